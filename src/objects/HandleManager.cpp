@@ -59,19 +59,19 @@ CHandleManager::CHandleManager(CGameEngine* engine)
     m_World = std::make_unique<CHandleManagerWorld>(*this);
     m_Players.ResetFightModes(0);
     m_Targets = std::make_unique<CTargetDefinitions>();
-    SetTickService(TICKSERVICE_TEMP_VIEWS, [](CHandleManager& hm, int32_t ms) { hm.UpdateTempViews(ms); });
-    SetTickService(TICKSERVICE_FOG, [](CHandleManager& hm, int32_t) { hm.UpdateFog(); });
+    m_Tick.SetTickService(TICKSERVICE_TEMP_VIEWS, [](CHandleManager& hm, int32_t ms) { hm.UpdateTempViews(ms); });
+    m_Tick.SetTickService(TICKSERVICE_FOG, [](CHandleManager& hm, int32_t) { hm.UpdateFog(); });
     m_WorldParticleList = std::make_unique<CWorldParticleList>();
     m_SearchNewTargetQueue = std::make_unique<CAttackSearchQueue>();
-    SetTickService(TICKSERVICE_COMBAT_NOTE_QUEUES, [](CHandleManager& hm, int32_t) { hm.GetSearchQueue().Snapshot(); });
-    SetTickService(TICKSERVICE_COMBAT_QUEUE_BUDGET, [](CHandleManager& hm, int32_t) { hm.GetSearchQueue().ResetBudget(); });
-    SetTickService(TICKSERVICE_COMBAT_QUEUE_CHECK, [](CHandleManager& hm, int32_t) { hm.GetSearchQueue().Clean(); });
+    m_Tick.SetTickService(TICKSERVICE_COMBAT_NOTE_QUEUES, [](CHandleManager& hm, int32_t) { hm.GetSearchQueue().Snapshot(); });
+    m_Tick.SetTickService(TICKSERVICE_COMBAT_QUEUE_BUDGET, [](CHandleManager& hm, int32_t) { hm.GetSearchQueue().ResetBudget(); });
+    m_Tick.SetTickService(TICKSERVICE_COMBAT_QUEUE_CHECK, [](CHandleManager& hm, int32_t) { hm.GetSearchQueue().Clean(); });
     m_FireSettings.ResetFireSettings();
     ReadFireIni();
     m_CollisionPairs = std::make_unique<CCollisionPairs>(m_SectorGrid.get(), this);
     m_GroupManager = std::make_unique<CGroupManager>();
-    SetTickService(TICKSERVICE_COLLISION_PAIRS, [](CHandleManager& hm, int32_t) { hm.GetCollisionPairs()->Update(); });
-    SetTickService(TICKSERVICE_PATH_RESET, [](CHandleManager& hm, int32_t) { hm.PathSearches().NewTick(); });
+    m_Tick.SetTickService(TICKSERVICE_COLLISION_PAIRS, [](CHandleManager& hm, int32_t) { hm.GetCollisionPairs()->Update(); });
+    m_Tick.SetTickService(TICKSERVICE_PATH_RESET, [](CHandleManager& hm, int32_t) { hm.PathSearches().NewTick(); });
 }
 
 CHandleManager::~CHandleManager()
@@ -208,11 +208,6 @@ int32_t CHandleManager::GetHitFactor(int32_t list) const
     if (m_GameEngine && m_GameEngine->IsCinemaScope())
         return factor != 0 ? kFactorNeutral : 0;
     return factor;
-}
-
-void CHandleManager::SetTickService(ETickService which, TickService service)
-{
-    m_Tick.SetTickService(which, std::move(service));
 }
 
 void CHandleManager::DoGameTick(int32_t elapsed)

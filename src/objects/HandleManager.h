@@ -526,8 +526,6 @@ public:
     // deletions of the kill list, the building placement and the list changes run after the
     // objects of the second call. elapsed 0 runs only the bookkeeping: no object, no service.
     void DoGameTick(int32_t elapsed);
-    // 0 between cycles, 1 after the first call of a cycle, 0 again after the second.
-    int32_t GetTicksToGo() const { return m_Tick.GetTicksToGo(); }
     // Once per frame: the objects in the camera's rectangle (and new ones) get their frame step
     // and are sorted into the render lists.
     void FrameUpdate(int32_t frameMs);
@@ -540,20 +538,15 @@ public:
     // Services run inside the tick at their fixed places (objects/TickServices.h).
     using ETickService = ::ETickService;
     using enum ::ETickService;
-    using TickService = CHandleManagerTick::TickService;
-    void SetTickService(ETickService which, TickService service);
+    // The step's state and services (objects/HandleManagerTick.h).
+    CHandleManagerTick& Tick() { return m_Tick; }
+    const CHandleManagerTick& Tick() const { return m_Tick; }
     // Each attack on an object of the local player adds the attacker's maximum hit points; the
     // music box gets the sum at every cycle start.
     void AddAttackPoints(int32_t points) { m_Tick.AddAttackPoints(points); }
-    int32_t GetAttackPoints() const { return m_Tick.GetAttackPoints(); }
     CWorldParticleList* GetWorldParticleList() const { return m_WorldParticleList.get(); }
     // The attack behaviours' queue of units waiting for a target search.
     CAttackSearchQueue& GetSearchQueue() { return *m_SearchNewTargetQueue; }
-    // Told (object, behaviour id) before each behaviour's tick: the determinism checks compare
-    // these traces between runs and builds. Empty by default.
-    using TickTrace = CHandleManagerTick::TickTrace;
-    void SetTickTrace(TickTrace trace) { m_Tick.SetTickTrace(std::move(trace)); }
-    const TickTrace& GetTickTrace() const { return m_Tick.GetTickTrace(); }
     // The lists the frame update sorts the objects in view into (objects/HandleManagerFrame.h).
     CHandleManagerFrame& Frame() { return *m_Frame; }
     const CHandleManagerFrame& Frame() const { return *m_Frame; }

@@ -20,7 +20,7 @@ bool CHandleManager::StartRecording(const std::string& file, int32_t flushMode, 
         return false;
     m_Tick.SetGameTickCounter(0);
     // Each call in which the camera moved records the view, so that a replay shows it.
-    SetTickService(TICKSERVICE_RECORD_CAMERA, [](CHandleManager& manager, int32_t) {
+    m_Tick.SetTickService(TICKSERVICE_RECORD_CAMERA, [](CHandleManager& manager, int32_t) {
         CGameEngine* game = manager.GetGameEngine();
         IGameCamera* camera = game ? game->GetCamera() : nullptr;
         if (!manager.GetRecorder().IsRecording() || !camera || !game->IsNewCamera())
@@ -49,7 +49,7 @@ bool CHandleManager::StartPlayback(const std::string& file, int64_t offset)
     if (!m_Recorder->StartPlayback(file, offset))
         return false;
     // The recorded commands of a call run before anything else of it.
-    SetTickService(TICKSERVICE_PLAYBACK, [](CHandleManager& manager, int32_t) { manager.ReplayRecordedCommands(); });
+    m_Tick.SetTickService(TICKSERVICE_PLAYBACK, [](CHandleManager& manager, int32_t) { manager.ReplayRecordedCommands(); });
     m_Tick.SetGameTickCounter(0);
     return true;
 }

@@ -31,6 +31,7 @@ public:
     explicit CHandleManagerTick(CHandleManager& manager) : m_Manager(manager) {}
 
     void DoGameTick(int32_t elapsed);
+    // 0 between cycles, 1 after the first call of a cycle, 0 again after the second.
     int32_t GetTicksToGo() const { return m_TicksToGo; }
     int32_t GetGameTickCounter() const { return m_GameTickCounter; }
     // Recording and playback count their stamps from 0.
@@ -43,6 +44,8 @@ public:
     void SetTickService(ETickService which, TickService service);
     void AddAttackPoints(int32_t points) { m_AttackPoints = WrapAdd(m_AttackPoints, points); }
     int32_t GetAttackPoints() const { return m_AttackPoints; }
+    // Told (object, behaviour id) before each behaviour's tick: the determinism checks compare
+    // these traces between runs and builds. Empty by default.
     void SetTickTrace(TickTrace trace) { m_TickTrace = std::move(trace); }
     const TickTrace& GetTickTrace() const { return m_TickTrace; }
     int32_t GetLastCheckSum() const { return m_LastCheckSum; }
