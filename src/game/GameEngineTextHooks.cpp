@@ -182,7 +182,7 @@ std::u16string CGameEngine::GetFormationText() const
 
 bool CGameEngine::IsButtonLockedFor(int32_t player, GUID guid) const
 {
-    const auto& locks = m_HandleManager->GetButtonLocks();
+    const auto& locks = m_HandleManager->Players().GetButtonLocks();
     if (auto it = locks.find(guid); it != locks.end() && it->second)
         return true;
     const CValueArray* values = m_HandleManager->GetConfigData(player, guid);

@@ -24,8 +24,8 @@ bool OncePerPlayer(uint32_t kind)
 
 bool IsButtonLocked(const CHandleManager& hm, int32_t list, GUID guid)
 {
-    auto it = hm.GetButtonLocks().find(guid);
-    if (it != hm.GetButtonLocks().end() && it->second)
+    auto it = hm.Players().GetButtonLocks().find(guid);
+    if (it != hm.Players().GetButtonLocks().end() && it->second)
         return true;
     const CValueArray* config = hm.GetConfigData(list, guid);
     if (!config)

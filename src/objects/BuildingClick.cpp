@@ -8,6 +8,7 @@
 #include "game/WorkerPool.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandlePlayerRecords.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/HandleType.h"
 #include "objects/MessageBlock.h"
@@ -65,8 +66,8 @@ bool TestBuildable(CHandleManager& hm, int32_t list, GUID guid)
     ButtonDef button;
     if (!hm.GetToolbarButton(guid, button))
         return false;
-    const auto locked = hm.GetButtonLocks().find(guid);
-    if (locked != hm.GetButtonLocks().end() && locked->second)
+    const auto locked = hm.Players().GetButtonLocks().find(guid);
+    if (locked != hm.Players().GetButtonLocks().end() && locked->second)
         return false;
     for (uint32_t kind : kClickOnlyOnceKinds)
         if (button.Kind() == kind && (hm.GetGuidCount(list, guid) > 0 || hm.GetMakingGuidCount(list, guid) > 0))

@@ -20,6 +20,7 @@
 #include "world/DiscoveredHandleList.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 constexpr int32_t kSightMaskHalf = FOG_SIGHT_MASK_SIZE / 2;
@@ -30,6 +31,10 @@ constexpr int32_t kFogTicksPerCycle = 9;
 constexpr int32_t kTempViewFollowsHandle = -1;
 constexpr int32_t kEveryPlayer = -1;
 constexpr int32_t kPermanent = -1;
+constexpr int32_t kShowAll = FOG_STATE_CLEAREDUP;
+// Fog debug modes of the console: argument -> show mode.
+constexpr int32_t kFogDebugShowModes[] = {7, 0, 1};
+constexpr int32_t kFogDebugShowModeOther = 3;
 
 bool IsFogCyclePlayer(int32_t list) { return list >= 0 && list < HANDLE_LIST_PLAYER_COUNT; }
 } // namespace
@@ -401,4 +406,30 @@ void CFogOfWar::SerializeDiplomacy(CTextArchive& a)
     a.MemberIntArray("m_FriendList", m_FriendList, HANDLE_LIST_PLAYER_COUNT, 0);
     a.MemberIntArray("m_EnemyList", m_EnemyList, HANDLE_LIST_PLAYER_COUNT, 0);
     a.MemberIntArray("m_ViewList", m_ViewList, HANDLE_LIST_PLAYER_COUNT, 0);
+}
+
+int32_t CFogOfWar::SetShowMode(int32_t a)
+{
+    if (a < 0)
+        m_FogShowMode = m_FogShowMode == 0 ? kShowAll : 0;
+    else if (a == 1)
+        m_FogShowMode = 0;
+    else
+        m_FogShowMode = kShowAll;
+    return m_FogShowMode;
+}
+
+void CFogOfWar::SetDebugShowMode(int32_t mode)
+{
+    m_FogShowMode = mode >= 0 && mode < int32_t(std::size(kFogDebugShowModes)) ? kFogDebugShowModes[mode]
+                                                                              : kFogDebugShowModeOther;
+}
+
+void CFogOfWar::SerializeShowMode(CTextArchive& a)
+{
+    a.MemberInt("m_FogShowMode", m_FogShowMode, 0);
+    if (a.IsLoading() && m_FogShowMode != 0 && m_FogShowMode != 1 && m_FogShowMode != 3 && m_FogShowMode != 7) {
+        Logger().Warning("CHandleManager: unbekannter FogShowMode %d, normale Anzeige.\n", m_FogShowMode);
+        m_FogShowMode = 0;
+    }
 }

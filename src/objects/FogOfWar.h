@@ -81,6 +81,20 @@ public:
     // without them leaves them empty.
     void SerializeWorkGrids(CTextArchive& archive);
 
+    // The show mode is ORed into the fog around a cell, so it decides targets too: 0 shows the
+    // fog, 7 (cleared up) shows everything; the console's debug modes give 1 and 3 as well.
+    int32_t GetShowMode() const { return m_FogShowMode; }
+    // a < 0 toggles, 1 restores the fog, anything else shows everything; returns the new mode.
+    int32_t SetShowMode(int32_t a);
+    // The console's modes 0, 1, 2 show everything, the fog, the discovered cells; any other
+    // shows the visible ones.
+    void SetDebugShowMode(int32_t mode);
+    // "m_FogShowMode"; an unknown mode loads as the fog shown.
+    void SerializeShowMode(CTextArchive& archive);
+    // The animation clock (ms) the fog display fades by; the renderer sets it every frame.
+    uint32_t GetDisplayClock() const { return m_FogClockMs; }
+    void SetDisplayClock(uint32_t nowMs) { m_FogClockMs = nowMs; }
+
 private:
     bool StampNextFogHandle(int32_t player);
     void StampHandleSight(const CHandle& handle, int32_t player, int32_t sight);
@@ -103,4 +117,6 @@ private:
     std::unique_ptr<CBitGrid> m_FOGSightMask;
     std::vector<CMaskRuns> m_SightRuns;
     std::vector<TempView> m_TempView;
+    int32_t m_FogShowMode = 0;
+    uint32_t m_FogClockMs = 0;
 };

@@ -57,21 +57,21 @@ CHandleManager::CHandleManager(CGameEngine* engine)
     m_Drawing = std::make_unique<CHandleManagerDrawing>(m_Registry);
     m_Frame = std::make_unique<CHandleManagerFrame>(*this);
     m_World = std::make_unique<CHandleManagerWorld>(*this);
-    std::fill(std::begin(m_Players.m_PlayerFightMode), std::end(m_Players.m_PlayerFightMode), 0);
+    m_Players.ResetFightModes(0);
     m_Targets = std::make_unique<CTargetDefinitions>();
-    SetTickService(TICKSERVICE_TEMP_VIEWS, [](CHandleManager& hm, int32_t ms) { hm.UpdateTempViews(ms); });
-    SetTickService(TICKSERVICE_FOG, [](CHandleManager& hm, int32_t) { hm.UpdateFog(); });
+    m_Tick.SetTickService(TICKSERVICE_TEMP_VIEWS, [](CHandleManager& hm, int32_t ms) { hm.UpdateTempViews(ms); });
+    m_Tick.SetTickService(TICKSERVICE_FOG, [](CHandleManager& hm, int32_t) { hm.UpdateFog(); });
     m_WorldParticleList = std::make_unique<CWorldParticleList>();
     m_SearchNewTargetQueue = std::make_unique<CAttackSearchQueue>();
-    SetTickService(TICKSERVICE_COMBAT_NOTE_QUEUES, [](CHandleManager& hm, int32_t) { hm.GetSearchQueue().Snapshot(); });
-    SetTickService(TICKSERVICE_COMBAT_QUEUE_BUDGET, [](CHandleManager& hm, int32_t) { hm.GetSearchQueue().ResetBudget(); });
-    SetTickService(TICKSERVICE_COMBAT_QUEUE_CHECK, [](CHandleManager& hm, int32_t) { hm.GetSearchQueue().Clean(); });
-    ResetFireSettings();
+    m_Tick.SetTickService(TICKSERVICE_COMBAT_NOTE_QUEUES, [](CHandleManager& hm, int32_t) { hm.GetSearchQueue().Snapshot(); });
+    m_Tick.SetTickService(TICKSERVICE_COMBAT_QUEUE_BUDGET, [](CHandleManager& hm, int32_t) { hm.GetSearchQueue().ResetBudget(); });
+    m_Tick.SetTickService(TICKSERVICE_COMBAT_QUEUE_CHECK, [](CHandleManager& hm, int32_t) { hm.GetSearchQueue().Clean(); });
+    m_FireSettings.ResetFireSettings();
     ReadFireIni();
     m_CollisionPairs = std::make_unique<CCollisionPairs>(m_SectorGrid.get(), this);
     m_GroupManager = std::make_unique<CGroupManager>();
-    SetTickService(TICKSERVICE_COLLISION_PAIRS, [](CHandleManager& hm, int32_t) { hm.GetCollisionPairs()->Update(); });
-    SetTickService(TICKSERVICE_PATH_RESET, [](CHandleManager& hm, int32_t) { hm.PathSearches().NewTick(); });
+    m_Tick.SetTickService(TICKSERVICE_COLLISION_PAIRS, [](CHandleManager& hm, int32_t) { hm.GetCollisionPairs()->Update(); });
+    m_Tick.SetTickService(TICKSERVICE_PATH_RESET, [](CHandleManager& hm, int32_t) { hm.PathSearches().NewTick(); });
 }
 
 CHandleManager::~CHandleManager()
@@ -109,7 +109,7 @@ bool CHandleManager::InitLevel(const int32_t (&capacities)[HANDLE_LIST_COUNT], i
     m_SearchNewTargetQueue->Clear();
     // Single-player levels fight in mode 1, every other game type in mode 2.
     const bool singlePlayer = !m_GameEngine || m_GameEngine->m_GameType < 0;
-    std::fill(std::begin(m_Players.m_PlayerFightMode), std::end(m_Players.m_PlayerFightMode), singlePlayer ? 1 : 2);
+    m_Players.ResetFightModes(singlePlayer ? 1 : 2);
     m_HandleTypes.Clear();
     InstallEconomyServices();
     if (!propertyIni.empty()) {
@@ -161,15 +161,7 @@ int32_t CHandleManager::GetPlayerColor(int32_t list) const
 
 void CHandleManager::SetHIDTriggerFlag(HID hid, int32_t bit, bool set)
 {
-    const uint32_t mask = 1u << (static_cast<uint32_t>(bit) % 32u);
-    uint32_t& word = m_Players.m_HIDTriggerFlags[hid];
-    word = set ? (word | mask) : (word & ~mask);
-}
-
-bool CHandleManager::HasHIDTriggerFlag(HID hid, int32_t bit) const
-{
-    auto it = m_Players.m_HIDTriggerFlags.find(hid);
-    return it != m_Players.m_HIDTriggerFlags.end() && (it->second >> (static_cast<uint32_t>(bit) % 32u)) & 1u;
+    m_Players.SetTriggerFlag(hid, bit, set);
 }
 
 int64_t CHandleManager::ComputeDamage(const CMessageBlock& hit, HID target) const
@@ -216,4 +208,14 @@ int32_t CHandleManager::GetHitFactor(int32_t list) const
     if (m_GameEngine && m_GameEngine->IsCinemaScope())
         return factor != 0 ? kFactorNeutral : 0;
     return factor;
+}
+
+void CHandleManager::DoGameTick(int32_t elapsed)
+{
+    m_Tick.DoGameTick(elapsed);
+}
+
+int32_t CHandleManager::GetSinceLastGameTick(const CHandle* handle) const
+{
+    return m_Tick.GetSinceLastGameTick(handle ? handle->m_GameTickListIndex : 0);
 }

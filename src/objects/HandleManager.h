@@ -22,6 +22,8 @@
 #include "objects/HID.h"
 #include "objects/HandleConsoleSwitches.h"
 #include "objects/HandlePlayerRecords.h"
+#include "objects/HandleManagerLevelData.h"
+#include "objects/HandleManagerTick.h"
 #include "objects/HandleRegistry.h"
 #include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"
@@ -147,10 +149,6 @@ public:
     HID GetFirstHIDOfList(int32_t list) const;
     HID GetNextHIDOfList(HID hid) const;
     CHandle* GetHandleInSlot(int32_t list, int32_t slot) const;
-    const std::vector<CHandle*>& GetNewHandleList() const { return m_Registry.GetNew(); }
-    void ClearNewHandleList() { m_Registry.ClearNew(); }
-    // An object that comes back into the world (a tent set up again) is drawn as a new one.
-    void AddToNewHandleList(CHandle* handle) { m_Registry.AddNew(handle); }
 
     // ---- removal, kill and move lists, running lists (HandleManagerRemoval.cpp) ----
     void KillHandle(HID hid);
@@ -167,7 +165,6 @@ public:
     bool MoveHandleToList(HID hid, int32_t list, HID& newHid);
     void MoveAllHandlesToList(int32_t from, int32_t to);
     std::vector<std::pair<HID, int32_t>> GetPendingListChanges() const;
-    const std::deque<HID>& GetKillList() const { return m_Registry.GetKillList(); }
     void StopHandleList(int32_t list);
     void StartHandleList(int32_t list);
     bool IsHandleListRunning(int32_t list) const;
@@ -176,10 +173,9 @@ public:
     const std::vector<HID>& GetTempRunningHandles(int32_t list) const;
     void AddToGameTickList(CHandle* handle);
     void RemoveFromGameTickList(CHandle* handle);
-    const std::vector<CHandle*>& GetGameTickList(int32_t index) const { return m_Registry.GetTickList(index); }
     void UpdateEliteUnitUsed(HID hid, bool used);
-    void AddToGameTickOnDemandList(HID hid);
-    void RemoveFromGameTickOnDemandList(HID hid);
+    void AddGameTickOnDemand(HID hid);
+    void RemoveGameTickOnDemand(HID hid);
 
     // ---- player commands, run by deferred queues ----
     // Player command id -> executor; the command executor registers its handlers here.
@@ -211,7 +207,6 @@ public:
     static bool IsHeadquartersGuid(GUID guid);
     static bool IsGuidGroup4900(GUID guid);
     static GUID GetNationHeadquartersGuid(int32_t nation);
-    const std::vector<HID>& GetEliteSlots(int32_t list) const;
     // The local player's elite objects on the slot buttons; none in a cinema scene.
     void ShowEliteSlots();
     // A cinema scene shows neither the slot buttons nor the extra button.
@@ -226,8 +221,9 @@ public:
     void ShowHeroPortraits(int32_t list);
     // Flags held per player (index 8: nobody); percentages and fight modes per list.
     void ChangeFlagsCounter(int32_t list, bool increase);
-    int32_t GetFlagsCounter(int32_t list) const;
     // Player factors (objects/PlayerFactors.h).
+    CPlayerFactors& PlayerFactors() { return m_PlayerFactors; }
+    const CPlayerFactors& PlayerFactors() const { return m_PlayerFactors; }
     void SetHitFactor(int32_t list, int32_t percent) { m_PlayerFactors.SetHitFactor(list, percent); }
     void SetAttackFactor(int32_t list, int32_t percent) { m_PlayerFactors.SetAttackFactor(list, percent); }
     void SetResourceFactor(int32_t list, int32_t percent) { m_PlayerFactors.SetResourceFactor(list, percent); }
@@ -242,7 +238,7 @@ public:
     bool RemoveFromSelection(CHandle* handle) { return m_Selection.RemoveFromSelection(handle); }
     void ClearSelection() { m_Selection.ClearSelection(); }
     int32_t GetSelectionCount() const { return m_Selection.GetSelectionCount(); }
-    int32_t GetGameTickCounter() const { return m_GameTickCounter; }
+    int32_t GetGameTickCounter() const { return m_Tick.GetGameTickCounter(); }
     bool RestoreHandle(std::unique_ptr<CHandle> handle);
 
     // ---- services of the objects ----
@@ -271,19 +267,17 @@ public:
     int32_t GetUpgradeSum(int32_t list, GUID guid, int32_t valueId) const;
     // Sets or clears bit (bit mod 32) of the object's trigger flag word.
     void SetHIDTriggerFlag(HID hid, int32_t bit, bool set = true);
-    bool HasHIDTriggerFlag(HID hid, int32_t bit) const;
-    bool IsHIDTriggerFlag(HID hid, int32_t bit) const { return HasHIDTriggerFlag(hid, bit); }
+    bool IsHIDTriggerFlag(HID hid, int32_t bit) const { return m_Players.HasTriggerFlag(hid, bit); }
     // The attacked positions of lists 0..7, one entry per object (HandleManagerAttacked.cpp).
     void NoteAttackedHandle(HID hid, int32_t x, int32_t z);
     // Takes the entry nearest to (x, z) and writes its cell; false for an empty or bad list.
     bool TakeNearestAttackedPosition(int32_t list, int32_t& x, int32_t& z);
-    const std::map<HID, AttackedPosition>& GetAttackedPositions(int32_t list) const;
-    void SerializeAttackedPositions(CTextArchive& archive);
     // Build buttons locked by trigger actions ("m_ButtonLocked", GUID -> flag).
-    void SetButtonLocked(GUID guid, bool locked) { m_Players.m_ButtonLocked[guid] = locked; }
-    const std::map<int32_t, bool>& GetButtonLocks() const { return m_Players.m_ButtonLocked; }
-    // Per GUID the slot after the object last chosen by selection cycling.
-    std::map<int32_t, int32_t>& GetLastSelectedHandleIndex() { return m_Players.m_LastSelectedHandleIndex; }
+    void SetButtonLocked(GUID guid, bool locked) { m_Players.SetButtonLocked(guid, locked); }
+    // Trigger flags, attacked positions, button locks, selection cycling, elite and head-hunter
+    // slots, held flags and fight modes (objects/HandlePlayerRecords.h).
+    CHandlePlayerRecords& Players() { return m_Players; }
+    const CHandlePlayerRecords& Players() const { return m_Players; }
     int64_t ComputeDamage(const CMessageBlock& hit, HID target) const;
     int32_t GetArmorFactor(int32_t armourValue) const;
     int32_t GetHitFactor(int32_t list) const;
@@ -467,7 +461,7 @@ public:
     // fades toward its target by the animation clock.
     float GetFogBrightness(int32_t x, int32_t z);
     // The animation clock (ms) the fog fades by; the renderer sets it every frame.
-    void SetFogClock(uint32_t nowMs) { m_FogClockMs = nowMs; }
+    void SetFogClock(uint32_t nowMs) { m_Fog->SetDisplayClock(nowMs); }
     bool AreListsAllocated() const { return m_ListsAllocated; }
     // ==== end of drawing passes, markers, picking and fog display ====
     // ==== diplomacy and fog of war (HandleManagerFog.cpp) ====
@@ -486,7 +480,7 @@ public:
     bool IsCellClearedUpByEnemy(int32_t x, int32_t z, int32_t list) const;
     // a < 0 toggles, 1 restores the fog, anything else shows everything; returns the new mode.
     int32_t SetFogShowMode(int32_t a);
-    int32_t GetFogShowMode() const { return m_FogShowMode; }
+    int32_t GetFogShowMode() const { return m_Fog->GetShowMode(); }
     void UpdateFog();
     void BuildSightMask();
     CFogOfWar& GetFog() { return *m_Fog; }
@@ -519,15 +513,11 @@ public:
     bool FindTargetForPair(const CHandle& actor, const CHandle& target, MouseTarget& result);
 
     // Rank limits of experience: every object, and heroes.
-    static constexpr int32_t MAX_NORMAL_LEVEL = 4;
-    static constexpr int32_t MAX_HERO_LEVEL = 8;
-    int32_t GetMaxNormalLevel() const { return m_MaxNormalLevel; }
-    int32_t GetMaxHeroLevel() const { return m_MaxHeroLevel; }
-    void SetLevelCaps(int32_t maxNormal, int32_t maxHero)
-    {
-        m_MaxNormalLevel = maxNormal;
-        m_MaxHeroLevel = maxHero;
-    }
+    static constexpr int32_t MAX_NORMAL_LEVEL = CHandleManagerLevelData::MAX_NORMAL_LEVEL;
+    static constexpr int32_t MAX_HERO_LEVEL = CHandleManagerLevelData::MAX_HERO_LEVEL;
+    int32_t GetMaxNormalLevel() const { return m_LevelData->GetMaxNormalLevel(); }
+    int32_t GetMaxHeroLevel() const { return m_LevelData->GetMaxHeroLevel(); }
+    void SetLevelCaps(int32_t maxNormal, int32_t maxHero) { m_LevelData->SetLevelCaps(maxNormal, maxHero); }
     // ==== end of diplomacy and fog of war ====
     // ==== game tick and frame update (HandleManagerTick.cpp, HandleManagerFrame.cpp) ====
     // One game step. The objects are split into two game-tick lists ticked alternately: the
@@ -536,8 +526,6 @@ public:
     // deletions of the kill list, the building placement and the list changes run after the
     // objects of the second call. elapsed 0 runs only the bookkeeping: no object, no service.
     void DoGameTick(int32_t elapsed);
-    // 0 between cycles, 1 after the first call of a cycle, 0 again after the second.
-    int32_t GetTicksToGo() const { return m_TicksToGo; }
     // Once per frame: the objects in the camera's rectangle (and new ones) get their frame step
     // and are sorted into the render lists.
     void FrameUpdate(int32_t frameMs);
@@ -550,23 +538,15 @@ public:
     // Services run inside the tick at their fixed places (objects/TickServices.h).
     using ETickService = ::ETickService;
     using enum ::ETickService;
-    using TickService = std::function<void(CHandleManager&, int32_t elapsed)>;
-    void SetTickService(ETickService which, TickService service);
+    // The step's state and services (objects/HandleManagerTick.h).
+    CHandleManagerTick& Tick() { return m_Tick; }
+    const CHandleManagerTick& Tick() const { return m_Tick; }
     // Each attack on an object of the local player adds the attacker's maximum hit points; the
     // music box gets the sum at every cycle start.
-    void AddAttackPoints(int32_t points) { m_AttackPoints = WrapAdd(m_AttackPoints, points); }
-    int32_t GetAttackPoints() const { return m_AttackPoints; }
-    void AddGameTickOnDemand(HID hid) { AddToGameTickOnDemandList(hid); }
-    void RemoveGameTickOnDemand(HID hid) { RemoveFromGameTickOnDemandList(hid); }
-    const std::vector<HID>& GetGameTickOnDemandList() const { return m_Registry.GetOnDemand(); }
+    void AddAttackPoints(int32_t points) { m_Tick.AddAttackPoints(points); }
     CWorldParticleList* GetWorldParticleList() const { return m_WorldParticleList.get(); }
     // The attack behaviours' queue of units waiting for a target search.
     CAttackSearchQueue& GetSearchQueue() { return *m_SearchNewTargetQueue; }
-    // Told (object, behaviour id) before each behaviour's tick: the determinism checks compare
-    // these traces between runs and builds. Empty by default.
-    using TickTrace = std::function<void(HID hid, int32_t propertyId)>;
-    void SetTickTrace(TickTrace trace) { m_TickTrace = std::move(trace); }
-    const TickTrace& GetTickTrace() const { return m_TickTrace; }
     // The lists the frame update sorts the objects in view into (objects/HandleManagerFrame.h).
     CHandleManagerFrame& Frame() { return *m_Frame; }
     const CHandleManagerFrame& Frame() const { return *m_Frame; }
@@ -574,19 +554,12 @@ public:
 
     // ---- fire and effect settings (objects/FireSettings.h) ----
     bool ReadFireIni(const std::string& path = "data/gifcon/fire.ini") { return m_FireSettings.ReadFireIni(path); }
-    int32_t GetFireSetting(int32_t list, int32_t index) const { return m_FireSettings.GetFireSetting(list, index); }
-    void SetFireSetting(int32_t player, int32_t index, int32_t value)
-    {
-        m_FireSettings.SetFireSetting(player, index, value);
-    }
-    void ResetFireSettings() { m_FireSettings.ResetFireSettings(); }
-    using EffectListEntry = ::EffectListEntry;
     bool ReadEffectList(const std::string& path = "data/effects/effectlist.ini")
     {
         return m_FireSettings.ReadEffectList(path);
     }
-    const std::vector<EffectListEntry>& GetEffectList() const { return m_FireSettings.GetEffectList(); }
-    CFireSettings& GetFireSettings() { return m_FireSettings; }
+    CFireSettings& Fire() { return m_FireSettings; }
+    const CFireSettings& Fire() const { return m_FireSettings; }
     // ---- small services (HandleManagerServices.cpp) ----
     // The first player list 0..7 whose player has the colour index; 8 when none has it.
     int32_t FindPlayerByColor(int32_t color) const;
@@ -611,7 +584,6 @@ public:
     // handicap.
     void InitPlayerFactors();
     void SetTerrainUpgradeID(int32_t id);
-    int32_t GetAttackFactor(int32_t list) const { return m_PlayerFactors.GetAttackFactor(list); }
     // ==== end of level object data ====
     // ---- coarse path of a walking unit (HandleManagerPaths.cpp) ----
     // Plans the unit's coarse path to target on its footprint plane (an unreachable target
@@ -632,8 +604,8 @@ public:
     int32_t GetHandleChecksum(HID hid) const;
     // Sum (wrapping) of the checksums of the list's objects in slot order; 0 outside 0..10.
     int32_t GetListChecksum(int32_t list) const;
-    int32_t GetLastCheckSum() const { return m_LastCheckSum; }
-    void SetLastCheckSum(int32_t checksum) { m_LastCheckSum = checksum; }
+    int32_t GetLastCheckSum() const { return m_Tick.GetLastCheckSum(); }
+    void SetLastCheckSum(int32_t checksum) { m_Tick.SetLastCheckSum(checksum); }
 
     // Recording: the record header (game descriptor and lobby records, given by the caller that
     // knows the session), then one record {stamp, id, count, parameters} per executed command.
@@ -696,7 +668,6 @@ private:
     int32_t m_LevelZSize = 0;
     int32_t m_TileSize[3] = {1, 1, 1};
     bool m_ListsAllocated = false;
-    int32_t m_GameTickCounter = 0;
     bool m_DebugMessages = false;
     CHandleConsoleSwitches m_ConsoleSwitches;
     CPlayerFactors m_PlayerFactors;
@@ -707,7 +678,7 @@ private:
     // ---- map grids, fog, discovered objects (HandleManagerWorld.cpp) ----
     std::unique_ptr<CHandleManagerWorld> m_World;
     int32_t m_LocalPlayer = 0;
-    HandlePlayerRecords m_Players;
+    CHandlePlayerRecords m_Players;
 
     std::unique_ptr<CTournament> m_Tournament;
     std::map<int32_t, CommandExecutor> m_CommandExecutors;
@@ -727,23 +698,12 @@ private:
     // ---- diplomacy and fog of war (HandleManagerFog.cpp) ----
     // The grid the fog display reads: the visible grid, or the wall tool's overlay built in temp.
     const CByteGrid& FogDisplaySource(int32_t player, CByteGrid& temp);
-    int32_t m_FogShowMode = 0;
-    uint32_t m_FogClockMs = 0;
     int32_t m_SearchQuestionerHID = 0;
     std::unique_ptr<CTargetDefinitions> m_Targets;
-    // ---- game tick and frame update (HandleManagerTick.cpp, HandleManagerFrame.cpp) ----
-    void RunTickService(ETickService which, int32_t elapsed);
-    // Ticks the objects of one game-tick list; objects added meanwhile wait for their turn.
-    void TickGameTickList(int32_t index, int32_t elapsed);
-    void TickTempRunning(int32_t elapsed);
-    void TickOnDemand(int32_t elapsed);
-    int32_t m_TicksToGo = 0;
-    int32_t m_SinceLastGameTick[GAME_TICK_LIST_COUNT] = {-100, -100};
-    int32_t m_AttackPoints = 0;
-    std::array<TickService, TICKSERVICE_COUNT> m_TickServices;
+    // ---- game tick and frame update (HandleManagerTick.h, HandleManagerFrame.h) ----
+    CHandleManagerTick m_Tick{*this};
     std::unique_ptr<CWorldParticleList> m_WorldParticleList;
     std::unique_ptr<CAttackSearchQueue> m_SearchNewTargetQueue;
-    TickTrace m_TickTrace;
     std::unique_ptr<CHandleManagerFrame> m_Frame;
     CFireSettings m_FireSettings;
     // ---- drawing passes, markers, picking (HandleManagerDisplay.cpp) ----
@@ -752,12 +712,7 @@ private:
     // ---- savegame, checksums, command recording and playback ----
     bool LoadHandles(CTextArchive& archive);
     // Savegame members of HandleManagerSavegameMembers.cpp, each at its place in Serialize.
-    void SerializeLevelCaps(CTextArchive& archive);
     void SerializeLineTool(CTextArchive& archive, bool handleSet);
-    void SerializeButtonsAndSelection(CTextArchive& archive);
-    int32_t m_LastCheckSum = 0;
-    int32_t m_MaxNormalLevel = MAX_NORMAL_LEVEL;
-    int32_t m_MaxHeroLevel = MAX_HERO_LEVEL;
     std::unique_ptr<CCommandRecorder> m_Recorder;
     // ---- collision pairs: created with the manager, run once per game tick ----
     std::unique_ptr<CCollisionPairs> m_CollisionPairs;

@@ -1,7 +1,7 @@
 // CHandleManagerDrawing, and the handle manager's fog display the renderers read. The passes
 // themselves are the presentation's (IHandleDrawing); these forward to it.
-#include <iterator>
 
+#include "objects/FogOfWar.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerWorld.h"
@@ -17,10 +17,6 @@ namespace {
 constexpr uint16_t FOGDISPLAY_VISIBLE = 255;
 constexpr uint16_t FOGDISPLAY_DISCOVERED = 128;
 constexpr uint16_t FOGDISPLAY_UNKNOWN = 0;
-
-// Fog debug modes of the console: argument -> m_FogShowMode.
-constexpr int32_t kFogShowModes[] = {7, 0, 1};
-constexpr int32_t kFogShowModeOther = 3;
 
 }  // namespace
 
@@ -130,12 +126,12 @@ bool CHandleManager::FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, 
 
 void CHandleManager::SetFogDebugMode(int32_t mode)
 {
-    m_FogShowMode = mode >= 0 && mode < int32_t(std::size(kFogShowModes)) ? kFogShowModes[mode] : kFogShowModeOther;
+    m_Fog->SetDebugShowMode(mode);
 }
 
 void CHandleManager::UpdateFogDisplay(bool immediate)
 {
-    if (!m_World->GetFogMap() || !m_World->GetFOGVisible() || !m_World->GetFOGDiscovered() || m_FogShowMode != 0)
+    if (!m_World->GetFogMap() || !m_World->GetFOGVisible() || !m_World->GetFOGDiscovered() || m_Fog->GetShowMode() != 0)
         return;
     const int32_t p = m_LocalPlayer;
     if (p < 0 || p >= HANDLE_LIST_PLAYER_COUNT)
@@ -164,6 +160,6 @@ float CHandleManager::GetFogBrightness(int32_t x, int32_t z)
     if (!m_World->GetFogMap() || x < 0 || z < 0 || x >= m_World->GetFogMap()->XSize || z >= m_World->GetFogMap()->YSize)
         return 1.0f;
     FogCell& cell = m_World->GetFogMap()->m_Cells[size_t(z) * size_t(m_World->GetFogMap()->XSize) + size_t(x)];
-    cell.Fade(m_FogClockMs);
+    cell.Fade(m_Fog->GetDisplayClock());
     return float(cell.m_Level) / 255.0f;
 }

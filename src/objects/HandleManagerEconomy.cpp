@@ -139,8 +139,8 @@ void CHandleManager::AddAccountingEvent(int32_t list, int32_t type, int32_t parm
     CAccounting* accounting = GetEconomy().GetAccounting();
     if (!accounting)
         return;
-    Logger().Info("Accounting Event for %d: %d %d %d\n", list, type, m_GameTickCounter, parm);
-    accounting->AddEvent(list, type, m_GameTickCounter, parm);
+    Logger().Info("Accounting Event for %d: %d %d %d\n", list, type, m_Tick.GetGameTickCounter(), parm);
+    accounting->AddEvent(list, type, m_Tick.GetGameTickCounter(), parm);
 }
 
 void CHandleManager::DoEconomyTick()
@@ -158,11 +158,11 @@ void CHandleManager::InstallEconomyServices()
         else
             hm.RemoveUpgrade(list, upgrade);
     });
-    SetTickService(TICKSERVICE_COUNTER_UPGRADES,
+    m_Tick.SetTickService(TICKSERVICE_COUNTER_UPGRADES,
                    [](CHandleManager& hm, int32_t) { hm.GetUpgrades().TickCounterUpgrades(); });
-    SetTickService(TICKSERVICE_WORKER_POOLS, [](CHandleManager& hm, int32_t) { hm.GetEconomy().WorkerPool().Tick(); });
-    SetTickService(TICKSERVICE_TOURNAMENT_TIMERS, [](CHandleManager& hm, int32_t ms) { hm.TickTournament(ms); });
-    SetTickService(TICKSERVICE_PRODUCTION_QUEUES, [](CHandleManager& hm, int32_t) { hm.GetEconomy().ProductionQueue().Tick(); });
+    m_Tick.SetTickService(TICKSERVICE_WORKER_POOLS, [](CHandleManager& hm, int32_t) { hm.GetEconomy().WorkerPool().Tick(); });
+    m_Tick.SetTickService(TICKSERVICE_TOURNAMENT_TIMERS, [](CHandleManager& hm, int32_t ms) { hm.TickTournament(ms); });
+    m_Tick.SetTickService(TICKSERVICE_PRODUCTION_QUEUES, [](CHandleManager& hm, int32_t) { hm.GetEconomy().ProductionQueue().Tick(); });
 }
 
 bool CHandleManager::IsPlayerActive(int32_t list) const

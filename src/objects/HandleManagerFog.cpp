@@ -18,7 +18,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int32_t kShowAll = FOG_STATE_CLEAREDUP;
 
 bool IsFogPlayer(int32_t list) { return list >= 0 && list < HANDLE_LIST_PLAYER_COUNT; }
 
@@ -156,7 +155,7 @@ int32_t CHandleManager::GetFogStateAround(int32_t x, int32_t z, int32_t player, 
     for (int32_t dz = -d; dz <= d; ++dz)
         for (int32_t dx = -d; dx <= d; ++dx)
             state |= GetFogState(x + dx, z + dz, player);
-    return state | m_FogShowMode;
+    return state | m_Fog->GetShowMode();
 }
 
 bool CHandleManager::IsCellClearedUpByEnemy(int32_t x, int32_t z, int32_t list) const
@@ -172,13 +171,7 @@ bool CHandleManager::IsCellClearedUpByEnemy(int32_t x, int32_t z, int32_t list) 
 
 int32_t CHandleManager::SetFogShowMode(int32_t a)
 {
-    if (a < 0)
-        m_FogShowMode = m_FogShowMode == 0 ? kShowAll : 0;
-    else if (a == 1)
-        m_FogShowMode = 0;
-    else
-        m_FogShowMode = kShowAll;
-    return m_FogShowMode;
+    return m_Fog->SetShowMode(a);
 }
 
 

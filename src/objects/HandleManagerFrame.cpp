@@ -193,8 +193,7 @@ void CHandleManager::FrameUpdate(int32_t frameMs)
     if (m_Selection.GetHighlightedHandle() && m_Selection.GetHighlightTime() != 0 &&
         CClock::GetTickCount() - m_Selection.GetHighlightTime() > kHighlightMs)
         m_Selection.SetHighlightedHandle(nullptr, false);
-    for (int32_t& since : m_SinceLastGameTick)
-        since = SaturateToInt32(static_cast<int64_t>(since) + frameMs);
+    m_Tick.AddFrameTime(frameMs);
     UpdateSnapshots();
     m_Frame->EndFrame();
 }

@@ -10,8 +10,7 @@
 #include <array>
 
 namespace {
-constexpr int32_t kHeadHunterSlots = 3;
-constexpr int32_t kNobody = HANDLE_LIST_PLAYER_COUNT;
+constexpr int32_t kHeadHunterSlots = CHandlePlayerRecords::kHeadHunterSlots;
 // The toolbar redraw flag for changed object counts.
 constexpr int32_t kHudCountsChanged = 2;
 
@@ -100,16 +99,15 @@ GUID CHandleManager::GetNationHeadquartersGuid(int32_t nation)
 
 CHandle* CHandleManager::GetHeadHunter(int32_t slot) const
 {
-    if (slot < 0 || slot >= kHeadHunterSlots || m_Players.m_HeadHunters[slot] == HID_NONE)
-        return nullptr;
-    return GetHandle(m_Players.m_HeadHunters[slot], false);
+    const HID hid = m_Players.GetHeadHunter(slot);
+    return hid == HID_NONE ? nullptr : GetHandle(hid, false);
 }
 
 void CHandleManager::SetHeadHunter(int32_t slot, const CHandle* handle)
 {
     if (slot < 0 || slot >= kHeadHunterSlots)
         return;
-    m_Players.m_HeadHunters[slot] = handle ? handle->GetHID() : HID_NONE;
+    m_Players.SetHeadHunter(slot, handle ? handle->GetHID() : HID_NONE);
     UpdateHeadHunterButtons();
 }
 
@@ -146,29 +144,18 @@ void CHandleManager::ClearHeadHunter(int32_t slot)
 
 void CHandleManager::ChangeFlagsCounter(int32_t list, bool increase)
 {
-    const int32_t index = (list >= 0 && list < HANDLE_LIST_PLAYER_COUNT) ? list : kNobody;
-    if (!increase) {
-        --m_Players.m_FlagsCounter[index];
-        return;
-    }
-    ++m_Players.m_FlagsCounter[index];
+    m_Players.ChangeFlagsCounter(list, increase);
     // A flag taken may give the flag games a new holder and start or stop their count-down.
-    if (m_GameEngine)
-        m_GameEngine->UpdateFlagCountDown(m_Players.m_FlagsCounter);
-}
-
-int32_t CHandleManager::GetFlagsCounter(int32_t list) const
-{
-    return list >= 0 && list <= kNobody ? m_Players.m_FlagsCounter[list] : 0;
+    if (increase && m_GameEngine)
+        m_GameEngine->UpdateFlagCountDown(m_Players.GetFlagsCounters());
 }
 
 void CHandleManager::SetPlayerFightMode(int32_t list, int32_t mode)
 {
-    if (list >= 0 && list <= kNobody)
-        m_Players.m_PlayerFightMode[list] = mode;
+    m_Players.SetPlayerFightMode(list, mode);
 }
 
 int32_t CHandleManager::GetPlayerFightMode(int32_t list) const
 {
-    return list >= 0 && list <= kNobody ? m_Players.m_PlayerFightMode[list] : 0;
+    return m_Players.GetPlayerFightMode(list);
 }

@@ -2,6 +2,7 @@
 // factors derived from it at level start.
 #include "objects/HandleManagerLevelData.h"
 
+#include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "objects/HandleManager.h"
 
@@ -105,5 +106,17 @@ void CHandleManager::InitPlayerFactors()
             SetHitFactor(index, kFactorBase + 15 * h);
             SetResourceFactor(index, 20 * (10 - h));
         }
+    }
+}
+
+void CHandleManagerLevelData::SerializeLevelCaps(CTextArchive& a)
+{
+    a.MemberInt("m_MaxHeroLevel", m_MaxHeroLevel, 0);
+    a.MemberInt("m_MaxNormalLevel", m_MaxNormalLevel, 0);
+    if (a.IsLoading() && (m_MaxHeroLevel < 0 || m_MaxNormalLevel < 0)) {
+        Logger().Warning("CHandleManager: Stufengrenzen %d/%d negativ.\n", m_MaxHeroLevel, m_MaxNormalLevel);
+        a.SetLoadFailed();
+        m_MaxHeroLevel = MAX_HERO_LEVEL;
+        m_MaxNormalLevel = MAX_NORMAL_LEVEL;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // CHandleManagerLevelData: the level object data of default.dat and the .lvl player sections
-// as the handle manager keeps it — the level's [RESOURCES] block and the ground's upgrade id.
+// as the handle manager keeps it — the level's [RESOURCES] block and the ground's upgrade id —
+// and the rank limits the level's script may set.
 //
 // Threads: game thread only.
 #include <cstdint>
@@ -33,8 +34,23 @@ public:
     // "m_TerrainUpgradeID".
     void Serialize(CTextArchive& archive);
 
+    // Rank limits of experience: every object, and heroes.
+    static constexpr int32_t MAX_NORMAL_LEVEL = 4;
+    static constexpr int32_t MAX_HERO_LEVEL = 8;
+    int32_t GetMaxNormalLevel() const { return m_MaxNormalLevel; }
+    int32_t GetMaxHeroLevel() const { return m_MaxHeroLevel; }
+    void SetLevelCaps(int32_t maxNormal, int32_t maxHero)
+    {
+        m_MaxNormalLevel = maxNormal;
+        m_MaxHeroLevel = maxHero;
+    }
+    // "m_MaxHeroLevel" and "m_MaxNormalLevel"; a negative limit fails the load.
+    void SerializeLevelCaps(CTextArchive& archive);
+
 private:
     CHandleManager& m_Manager;
     std::map<int32_t, int32_t> m_Resources;
     int32_t m_TerrainUpgradeID = -1;
+    int32_t m_MaxNormalLevel = MAX_NORMAL_LEVEL;
+    int32_t m_MaxHeroLevel = MAX_HERO_LEVEL;
 };

@@ -239,14 +239,8 @@ void CHandleManager::UpdateEliteUnitUsed(HID hid, bool used)
         return;
     const int32_t list = HIDList(hid);
     m_Tournament->SetEliteUnitUsed(index, used && list < HANDLE_LIST_NEUTRAL);
-    if (list < 0 || list >= HANDLE_LIST_PLAYER_COUNT)
+    if (!m_Players.SetEliteSlotUsed(list, hid, used))
         return;
-    std::vector<HID>& slots = m_Players.m_EliteSlots[list];
-    auto it = std::find(slots.begin(), slots.end(), hid);
-    if (used && it == slots.end())
-        slots.push_back(hid);
-    else if (!used && it != slots.end())
-        slots.erase(it);
     if (list == m_LocalPlayer)
         ShowEliteSlots();
 }
@@ -275,13 +269,7 @@ void CHandleManager::ShowEliteSlots()
         return;
     ClearEliteSlotButtons(GetEconomy().Feedback());
     int32_t n = 0;
-    for (HID hid : GetEliteSlots(m_LocalPlayer))
+    for (HID hid : m_Players.GetEliteSlots(m_LocalPlayer))
         if (GetHandle(hid, false))
             GetEconomy().Feedback().SendToolbarMessage({kGuiEliteSlotButton, 3, n++, int32_t(hid), 1});
-}
-
-const std::vector<HID>& CHandleManager::GetEliteSlots(int32_t list) const
-{
-    static const std::vector<HID> kNone;
-    return list >= 0 && list < HANDLE_LIST_PLAYER_COUNT ? m_Players.m_EliteSlots[list] : kNone;
 }

@@ -7,7 +7,7 @@
 #include "game/GameServices.h"
 #include "objects/CommandRecorder.h"
 
-int32_t CHandleManager::GetRecordStamp() const { return CCommandRecorder::MakeStamp(m_TicksToGo, m_GameTickCounter); }
+int32_t CHandleManager::GetRecordStamp() const { return CCommandRecorder::MakeStamp(m_Tick.GetTicksToGo(), m_Tick.GetGameTickCounter()); }
 
 bool CHandleManager::IsUnrecordedCommand(const CMessageBlock& command) const
 {
@@ -18,9 +18,9 @@ bool CHandleManager::StartRecording(const std::string& file, int32_t flushMode, 
 {
     if (!m_Recorder->StartRecording(file, flushMode, header))
         return false;
-    m_GameTickCounter = 0;
+    m_Tick.SetGameTickCounter(0);
     // Each call in which the camera moved records the view, so that a replay shows it.
-    SetTickService(TICKSERVICE_RECORD_CAMERA, [](CHandleManager& manager, int32_t) {
+    m_Tick.SetTickService(TICKSERVICE_RECORD_CAMERA, [](CHandleManager& manager, int32_t) {
         CGameEngine* game = manager.GetGameEngine();
         IGameCamera* camera = game ? game->GetCamera() : nullptr;
         if (!manager.GetRecorder().IsRecording() || !camera || !game->IsNewCamera())
@@ -49,17 +49,17 @@ bool CHandleManager::StartPlayback(const std::string& file, int64_t offset)
     if (!m_Recorder->StartPlayback(file, offset))
         return false;
     // The recorded commands of a call run before anything else of it.
-    SetTickService(TICKSERVICE_PLAYBACK, [](CHandleManager& manager, int32_t) { manager.ReplayRecordedCommands(); });
-    m_GameTickCounter = 0;
+    m_Tick.SetTickService(TICKSERVICE_PLAYBACK, [](CHandleManager& manager, int32_t) { manager.ReplayRecordedCommands(); });
+    m_Tick.SetGameTickCounter(0);
     return true;
 }
 
 bool CHandleManager::ContinuePlayback(const std::string& file, int64_t offset)
 {
-    const int32_t counter = m_GameTickCounter;
+    const int32_t counter = m_Tick.GetGameTickCounter();
     if (!StartPlayback(file, offset))
         return false;
-    m_GameTickCounter = counter;
+    m_Tick.SetGameTickCounter(counter);
     m_Recorder->SkipRecordsBefore(GetRecordStamp());
     return true;
 }

@@ -102,8 +102,7 @@ void CHandleManager::DeleteAllHandles()
     m_Banners->Forget();
     m_GroupManager->Clear();
     m_CollisionPairs->Clear();
-    for (auto& slots : m_Players.m_EliteSlots)
-        slots.clear();
+    m_Players.ClearEliteSlots();
     m_Selection.Reset();
 }
 
@@ -281,12 +280,12 @@ void CHandleManager::RemoveFromGameTickList(CHandle* handle)
     m_Registry.RemoveFromTickList(handle);
 }
 
-void CHandleManager::AddToGameTickOnDemandList(HID hid)
+void CHandleManager::AddGameTickOnDemand(HID hid)
 {
     m_Registry.AddOnDemand(hid);
 }
 
-void CHandleManager::RemoveFromGameTickOnDemandList(HID hid)
+void CHandleManager::RemoveGameTickOnDemand(HID hid)
 {
     m_Registry.RemoveOnDemand(hid);
 }

@@ -62,24 +62,13 @@ bool SerializeRecord(CTextArchive& archive, CHandleManager& manager, int)
 bool CHandleManager::Serialize(CTextArchive& a)
 {
     const bool loading = a.IsLoading();
-    a.MemberInt("m_GameTickCounter", m_GameTickCounter, 0);
-    SerializeLevelCaps(a);
+    m_Tick.SerializeCounter(a);
+    m_LevelData->SerializeLevelCaps(a);
+    m_Tournament->SerializeOffers(a);
     m_Tournament->SerializeUsed(a);
-    a.MemberInt("m_LastCheckSum", m_LastCheckSum, 0);
-    a.MemberInt("m_FogShowMode", m_FogShowMode, 0);
-    if (loading && m_FogShowMode != 0 && m_FogShowMode != 1 && m_FogShowMode != 3 && m_FogShowMode != 7) {
-        Logger().Warning("CHandleManager: unbekannter FogShowMode %d, normale Anzeige.\n", m_FogShowMode);
-        m_FogShowMode = 0;
-    }
-    a.MemberIntArray("m_SinceLastGameTick", m_SinceLastGameTick, GAME_TICK_LIST_COUNT, 0);
-    // The phase of the two-call tick cycle: without it a loaded game would tick the other list
-    // first and go its own way.
-    a.MemberInt("m_TicksToGo", m_TicksToGo, 0);
-    if (loading && (m_TicksToGo < 0 || m_TicksToGo >= GAME_TICK_LIST_COUNT)) {
-        Logger().Warning("CHandleManager: Tickphase %d au\xDF" "erhalb 0..%d.\n", m_TicksToGo, GAME_TICK_LIST_COUNT - 1);
-        a.SetLoadFailed();
-        m_TicksToGo = 0;
-    }
+    m_Tick.SerializeCheckSum(a);
+    m_Fog->SerializeShowMode(a);
+    m_Tick.SerializePhase(a);
     const int32_t levelSize[2] = {m_LevelXSize, m_LevelZSize};
     a.MemberInt("m_LevelXSize", m_LevelXSize, 0);
     a.MemberInt("m_LevelZSize", m_LevelZSize, 0);
@@ -93,7 +82,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
     }
     m_Fog->SerializeTempViews(a);
     a.MemberList("m_AreaView", m_World->AreaViews(), 0);
-    a.MemberIntArray("m_HeadHunters", m_Players.m_HeadHunters, 3, 0);
+    m_Players.SerializeHeadHunters(a);
     m_Upgrades->SerializeGuidUpgrades(a);
     m_Registry.SerializeEnumPos(a);
     int32_t counts[HANDLE_LIST_COUNT];
@@ -110,7 +99,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
     a.MemberInt("m_FormationID", formation, 0);
     SetFormationID(formation);
     GetEconomy().SerializeMarketPrices(a);
-    a.MemberMap("m_HIDTrigger", m_Players.m_HIDTriggerFlags, 0);
+    m_Players.SerializeTriggerFlags(a);
     m_GuidGroups.SerializeBodyCounters(a);
     m_LevelData->Serialize(a);
     m_Upgrades->SerializeTempUpgrades(a);
@@ -126,13 +115,13 @@ bool CHandleManager::Serialize(CTextArchive& a)
     m_Fog->SerializeWorkGrids(a);
     // The worker pool's members stand in the manager's own element.
     GetEconomy().WorkerPool().Serialize(a);
-    a.MemberIntArray("m_FlagsCounter", m_Players.m_FlagsCounter, HANDLE_LIST_PLAYER_COUNT + 1, 0);
+    m_Players.SerializeFlagsCounter(a);
     m_PlayerFactors.Serialize(a);
-    a.MemberIntArray("m_PlayerFightMode", m_Players.m_PlayerFightMode, HANDLE_LIST_PLAYER_COUNT + 1, 0);
+    m_Players.SerializeFightModes(a);
     if (m_World->GetFreeForBuildings())
         a.MemberObject("m_FreeForBuildings", *m_World->GetFreeForBuildings(), 0);
     m_Upgrades->SerializeCounterUpgrades(a);
-    SerializeButtonsAndSelection(a);
+    m_Players.SerializeButtonsAndSelection(a);
     // The watched areas' rules check the HIDs they name against the level's lists.
     CHandleManager* const previousManager = a.GetContext<CHandleManager>();
     a.SetContext(this);
@@ -156,7 +145,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
         for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p)
             m_FireSettings.SetFireSetting(p, kFireguardEfficiency, fire[p].FireguardEfficiency);
     m_Banners->Serialize(a);
-    SerializeAttackedPositions(a);
+    m_Players.SerializeAttackedPositions(a);
 
     if (!loading) {
         char name[16];
@@ -180,7 +169,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
     if (loading && !CheckLoadedPatterns(*this, patternHids))
         a.SetLoadFailed();
     if (loading) {
-        DropStrayManagerEntries(*this, m_Players.m_HIDTriggerFlags, m_Players.m_HeadHunters);
+        m_Players.DropStrayLoadedEntries(*this);
         m_Banners->DropStrayLoadedBanners();
         m_Upgrades->CounterUpgrades().DropStrayLoadedEntries(*this);
         // Walls and buildings a player marked for pulling down.
@@ -268,8 +257,7 @@ bool CHandleManager::SerializeHandleSet(CTextArchive& a, const std::string& buil
 {
     std::string build = buildCounter;
     a.SerializeString("m_BuildCounter", build, 0);
-    a.MemberInt("m_GameTickCounter", m_GameTickCounter, 0);
-    a.MemberInt("m_TicksToGo", m_TicksToGo, 0);
+    m_Tick.SerializeHandleSetPhase(a);
     SerializeLineTool(a, true);
     if (m_GameEngine)
         m_GameEngine->SerializeStartSettings(a);

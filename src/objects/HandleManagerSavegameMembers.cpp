@@ -1,6 +1,5 @@
-// Savegame members of the handle manager that have a form or a check of their own: the level
-// caps and tournament offers, the castle lots with their planners and the pattern engine, and
-// the locked buttons and selection cycling.
+// Savegame members of the handle manager that have a form or a check of their own: the castle
+// lots with their planners and the pattern engine.
 #include "objects/HandleManager.h"
 
 #include "core/Logger.h"
@@ -14,19 +13,6 @@
 #include "world/PatternMatrix.h"
 
 #include <list>
-
-void CHandleManager::SerializeLevelCaps(CTextArchive& a)
-{
-    a.MemberInt("m_MaxHeroLevel", m_MaxHeroLevel, 0);
-    a.MemberInt("m_MaxNormalLevel", m_MaxNormalLevel, 0);
-    if (a.IsLoading() && (m_MaxHeroLevel < 0 || m_MaxNormalLevel < 0)) {
-        Logger().Warning("CHandleManager: Stufengrenzen %d/%d negativ.\n", m_MaxHeroLevel, m_MaxNormalLevel);
-        a.SetLoadFailed();
-        m_MaxHeroLevel = MAX_HERO_LEVEL;
-        m_MaxNormalLevel = MAX_NORMAL_LEVEL;
-    }
-    m_Tournament->SerializeOffers(a);
-}
 
 void CHandleManager::SerializeLineTool(CTextArchive& a, bool handleSet)
 {
@@ -101,21 +87,4 @@ void CHandleManager::SerializeLineTool(CTextArchive& a, bool handleSet)
     // A game saved after its lots were set up does not set them up again.
     if (loading && !handleSet)
         m_Castle->Lots().m_LineToolInitialized = true;
-}
-
-void CHandleManager::SerializeButtonsAndSelection(CTextArchive& a)
-{
-    a.MemberIntBoolMap("m_ButtonLocked", m_Players.m_ButtonLocked, 0);
-    a.MemberMap("m_LastSelectedHandleIndex", m_Players.m_LastSelectedHandleIndex, 0);
-    if (!a.IsLoading())
-        return;
-    // The index is a slot + 1 and only ever grows from 0.
-    for (auto it = m_Players.m_LastSelectedHandleIndex.begin(); it != m_Players.m_LastSelectedHandleIndex.end();)
-        if (it->second < 0) {
-            Logger().Warning("CHandleManager: Auswahlindex %d f\xFCr GUID %d verworfen.\n", it->second, it->first);
-            a.SetLoadFailed();
-            it = m_Players.m_LastSelectedHandleIndex.erase(it);
-        } else {
-            ++it;
-        }
 }

@@ -1,7 +1,8 @@
-// CHandleManager: the game tick. A cycle is two calls; the order inside it is part of the
-// lockstep and must not change: recorded commands of a half run before any object of that half
-// is ticked; objects are ticked before the services; the second half applies queued upgrades
-// before the services; removals and list changes come after every object and service.
+// CHandleManagerTick: the game step; the order inside a cycle is in the header.
+#include "objects/HandleManagerTick.h"
+
+#include "core/Logger.h"
+#include "core/TextArchive.h"
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -13,70 +14,71 @@ namespace {
 constexpr int32_t kTempRunningListCount = HANDLE_LIST_NEUTRAL + 1;
 } // namespace
 
-void CHandleManager::SetTickService(ETickService which, TickService service)
+void CHandleManagerTick::SetTickService(ETickService which, TickService service)
 {
     if (which >= 0 && which < TICKSERVICE_COUNT)
         m_TickServices[static_cast<size_t>(which)] = std::move(service);
 }
 
-void CHandleManager::RunTickService(ETickService which, int32_t elapsed)
+void CHandleManagerTick::RunTickService(ETickService which, int32_t elapsed)
 {
     // A copy: a service may replace itself.
     if (TickService service = m_TickServices[static_cast<size_t>(which)])
-        service(*this, elapsed);
+        service(m_Manager, elapsed);
 }
 
-void CHandleManager::TickGameTickList(int32_t index, int32_t elapsed)
+void CHandleManagerTick::TickGameTickList(int32_t index, int32_t elapsed)
 {
     // The walk goes by HID over the list as it stood: an object created meanwhile waits for its
     // list's next turn, one deleted or taken out of the list meanwhile is skipped.
     std::vector<HID> order;
-    const std::vector<CHandle*>& tickList = m_Registry.GetTickList(index);
+    const std::vector<CHandle*>& tickList = m_Manager.Registry().GetTickList(index);
     order.reserve(tickList.size());
     for (const CHandle* handle : tickList)
         order.push_back(handle->GetHID());
     for (HID hid : order) {
-        CHandle* handle = GetHandle(hid, false);
+        CHandle* handle = m_Manager.GetHandle(hid, false);
         if (handle && handle->m_GameTickListIndex == index)
             handle->DoGameTick(elapsed);
     }
 }
 
-void CHandleManager::TickTempRunning(int32_t elapsed)
+void CHandleManagerTick::TickTempRunning(int32_t elapsed)
 {
     for (int32_t list = 0; list < kTempRunningListCount; ++list) {
-        if (m_Registry.IsRunning(list))
+        if (m_Manager.Registry().IsRunning(list))
             continue;
-        const std::vector<HID> running = m_Registry.GetTempRunning(list);
+        const std::vector<HID> running = m_Manager.Registry().GetTempRunning(list);
         for (HID hid : running)
-            if (CHandle* handle = GetHandle(hid, false))
+            if (CHandle* handle = m_Manager.GetHandle(hid, false))
                 handle->DoGameTick(elapsed);
     }
 }
 
-void CHandleManager::TickOnDemand(int32_t elapsed)
+void CHandleManagerTick::TickOnDemand(int32_t elapsed)
 {
-    const std::vector<HID> onDemand = m_Registry.GetOnDemand();
+    const std::vector<HID> onDemand = m_Manager.Registry().GetOnDemand();
     for (HID hid : onDemand) {
-        if (CHandle* handle = GetHandle(hid, false))
+        if (CHandle* handle = m_Manager.GetHandle(hid, false))
             handle->DoGameTick(elapsed);
         else
-            RemoveFromGameTickOnDemandList(hid);
+            m_Manager.RemoveGameTickOnDemand(hid);
     }
 }
 
-void CHandleManager::DoGameTick(int32_t elapsed)
+void CHandleManagerTick::DoGameTick(int32_t elapsed)
 {
+    CGameEngine* const engine = m_Manager.GetGameEngine();
     RunTickService(TICKSERVICE_PLAYBACK, elapsed);
 
     if (m_TicksToGo == 0) {
         RunTickService(TICKSERVICE_COMBAT_NOTE_QUEUES, elapsed);
-        m_TicksToGo = GAME_TICK_LIST_COUNT;
+        m_TicksToGo = kTickListCount;
         if (elapsed != 0) {
             RunTickService(TICKSERVICE_PATH_RESET, elapsed);
             RunTickService(TICKSERVICE_TOURNAMENT_TIMERS, elapsed);
             ++m_GameTickCounter;
-            if (IGameMusic* music = m_GameEngine ? m_GameEngine->GetMusicBox() : nullptr)
+            if (IGameMusic* music = engine ? engine->GetMusicBox() : nullptr)
                 music->SetAttackPoints(m_AttackPoints);
             m_AttackPoints = 0;
             RunTickService(TICKSERVICE_COLLISION_PAIRS, elapsed);
@@ -97,31 +99,65 @@ void CHandleManager::DoGameTick(int32_t elapsed)
     RunTickService(TICKSERVICE_RECORD_CAMERA, elapsed);
 
     if (secondHalf)
-        m_Upgrades->RunUpgradeStack();
+        m_Manager.GetUpgrades().RunUpgradeStack();
 
     if (elapsed == 0)
         return;
-    if (IGameNetwork* network = m_GameEngine ? m_GameEngine->GetNetwork() : nullptr)
+    if (IGameNetwork* network = engine ? engine->GetNetwork() : nullptr)
         network->AddToChecksum(0);
 
     if (secondHalf) {
         TickOnDemand(elapsed);
         RunTickService(TICKSERVICE_COUNTER_UPGRADES, elapsed);
-        m_WorldParticleList->Tick();
+        m_Manager.GetWorldParticleList()->Tick();
         RunTickService(TICKSERVICE_WORKER_POOLS, elapsed);
         RunTickService(TICKSERVICE_PRODUCTION_QUEUES, elapsed);
-        ProcessKillList();
+        m_Manager.ProcessKillList();
         RunTickService(TICKSERVICE_BUILDING_PLACEMENT, elapsed);
-        ProcessMoveList();
+        m_Manager.ProcessMoveList();
         RunTickService(TICKSERVICE_COMBAT_QUEUE_CHECK, elapsed);
     }
     RunTickService(TICKSERVICE_TEMP_VIEWS, GAME_STEP_MS);
     RunTickService(TICKSERVICE_FOG, elapsed);
 }
 
-int32_t CHandleManager::GetSinceLastGameTick(const CHandle* handle) const
+int32_t CHandleManagerTick::GetSinceLastGameTick(int32_t tickListIndex) const
 {
-    const int32_t index = handle ? handle->m_GameTickListIndex : 0;
-    const int32_t since = m_SinceLastGameTick[index <= 0 ? 0 : 1];
+    const int32_t since = m_SinceLastGameTick[tickListIndex <= 0 ? 0 : 1];
     return since > GAME_OBJECT_TICK_MS ? GAME_OBJECT_TICK_MS : since;
+}
+
+void CHandleManagerTick::AddFrameTime(int32_t frameMs)
+{
+    for (int32_t& since : m_SinceLastGameTick)
+        since = SaturateToInt32(static_cast<int64_t>(since) + frameMs);
+}
+
+void CHandleManagerTick::SerializeCounter(CTextArchive& a)
+{
+    a.MemberInt("m_GameTickCounter", m_GameTickCounter, 0);
+}
+
+void CHandleManagerTick::SerializeCheckSum(CTextArchive& a)
+{
+    a.MemberInt("m_LastCheckSum", m_LastCheckSum, 0);
+}
+
+void CHandleManagerTick::SerializePhase(CTextArchive& a)
+{
+    a.MemberIntArray("m_SinceLastGameTick", m_SinceLastGameTick, kTickListCount, 0);
+    // The phase of the two-call tick cycle: without it a loaded game would tick the other list
+    // first and go its own way.
+    a.MemberInt("m_TicksToGo", m_TicksToGo, 0);
+    if (a.IsLoading() && (m_TicksToGo < 0 || m_TicksToGo >= kTickListCount)) {
+        Logger().Warning("CHandleManager: Tickphase %d au\xDF" "erhalb 0..%d.\n", m_TicksToGo, kTickListCount - 1);
+        a.SetLoadFailed();
+        m_TicksToGo = 0;
+    }
+}
+
+void CHandleManagerTick::SerializeHandleSetPhase(CTextArchive& a)
+{
+    a.MemberInt("m_GameTickCounter", m_GameTickCounter, 0);
+    a.MemberInt("m_TicksToGo", m_TicksToGo, 0);
 }

@@ -67,6 +67,7 @@ public:
     // ---- objects new since the frame update last took them ----
     const std::vector<CHandle*>& GetNew() const { return m_NewHandleList; }
     void ClearNew() { m_NewHandleList.clear(); }
+    // An object that comes back into the world (a tent set up again) is drawn as a new one.
     void AddNew(CHandle* handle) { m_NewHandleList.push_back(handle); }
     // Drops every pointer and HID of the object outside its slot (new and on-demand lists).
     void Forget(CHandle* handle);

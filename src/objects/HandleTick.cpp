@@ -65,7 +65,7 @@ bool CHandle::DoGameTick(int32_t ms)
                 m_HandleManager->SetHIDTriggerFlag(m_HID, kTickTriggerFlagSpecialTimeOver);
         }
     } else if (m_SpecialTimeCounter == 0) {
-        const CHandleManager::TickTrace* trace = m_HandleManager ? &m_HandleManager->GetTickTrace() : nullptr;
+        const CHandleManagerTick::TickTrace* trace = m_HandleManager ? &m_HandleManager->Tick().GetTickTrace() : nullptr;
         // Walking first, the rest in the order they were switched on. The walking tick is not
         // timed: no profiler reads such a total, and two clock reads a walker cost more than
         // many a behaviour's tick.

@@ -4,6 +4,7 @@
 #include "game/GameEngine.h"
 #include "game/WorkerPool.h"
 #include "objects/Handle.h"
+#include "objects/FireSettings.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/MessageBlock.h"
@@ -68,7 +69,7 @@ void CHandle::DoFireTick()
     const int32_t maxHit = m_HandleValues.GetMax(VALUE_HITPOINTS);
     if (maxHit == 0)
         return;
-    const auto setting = [&](int32_t index) { return static_cast<int64_t>(m_HandleManager->GetFireSetting(list, index)); };
+    const auto setting = [&](int32_t index) { return static_cast<int64_t>(m_HandleManager->Fire().GetFireSetting(list, index)); };
     const int64_t health = static_cast<int64_t>(m_HandleValues.GetCurrent(VALUE_HITPOINTS)) * 100 / maxHit;
     int64_t rate = 0;
     if (HasProperty(PROPERTY_BUILDING, true)) {

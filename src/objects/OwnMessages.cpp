@@ -4,6 +4,7 @@
 #include "core/Logger.h"
 #include "game/Player.h"
 #include "objects/Handle.h"
+#include "objects/FireSettings.h"
 #include "objects/HandleAttackReport.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageIds.h"
@@ -84,7 +85,7 @@ int32_t COwnMessages::AddHitPoints(CHandle& h, CMessageBlock& msg)
         } else {
             h.SetLastAttacker(attacker);
             if (msg.Param(HIT_FIRE) && manager)
-                h.SetFireStatus(h.GetFireStatus() + manager->GetFireSetting(h.GetHandleList(), FIRE_ARROW_FIRE_DAMAGE));
+                h.SetFireStatus(h.GetFireStatus() + manager->Fire().GetFireSetting(h.GetHandleList(), FIRE_ARROW_FIRE_DAMAGE));
         }
     }
     CHandle* partner = h.GetLinkedHandle();

@@ -13,6 +13,7 @@
 #include "objects/GroupCommandMsg.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandlePlayerRecords.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/HandleStatus.h"
 #include "objects/MatchRule.h"
@@ -207,7 +208,7 @@ void CPlayerCommands::Checksum(const CMessageBlock& cmd)
 
 bool CPlayerCommands::MayGetEliteUnit(int32_t player) const
 {
-    if (static_cast<int32_t>(m_Manager.GetEliteSlots(player).size()) < ELITE_UNITS_MAX)
+    if (static_cast<int32_t>(m_Manager.Players().GetEliteSlots(player).size()) < ELITE_UNITS_MAX)
         return true;
     Logger().Info("man darf nur %d EliteUnits besitzen!\n", ELITE_UNITS_MAX);
     return false;
@@ -247,7 +248,7 @@ void CPlayerCommands::BuyEliteUnit(const CMessageBlock& cmd)
     if (!MakeEliteUnit(*building, guid, ELITE_VALUE_FULL - ELITE_VALUE_STEP * slot))
         owner->AddResource(RESOURCE_GOLD, price);
     // With all his elite units the local player has nothing more to buy from the offer.
-    if (player == m_Manager.GetLocalPlayer() && int32_t(m_Manager.GetEliteSlots(player).size()) >= ELITE_UNITS_MAX)
+    if (player == m_Manager.GetLocalPlayer() && int32_t(m_Manager.Players().GetEliteSlots(player).size()) >= ELITE_UNITS_MAX)
         m_Manager.GetEconomy().Feedback().SendToolbarMessage({kGuiBuyEliteExtraButton, 1, 0});
 }
 

@@ -6,6 +6,7 @@
 #include "game/GameFeedback.h"
 #include "objects/ButtonMouseMode.h"
 #include "objects/Handle.h"
+#include "objects/FireSettings.h"
 #include "objects/HandleManager.h"
 #include "core/TextArchive.h"
 #include "objects/HandleManagerEconomy.h"
@@ -89,7 +90,7 @@ void CPlayerUpgrades::ApplyUpgrade(int32_t list, GUID upgrade, bool timed)
     if (timed)
         return;
     if (std::find(std::begin(kFireguardUpgrades), std::end(kFireguardUpgrades), upgrade) != std::end(kFireguardUpgrades))
-        m_Manager.SetFireSetting(list, kUpgradeFireguardEfficiency, 1);
+        m_Manager.Fire().SetFireSetting(list, kUpgradeFireguardEfficiency, 1);
     if (list >= 0 && list < UPGRADE_LIST_COUNT)
         m_UpgradeList[list].push_back(upgrade);
     if (list >= 0 && list < kUpgradePlayers && m_Manager.GetGameEngine())

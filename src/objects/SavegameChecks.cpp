@@ -207,7 +207,7 @@ bool CheckLoadedReferences(const CHandleManager& manager)
     }
     // Only units, buildings and walls die through the kill list; an entry named twice is gone
     // by its second turn.
-    for (HID hid : manager.GetKillList()) {
+    for (HID hid : manager.Registry().GetKillList()) {
         const CHandle* object = manager.GetHandle(hid, false);
         if (object && object->GetHandleList() > HANDLE_LIST_NEUTRAL) {
             RefuseReference(HID_NONE, "m_KillList", hid);

@@ -6,6 +6,7 @@
 #include "game/Player.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandlePlayerRecords.h"
 #include "objects/HandleStatus.h"
 #include "objects/MessageBlock.h"
 #include "core/Clock.h"
@@ -248,7 +249,7 @@ CHandle* CSelection::SelectNextHandleOfGuid(GUID guid, int32_t list, uint32_t no
     m_NextOfGuid = guid;
     m_NextOfGuidDeadline = now + NEXT_OF_GUID_MS;
 
-    std::map<int32_t, int32_t>& cursors = m_Manager->GetLastSelectedHandleIndex();
+    std::map<int32_t, int32_t>& cursors = m_Manager->Players().GetLastSelectedHandleIndex();
     const int32_t capacity = m_Manager->GetMaxHandleCount(list);
     auto cursor = cursors.find(guid);
     int32_t start = cursor == cursors.end() ? 0 : cursor->second;

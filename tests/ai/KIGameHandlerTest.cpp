@@ -322,12 +322,12 @@ TEST(KIMessages, AttackedPlacesOfComputerPlayersAreTakenNearestFirst)
     k.Object(k.soldierB)->SetLastAttacker(static_cast<HID>(k.enemy));
     k.Object(k.worker)->SetLastAttacker(static_cast<HID>(k.enemy));
     k.Object(k.enemy)->SetLastAttacker(static_cast<HID>(k.soldierA));
-    EXPECT_TRUE(hm.GetAttackedPositions(0).empty());
-    ASSERT_EQ(hm.GetAttackedPositions(1).size(), 3u);
+    EXPECT_TRUE(hm.Players().GetAttackedPositions(0).empty());
+    ASSERT_EQ(hm.Players().GetAttackedPositions(1).size(), 3u);
     // A second attack on the same object replaces its entry.
     k.Object(k.worker)->SetLastAttacker(static_cast<HID>(k.enemy));
-    EXPECT_EQ(hm.GetAttackedPositions(1).size(), 3u);
-    EXPECT_EQ(hm.GetAttackedPositions(1).at(k.soldierB).x, 14);
+    EXPECT_EQ(hm.Players().GetAttackedPositions(1).size(), 3u);
+    EXPECT_EQ(hm.Players().GetAttackedPositions(1).at(k.soldierB).x, 14);
 
     struct AlarmCase {
         const char* name;
@@ -351,21 +351,21 @@ TEST(KIMessages, AttackedPlacesOfComputerPlayersAreTakenNearestFirst)
     hm.NoteAttackedHandle(static_cast<HID>(k.soldierA), 8, 10);
     hm.NoteAttackedHandle(MakeHID(3, HANDLE_LIST_TREES, 1), 10, 10);
     hm.NoteAttackedHandle(MakeHID(3, HANDLE_LIST_NEUTRAL, 1), 10, 10);
-    EXPECT_EQ(hm.GetAttackedPositions(1).size(), 2u);
+    EXPECT_EQ(hm.Players().GetAttackedPositions(1).size(), 2u);
     const std::vector<int32_t> firstCell = k.soldierA < k.soldierB ? std::vector<int32_t>{1, 8, 10}
                                                                    : std::vector<int32_t>{1, 12, 10};
 
     // Saved with the game; a savegame without them loads with none.
-    const std::string saved = SaveArchiveText([&](CTextArchive& a) { hm.SerializeAttackedPositions(a); });
+    const std::string saved = SaveArchiveText([&](CTextArchive& a) { hm.Players().SerializeAttackedPositions(a); });
     EXPECT_EQ(k.Ask(20782, {1, 10, 10}), firstCell);
-    EXPECT_EQ(hm.GetAttackedPositions(1).size(), 1u);
-    ASSERT_TRUE(LoadArchiveText(saved, [&](CTextArchive& a) { hm.SerializeAttackedPositions(a); }));
-    ASSERT_EQ(hm.GetAttackedPositions(1).size(), 2u);
+    EXPECT_EQ(hm.Players().GetAttackedPositions(1).size(), 1u);
+    ASSERT_TRUE(LoadArchiveText(saved, [&](CTextArchive& a) { hm.Players().SerializeAttackedPositions(a); }));
+    ASSERT_EQ(hm.Players().GetAttackedPositions(1).size(), 2u);
     EXPECT_EQ(k.Ask(20782, {1, 10, 10}), firstCell);
     const std::string older = ReplaceInText(saved, "m_AttackedPositions", "m_SomethingElse");
-    EXPECT_TRUE(LoadArchiveText(older, [&](CTextArchive& a) { hm.SerializeAttackedPositions(a); }));
+    EXPECT_TRUE(LoadArchiveText(older, [&](CTextArchive& a) { hm.Players().SerializeAttackedPositions(a); }));
     for (int32_t list = 0; list < HANDLE_LIST_PLAYER_COUNT; ++list)
-        EXPECT_TRUE(hm.GetAttackedPositions(list).empty()) << list;
+        EXPECT_TRUE(hm.Players().GetAttackedPositions(list).empty()) << list;
 }
 
 TEST(KIMessages, OrdersPostTheCommandsOfTheirRows)

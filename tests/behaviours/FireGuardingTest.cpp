@@ -37,8 +37,8 @@ protected:
                             {{14, 60}, {16, walk_test::kSoldierSpeedValue}, {17, kBucket}, {22, 1}, {28, 100}});
         // No fire of its own growth or decay: only the water changes it.
         for (int32_t i = 0; i < FIRE_SETTING_COUNT; ++i)
-            w.hm().SetFireSetting(kGuardPlayer, i, 0);
-        w.hm().SetFireSetting(kGuardPlayer, kBackdraftThreshold, 100);
+            w.hm().Fire().SetFireSetting(kGuardPlayer, i, 0);
+        w.hm().Fire().SetFireSetting(kGuardPlayer, kBackdraftThreshold, 100);
     }
     CHandle* Building(int32_t x, int32_t z, int32_t bits)
     {
@@ -72,8 +72,8 @@ TEST_F(FireGuarding, ABucketOfWaterLowersTheFireByThePlayersFireValues)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        w.hm().SetFireSetting(kGuardPlayer, kEfficiency, r.efficiency);
-        w.hm().SetFireSetting(kGuardPlayer, kDouseability, r.douseability);
+        w.hm().Fire().SetFireSetting(kGuardPlayer, kEfficiency, r.efficiency);
+        w.hm().Fire().SetFireSetting(kGuardPlayer, kDouseability, r.douseability);
         CHandle* well = Building(24, 30, kWellBits);
         CHandle* house = Building(36, 30, kBurningBits);
         ASSERT_NE(well, nullptr);
@@ -103,8 +103,8 @@ TEST_F(FireGuarding, ABucketOfWaterLowersTheFireByThePlayersFireValues)
 
 TEST_F(FireGuarding, AGuardWithWaterGoesStraightToTheFire)
 {
-    w.hm().SetFireSetting(kGuardPlayer, kEfficiency, 1);
-    w.hm().SetFireSetting(kGuardPlayer, kDouseability, 100);
+    w.hm().Fire().SetFireSetting(kGuardPlayer, kEfficiency, 1);
+    w.hm().Fire().SetFireSetting(kGuardPlayer, kDouseability, 100);
     CHandle* house = Building(36, 30, kBurningBits);
     house->SetFireStatus(50);
     w.Round();

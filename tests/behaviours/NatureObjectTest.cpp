@@ -50,7 +50,7 @@ TEST(NatureObject, ItsMatchBitsGiveItsRoles)
         ObjectTestWorld world(TypesWithDecoration(r.bits));
         world.SetDefaults(GUID_DECORATION, {{18, 6}});
         const size_t viewsBefore = world.hm().GetFog().GetTempViews().size();
-        const int32_t flagsBefore = world.hm().GetFlagsCounter(r.list == HANDLE_LIST_NEUTRAL ? HANDLE_LIST_PLAYER_COUNT : r.list);
+        const int32_t flagsBefore = world.hm().Players().GetFlagsCounter(r.list == HANDLE_LIST_NEUTRAL ? HANDLE_LIST_PLAYER_COUNT : r.list);
         CHandle* deco = world.Create(GUID_DECORATION, r.list, 20, 20);
         ASSERT_NE(deco, nullptr);
         ASSERT_TRUE(deco->HasProperty(PROPERTY_NATUR, true));
@@ -68,7 +68,7 @@ TEST(NatureObject, ItsMatchBitsGiveItsRoles)
         EXPECT_EQ(Natur(deco).GetTimer(), r.timer);
         if (r.colour >= 0) {
             EXPECT_EQ(deco->GetColorID(), r.colour);
-            EXPECT_EQ(world.hm().GetFlagsCounter(r.list == HANDLE_LIST_NEUTRAL ? HANDLE_LIST_PLAYER_COUNT : r.list),
+            EXPECT_EQ(world.hm().Players().GetFlagsCounter(r.list == HANDLE_LIST_NEUTRAL ? HANDLE_LIST_PLAYER_COUNT : r.list),
                       flagsBefore + 1);
         }
     }
@@ -102,7 +102,7 @@ TEST(NatureObject, TheNearestUnitTakesAFlagItsHolderDoesNotGuard)
         for (const Unit& u : r.units)
             ASSERT_NE(world.Create(GUID_SOLDIER, u.list, 20 + u.dx, 20), nullptr);
         const int32_t before = flag->GetColorID();
-        const int32_t heldBefore = world.hm().GetFlagsCounter(r.flagList == HANDLE_LIST_NEUTRAL ? HANDLE_LIST_PLAYER_COUNT : r.flagList);
+        const int32_t heldBefore = world.hm().Players().GetFlagsCounter(r.flagList == HANDLE_LIST_NEUTRAL ? HANDLE_LIST_PLAYER_COUNT : r.flagList);
         // Nine ticks of 100 ms: not yet.
         for (int32_t i = 0; i < 9; ++i)
             Natur(flag).DoGameTick(100);
@@ -111,8 +111,8 @@ TEST(NatureObject, TheNearestUnitTakesAFlagItsHolderDoesNotGuard)
         EXPECT_EQ(flag->GetColorID(), r.colour);
         EXPECT_EQ(Natur(flag).GetTimer(), 1000);
         if (r.colour != before) {
-            EXPECT_EQ(world.hm().GetFlagsCounter(r.colour), 1) << "the taker's count";
-            EXPECT_EQ(world.hm().GetFlagsCounter(r.flagList == HANDLE_LIST_NEUTRAL ? HANDLE_LIST_PLAYER_COUNT : r.flagList),
+            EXPECT_EQ(world.hm().Players().GetFlagsCounter(r.colour), 1) << "the taker's count";
+            EXPECT_EQ(world.hm().Players().GetFlagsCounter(r.flagList == HANDLE_LIST_NEUTRAL ? HANDLE_LIST_PLAYER_COUNT : r.flagList),
                       heldBefore - 1)
                 << "the former holder's count";
         }

@@ -82,7 +82,7 @@ public:
             place(GUID_TREE, HANDLE_LIST_TREES);
         for (int32_t i = 0; i < kGoldList; ++i)
             place(GUID_GOLD, HANDLE_LIST_RESOURCES);
-        hm().SetTickTrace([this](HID hid, int32_t property) {
+        hm().Tick().SetTickTrace([this](HID hid, int32_t property) {
             m_Hash.Add(m_Step);
             m_Hash.Add(hid);
             m_Hash.Add(property);

@@ -51,7 +51,7 @@ TEST(LevelStart, NewGameSetsThePlayerFactorsAndReadsTheCastleTemplates)
     engine.GetPlayer(1)->SetHandicap(2);
     engine.StartLevel(false, true);
     // Player 1 of the fixture is a computer player.
-    EXPECT_EQ(engine.GetHandleManager()->GetAttackFactor(1), 70);
+    EXPECT_EQ(engine.GetHandleManager()->PlayerFactors().GetAttackFactor(1), 70);
     EXPECT_EQ(engine.GetCastleAreaCount(), 1);
     EXPECT_FALSE(log.Contains("unknown gametype")) << log.All();
 
@@ -60,7 +60,7 @@ TEST(LevelStart, NewGameSetsThePlayerFactorsAndReadsTheCastleTemplates)
     ASSERT_TRUE(savegame.LoadLevel(FixtureFolder::kLevel));
     savegame.GetPlayer(1)->SetHandicap(2);
     savegame.StartLevel(true, true);
-    EXPECT_EQ(savegame.GetHandleManager()->GetAttackFactor(1), 100) << "a savegame keeps its saved factors";
+    EXPECT_EQ(savegame.GetHandleManager()->PlayerFactors().GetAttackFactor(1), 100) << "a savegame keeps its saved factors";
     EXPECT_FALSE(log.Contains("unknown gametype 5"));
     CGameEngine odd;
     odd.m_GameType = 5;

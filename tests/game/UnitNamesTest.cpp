@@ -196,7 +196,7 @@ TEST_F(UnitNames, NamedUnitsMarchToAnAreaInOneGroupOrder)
         EXPECT_EQ((std::vector<int32_t>{order[10], order[11]}), (std::vector<int32_t>{s[1], s[0]}));
     }
     for (HID hid : s)
-        EXPECT_FALSE(m_Handles->HasHIDTriggerFlag(hid, 1));
+        EXPECT_FALSE(m_Handles->IsHIDTriggerFlag(hid, 1));
 }
 
 TEST_F(UnitNames, TheGuiPauseHidesThePointerAndRestsTheCameraKeys)

@@ -24,7 +24,7 @@ std::vector<int32_t> Settings(const CHandleManager& hm, int32_t list)
 {
     std::vector<int32_t> values;
     for (int32_t i = 0; i < FIRE_SETTING_COUNT; ++i)
-        values.push_back(hm.GetFireSetting(list, i));
+        values.push_back(hm.Fire().GetFireSetting(list, i));
     return values;
 }
 
@@ -55,7 +55,7 @@ TEST(FireIni, LinesAndTheirValues)
         ASSERT_TRUE(folder.Write("fire.ini", c.text));
         ASSERT_TRUE(world.hm().ReadFireIni(folder.File("fire.ini")));
         for (int32_t player = 0; player < HANDLE_LIST_PLAYER_COUNT; ++player)
-            EXPECT_EQ(world.hm().GetFireSetting(player, c.field), c.value) << player;
+            EXPECT_EQ(world.hm().Fire().GetFireSetting(player, c.field), c.value) << player;
         EXPECT_EQ(log.Count(LOG_WARNING), c.warnings) << log.All();
         if (c.warnings) {
             EXPECT_TRUE(log.Contains("Konnte in Fire.ini folgende Zeile nicht parsen:\nFIRE_IS_HOT=1\n"));
@@ -68,16 +68,16 @@ TEST(FireIni, MissingFileKeepsTheValuesAndNeutralListsUsePlayerZero)
     ObjectTestWorld world;
     CHandleManager& hm = world.hm();
     EXPECT_EQ(Settings(hm, 3), std::vector<int32_t>(std::begin(kDefaults), std::end(kDefaults)));
-    hm.SetFireSetting(0, kThreshold, 42);
-    hm.SetFireSetting(5, kThreshold, 43);
+    hm.Fire().SetFireSetting(0, kThreshold, 42);
+    hm.Fire().SetFireSetting(5, kThreshold, 43);
     LogCapture log;
     EXPECT_FALSE(hm.ReadFireIni("no/such/fire.ini"));
     EXPECT_EQ(log.Count(), 0u);
-    EXPECT_EQ(hm.GetFireSetting(5, kThreshold), 43);
+    EXPECT_EQ(hm.Fire().GetFireSetting(5, kThreshold), 43);
     for (int32_t list : {HANDLE_LIST_NEUTRAL, HANDLE_LIST_TREES, HANDLE_LIST_RESOURCES, -1})
-        EXPECT_EQ(hm.GetFireSetting(list, kThreshold), 42) << list;
-    EXPECT_EQ(hm.GetFireSetting(0, FIRE_SETTING_COUNT), 0);
-    EXPECT_EQ(hm.GetFireSetting(0, -1), 0);
+        EXPECT_EQ(hm.Fire().GetFireSetting(list, kThreshold), 42) << list;
+    EXPECT_EQ(hm.Fire().GetFireSetting(0, FIRE_SETTING_COUNT), 0);
+    EXPECT_EQ(hm.Fire().GetFireSetting(0, -1), 0);
 }
 
 TEST(FireIni, DemoFileGivesTheDefaults)
@@ -103,10 +103,10 @@ TEST(EffectList, EntriesTakeTheCurrentDummyPrefix)
     ObjectTestWorld world;
     LogCapture log;
     // The level start has read the demo list already; the file's entries come after it.
-    const std::vector<CHandleManager::EffectListEntry> demo = world.hm().GetEffectList();
+    const std::vector<EffectListEntry> demo = world.hm().Fire().GetEffectList();
     ASSERT_TRUE(world.hm().ReadEffectList(folder.File("effectlist.ini")));
-    const std::vector<CHandleManager::EffectListEntry> list(world.hm().GetEffectList().begin() + static_cast<ptrdiff_t>(demo.size()),
-                                                            world.hm().GetEffectList().end());
+    const std::vector<EffectListEntry> list(world.hm().Fire().GetEffectList().begin() + static_cast<ptrdiff_t>(demo.size()),
+                                                            world.hm().Fire().GetEffectList().end());
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0].dummyPrefix, "");
     EXPECT_EQ(list[0].effectFile, "before.pef");
@@ -121,9 +121,9 @@ TEST(EffectList, EntriesTakeTheCurrentDummyPrefix)
 
     // The list is not emptied by a second read; a missing file reads nothing.
     ASSERT_TRUE(world.hm().ReadEffectList(folder.File("effectlist.ini")));
-    EXPECT_EQ(world.hm().GetEffectList().size(), demo.size() + 6);
+    EXPECT_EQ(world.hm().Fire().GetEffectList().size(), demo.size() + 6);
     EXPECT_FALSE(world.hm().ReadEffectList(folder.File("missing.ini")));
-    EXPECT_EQ(world.hm().GetEffectList().size(), demo.size() + 6);
+    EXPECT_EQ(world.hm().Fire().GetEffectList().size(), demo.size() + 6);
 }
 
 TEST(EffectList, LongFileNamesStopAt255Characters)
@@ -131,17 +131,17 @@ TEST(EffectList, LongFileNamesStopAt255Characters)
     ScratchFolder folder("effectlong");
     ASSERT_TRUE(folder.Write("effectlist.ini", "DUMMYOBJECT fire\nEFFECT 1 " + std::string(400, 'e') + "\n"));
     ObjectTestWorld world;
-    const size_t before = world.hm().GetEffectList().size();
+    const size_t before = world.hm().Fire().GetEffectList().size();
     ASSERT_TRUE(world.hm().ReadEffectList(folder.File("effectlist.ini")));
-    ASSERT_EQ(world.hm().GetEffectList().size(), before + 1);
-    EXPECT_EQ(world.hm().GetEffectList().back().effectFile, std::string(255, 'e'));
+    ASSERT_EQ(world.hm().Fire().GetEffectList().size(), before + 1);
+    EXPECT_EQ(world.hm().Fire().GetEffectList().back().effectFile, std::string(255, 'e'));
 }
 
 TEST(EffectList, TheLevelStartReadsTheDemoFile)
 {
     const ScopedWorkingFolder sourceFolder(KORVANTH_SOURCE_DIR);
     ObjectTestWorld world;
-    const auto& list = world.hm().GetEffectList();
+    const auto& list = world.hm().Fire().GetEffectList();
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[2].dummyPrefix, "fire");
     EXPECT_EQ(list[2].effectFile, "effects/sparks.pef");

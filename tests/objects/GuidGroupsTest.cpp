@@ -188,8 +188,8 @@ TEST(GuidGroups, TriggerFlagsHeadHuntersAndPlayerSettings)
     hm.ChangeFlagsCounter(kGroupPlayer, true);
     hm.ChangeFlagsCounter(kGroupPlayer, true);
     hm.ChangeFlagsCounter(kGroupPlayer, false);
-    EXPECT_EQ(hm.GetFlagsCounter(HANDLE_LIST_NEUTRAL), 1);
-    EXPECT_EQ(hm.GetFlagsCounter(kGroupPlayer), 1);
+    EXPECT_EQ(hm.Players().GetFlagsCounter(HANDLE_LIST_NEUTRAL), 1);
+    EXPECT_EQ(hm.Players().GetFlagsCounter(kGroupPlayer), 1);
     hm.SetResourceFactor(HANDLE_LIST_NEUTRAL, 50);
     EXPECT_EQ(hm.GetResourceFactor(HANDLE_LIST_NEUTRAL), 100);
     hm.SetResourceFactor(kGroupPlayer, 50);

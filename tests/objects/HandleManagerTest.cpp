@@ -248,13 +248,13 @@ TEST(HandleRemoval, KillIsDeferredAndDeletesOnce)
     hm.KillHandle(hid);
     hm.KillHandle(HID_INVALID);
     EXPECT_EQ(hm.GetHandle(hid, false), soldier); // still complete until the end of the tick
-    EXPECT_EQ(hm.GetKillList().size(), 2u);
+    EXPECT_EQ(hm.Registry().GetKillList().size(), 2u);
     hm.ProcessKillList();
     EXPECT_EQ(hm.GetHandle(hid, false), nullptr);
     EXPECT_EQ(hm.GetHandleCount(kManagerPlayer), 0);
     EXPECT_EQ(hm.GetGuidCount(kManagerPlayer, GUID_SOLDIER), 0);
-    EXPECT_TRUE(hm.GetKillList().empty());
-    EXPECT_TRUE(hm.GetGameTickList(0).empty());
+    EXPECT_TRUE(hm.Registry().GetKillList().empty());
+    EXPECT_TRUE(hm.Registry().GetTickList(0).empty());
 }
 
 TEST(HandleRemoval, KillingARiderTakesTheMountOnlyWhenBothAreLinkedAsRiderAndMount)
@@ -377,12 +377,12 @@ TEST(HandleRemoval, DeleteAllHandlesLeavesNothingPointingAtTheObjects)
     EXPECT_EQ(hm.GetHandleCount(-1), 0);
     EXPECT_EQ(hm.GetSelectionCount(), 0);
     EXPECT_TRUE(hm.GetSelection().GetSelectionGroups().empty());
-    EXPECT_TRUE(hm.GetNewHandleList().empty());
-    EXPECT_TRUE(hm.GetKillList().empty());
+    EXPECT_TRUE(hm.Registry().GetNew().empty());
+    EXPECT_TRUE(hm.Registry().GetKillList().empty());
     EXPECT_TRUE(hm.GetPendingListChanges().empty());
     EXPECT_TRUE(hm.GetTempRunningHandles(kOtherPlayer).empty());
-    EXPECT_TRUE(hm.GetGameTickList(0).empty());
-    EXPECT_TRUE(hm.GetGameTickList(1).empty());
+    EXPECT_TRUE(hm.Registry().GetTickList(0).empty());
+    EXPECT_TRUE(hm.Registry().GetTickList(1).empty());
     // The next tick must find nothing stale to work on.
     world.TickCycle();
 }
@@ -393,7 +393,7 @@ TEST(HandleRunning, StoppedListsAndObjectsThatRunMeanwhile)
     CHandleManager& hm = world.hm();
     CHandle* old = world.Create(GUID_SOLDIER, kOtherPlayer);
     const HID oldHid = old->GetHID();
-    EXPECT_EQ(hm.GetGameTickList(0).size() + hm.GetGameTickList(1).size(), 1u);
+    EXPECT_EQ(hm.Registry().GetTickList(0).size() + hm.Registry().GetTickList(1).size(), 1u);
     // Stopping and starting a list flush the planner's pending cells: the planes of the larger
     // units follow a blocked cell then.
     PathPlanner* planner = hm.GetPathPlanner();
@@ -407,7 +407,7 @@ TEST(HandleRunning, StoppedListsAndObjectsThatRunMeanwhile)
     hm.StopHandleList(kOtherPlayer);
     EXPECT_EQ(planner->GetGridCell(kLargePlane, 10, 10), PATH_CELL_BLOCKED);
     EXPECT_FALSE(hm.IsHandleListRunning(kOtherPlayer));
-    EXPECT_TRUE(hm.GetGameTickList(0).empty() && hm.GetGameTickList(1).empty());
+    EXPECT_TRUE(hm.Registry().GetTickList(0).empty() && hm.Registry().GetTickList(1).empty());
     CHandle* scene = world.Create(GUID_SOLDIER, kOtherPlayer);
     const HID sceneHid = scene->GetHID();
     EXPECT_EQ(scene->m_GameTickListIndex, -1);
@@ -423,7 +423,7 @@ TEST(HandleRunning, StoppedListsAndObjectsThatRunMeanwhile)
     EXPECT_EQ(hm.GetHandle(sceneHid, false), nullptr);
     EXPECT_EQ(hm.GetHandle(oldHid, false), old);
     EXPECT_TRUE(hm.GetTempRunningHandles(kOtherPlayer).empty());
-    EXPECT_EQ(hm.GetGameTickList(0).size() + hm.GetGameTickList(1).size(), 1u);
+    EXPECT_EQ(hm.Registry().GetTickList(0).size() + hm.Registry().GetTickList(1).size(), 1u);
 }
 
 TEST(HandleRunning, GameTickListsStayBalancedAndSkipPlainTrees)
@@ -432,15 +432,15 @@ TEST(HandleRunning, GameTickListsStayBalancedAndSkipPlainTrees)
     CHandleManager& hm = world.hm();
     for (int i = 0; i < 10; ++i)
         world.Create(GUID_SOLDIER, kManagerPlayer);
-    EXPECT_EQ(hm.GetGameTickList(0).size(), 5u);
-    EXPECT_EQ(hm.GetGameTickList(1).size(), 5u);
+    EXPECT_EQ(hm.Registry().GetTickList(0).size(), 5u);
+    EXPECT_EQ(hm.Registry().GetTickList(1).size(), 5u);
     CHandle* next = world.Create(GUID_SOLDIER, kManagerPlayer);
     EXPECT_EQ(next->m_GameTickListIndex, 0); // tie: list 0
     CHandle* after = world.Create(GUID_SOLDIER, kManagerPlayer);
     EXPECT_EQ(after->m_GameTickListIndex, 1);
     CHandle* tree = world.Create(GUID_TREE, kManagerPlayer, 20, 20);
     EXPECT_EQ(tree->m_GameTickListIndex, -1);
-    EXPECT_EQ(hm.GetGameTickList(0).size() + hm.GetGameTickList(1).size(), 12u);
+    EXPECT_EQ(hm.Registry().GetTickList(0).size() + hm.Registry().GetTickList(1).size(), 12u);
 }
 
 // Many objects over all lists; half of them die or change owner in one tick, then the lists

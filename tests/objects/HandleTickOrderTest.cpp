@@ -73,7 +73,7 @@ struct TickOrderWorld {
         hm().AddGameTickOnDemand(c->GetHID());
         for (int32_t s = 0; s < CHandleManager::TICKSERVICE_COUNT; ++s) {
             const auto which = static_cast<CHandleManager::ETickService>(s);
-            hm().SetTickService(which, [this, which](CHandleManager&, int32_t elapsed) {
+            hm().Tick().SetTickService(which, [this, which](CHandleManager&, int32_t elapsed) {
                 Note(ServiceName(which), elapsed);
             });
         }
@@ -122,16 +122,16 @@ TEST(HandleManagerTick, OrderOfWorkInACycle)
     const HID xHid = w.x->GetHID();
     const HID yHid = w.y->GetHID();
     // The list change is seen by the last service only: it comes after the building placement.
-    w.hm().SetTickService(CHandleManager::TICKSERVICE_BUILDING_PLACEMENT, [&](CHandleManager& hm, int32_t) {
+    w.hm().Tick().SetTickService(CHandleManager::TICKSERVICE_BUILDING_PLACEMENT, [&](CHandleManager& hm, int32_t) {
         w.Note("building placement", HIDList(hm.GetHandle(yHid, false) ? yHid : HID_NONE));
     });
-    w.hm().SetTickService(CHandleManager::TICKSERVICE_COMBAT_QUEUE_CHECK, [&](CHandleManager&, int32_t) {
+    w.hm().Tick().SetTickService(CHandleManager::TICKSERVICE_COMBAT_QUEUE_CHECK, [&](CHandleManager&, int32_t) {
         w.Note("queue check", w.y->GetHandleList());
     });
     // Killed and moved during the first half, the upgrade queued as well.
-    w.hm().SetTickService(CHandleManager::TICKSERVICE_PLAYBACK, [&](CHandleManager& hm, int32_t elapsed) {
+    w.hm().Tick().SetTickService(CHandleManager::TICKSERVICE_PLAYBACK, [&](CHandleManager& hm, int32_t elapsed) {
         w.Note("playback", elapsed);
-        if (hm.GetTicksToGo() == 0) {
+        if (hm.Tick().GetTicksToGo() == 0) {
             hm.KillHandle(xHid);
             hm.ChangeHandleList(yHid, kMoveTarget);
             hm.GetUpgrades().QueueUpgrade(1, kQueuedUpgrade, true);
@@ -181,7 +181,7 @@ TEST(HandleManagerTick, ListsAlternateAndTheCounterCountsCycles)
 {
     TickOrderWorld w;
     for (int32_t s = 0; s < CHandleManager::TICKSERVICE_COUNT; ++s)
-        w.hm().SetTickService(static_cast<CHandleManager::ETickService>(s), nullptr);
+        w.hm().Tick().SetTickService(static_cast<CHandleManager::ETickService>(s), nullptr);
     std::vector<int32_t> counters;
     std::vector<std::vector<HID>> ticked;
     for (int call = 0; call < 3; ++call) {
@@ -214,7 +214,7 @@ TEST(HandleManagerTick, ZeroElapsedKeepsThePhaseButTicksNothing)
     };
     EXPECT_EQ(w.world.journal, expected) << Describe(w.world.journal);
     EXPECT_EQ(w.hm().GetGameTickCounter(), 0);
-    EXPECT_EQ(w.hm().GetTicksToGo(), 0);
+    EXPECT_EQ(w.hm().Tick().GetTicksToGo(), 0);
 }
 
 TEST(HandleManagerTick, OnDemandDropsGoneObjectsAndTimeSinceTickIsCapped)
@@ -223,13 +223,13 @@ TEST(HandleManagerTick, OnDemandDropsGoneObjectsAndTimeSinceTickIsCapped)
     const HID never = MakeHID(5, HANDLE_LIST_NEUTRAL, 3);
     w.hm().AddGameTickOnDemand(never);
     w.hm().AddGameTickOnDemand(never);
-    ASSERT_EQ(w.hm().GetGameTickOnDemandList().size(), 2u);
+    ASSERT_EQ(w.hm().Registry().GetOnDemand().size(), 2u);
     EXPECT_EQ(w.hm().GetSinceLastGameTick(w.a), -100);
     EXPECT_EQ(w.hm().GetSinceLastGameTick(nullptr), -100);
     w.hm().DoGameTick(100);
-    EXPECT_EQ(w.hm().GetGameTickOnDemandList().size(), 2u);
+    EXPECT_EQ(w.hm().Registry().GetOnDemand().size(), 2u);
     w.hm().DoGameTick(100);
-    EXPECT_EQ(w.hm().GetGameTickOnDemandList(), std::vector<HID>{w.c->GetHID()});
+    EXPECT_EQ(w.hm().Registry().GetOnDemand(), std::vector<HID>{w.c->GetHID()});
 
     w.hm().FrameUpdate(30);
     EXPECT_EQ(w.hm().GetSinceLastGameTick(w.a), 30);
@@ -253,7 +253,7 @@ TEST(HandleManagerTick, AttackPointsGoToTheMusicAtEachCycleStart)
     w.hm().AddAttackPoints(60);
     w.hm().DoGameTick(100);
     EXPECT_EQ(box->GetAttackPoints(), 180);
-    EXPECT_EQ(w.hm().GetAttackPoints(), 0);
+    EXPECT_EQ(w.hm().Tick().GetAttackPoints(), 0);
     w.hm().AddAttackPoints(5);
     w.hm().DoGameTick(100);
     EXPECT_EQ(box->GetAttackPoints(), 180);

@@ -90,10 +90,10 @@ TEST(HandleTick, BuildingFireSpreadsAndDamagesByTheSettings)
     ObjectTestWorld world;
     CHandleManager& hm = world.hm();
     for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p) {
-        hm.SetFireSetting(p, kSelfExtinguish, 100);
-        hm.SetFireSetting(p, kDynamicIncrease, 10);
-        hm.SetFireSetting(p, kStaticIncrease, 0);
-        hm.SetFireSetting(p, kMaxDamage, 20);
+        hm.Fire().SetFireSetting(p, kSelfExtinguish, 100);
+        hm.Fire().SetFireSetting(p, kDynamicIncrease, 10);
+        hm.Fire().SetFireSetting(p, kStaticIncrease, 0);
+        hm.Fire().SetFireSetting(p, kMaxDamage, 20);
     }
     // A standing house: a construction site has one hit point.
     CHandle* house = world.Create(GUID_HOUSE, kTickPlayer, 10, 10, CREATE_COUNTS_FOR_PLAYER);
@@ -113,8 +113,8 @@ TEST(HandleTick, BuildingFireSpreadsAndDamagesByTheSettings)
 
     // A smaller fire deals fractions that add up over the ticks.
     HandleProbe(*house).m_FireStatus = 1000; // 1000 * 20 * 100 / 10000 = 200 thousandths a tick
-    hm.SetFireSetting(kTickPlayer, kDynamicIncrease, 0);
-    hm.SetFireSetting(kTickPlayer, kSelfExtinguish, 0);
+    hm.Fire().SetFireSetting(kTickPlayer, kDynamicIncrease, 0);
+    hm.Fire().SetFireSetting(kTickPlayer, kSelfExtinguish, 0);
     const int32_t before = house->GetValues().GetCurrent(VALUE_HITPOINTS);
     for (int i = 0; i < 4; ++i)
         house->DoFireTick();
@@ -136,9 +136,9 @@ TEST(HandleTick, BackdraftDrawsFromTheGameAndSetsNeighboursAlight)
     ObjectTestWorld world;
     CHandleManager& hm = world.hm();
     for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p) {
-        hm.SetFireSetting(p, kTickMinBackdraft, 1); // 10 ticks
-        hm.SetFireSetting(p, kTickMaxBackdraft, 2); // 20 ticks
-        hm.SetFireSetting(p, kMaxDamage, 0);
+        hm.Fire().SetFireSetting(p, kTickMinBackdraft, 1); // 10 ticks
+        hm.Fire().SetFireSetting(p, kTickMaxBackdraft, 2); // 20 ticks
+        hm.Fire().SetFireSetting(p, kMaxDamage, 0);
     }
     CHandle* house = world.Create(GUID_HOUSE, kTickPlayer, 20, 20);
     CHandle* near = world.Create(GUID_HOUSE, kTickPlayer, 23, 20);
@@ -172,8 +172,8 @@ TEST(HandleTick, BrokenBackdraftRangeDoesNotDivideByZero)
 {
     ObjectTestWorld world;
     for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p) {
-        world.hm().SetFireSetting(p, kTickMinBackdraft, 3);
-        world.hm().SetFireSetting(p, kTickMaxBackdraft, 3);
+        world.hm().Fire().SetFireSetting(p, kTickMinBackdraft, 3);
+        world.hm().Fire().SetFireSetting(p, kTickMaxBackdraft, 3);
     }
     CHandle* house = world.Create(GUID_HOUSE, kTickPlayer, 20, 20);
     house->SetFireStatus(100);

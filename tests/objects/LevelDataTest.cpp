@@ -235,7 +235,7 @@ TEST(LevelData, PlayerFactorsFollowTheHandicap)
         player->SetHandicap(c.handicap);
         CHandleManager& hm = *engine.GetHandleManager();
         hm.InitPlayerFactors();
-        EXPECT_EQ(hm.GetAttackFactor(4), c.attack);
+        EXPECT_EQ(hm.PlayerFactors().GetAttackFactor(4), c.attack);
         EXPECT_EQ(hm.GetHitFactor(4), c.hit);
         EXPECT_EQ(hm.GetResourceFactor(4), c.resource);
         EXPECT_EQ(hm.LevelData().GetTerrainUpgradeID(), 0);

@@ -41,7 +41,7 @@ bool LoadManager(const std::string& text, CHandleManager& manager)
 std::vector<HID> TickListHids(const CHandleManager& manager, int32_t index)
 {
     std::vector<HID> hids;
-    for (const CHandle* h : manager.GetGameTickList(index))
+    for (const CHandle* h : manager.Registry().GetTickList(index))
         hids.push_back(h->GetHID());
     return hids;
 }
@@ -119,8 +119,8 @@ TEST(ManagerSavegame, ALoadedLevelSavesToTheSameTextAndRunsOnAlike)
     EXPECT_EQ(TickListHids(loaded, 0), TickListHids(original, 0));
     EXPECT_EQ(TickListHids(loaded, 1), TickListHids(original, 1));
     EXPECT_FALSE(loaded.IsHandleListRunning(4));
-    EXPECT_EQ(loaded.GetKillList(), original.GetKillList());
-    EXPECT_TRUE(loaded.HasHIDTriggerFlag(level.made[5], 3));
+    EXPECT_EQ(loaded.Registry().GetKillList(), original.Registry().GetKillList());
+    EXPECT_TRUE(loaded.IsHIDTriggerFlag(level.made[5], 3));
     EXPECT_EQ(loaded.GetLastCheckSum(), 0x1234);
     EXPECT_EQ(loaded.GetGuidCount(1, GUID_SOLDIER), original.GetGuidCount(1, GUID_SOLDIER));
     EXPECT_EQ(ListChecksums(loaded), ListChecksums(original));
@@ -493,7 +493,7 @@ struct SavedCastleLevel : SavedLevel {
         hm.SetFriend(1, 2, true);
         hm.SetButtonLocked(GUID_HOUSE, true);
         hm.SetButtonLocked(181, false);
-        hm.GetLastSelectedHandleIndex()[GUID_SOLDIER] = 4;
+        hm.Players().GetLastSelectedHandleIndex()[GUID_SOLDIER] = 4;
         hm.Castle().Lots().SetupLot(2, 1, 6, 30, 4, 5);
         CCastlePlanner& planner = *hm.Castle().Lots().GetLot(2)->planner;
         planner.SetPlanned(1, 3, true);
@@ -530,8 +530,8 @@ TEST(ManagerSavegame, LevelCapsViewsLotsAndPatternsComeBack)
     EXPECT_EQ(loaded.GetFog().GetTempViews().back().player, -1);
     EXPECT_EQ(loaded.GetFog().GetTempViews().back().zOrHid, static_cast<int32_t>(level.made[0]));
     EXPECT_TRUE(loaded.IsFriend(1, 2));
-    EXPECT_EQ(loaded.GetButtonLocks(), (std::map<int32_t, bool>{{181, false}, {GUID_HOUSE, true}}));
-    EXPECT_EQ(loaded.GetLastSelectedHandleIndex(), (std::map<int32_t, int32_t>{{GUID_SOLDIER, 4}}));
+    EXPECT_EQ(loaded.Players().GetButtonLocks(), (std::map<int32_t, bool>{{181, false}, {GUID_HOUSE, true}}));
+    EXPECT_EQ(loaded.Players().GetLastSelectedHandleIndex(), (std::map<int32_t, int32_t>{{GUID_SOLDIER, 4}}));
     const CastleLot& lot = *loaded.Castle().Lots().GetLot(2);
     ASSERT_NE(lot.planner, nullptr);
     EXPECT_EQ(lot.owner, 1);

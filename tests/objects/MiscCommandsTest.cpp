@@ -337,7 +337,7 @@ TEST(MiscCommands, EliteUnitsAreLimitedAndTakenFromTheFreeOnes)
     full.world.Record(b, PROPERTY_BUILDING);
     for (int32_t i = 0; i < 3; ++i)
         full.world.Create(kFirstElite + 10 * i, kLocal, 10 + i, 10);
-    ASSERT_EQ(full.hm().GetEliteSlots(kLocal).size(), 3u);
+    ASSERT_EQ(full.hm().Players().GetEliteSlots(kLocal).size(), 3u);
     LogCapture limit;
     full.Run(kLocal, {PCMD_TAKE_ELITE_UNIT, H(b)});
     EXPECT_TRUE(full.world.journal.empty());
@@ -388,14 +388,14 @@ TEST(MiscCommands, TheThirdEliteUnitBoughtHidesTheOffersButton)
     w.hm().ApplyUpgrade(kRemote, kTournament, false);
     for (int32_t slot = 0; slot < 3; ++slot)
         w.Run(kRemote, {PCMD_BUY_ELITE_UNIT, H(foreign), slot});
-    ASSERT_EQ(w.hm().GetEliteSlots(kRemote).size(), 3u);
+    ASSERT_EQ(w.hm().Players().GetEliteSlots(kRemote).size(), 3u);
     EXPECT_EQ(w.feedback.CountPrefix(hide), 0u);
     w.hm().ApplyUpgrade(kLocal, kTournament, false);
     w.Run(kLocal, {PCMD_BUY_ELITE_UNIT, H(own), 0});
-    ASSERT_EQ(w.hm().GetEliteSlots(kLocal).size(), 2u);
+    ASSERT_EQ(w.hm().Players().GetEliteSlots(kLocal).size(), 2u);
     EXPECT_EQ(w.feedback.CountPrefix(hide), 0u) << "two elite units leave room for a third";
     w.Run(kLocal, {PCMD_BUY_ELITE_UNIT, H(own), 1});
-    ASSERT_EQ(w.hm().GetEliteSlots(kLocal).size(), 3u);
+    ASSERT_EQ(w.hm().Players().GetEliteSlots(kLocal).size(), 3u);
     EXPECT_EQ(w.feedback.CountPrefix(hide), 1u) << "the third elite unit hides the offer's button";
 }
 

@@ -288,14 +288,14 @@ TEST(PlayerUpgrades, FireguardTrainingSetsTheEfficiencyOfItsPlayer)
         SCOPED_TRACE(c.upgrade);
         UpgradeWorld w;
         for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p)
-            w.hm().SetFireSetting(p, kEfficiency, 7);
+            w.hm().Fire().SetFireSetting(p, kEfficiency, 7);
         w.hm().ApplyUpgrade(2, c.upgrade, false);
-        EXPECT_EQ(w.hm().GetFireSetting(2, kEfficiency), c.sets ? 1 : 7);
-        EXPECT_EQ(w.hm().GetFireSetting(3, kEfficiency), 7);
+        EXPECT_EQ(w.hm().Fire().GetFireSetting(2, kEfficiency), c.sets ? 1 : 7);
+        EXPECT_EQ(w.hm().Fire().GetFireSetting(3, kEfficiency), 7);
         // A timed upgrade is no training.
-        w.hm().SetFireSetting(4, kEfficiency, 7);
+        w.hm().Fire().SetFireSetting(4, kEfficiency, 7);
         w.hm().ApplyUpgrade(4, c.upgrade, true);
-        EXPECT_EQ(w.hm().GetFireSetting(4, kEfficiency), 7);
+        EXPECT_EQ(w.hm().Fire().GetFireSetting(4, kEfficiency), 7);
     }
 }
 

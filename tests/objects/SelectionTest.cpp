@@ -332,7 +332,7 @@ TEST(Selection, TheNextOfATypeCyclesItsObjectsAndAQuickSecondPressAsksForTheView
             << "press " << i;
         EXPECT_EQ(Selected(hm), std::vector<CHandle*>{presses[i].selected}) << "press " << i;
     }
-    EXPECT_EQ(hm.GetLastSelectedHandleIndex().at(GUID_SOLDIER), HIDSlot(soldiers[0]->GetHID()) + 1);
+    EXPECT_EQ(hm.Players().GetLastSelectedHandleIndex().at(GUID_SOLDIER), HIDSlot(soldiers[0]->GetHID()) + 1);
 
     // The only one of its type, already first: the view goes to it.
     hm.DeleteHandle(soldiers[1]->GetHID());

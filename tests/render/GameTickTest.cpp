@@ -446,7 +446,7 @@ TEST(GameLockstep, StallsAndSyncCountHoldTheWorld)
     net.turnResult = 0;
     EXPECT_EQ(game.Frame(100), 0);
     EXPECT_EQ(game.engine.GetStallCount(), 2);
-    EXPECT_EQ(game.engine.GetHandleManager()->GetTicksToGo(), 0);
+    EXPECT_EQ(game.engine.GetHandleManager()->Tick().GetTicksToGo(), 0);
     net.turnResult = 1;
     game.engine.SetSyncCount(2);
     EXPECT_EQ(game.Frame(100), 1);
@@ -502,7 +502,7 @@ TEST(GameLockstep, SaveHaltEndsTheFrameAfterOneStep)
     ClockedGame game;
     game.engine.SetSaveHalt(true);
     EXPECT_EQ(game.Frame(100), 0);
-    EXPECT_EQ(game.engine.GetHandleManager()->GetTicksToGo(), 0);
+    EXPECT_EQ(game.engine.GetHandleManager()->Tick().GetTicksToGo(), 0);
     game.engine.SetSaveHalt(false);
     EXPECT_EQ(game.Frame(50), 1);
 }

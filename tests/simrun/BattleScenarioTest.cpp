@@ -306,7 +306,7 @@ TEST_F(BattleScenario, WithEvenFactorsBothCampsFallInNumbers)
         ASSERT_TRUE(run.Start(Options()));
         CHandleManager& hm = *run.GetGame()->GetHandleManager();
         ASSERT_EQ(hm.GetHitFactor(1), 160);
-        ASSERT_EQ(hm.GetAttackFactor(1), 40);
+        ASSERT_EQ(hm.PlayerFactors().GetAttackFactor(1), 40);
         for (int32_t list = 0; list < 2; ++list) {
             hm.SetAttackFactor(list, 100);
             hm.SetHitFactor(list, 100);

@@ -210,7 +210,7 @@ void CPropertyGetResource::EndDelivery()
     int32_t amount = GatherDeliveryAmount(load, hm ? hm->GetResourceFactor(list) : 100);
     CHandle* hq = GetHandleByHID(m_HQHID);
     if (kind == LOAD_WATER && hq && hm) {
-        int32_t efficiency = hm->GetFireSetting(list, kFireGuardEfficiency);
+        int32_t efficiency = hm->Fire().GetFireSetting(list, kFireGuardEfficiency);
         if (efficiency == 0) {
             // fire.ini may say 0; the water then counts undivided.
             LogWarning("FIREGUARD_EFFICIENCY 0, Wasser ungeteilt\n");
@@ -227,7 +227,7 @@ void CPropertyGetResource::EndDelivery()
     if (hq) {
         if (kind == LOAD_WATER && hm) {
             const int32_t fire = hq->GetFireStatus();
-            const int32_t p = (hm->GetFireSetting(list, kDouseability) - fire) * amount / 100;
+            const int32_t p = (hm->Fire().GetFireSetting(list, kDouseability) - fire) * amount / 100;
             LogDebug("Feuerwehr l\xf6scht %d%%\n", p);
             hq->SetFireStatus(fire - p);
         }

@@ -117,7 +117,7 @@ int32_t CPropertyTree::GetWood(int32_t amount)
         m_Angle = 0.1f;
         m_deltaTime = 0;
         if (hm) {
-            hm->AddToGameTickOnDemandList(m_Handle->GetHID());
+            hm->AddGameTickOnDemand(m_Handle->GetHID());
             hm->GetEconomy().Feedback().PlaySoundEvent("SFX_TREEFALL");
         }
         m_Handle->RemoveShowStatus(kShowStanding);
@@ -194,7 +194,7 @@ void CPropertyTree::DoGameTick(int32_t ms)
             m_Handle->AddShowStatus(kShowStanding);
             m_Handle->GetValues().Fill(kWoodValue);
             if (CHandleManager* hm = m_Handle->GetHandleManager())
-                hm->RemoveFromGameTickOnDemandList(m_Handle->GetHID());
+                hm->RemoveGameTickOnDemand(m_Handle->GetHID());
             m_Status = STANDING;
             m_MatchInt |= kFreeCode & ~0xFF;
         }

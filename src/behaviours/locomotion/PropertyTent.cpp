@@ -77,7 +77,7 @@ int32_t CPropertyTent::Unpack(HID travois, Fixed x, Fixed z)
     CellRect rect;
     if (m_Handle->GetCellRect(rect.left, rect.top, rect.right, rect.bottom))
         hm->SetBuildingGridRect(rect, true, true);
-    hm->AddToNewHandleList(m_Handle);
+    hm->Registry().AddNew(m_Handle);
     if (CHandle* carrier = hm->GetHandle(m_TravoisHID, false))
         carrier->m_Selectable = false;
     StartTransition(kTransitionMs, false);

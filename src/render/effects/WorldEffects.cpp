@@ -500,7 +500,7 @@ void CWorldEffects::AttachDummyEffects(CHandle& object)
     constexpr int32_t kDummiesMax = 99;
     if (CFootprintParticle::s_ParticlesQuality < kDummyEffectsQuality || !m_Handles)
         return;
-    for (const auto& entry : m_Handles->GetEffectList()) {
+    for (const auto& entry : m_Handles->Fire().GetEffectList()) {
         for (int32_t n = 1; n <= kDummiesMax; ++n) {
             char name[64];
             std::snprintf(name, sizeof name, "%s%02d", entry.dummyPrefix.c_str(), n);
