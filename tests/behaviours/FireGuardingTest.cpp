@@ -139,8 +139,8 @@ TEST_F(FireGuarding, WithoutAWellOrAFireTheGuardStops)
 // not for a building to save.
 TEST_F(FireGuarding, AGuardSentToTheWellByThePoolCarriesTheWaterToTheFire)
 {
-    w.hm().SetFireSetting(kGuardPlayer, kEfficiency, 1);
-    w.hm().SetFireSetting(kGuardPlayer, kDouseability, 100);
+    w.hm().Fire().SetFireSetting(kGuardPlayer, kEfficiency, 1);
+    w.hm().Fire().SetFireSetting(kGuardPlayer, kDouseability, 100);
     CHandle* well = Building(24, 30, kWellBits);
     CHandle* house = Building(36, 30, kBurningBits);
     house->SetFireStatus(50);
