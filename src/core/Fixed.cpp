@@ -35,11 +35,6 @@ Fixed FloatToFixed(float f)
     return static_cast<Fixed>(scaled);
 }
 
-float FixedToFloat(Fixed a)
-{
-    return static_cast<float>(a / 4096.0);
-}
-
 Fixed FixedSqrtOfInt(int n)
 {
     if (n < 0)

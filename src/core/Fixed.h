@@ -63,7 +63,11 @@ constexpr int FixedToInt(Fixed a)
 // give INT32_MIN, the same on every machine.
 Fixed FloatToFixed(float f);
 
-float FixedToFloat(Fixed a);
+// Inline: every moved object converts its position for drawing.
+inline float FixedToFloat(Fixed a)
+{
+    return static_cast<float>(a / 4096.0);
+}
 
 // (a * b) >> 12 with a 64-bit product; the shift rounds toward minus infinity.
 constexpr Fixed FixedMul(Fixed a, Fixed b)

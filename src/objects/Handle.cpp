@@ -220,7 +220,8 @@ void CHandle::PlayLocalActionSound(int32_t action, int32_t soundFlags) const
 
 int32_t CHandle::GetUpgradeSum(int32_t valueId) const
 {
-    return m_HandleManager ? m_HandleManager->GetUpgradeSum(GetHandleList(), m_GUID, valueId) : 0;
+    // Straight to the upgrades part: every object's maxima ask it every tick.
+    return m_HandleManager ? m_HandleManager->GetUpgrades().GetUpgradeSum(GetHandleList(), m_GUID, valueId) : 0;
 }
 
 CHandle* CHandle::GetLinkedHandle() const

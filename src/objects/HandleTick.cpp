@@ -66,12 +66,15 @@ bool CHandle::DoGameTick(int32_t ms)
         }
     } else if (m_SpecialTimeCounter == 0) {
         const CHandleManagerTick::TickTrace* trace = m_HandleManager ? &m_HandleManager->Tick().GetTickTrace() : nullptr;
+        // Asked once: a behaviour's tick cannot set or clear the trace.
+        if (trace && !*trace)
+            trace = nullptr;
         // Walking first, the rest in the order they were switched on. The walking tick is not
         // timed: no profiler reads such a total, and two clock reads a walker cost more than
         // many a behaviour's tick.
         CProperty* walking = GetProperty(PROPERTY_WALKING);
         if (walking && walking->m_Enabled) {
-            if (trace && *trace)
+            if (trace)
                 (*trace)(m_HID, PROPERTY_WALKING);
             walking->DoGameTick(ms);
         }
@@ -80,7 +83,7 @@ bool CHandle::DoGameTick(int32_t ms)
         for (int32_t id : GetEnabledProperties())
             if (id != PROPERTY_WALKING)
                 if (CProperty* p = GetProperty(id)) {
-                    if (trace && *trace)
+                    if (trace)
                         (*trace)(m_HID, id);
                     p->DoGameTick(ms);
                 }

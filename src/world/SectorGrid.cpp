@@ -21,10 +21,12 @@ constexpr int32_t kHalfSector = SECTOR_SIZE / 2;
     return v < 0 ? 0 : (max < v ? max : v);
 }
 
-bool IsMover(const CHandle* handle)
+// Whether it has the behaviour, enabled or not (HasProperty with disabled ones), by the table's
+// inline look-up: asked at every filing of every walker.
+[[gnu::always_inline]] inline bool IsMover(const CHandle* handle)
 {
-    return handle->HasProperty(PROPERTY_WALKING, true) || handle->HasProperty(PROPERTY_MULTI_PART, true) ||
-           handle->HasProperty(PROPERTY_TRAIN, true);
+    return handle->GetProperty(PROPERTY_WALKING) || handle->GetProperty(PROPERTY_MULTI_PART) ||
+           handle->GetProperty(PROPERTY_TRAIN);
 }
 
 bool Unlink(HandlePtrList& list, const CHandle* handle)
@@ -80,22 +82,20 @@ bool MoveToBack(HandlePtrList& list, CHandle* handle)
     return false;
 }
 
-// What UnlinkAll and push_back leave.
+// What UnlinkAll and push_back leave, in one pass from the first entry on.
 void MoveAllToBack(HandlePtrList& list, CHandle* handle)
 {
-    const auto it = std::find(list.begin(), list.end(), handle);
-    if (it == list.end()) {
+    const auto end = list.end();
+    auto out = std::find(list.begin(), end, handle);
+    if (out == end) {
         list.push_back(handle);
         return;
     }
-    if (it + 1 == list.end())
-        return;
-    if (std::find(it + 1, list.end(), handle) == list.end()) {
-        ShiftToBack(list, it);
-        return;
-    }
-    UnlinkAll(list, handle);
-    list.push_back(handle);
+    for (auto in = out + 1; in != end; ++in)
+        if (*in != handle)
+            *out++ = *in;
+    *out++ = handle;
+    list.erase(out, end);
 }
 } // namespace
 
@@ -167,8 +167,11 @@ bool CSectorGrid::KeepsCells(const CHandle* handle, int32_t cellX, int32_t cellZ
     if (!handle || !m_Initialized || !m_Areas.empty() || handle->GetHandleList() == HANDLE_LIST_TREES)
         return false;
     const int32_t cx = handle->m_RasterPos.x, cz = handle->m_RasterPos.y;
-    if (cx < 0 || cz < 0 || !IsSectorInside(cx / SECTOR_SIZE, cz / SECTOR_SIZE) || cellX < 0 || cellZ < 0 ||
-        cx / SECTOR_SIZE != cellX / SECTOR_SIZE || cz / SECTOR_SIZE != cellZ / SECTOR_SIZE)
+    if (cx < 0 || cz < 0 || cellX < 0 || cellZ < 0)
+        return false;
+    // All four are not negative: their sectors by unsigned division, a shift.
+    const auto sector = [](int32_t cell) { return static_cast<int32_t>(static_cast<uint32_t>(cell) / SECTOR_SIZE); };
+    if (!IsSectorInside(sector(cx), sector(cz)) || sector(cx) != sector(cellX) || sector(cz) != sector(cellZ))
         return false;
     if (m_Fine.empty())
         return true;
@@ -185,7 +188,9 @@ bool CSectorGrid::KeepsCells(const CHandle* handle, int32_t cellX, int32_t cellZ
 void CSectorGrid::RefileInPlace(CHandle* handle)
 {
     // Removing and adding leave the handle last in its sector's lists and in each of its cells.
-    const size_t s = SectorIndex(handle->m_RasterPos.x / SECTOR_SIZE, handle->m_RasterPos.y / SECTOR_SIZE);
+    // KeepsCells found the cell inside the map, so not negative.
+    const size_t s = SectorIndex(static_cast<int32_t>(static_cast<uint32_t>(handle->m_RasterPos.x) / SECTOR_SIZE),
+                                 static_cast<int32_t>(static_cast<uint32_t>(handle->m_RasterPos.y) / SECTOR_SIZE));
     const bool mover = IsMover(handle);
     const auto general = std::find(m_General[s].begin(), m_General[s].end(), handle);
     if (general == m_General[s].end()) {
