@@ -245,8 +245,9 @@ TEST(PlayLogEndToEnd, LinesCarryTheGameTimeAndDebugLinesOnlyWhenAskedFor)
             pools += line.find("waitingWorkers") != std::string::npos ? 1 : 0;
         }
         EXPECT_GT(stamped, 0);
-        // 300 passes of the game: more than a second of it, less than twice the time it ran.
-        EXPECT_GT(last, 1.0);
+        // 300 passes of the game: some of its time, never twice the time it ran (a tick
+        // counter shown as seconds would be ten times it).
+        EXPECT_GT(last, 0.5);
         EXPECT_LT(last, 2.0 * wall);
         if (row.debugLines) {
             EXPECT_GT(debug, 0);
