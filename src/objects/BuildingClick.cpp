@@ -12,6 +12,7 @@
 #include "objects/HandleManagerEconomy.h"
 #include "objects/HandleType.h"
 #include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
 #include "objects/ToolbarDefs.h"
