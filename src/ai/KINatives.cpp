@@ -22,6 +22,11 @@ constexpr int32_t kKIArrayCountMin = 1;
 constexpr int32_t kKIArrayCountMax = 99;
 constexpr const char* kKINoArray = "kein g\xFCltiges array auf stack gefunden";
 constexpr int32_t kKISetPlayerFightMode = 20475;
+// The array tests' messages: an object's position, its attack state, and the target id of
+// objects that attack.
+constexpr int32_t kKIGetPosition = 20012;
+constexpr int32_t kKIIsAttacking = 20405;
+constexpr int32_t kKIAttackingTarget = 179;
 constexpr int32_t kKISetPlayerAttackMode = 20445;
 constexpr int32_t kKIFightModeStrong = 3;
 constexpr int32_t kKIFightModeWeak = 2;
@@ -199,26 +204,71 @@ void CKINatives::SendArrayNative(const KINativeEntry& entry, CKIModuleObject& mo
         Send(module, block);
         return;
     }
-    // TODO: the slot layouts of the array tests come with the game handler's messages; until
-    // then each element is asked in slot 1 with the other arguments after it.
-    bool all = true;
-    bool any = false;
-    for (int32_t i = 0; i < count; ++i) {
-        std::vector<int32_t> block(static_cast<size_t>(entry.slots + 2), 0);
-        block[0] = entry.message;
-        block[1] = entry.slots;
-        block[2] = module.GetSpieler();
-        size_t s = 3;
-        if (s < block.size())
-            block[s++] = array->Get(static_cast<uint32_t>(start) + static_cast<uint32_t>(i));
-        for (size_t r = 0; r < rest.size() && s < block.size(); ++r)
-            block[s++] = rest[r];
+    std::vector<int32_t> elements;
+    elements.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        elements.push_back(array->Get(static_cast<uint32_t>(start) + static_cast<uint32_t>(i)));
+    stack.Push(RunArrayTest(entry, module, elements, rest) ? 1 : 0);
+}
+
+bool CKINatives::RunArrayTest(const KINativeEntry& entry, const CKIModuleObject& module,
+                              const std::vector<int32_t>& elements, const std::vector<int32_t>& rest)
+{
+    const auto arg = [&](size_t i) { return i < rest.size() ? rest[i] : 0; };
+    // One block for every element: slot 0 holds the player once, so an element that names no
+    // object leaves the answer before it.
+    std::vector<int32_t> block(static_cast<size_t>(entry.slots + 2), 0);
+    block[0] = entry.message;
+    block[1] = entry.slots;
+    block[2] = module.GetSpieler();
+    const auto ask = [&](int32_t element, int32_t target) {
+        block[3] = element;
+        if (block.size() > 4)
+            block[4] = target;
         Send(module, block);
-        const bool yes = block[2] != 0;
-        all = all && yes;
-        any = any || yes;
+        return block[2];
+    };
+    if (entry.message == kKIGetPosition) {
+        // {x, z, d}: every element that names an object stands within d tiles of (x, z).
+        for (int32_t element : elements) {
+            if (ask(element, 0) == 0)
+                continue;
+            const int64_t dx = int64_t(block[3]) - arg(0), dz = int64_t(block[4]) - arg(1);
+            if (KIIntegerSqrt(static_cast<uint64_t>(dx * dx + dz * dz)) > static_cast<uint64_t>(std::max(arg(2), 0)))
+                return false;
+        }
+        return true;
     }
-    stack.Push((entry.kind == KINativeKind::ArrayAny ? any : all) ? 1 : 0);
+    if (entry.kind == KINativeKind::ArrayAny) {
+        for (int32_t element : elements)
+            if (ask(element, arg(0)) != 0)
+                return true;
+        return false;
+    }
+    if (entry.kind == KINativeKind::ArrayAllPairs) {
+        // {a, b}: an element matching one target only fails where the other is the attackers'
+        // target and the element is attacking.
+        const int32_t a = arg(0), b = arg(1);
+        for (int32_t element : elements) {
+            int32_t attacking = 0;
+            if (a == kKIAttackingTarget || b == kKIAttackingTarget) {
+                std::vector<int32_t> state{kKIIsAttacking, 2, module.GetSpieler(), element};
+                Send(module, state);
+                attacking = state[2];
+            }
+            const bool e = ask(element, a) != 0;
+            const bool f = ask(element, b) != 0;
+            if (e && f)
+                continue;
+            if ((b == kKIAttackingTarget && e && attacking != 0) || (a == kKIAttackingTarget && f && attacking != 0))
+                return false;
+        }
+        return true;
+    }
+    for (int32_t element : elements)
+        if (ask(element, arg(0)) == 0)
+            return false;
+    return true;
 }
 
 void CKINatives::KIN_Distance(CKIStack& stack)

@@ -46,6 +46,9 @@ private:
     void SendMessageNative(const KINativeEntry& entry, uint32_t number, CKIModuleObject& module, CKIStack& stack,
                            CDataObject& data);
     void SendArrayNative(const KINativeEntry& entry, CKIModuleObject& module, CKIStack& stack, CDataObject& data);
+    // The array tests over messages 20008 and 20012: true for "all" or "any" as the entry asks.
+    bool RunArrayTest(const KINativeEntry& entry, const CKIModuleObject& module, const std::vector<int32_t>& elements,
+                      const std::vector<int32_t>& rest);
     void Send(const CKIModuleObject& module, std::vector<int32_t>& block);
     // The player attack mode that a fight mode brings with it.
     void SendFightModeFollowUp(const CKIModuleObject& module, const std::vector<int32_t>& block);

@@ -160,7 +160,7 @@ CMainControl::CMainControl()
     // session messages.
     m_pDesktop = std::make_unique<CGuiDesktop>(this, DESIGN_WIDTH, DESIGN_HEIGHT, true);
     GameFrontEnd().SetMenuOpener([this](const std::string& page) {
-        // TODO(gui): the quest menu page comes with the in-game menus.
+        // TODO(gui): the quest page ("questmenu2") has no page file nor listener yet.
         if (page == "ingameoptions")
             OpenIngameMenu();
         else if (page == "ingameloadgame")

@@ -356,10 +356,11 @@ void CMainControl::FinishGameStart()
         if (!handles->StartPlayback(m_PlaybackFile, m_PlaybackOffset))
             Logger().Warning("Recordfile \"%s\" kann nicht abgespielt werden.\n", m_PlaybackFile.c_str());
         handles->SetFogShowMode(0);
+        // The replayed commands select for the recorded player; the watcher selects nothing.
+        handles->GetSelection().DisableSelection();
+        // TODO(hud): {0x11, 1} goes to the HUD root once a HUD element answers it.
     }
     StartAutoRecording();
-    // TODO(app): a playback also locks the selection (CHandleManager::LockSelection, not built)
-    // and sends {0x11, 1} to the HUD root, which no HUD element answers yet.
     DefineRenderStates();
     if (m_GameEngine && !m_bAutoplayRunning && g_pSettings)
         m_GameEngine->SetScreenSaverTimeOut(g_pSettings->ScreenSaverTime * kMsPerSecond);

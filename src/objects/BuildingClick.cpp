@@ -12,6 +12,7 @@
 #include "objects/HandleManagerEconomy.h"
 #include "objects/HandleType.h"
 #include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
 #include "objects/ToolbarDefs.h"
@@ -115,9 +116,12 @@ bool SetBuildingClick(CHandleManager& hm, const BuildingClick& click)
     const Vector3 world(FixedToFloat(click.position.m_x) * static_cast<float>(hm.GetTileSize(0)),
                         FixedToFloat(click.position.m_y) * static_cast<float>(hm.GetTileSize(1)),
                         FixedToFloat(click.position.m_z) * static_cast<float>(hm.GetTileSize(2)));
-    if (!CreateSite(hm, request, click.guid, world))
+    CHandle* site = CreateSite(hm, request, click.guid, world);
+    if (!site)
         return false;
-    // TODO: the click's extra word goes to the new building once its message is declared.
+    // The extra word widens the building's blocked ground by as many cells on every side.
+    if (click.extra >= 1 && !CHandleManager::IsGuidGroup4900(request.guid))
+        site->SendMessage(CMessageBlock(PMSG_BUILDING_SETVALUE, {click.extra}));
     hm.RefreshHud(click.player, kClickHudFlags);
     return true;
 }

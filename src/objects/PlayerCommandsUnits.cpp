@@ -531,7 +531,7 @@ void CPlayerCommands::HeadHunter(const CMessageBlock& cmd)
     hunter->PostMessage(CMessageBlock(PMSG_HEADHUNTER_HIRE, {cmd.Param(1), cmd.Param(2), employer}), false);
     m_Manager.GetEconomy().Feedback().PlaySoundEvent("SFX_HEADHUNTERSTART");
     // TODO: the text is formatted with the employer's colour name and the hunter's name once
-    // the text table is built.
+    // the game feedback can show a composed text (it shows texts by their id only).
     m_Manager.GetEconomy().Feedback().ShowText(TEXT_HIRED, GREEN, SHOW_HIRED_MS);
 }
 

@@ -137,6 +137,75 @@ TEST(KISystemCalls, ArrayNativesCheckTheirCount)
     EXPECT_TRUE(m->GetStack()->Values().empty());
 }
 
+// The array tests over messages 20008 and 20012 ask element by element and stop where the
+// answer decides; an element that names no object leaves the answer before it.
+TEST(KISystemCalls, ArrayTestsAskEachElementAndStopWhereTheAnswerDecides)
+{
+    constexpr int32_t kNoObject = 99;
+    constexpr int32_t kAttackers = 179;
+    struct Answers : CKIMessageReceiver {
+        void HandleMessage(std::vector<int32_t>& block) override
+        {
+            ids.push_back(block[0]);
+            const int32_t element = block[3];
+            // The position's answer says whether there is an object; the others leave slot 0.
+            if (element == kNoObject) {
+                if (block[0] == 20012)
+                    block[2] = 0;
+                return;
+            }
+            if (block[0] == 20008)
+                block[2] = (element == 11 || element == 13) && block[4] == 5 ? 1 : 0;
+            if (block[0] == 20405)
+                block[2] = element == 11 ? 1 : 0;
+            if (block[0] == 20012) {
+                block[2] = 1;
+                block[3] = element == 21 ? 13 : 20;
+                block[4] = element == 21 ? 14 : 10;
+            }
+        }
+        std::vector<int32_t> ids;
+    };
+    struct Row {
+        const char* name;
+        uint32_t number;
+        std::vector<int32_t> elements, args;
+        int32_t result;
+        size_t asked;
+    };
+    const Row rows[] = {
+        {"all: stops at the first miss", 275, {11, 12, 13}, {5}, 0, 2},
+        {"all: every element matches", 286, {11, 13}, {5}, 1, 2},
+        {"all: no object keeps the answer before", 275, {11, kNoObject}, {5}, 1, 2},
+        {"any: stops at the first match", 277, {12, 13, 11}, {5}, 1, 2},
+        {"any: none matches", 289, {12}, {5}, 0, 1},
+        // Element 21 stands at (13, 14), five tiles from (10, 10); element 22 at (20, 10), ten.
+        {"within: one too far", 274, {21, 22}, {10, 10, 5}, 0, 2},
+        {"within: objects in reach, none at all skipped", 279, {21, kNoObject}, {10, 10, 5}, 1, 2},
+        // Element 11 matches target 5, not the attackers' target, and attacks; 13 does not attack.
+        {"pairs: a match of one target alone passes when not attacking", 276, {13}, {5, kAttackers}, 1, 3},
+        {"pairs: an attacking element fails", 287, {13, 11}, {5, kAttackers}, 0, 6},
+        {"pairs: without the attackers' target no attack state is asked", 276, {13}, {5, 6}, 1, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        KIWorld world;
+        auto answers = std::make_unique<Answers>();
+        Answers* seen = answers.get();
+        world.control.GetNatives()->SetReceiver(std::move(answers));
+        std::string script = "module 72 T\narray a\npushc a\npushc 0\npushc " + std::to_string(row.elements.size()) + "\n";
+        for (int32_t a : row.args)
+            script += "pushc " + std::to_string(a) + "\n";
+        world.Add(script + "syscall " + std::to_string(row.number) + "\n");
+        auto m = world.Instance(72);
+        for (size_t i = 0; i < row.elements.size(); ++i)
+            m->GetData().FindArray(KIMakeRef(2, 0, 0))->SetAt(static_cast<uint32_t>(i), row.elements[i]);
+        KIWorld::RunToEnd(*m);
+        EXPECT_EQ(m->GetStack()->Values(), std::vector<int32_t>{row.result});
+        EXPECT_EQ(seen->ids.size(), row.asked);
+    }
+}
+
 TEST(KISystemCalls, AFightModeOfTwoOrThreeBringsItsAttackMode)
 {
     // 440 pops the mode; the own player fills slot 0. Modes 3 and 2 also set the player's

@@ -655,6 +655,18 @@ TEST_F(GameStart, ARecordedGameIsPlayedBackFromTheSavegameList)
     ASSERT_NE(m_Control->GetGameEngine(), nullptr);
     // One command of a later step: the replay still has it ahead when the game has started.
     m_Control->GetGameEngine()->GetHandleManager()->RecordCommand(CMessageBlock(PCMD_GROUP_ORDER, {0}));
+    // An object of the camp the player can select in his own game with the whole map shown, as
+    // a playback shows it.
+    CHandleManager* played = m_Control->GetGameEngine()->GetHandleManager();
+    played->SetFogShowMode(0);
+    HID selectable = HID_NONE;
+    for (int32_t slot = 0; slot < played->GetMaxHandleCount(0) && IsNoHID(selectable); ++slot)
+        if (CHandle* h = played->GetHandleInSlot(0, slot)) {
+            played->SelectHandle(h, false);
+            if (played->GetSelectionCount() > 0)
+                selectable = h->GetHID();
+        }
+    ASSERT_FALSE(IsNoHID(selectable));
     m_Control->EndGame();
     ASSERT_TRUE(fs::exists("autoplay.rec"));
     const fs::path folder = m_Control->GetSavegameFolder();
@@ -701,6 +713,8 @@ TEST_F(GameStart, ARecordedGameIsPlayedBackFromTheSavegameList)
     EXPECT_EQ(m_Control->GetCurLevelFile(), "data/levels/multiplayer/riverford.lvl");
     EXPECT_TRUE(game->GetHandleManager()->GetRecorder().IsPlayingBack());
     EXPECT_EQ(game->GetHandleManager()->GetFogShowMode(), 7) << "the whole map shown";
+    game->GetHandleManager()->SelectHandleByHID(selectable);
+    EXPECT_EQ(game->GetHandleManager()->GetSelectionCount(), 0) << "a playback selects nothing";
     EXPECT_EQ(m_Settings->IsAutoRecord, 0) << "a playback records nothing";
     EXPECT_NE(log.All().find("Autoplayfile: " + folder.string() + "/game.rec\n"), std::string::npos);
 }

@@ -2,13 +2,18 @@
 // start view is the level's start camera over the west camp on every start (a fresh folder,
 // then again with the settings the first run wrote), and keys, the screen edge, the wheel
 // and the turn key move the camera; Home resets the view and End flies to the standard offset. KORVANTH_UPDATE_REFERENCES=1 writes a new start picture.
+// The log of the running game stamps its lines with the game time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
+#include <string>
 
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
@@ -188,6 +193,70 @@ TEST_F(PlayEndToEnd, TheHeldMiddleButtonTurnsTheViewWithTheMouse)
         << "the pointer was put back: moving it to the start again turns nothing";
     EXPECT_LT(ChangedShare(back, released), ChangedShare(before, turned) / 2)
         << "a plain move after the button is let go leaves the view";
+}
+
+}  // namespace
+
+namespace {
+
+// Seconds of the "[mm:ss:hh]" prefix at the start of line, or -1 when it has none.
+double PrefixSeconds(const std::string& line)
+{
+    int m = 0, s = 0, h = 0;
+    if (line.size() < 10 || line[0] != '[' || std::sscanf(line.c_str(), "[%2d:%2d:%2d]", &m, &s, &h) != 3)
+        return -1.0;
+    return m * 60.0 + s + h / 100.0;
+}
+
+// The log of a running game: each line after the level's start carries the game time, which
+// grows with the game and never runs ahead of the clock on the wall; the per-tick debug lines
+// (the worker pools') are written only at the log level that asks for them.
+TEST(PlayLogEndToEnd, LinesCarryTheGameTimeAndDebugLinesOnlyWhenAskedFor)
+{
+    REQUIRE_REAL_GAME();
+    struct Row {
+        int logLevel;
+        bool debugLines;
+    };
+    for (const Row row : {Row{1, false}, Row{3, true}}) {
+        SCOPED_TRACE("LOG_FILE " + std::to_string(row.logLevel));
+        ScratchFolder folder("play_log");
+        folder.Write("Engine.ini", "INITFILE V1.0\nLOG_FILE " + std::to_string(row.logLevel) + "\n" + kWindowedSettings);
+        LinkDemoData(folder.Absolute());
+        const auto started = std::chrono::steady_clock::now();
+        const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+        ASSERT_EQ(RunRealGameScript(folder.Absolute(), kWaitForLevelStart + "300 quit\n", run, std::chrono::seconds(600)), 0);
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const std::string log = RealGameLog(folder.Absolute());
+        const size_t levelStart = log.find("Versuche, LevelScript");
+        ASSERT_NE(levelStart, std::string::npos) << log;
+
+        std::istringstream lines(log.substr(log.rfind('\n', levelStart) + 1));
+        double last = 0.0;
+        int stamped = 0, debug = 0, pools = 0;
+        for (std::string line; std::getline(lines, line);) {
+            const double t = PrefixSeconds(line);
+            if (t < 0.0)
+                continue;
+            ++stamped;
+            EXPECT_GE(t, last) << line;
+            last = std::max(last, t);
+            debug += line.find("] DEBUG  :") != std::string::npos ? 1 : 0;
+            pools += line.find("waitingWorkers") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_GT(stamped, 0);
+        // 300 passes of the game: some of its time, never twice the time it ran (a tick
+        // counter shown as seconds would be ten times it).
+        EXPECT_GT(last, 0.5);
+        EXPECT_LT(last, 2.0 * wall);
+        if (row.debugLines) {
+            EXPECT_GT(debug, 0);
+            EXPECT_GT(pools, 0) << "the worker pools' lines";
+        } else {
+            EXPECT_EQ(debug, 0);
+            EXPECT_EQ(pools, 0);
+        }
+    }
 }
 
 }  // namespace

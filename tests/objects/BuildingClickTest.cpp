@@ -80,6 +80,27 @@ TEST(BuildingClick, PlacesAPaidSiteOnlyWhereThePlayerMay)
     }
 }
 
+// The click's last word widens the site's blocked ground by as many cells on every side.
+TEST(BuildingClick, TheExtraWordWidensTheSitesBlockedGround)
+{
+    const auto markedWest = [](int32_t extra) {
+        ClickWorld w;
+        w.hm().AddGuidCount(kOwner, GUID_WORKER, 1);
+        w.player(kOwner).SetResource(RESOURCE_GOLD, 500);
+        std::vector<int32_t> words = Click(kOwner, kBarracks, 20, 24);
+        words.back() = extra;
+        w.Run(kOwner, words);
+        EXPECT_EQ(w.Barracks().size(), 1u);
+        int32_t marked = 0;
+        while (marked < 20 && w.hm().GetBuildingGridCell(20 - marked, 24))
+            ++marked;
+        return marked;
+    };
+    const int32_t plain = markedWest(0);
+    EXPECT_GT(plain, 0) << "the site blocks its own ground";
+    EXPECT_EQ(markedWest(3), plain + 3);
+}
+
 TEST(BuildingClick, AtAnObjectsPlace)
 {
     ClickWorld w;

@@ -1,7 +1,10 @@
 // Prices of object types, the building grid and the footprint of a building.
 #include "objects/CommandTestWorld.h"
 
+#include "game/GameEngine.h"
+#include "game/Player.h"
 #include "objects/HandleManager.h"
+#include "objects/ObjectTestWorld.h"
 #include "path/PathPlanner.h"
 #include "world/Area.h"
 
@@ -119,6 +122,37 @@ TEST(BuildingGrid, PlacementNeedsFreeCellsAndAFinishedBuildingNearby)
     EXPECT_FALSE(w.hm().CheckBuildingPlacement(nullptr, c1, c2, here, 0.0f, 0x8000, 0, -1, 0));
     EXPECT_FALSE(w.hm().CheckBuildingPlacement(nullptr, c1, c2, here, 0.0f, 0x10000003, 0, -1, 0))
         << "castle buildings need a castle plot of their own";
+}
+
+TEST(BuildingGrid, TheHeadquartersRuleCountsOnlyTheHeadquartersOfThePlayersNation)
+{
+    // The headquarters of nations 0 and 1, buildings of the players' lists.
+    const std::string types = ReadDemoFile("data/gifcon/property.ini") + "\nGUID 1500\nNAME Burg\nVALUEID 100 0 0 2621440\nPROPID 3\n" +
+                              "\nGUID 2500\nNAME Burg2\nVALUEID 100 0 0 2621440\nPROPID 3\n";
+    constexpr int32_t kNearHeadquarters = 0x400;
+    struct Case {
+        const char* name;
+        int32_t nation;
+        GUID headquarters;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"nation 0 beside its own", 0, 1500, true},
+        {"nation 0 beside nation 1's", 0, 2500, false},
+        {"nation 1 beside its own", 1, 2500, true},
+        {"nation 1 beside nation 0's", 1, 1500, false},
+    };
+    const float t = static_cast<float>(kTestTile);
+    const Vector3 c1(-t, 0, -t), c2(t, 0, t);
+    const Vector3 here(t * 10, 0, t * 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectTestWorld world(types);
+        ASSERT_TRUE(world.ready);
+        world.engine.GetPlayer(0)->SetNationID(c.nation);
+        ASSERT_NE(world.Create(c.headquarters, 0, 20, 10), nullptr);
+        EXPECT_EQ(world.hm().CheckBuildingPlacement(nullptr, c1, c2, here, 0.0f, kNearHeadquarters, 0, -1, 0), c.allowed);
+    }
 }
 
 TEST(BuildingGrid, PlacementOnAPathPlaneMustTouchTheGivenRegion)

@@ -254,8 +254,8 @@ int32_t CPropertyDying::Die(CMessageBlock& msg)
     m_Handle->GetHandleManager()->GetGroupManager().ReleaseUnit(m_Handle, own);
     m_Handle->AbortAllProperties();
     m_Handle->SetAnimation(anim, kDyingAnimSpeed, false, false, false);
-    // TODO: the robbable gold needs the list flag of the handle manager; until then no corpse
-    // holds gold.
+    // TODO: the robbable gold follows a per-list flag of the handle manager that nothing sets
+    // (no setter is known); until one does, no corpse holds gold.
     m_RobGold = 0;
     if (!m_Handle->HasProperty(PROPERTY_EDIBLE_ANIMAL, true) || m_Handle->CheckMatchBits(kDyingAnimalIgnoredCode)) {
         m_Handle->SetStatus(kDyingCorpseStatus, true);

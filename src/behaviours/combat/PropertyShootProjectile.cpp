@@ -641,9 +641,9 @@ void CPropertyShootProjectile::SetMainObjects()
     m_MainObjects.clear();
     std::istringstream names(m_MainObject);
     std::string name;
-    // TODO: the last name counts only when the shooter's model has that sub-object, which
-    // waits for a sub-object query of the model geometry the simulation loads (CHandle has
-    // none); until then every name is one arrow of the volley.
+    // TODO: the last name counts only when the shooter's model has that sub-object
+    // (GetGeometry()->FindSubObject); a game without loaded models (the headless ones) would
+    // then shoot no arrow, so until every game loads its models every name is one arrow.
     while (names >> name)
         m_MainObjects.push_back(name);
 }

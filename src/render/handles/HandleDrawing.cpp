@@ -97,8 +97,8 @@ void DrawHandle(CHandle& handle, uint32_t passBits)
 
 void DrawHandleMarker(CHandle& handle, uint32_t passBits)
 {
-    // TODO: the status marker comes with the HUD markers; the selection rectangle is drawn by
-    // the render handle.
+    // TODO: the status marker of RENDERPASS_STATUS_MARKER (CHandle::DrawStatusMarker) is not
+    // built; the selection rectangle is drawn by the render handle.
     if (handle.m_RenderHandle)
         handle.m_RenderHandle->Draw(passBits & (RENDERPASS_SELECTION | RENDERPASS_WALL_DECAL));
     // Once a frame, with the objects' pass. Only the player's own queued orders: another
