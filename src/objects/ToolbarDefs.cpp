@@ -88,10 +88,10 @@ void CToolbarDefs::Parse(CDataLines& lines)
                         b.flags |= k.bits;
         }
         if (!closed) {
-            // A file cut short may have lost a record's requirement lines with its end: a button
-            // filed from such a block would be offered without its prerequisites.
-            Logger().Warning("GUID %d: Block endet ohne ENDGUID, wird verworfen\n", guid);
-            break;
+            // Cut off by the file's end: the records read so far are kept, and the file ends here.
+            Logger().Warning("GUID %d: Block endet ohne ENDGUID\n", guid);
+            if (buttons.empty())
+                break;
         }
         ++blocks;
         std::vector<ButtonDef>& list = m_Toolbars[guid];
