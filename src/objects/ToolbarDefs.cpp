@@ -147,8 +147,8 @@ bool CToolbarDefs::AddToolbarButton(int32_t buttonMsg, GUID guid, int32_t button
     ButtonDef& indexed = it->second;
     // The index stands for the record filed first: that record changes in its own list too.
     ButtonDef* filed = nullptr;
-    for (auto& [type, list] : m_Toolbars) {
-        for (ButtonDef& b : list)
+    for (auto& entry : m_Toolbars) {
+        for (ButtonDef& b : entry.second)
             if (std::memcmp(&b, &indexed, sizeof b) == 0) {
                 filed = &b;
                 break;
