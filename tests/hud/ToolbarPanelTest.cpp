@@ -472,6 +472,26 @@ TEST_F(ToolbarWorld, TheBuildMenuFrameTakesItsFirstPagesSizeAndAStripBelow)
     }
 }
 
+// A tab's "NEWTAB" line names its skins: the first is its look while closed, the second while
+// its page is open; a word that names no skin file gives none.
+TEST_F(ToolbarWorld, EachBuildMenuTabWearsTheSkinsItsLineNames)
+{
+    ScratchFolder folder("tabskins");
+    std::ofstream(folder.Absolute() / "closed.bkg") << "CLIENTAREA 1 1 1 1\n";
+    std::ofstream(folder.Absolute() / "open.bkg") << "CLIENTAREA 2 2 2 2\n";
+    std::ofstream(folder.Absolute() / "buildmenu.ini") << "NEWTAB closed.bkg open.bkg\nNEWTAB closed.bkg\tclosed.bkg\n"
+                                                          "NEWTAB open.bkg\nNEWTAB Hof\n";
+    {
+        const ScopedWorkingFolder menuFolder(folder.Absolute());
+        hud->LoadBuildMenu(-1, "buildmenu.ini");
+    }
+    const std::vector<CBuildMenuPanel*>& tabs = hud->GetBuildMenuTabs();
+    ASSERT_EQ(tabs.size(), 4u);
+    const int skins[] = {2, 2, 1, 0};
+    for (size_t t = 0; t < tabs.size(); ++t)
+        EXPECT_EQ(tabs[t]->GetSkinCount(), skins[t]) << "tab " << t;
+}
+
 TEST_F(ToolbarWorld, AClickOnACommandPostsItForTheSelection)
 {
     CHandle* soldier = world.Create(GUID_SOLDIER, 0, 3, 3);
