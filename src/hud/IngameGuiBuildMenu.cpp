@@ -22,7 +22,6 @@ namespace {
 constexpr int32_t kTabSlotBase = 100010;
 constexpr int32_t kPageSlot = 100001;
 constexpr const char* kPageSkin = "data/gifcon/Panel.bkg";
-constexpr const char* kTabSkins = "data/gifcon/BuildTab.bkg data/gifcon/BuildTab_selected.bkg";
 constexpr int32_t kLeft = 15;
 constexpr int32_t kTop = 22;
 constexpr int32_t kRow = 65;
@@ -126,10 +125,10 @@ void CIngameGui::LoadBuildMenu(int32_t nation, const std::string& file)
     while (lines.Next(line)) {
         if (StartsWithText(line, "NEWTAB")) {
             const int32_t t = int32_t(m_BuildMenuPages.size());
-            const std::string name = line.size() > 7 ? line.substr(7) : std::string();
-            auto tab = std::make_unique<CBuildMenuPanel>(m_IconTable.GetSlotRect(kTabSlotBase + t), kTabSkins,
+            // The rest of the line is the tab's skins: its look closed and open.
+            const std::string skins = line.size() > 7 ? line.substr(7) : std::string();
+            auto tab = std::make_unique<CBuildMenuPanel>(m_IconTable.GetSlotRect(kTabSlotBase + t), skins,
                                                          CBuildMenuPanel::TOOLTIP_BASE + t, 1);
-            tab->SetName(name);
             tab->SetKeyMap(m_CommandController->m_KeyMap);
             CBuildMenuPanel* added = m_Toolbar->Add(std::move(tab));
             m_BuildMenuTabs.push_back(added);

@@ -3,6 +3,7 @@
 #include "core/DataLines.h"
 #include "core/Logger.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -88,10 +89,10 @@ void CToolbarDefs::Parse(CDataLines& lines)
                         b.flags |= k.bits;
         }
         if (!closed) {
-            // A file cut short may have lost a record's requirement lines with its end: a button
-            // filed from such a block would be offered without its prerequisites.
-            Logger().Warning("GUID %d: Block endet ohne ENDGUID, wird verworfen\n", guid);
-            break;
+            // Cut off by the file's end: the records read so far are kept, and the file ends here.
+            Logger().Warning("GUID %d: Block endet ohne ENDGUID\n", guid);
+            if (buttons.empty())
+                break;
         }
         ++blocks;
         std::vector<ButtonDef>& list = m_Toolbars[guid];
@@ -136,4 +137,33 @@ const std::vector<ButtonDef>* CToolbarDefs::GetToolbar(GUID guid) const
 {
     auto it = m_Toolbars.find(guid);
     return it == m_Toolbars.end() ? nullptr : &it->second;
+}
+
+bool CToolbarDefs::AddToolbarButton(int32_t buttonMsg, GUID guid, int32_t buttonId)
+{
+    auto it = m_ToolbarButtons.find(buttonMsg);
+    if (it == m_ToolbarButtons.end())
+        return false;
+    ButtonDef& indexed = it->second;
+    // The index stands for the record filed first: that record changes in its own list too.
+    ButtonDef* filed = nullptr;
+    for (auto& entry : m_Toolbars) {
+        for (ButtonDef& b : entry.second)
+            if (std::memcmp(&b, &indexed, sizeof b) == 0) {
+                filed = &b;
+                break;
+            }
+        if (filed)
+            break;
+    }
+    ButtonDef changed = indexed;
+    changed.buttonId = buttonId;
+    std::fill(std::begin(changed.required), std::end(changed.required), GUID(0));
+    std::fill(std::begin(changed.requiredNation), std::end(changed.requiredNation), GUID(0));
+    changed.required[0] = guid;
+    indexed = changed;
+    if (filed)
+        *filed = changed;
+    m_Toolbars[guid].push_back(changed);
+    return true;
 }

@@ -48,6 +48,9 @@ public:
     bool GetToolbarButton(int32_t buttonMsg, ButtonDef& out) const;
     bool IsButtonOfKind(int32_t buttonMsg, uint32_t kind) const;
     const std::vector<ButtonDef>* GetToolbar(GUID guid) const;
+    // A level script's button for a type: the button of buttonMsg gets buttonId and the one
+    // requirement guid, and a copy joins guid's toolbar. False when no button has the message.
+    bool AddToolbarButton(int32_t buttonMsg, GUID guid, int32_t buttonId);
 
 private:
     void Parse(CDataLines& lines);

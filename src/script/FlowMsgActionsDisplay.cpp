@@ -348,3 +348,10 @@ void CFlowMsgHandler::ActForbidMinimap(FlowBlock&) { SendToolbarPermission(TOOLB
 void CFlowMsgHandler::ActShowToolbar(FlowBlock&) { SendToolbarPermission(TOOLBAR_PERMISSION_ECONOMY, true); }
 
 void CFlowMsgHandler::ActHideToolbar(FlowBlock&) { SendToolbarPermission(TOOLBAR_PERMISSION_ECONOMY, false); }
+
+// Button message, type, button id: the type's toolbar gains the button, which from now on
+// requires that type.
+void CFlowMsgHandler::ActSetToolbarButton(FlowBlock& b)
+{
+    m_GameEngine->GetHandleManager()->GetEconomy().Toolbar().AddToolbarButton(Word(b, 2), GUID(Word(b, 3)), Word(b, 4));
+}

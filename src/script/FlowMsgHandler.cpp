@@ -135,6 +135,7 @@ const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
     {524, &CFlowMsgHandler::ActGuiMessage54},
     {532, &CFlowMsgHandler::ActSetResource},
     {534, &CFlowMsgHandler::ActPreloadModel},
+    {535, &CFlowMsgHandler::ActSetToolbarButton},
     {540, &CFlowMsgHandler::ActPlaySound2},
     {543, &CFlowMsgHandler::ActSetVisionCone},
     {544, &CFlowMsgHandler::ActClearVisionCone},

@@ -179,6 +179,7 @@ private:
     void ActForbidMinimap(FlowBlock& b);
     void ActShowToolbar(FlowBlock& b);
     void ActHideToolbar(FlowBlock& b);
+    void ActSetToolbarButton(FlowBlock& b);
     void SendToolbarPermission(int32_t section, bool on);
 
     // ---- questions (FlowMsgQueries.cpp) ----

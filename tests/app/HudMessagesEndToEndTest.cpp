@@ -145,8 +145,8 @@ TEST(HudMessagesEndToEnd, AnAttackOnTheCampsSoldiersRaisesTheWarningAndItsMinima
 }
 
 // A chat line sent while the build menu is open starts 250 of 1280 design columns further right
-// than a closed menu's line (20): at 800 pixels from column 169 on instead of 12, over the
-// toolbar panel's right edge, left of the menu's frame (from column 244).
+// than a closed menu's line (20): at 800 pixels from column 169 on instead of 12, right of the
+// menu's frame above the bar's left end (to column 155).
 TEST(HudMessagesEndToEnd, AChatLineSentWhileTheBuildMenuIsOpenStartsFurtherRight)
 {
     REQUIRE_REAL_GAME();

@@ -141,13 +141,19 @@ struct ChatLooks {
     std::vector<Picture> shots;
 };
 
-void LookAtTheGreeting(const ScratchFolder& folder, ChatLooks& looks, int width = kWidth, int height = kHeight)
+// With a tab index, that tab of the build menu is clicked open once the level runs.
+void LookAtTheGreeting(const ScratchFolder& folder, ChatLooks& looks, int width = kWidth, int height = kHeight,
+                       int openTab = -1)
 {
     LinkDemoData(folder.Absolute());
     WriteEngineIni(folder, width, height);
     MenuInputScript s = SkirmishAgainstTheComputer(width, height);
-    const int p = kStartClick + 1;
+    int p = kStartClick + 1;
     s.At(p, "waitlog 180 Starte Multiplayer KI");
+    if (openTab >= 0) {
+        const HudRect tab = Hud().Tab(openTab);
+        s.Click(++p, (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+    }
     s.At(p + 1, "waitlog 120 Chat ");
     // The line rises for eight seconds of the player's time: a few looks while it does.
     constexpr int kChatShots = 8;
@@ -238,4 +244,41 @@ TEST(SkirmishEndToEnd, TheComputerPlayersChatLineStandsClearOfTheToolbarPanel)
     }
     EXPECT_EQ(over, 0) << "letters of colour " << looks.line.substr(5, 8) << " over the panel";
     EXPECT_GT(above, 40) << "no letters right above the panel";
+}
+
+// While the build menu is open above the bar's left end, chat lines start right of it: the
+// greeting's letters stand right of the menu's frame, none over the frame or the panel.
+TEST(SkirmishEndToEnd, TheComputerPlayersChatLineStandsRightOfTheOpenBuildMenu)
+{
+    using namespace skirmish_ai_e2e;
+    REQUIRE_REAL_GAME();
+    ScratchFolder folder("skirmish_chat_menu");
+    constexpr int kFullWidth = 1280, kFullHeight = 1024;
+    // The houses tab: the castle's tab shows only with a building plot.
+    constexpr int kHousesTab = 1;
+    ChatLooks looks;
+    LookAtTheGreeting(folder, looks, kFullWidth, kFullHeight, kHousesTab);
+    KeepShotsForALook(folder.Absolute(), "KORVANTH_CHAT_SHOTS", "chatmenu_");
+    ASSERT_FALSE(HasFatalFailure());
+    const HudRect menu = HudSlots::ToScreen(Hud().BuildMenuFrame(), kFullWidth, kFullHeight);
+    const HudRect panel = HudSlots::ToScreen(Hud().Panel(), kFullWidth, kFullHeight);
+    const int mapLeft = HudSlots::ToScreen(Hud().OnPanel(HudSlots::FIRST_MAP_BUTTON), kFullWidth, kFullHeight).left;
+    // The open page's dark brown skin (about 48, 38, 29) fills the frame in the first look.
+    const Picture& first = looks.shots.front();
+    int brown = 0;
+    for (int y = menu.top + 10; y < menu.bottom - 10; y += 4)
+        for (int x = menu.left + 10; x < menu.right - 10; x += 4) {
+            const uint8_t* c = first.At(x, y);
+            brown += c[0] > c[2] + 10 && c[0] > c[1] + 5 && c[0] < 90 ? 1 : 0;
+        }
+    EXPECT_GT(brown, 1500) << "the build menu is not open";
+    int overMenu = 0, overPanel = 0, beside = 0;
+    for (const Picture& shot : looks.shots) {
+        overMenu = std::max(overMenu, LetterPixels(looks, shot, menu.left, menu.top, menu.right, menu.bottom));
+        overPanel = std::max(overPanel, LetterPixels(looks, shot, 0, panel.top, mapLeft, panel.bottom));
+        beside = std::max(beside, LetterPixels(looks, shot, menu.right, menu.top, mapLeft, panel.top));
+    }
+    EXPECT_EQ(overMenu, 0) << "letters of colour " << looks.line.substr(5, 8) << " over the build menu";
+    EXPECT_EQ(overPanel, 0) << "letters over the panel";
+    EXPECT_GT(beside, 40) << "no letters right of the build menu";
 }

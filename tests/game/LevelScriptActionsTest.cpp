@@ -11,6 +11,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/PlayerCommandIds.h"
+#include "objects/ToolbarDefs.h"
 #include "world/Area.h"
 #include "script/ScriptParams.h"
 #include "script/Trigger.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -129,6 +131,31 @@ TEST_F(LevelScriptActions, ResourcesAreGivenTakenAndSetForKnownPlayersOnly)
         script->Tick(50);
         EXPECT_EQ(m_Engine.GetPlayer(row.player)->GetResource(row.resource), row.expected) << row.action;
     }
+}
+
+// Action 535 gives a type a button another type has: the button now stands for the new type's
+// requirement under the id the action names, in both toolbars and in the message index; an
+// unknown button message changes nothing.
+TEST_F(LevelScriptActions, AToolbarButtonIsGivenToAnotherTypeWithItsOwnIdAndRequirement)
+{
+    CToolbarDefs& toolbar = m_Handles->GetEconomy().Toolbar();
+    toolbar.ReadText("GUID 7201\nBUTTONID 5\nBUTTONMSG 7010\nUPGRADE_MSG\nREQUIRED_GUID 7201\n"
+                     "REQUIRED_GUID_NATION 7300\nSLOTID 12\nENDGUID\n");
+    CTriggerEngine* script = AddScript(Trigger("", "[AKTION=x535;7010;7101;2:x]\n[AKTION=x535;7777;7102;3:x]\n"));
+    ASSERT_NE(script, nullptr);
+    script->Tick(50);
+    const ButtonDef expected{2, 7010, UPGRADE_MSG | SLOTID_MSG, {7101}, {}, 12};
+    auto same = [&](const ButtonDef& b) { return std::memcmp(&b, &expected, sizeof b) == 0; };
+    const std::vector<ButtonDef>* given = toolbar.GetToolbar(7101);
+    ASSERT_NE(given, nullptr);
+    ASSERT_EQ(given->size(), 1u);
+    EXPECT_TRUE(same(given->front()));
+    ButtonDef indexed;
+    ASSERT_TRUE(toolbar.GetToolbarButton(7010, indexed));
+    EXPECT_TRUE(same(indexed));
+    ASSERT_NE(toolbar.GetToolbar(7201), nullptr);
+    EXPECT_TRUE(same(toolbar.GetToolbar(7201)->front())) << "the record the index stands for";
+    EXPECT_EQ(toolbar.GetToolbar(7102), nullptr);
 }
 
 TEST_F(LevelScriptActions, UnitsAreCreatedNamedRemovedAndKilled)

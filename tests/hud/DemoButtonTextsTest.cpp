@@ -66,4 +66,21 @@ TEST(DemoButtonTexts, TheButtonsTheToolbarMakesItselfHaveATooltipInEachLanguage)
     }
 }
 
+// Tab i of the build menu shows text 180 + i as its tooltip: one per "NEWTAB" line.
+TEST(DemoButtonTexts, EveryBuildMenuTabHasATooltipInEachLanguage)
+{
+    const std::string menu = Read("data/gifcon/buildmenu.ini");
+    int tabs = 0;
+    std::istringstream lines(menu);
+    for (std::string line; std::getline(lines, line);)
+        tabs += line.rfind("NEWTAB", 0) == 0 ? 1 : 0;
+    ASSERT_GT(tabs, 0);
+    for (const char* table : {"data-src/txt/texte_eng.txt", "data-src/txt/texte_deu.txt"}) {
+        SCOPED_TRACE(table);
+        const std::set<int> texts = TextIds(Read(table));
+        for (int tab = 0; tab < tabs; ++tab)
+            EXPECT_TRUE(texts.count(180 + tab)) << "tab " << tab << " has no tooltip";
+    }
+}
+
 } // namespace demo_button_texts_test

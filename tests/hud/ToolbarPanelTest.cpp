@@ -472,6 +472,26 @@ TEST_F(ToolbarWorld, TheBuildMenuFrameTakesItsFirstPagesSizeAndAStripBelow)
     }
 }
 
+// A tab's "NEWTAB" line names its skins: the first is its look while closed, the second while
+// its page is open; a word that names no skin file gives none.
+TEST_F(ToolbarWorld, EachBuildMenuTabWearsTheSkinsItsLineNames)
+{
+    ScratchFolder folder("tabskins");
+    std::ofstream(folder.Absolute() / "closed.bkg") << "CLIENTAREA 1 1 1 1\n";
+    std::ofstream(folder.Absolute() / "open.bkg") << "CLIENTAREA 2 2 2 2\n";
+    std::ofstream(folder.Absolute() / "buildmenu.ini") << "NEWTAB closed.bkg open.bkg\nNEWTAB closed.bkg\tclosed.bkg\n"
+                                                          "NEWTAB open.bkg\nNEWTAB Hof\n";
+    {
+        const ScopedWorkingFolder menuFolder(folder.Absolute());
+        hud->LoadBuildMenu(-1, "buildmenu.ini");
+    }
+    const std::vector<CBuildMenuPanel*>& tabs = hud->GetBuildMenuTabs();
+    ASSERT_EQ(tabs.size(), 4u);
+    const int skins[] = {2, 2, 1, 0};
+    for (size_t t = 0; t < tabs.size(); ++t)
+        EXPECT_EQ(tabs[t]->GetSkinCount(), skins[t]) << "tab " << t;
+}
+
 TEST_F(ToolbarWorld, AClickOnACommandPostsItForTheSelection)
 {
     CHandle* soldier = world.Create(GUID_SOLDIER, 0, 3, 3);
@@ -765,6 +785,105 @@ TEST_F(ToolbarWorld, ASelectedBuildingShowsItsOwnAttackModeInTheFightStatus)
     }
 }
 
+// An attack behaviour that only tells its mode.
+class CAttackModeAnswer : public CProperty {
+public:
+    explicit CAttackModeAnswer(CHandle* owner) : CProperty(owner) {}
+    bool Init(const CValueArray* values, int32_t, bool) override { return InitFromValues(values); }
+    int32_t HandleMessage(CMessageBlock& msg) override { return msg.Id() == PMSG_ATTACK_GETATTACKMODE ? m_Mode : 0; }
+    int32_t m_Mode = 0;
+};
+
+// Every selected soldier switches on the button of his own attack mode: a mixed selection shows
+// several, and a mode outside 1..3 switches none.
+TEST_F(ToolbarWorld, ASelectionOfSeveralAttackModesShowsEachOfThemInTheFightStatus)
+{
+    CHandle* a = world.Create(GUID_SOLDIER, 0, 3, 3);
+    CHandle* b = world.Create(GUID_SOLDIER, 0, 4, 3);
+    ASSERT_TRUE(a && b);
+    CAttackModeAnswer* modes[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        CHandle* h = i == 0 ? a : b;
+        auto property = std::make_unique<CAttackModeAnswer>(h);
+        modes[i] = property.get();
+        h->SetProperty(PROPERTY_ATTACK, std::move(property));
+        if (!h->GetEnabledProperties().Contains(PROPERTY_ATTACK)) {
+            modes[i]->m_Enabled = false;
+            modes[i]->SetEnabled(true);
+            h->ApplyPropertyRequests();
+        }
+    }
+    struct Row {
+        int32_t modeA, modeB;
+        std::array<bool, 3> on;  // 420, 422, 423
+    };
+    const Row rows[] = {{1, 2, {false, true, true}}, {3, 3, {true, false, false}}, {1, 0, {false, true, false}},
+                        {2, 3, {true, false, true}}};
+    for (const Row& row : rows) {
+        modes[0]->m_Mode = row.modeA;
+        modes[1]->m_Mode = row.modeB;
+        Select({a, b});
+        Panel().Refresh(CToolbarPanel::SECTION_STATUS);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(Panel().GetStatusButton(i)->IsToggled(), row.on[size_t(i)])
+                << "modes " << row.modeA << "/" << row.modeB << " button " << i;
+    }
+}
+
+// The info section's portrait of a nation's building counts the upgrades its owner has of those
+// listed for it: level = their number plus one when there is any, at most 4.
+TEST_F(ToolbarWorld, TheBuildingsPortraitShowsTheLevelOfTheOwnersUpgrades)
+{
+    struct Row {
+        GUID shown;
+        std::vector<GUID> owned;
+        int32_t icon;
+    };
+    const Row rows[] = {
+        {1010, {}, 1010},
+        {1010, {9010, 9012}, 1013},
+        {1010, {9010, 9011, 9012}, 1014},
+        {2010, {9010}, 2010},  // another nation's upgrade
+        {2010, {9410}, 2012},
+        {2060, {9413, 9414}, 2063},
+        {3060, {9813, 9814, 9815}, 3063},
+        {1040, {9016}, 1042},
+        {1140, {9019}, 1142},
+        {1060, {9015}, 1060},  // counted only for 1070, which the game makes as another type
+        {GUID_HOUSE, {9010, 9011}, int32_t(GUID_HOUSE)},
+    };
+    // The nations' buildings, made like the demo's house.
+    const std::string types = ReadDemoFile("data/gifcon/property.ini");
+    const size_t begin = types.find("GUID 5201\n");
+    const size_t end = types.find("\nGUID ", begin + 1);
+    ASSERT_TRUE(begin != std::string::npos && end != std::string::npos);
+    std::string added;
+    for (const Row& row : rows)
+        if (!world.hm().GetTypeCatalog().GetHandleType(row.shown) && added.find("GUID " + std::to_string(row.shown) + "\n") == std::string::npos)
+            added += "GUID " + std::to_string(row.shown) + types.substr(begin + 9, end - begin - 9) + "\n";
+    world.hm().GetTypeCatalog().ReadText(added);
+    for (const Row& row : rows)
+        ASSERT_TRUE(world.hm().GetTypeCatalog().GetHandleType(row.shown)) << row.shown;
+    int32_t cell = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.shown);
+        world.SetDefaults(row.shown, {{1, 1}});
+        // Each on ground of its own: a removed building leaves its cells only later.
+        CHandle* building = world.Create(row.shown, 0, 6 + 4 * (cell % 6), 8 + 5 * (cell / 6));
+        ++cell;
+        ASSERT_TRUE(building);
+        for (GUID g : row.owned)
+            world.hm().GetGuidGroups().AddGuidCount(0, g, 1);
+        Select({building});
+        Panel().Refresh(CToolbarPanel::SECTION_INFO);
+        EXPECT_EQ(Panel().GetPortrait()->GetIcon(), row.icon);
+        for (GUID g : row.owned)
+            world.hm().GetGuidGroups().AddGuidCount(0, g, -1);
+        world.hm().ClearSelection();
+        world.hm().DeleteHandle(building->GetHID());
+    }
+}
+
 TEST_F(ToolbarWorld, AStoreCountButtonShowsWhatTheBuildingKeepsGreyedWithTheAmount)
 {
     world.hm().GetEconomy().Toolbar().ReadText("GUID 5201\nBUTTONID 7\nBUTTONMSG 1290\nSTORE_COUNT_MSG\nENDGUID\n");
@@ -1033,6 +1152,8 @@ TEST_F(ToolbarWorld, BannerAndPatternSectionsFollowTheSelectionAndThePlayer)
     CHandle* leader = world.Create(GUID_SOLDIER, 0, 3, 3);
     CHandle* member = world.Create(GUID_SOLDIER, 0, 4, 3);
     ASSERT_TRUE(leader && member);
+    // A crew behaviour lets the member join a banner.
+    world.Record(member, 47);
     CWidget* banner = Panel().GetSection(CToolbarPanel::SECTION_BANNER);
     ASSERT_NE(banner, nullptr);
     // The demo's own banner buttons come after the six read here.
@@ -1049,12 +1170,16 @@ TEST_F(ToolbarWorld, BannerAndPatternSectionsFollowTheSelectionAndThePlayer)
     };
     const Row rows[] = {
         {"no leader", false, 0, {1, 3, 4, 4, 4, 4}},
+        {"a leader in formation 904", true, 904, {1, 1, 1, 3, 1, 4}},
+        {"a leader in formation 905", true, 905, {1, 1, 1, 1, 3, 4}},
+        {"no leader again", false, 0, {1, 3, 4, 4, 4, 4}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         world.hm().ClearBanners();
         if (row.banner) {
             world.hm().AddToBanner(leader->GetHID(), member->GetHID());
+            ASSERT_TRUE(world.hm().IsBannerLeader(leader->GetHID()));
             leader->m_BannerFormation = row.formation;
         }
         Select({leader, member});
@@ -1082,6 +1207,23 @@ TEST_F(ToolbarWorld, BannerAndPatternSectionsFollowTheSelectionAndThePlayer)
         EXPECT_EQ(b->GetDef()->required[0], world.engine.GetNationGuid(0, 9180));
         EXPECT_EQ(b->GetState(), 3);
     }
+    // With a building of the kind they are made, locked ones hidden.
+    const GUID kind = world.engine.GetNationGuid(0, 9180);
+    world.hm().GetGuidGroups().AddGuidCount(0, kind, 1);
+    world.hm().SetButtonLocked(6803, true);
+    Panel().SetMode(CToolbarPanel::SECTION_PATTERN);
+    for (int i = 1; i < 4; ++i) {
+        CToolbarButton* b = Panel().GetPatternButton(i);
+        SCOPED_TRACE(6801 + i);
+        EXPECT_EQ(b->GetDef()->flags, 0x02000000u);
+        EXPECT_EQ(b->GetDef()->required[0], kind);
+        EXPECT_EQ(b->IsVisible() != 0, i != 2);
+        if (i != 2) {
+            EXPECT_EQ(b->GetState(), 1);
+        }
+    }
+    world.hm().SetButtonLocked(6803, false);
+    world.hm().GetGuidGroups().AddGuidCount(0, kind, -1);
     // The next plot shows once the player has a second plot; one plot is not enough.
     struct PlotRow {
         int32_t plots;
@@ -1261,19 +1403,36 @@ TEST(ToolbarFile, RecordsKeepTheirFirstFiveRequirementsAndOnlyWholeLineFlags)
     EXPECT_EQ(indexed.slotId, 44);
 }
 
-TEST(ToolbarFile, ABlockCutOffByTheFilesEndIsDroppedWithAWarning)
+TEST(ToolbarFile, ABlockCutOffByTheFilesEndKeepsTheRecordsReadSoFar)
 {
-    // The cut block's last record has lost its requirement line: offered, it would be free.
-    LogCapture log;
-    CToolbarDefs defs;
-    defs.ReadText("GUID 7000\nBUTTONID 1\nBUTTONMSG 700\nDO_MSG\nENDGUID\n"
-                  "GUID 7001\nBUTTONID 2\nBUTTONMSG 702\nUPGRADE_MSG\n");
-    ASSERT_TRUE(defs.GetToolbar(7000)) << "the closed block before it stays";
-    EXPECT_FALSE(defs.GetToolbar(7001));
-    ButtonDef cut;
-    EXPECT_FALSE(defs.GetToolbarButton(702, cut));
-    EXPECT_TRUE(log.Contains("GUID 7001: Block endet ohne ENDGUID, wird verworfen")) << log.All();
-    EXPECT_TRUE(log.Contains("Es wurden 1 Buttons gescannt")) << log.All();
+    struct Case {
+        const char* name;
+        const char* cutBlock;
+        size_t records;  // filed under 7001; 0 = no toolbar for it
+        GUID firstRequirement;  // of the cut block's first record
+        int32_t blocks;
+    };
+    const Case cases[] = {
+        {"whole records", "GUID 7001\nBUTTONID 2\nBUTTONMSG 702\nUPGRADE_MSG\nREQUIRED_GUID 5201\n", 1, 5201, 2},
+        {"a record begun last", "GUID 7001\nBUTTONID 2\nBUTTONMSG 702\nBUTTONID 3\nBUTTONMSG 703", 2, 0, 2},
+        {"nothing after its line", "GUID 7001\n", 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        CToolbarDefs defs;
+        defs.ReadText(std::string("GUID 7000\nBUTTONID 1\nBUTTONMSG 700\nDO_MSG\nENDGUID\n") + c.cutBlock);
+        ASSERT_TRUE(defs.GetToolbar(7000)) << "the closed block before it stays";
+        const std::vector<ButtonDef>* cut = defs.GetToolbar(7001);
+        EXPECT_EQ(cut ? cut->size() : 0u, c.records);
+        if (cut && !cut->empty()) {
+            EXPECT_EQ(cut->front().required[0], c.firstRequirement);
+            ButtonDef indexed;
+            EXPECT_TRUE(defs.GetToolbarButton(702, indexed)) << "its records reach the message index";
+        }
+        EXPECT_TRUE(log.Contains("GUID 7001: Block endet ohne ENDGUID")) << log.All();
+        EXPECT_TRUE(log.Contains("Es wurden " + std::to_string(c.blocks) + " Buttons gescannt")) << log.All();
+    }
 }
 
 }  // namespace
