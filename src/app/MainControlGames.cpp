@@ -110,7 +110,7 @@ int32_t CGameLogClock::GetGameTickCounter() const
     if (std::this_thread::get_id() != m_GameThread)
         return m_LastSeen.load(std::memory_order_relaxed);
     const CHandleManager* manager = m_Game ? m_Game->GetHandleManager() : nullptr;
-    const int32_t ticks = manager ? manager->GetGameTickCounter() : 0;
+    const int32_t ticks = manager ? manager->Tick().GetGameTickCounter() : 0;
     m_LastSeen.store(ticks, std::memory_order_relaxed);
     return ticks;
 }

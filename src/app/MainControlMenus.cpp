@@ -693,7 +693,7 @@ void CMainControl::OnGameStatistics(const int32_t*)
         m_pNetCom->CloseSession();
     m_Accounting.BuildTable(TextManager().GetText(kTextNoName));
     const int32_t ticks = m_GameEngine && m_GameEngine->GetHandleManager()
-                              ? m_GameEngine->GetHandleManager()->GetGameTickCounter()
+                              ? m_GameEngine->GetHandleManager()->Tick().GetGameTickCounter()
                               : 0;
     const int32_t minutes = ticks / kTicksPerMinute;
     char text[32];

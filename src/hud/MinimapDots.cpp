@@ -68,9 +68,9 @@ std::vector<MinimapDot> CollectMinimapDots(CHandleManager& hm)
     }
     const int32_t local = hm.GetLocalPlayer();
     for (int32_t list = 0; list < kObjectLists; ++list) {
-        const int32_t slots = hm.GetMaxHandleCount(list);
+        const int32_t slots = hm.Registry().GetCapacity(list);
         for (int32_t slot = 0; slot < slots; ++slot) {
-            CHandle* h = hm.GetHandleInSlot(list, slot);
+            CHandle* h = hm.Registry().InSlot(list, slot);
             if (!h || h->HasStatus(STATUS_DIED) || !(h->GetShowStatusFor(-1, false) & MINIMAP_SHOWN_BITS))
                 continue;
             if (h->m_IsSelected && list == local && h->HasProperty(PROPERTY_BUILDING, true)) {

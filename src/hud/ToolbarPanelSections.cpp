@@ -66,8 +66,8 @@ int32_t TaxValueOf(const CHandleManager& hm, int32_t player)
 {
     if (player < 0 || player >= HANDLE_LIST_PLAYER_COUNT)
         return 0;
-    for (int32_t slot = 0; slot < hm.GetMaxHandleCount(player); ++slot) {
-        CHandle* h = hm.GetHandleInSlot(player, slot);
+    for (int32_t slot = 0; slot < hm.Registry().GetCapacity(player); ++slot) {
+        CHandle* h = hm.Registry().InSlot(player, slot);
         if (!h || std::find(std::begin(kTaxBuildingGuids), std::end(kTaxBuildingGuids), h->m_GUID) == std::end(kTaxBuildingGuids))
             continue;
         // A building without the trading behaviour answers nothing (-1): no tax.

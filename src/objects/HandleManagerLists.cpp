@@ -168,7 +168,7 @@ CHandle* CHandleManager::CreateHandle(CreateHandleRequest& request, const std::s
     const int32_t slot = m_Registry.FindFreeSlot(list);
     if (slot < 0) {
         Logger().Warning("CHandleManager::CreateHandle() Maximal zul\xe4ssige Handleanzahl wird \xfc" "berschritten. (%d)\n",
-                         GetMaxHandleCount(list));
+                         m_Registry.GetCapacity(list));
         return nullptr;
     }
     // The HID comes from the slot's next generation, which Place advances.

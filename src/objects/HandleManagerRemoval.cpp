@@ -109,8 +109,8 @@ void CHandleManager::DeleteAllHandles()
 void CHandleManager::DeleteAllHandlesNow()
 {
     for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
-        for (int32_t slot = 0; slot < GetMaxHandleCount(l); ++slot)
-            if (const CHandle* handle = GetHandleInSlot(l, slot))
+        for (int32_t slot = 0; slot < m_Registry.GetCapacity(l); ++slot)
+            if (const CHandle* handle = m_Registry.InSlot(l, slot))
                 DeleteHandle(handle->GetHID());
 }
 
@@ -119,11 +119,6 @@ void CHandleManager::ChangeHandleList(HID hid, int32_t list)
     if (HIDList(hid) == list)
         return;
     m_Registry.QueueMove(hid, list);
-}
-
-std::vector<std::pair<HID, int32_t>> CHandleManager::GetPendingListChanges() const
-{
-    return m_Registry.GetPendingMoves();
 }
 
 bool CHandleManager::ProcessMoveList()
@@ -152,7 +147,7 @@ bool CHandleManager::MoveHandleToList(HID hid, int32_t list, HID& newHid)
     if (slot < 0) {
         // Refused before anything changes: the object keeps its list and HID.
         Logger().Warning("CHandleManager::MoveHandleToList() Handleliste %d ist voll (%d), Handle %08x bleibt\n", list,
-                         GetMaxHandleCount(list), static_cast<uint32_t>(hid));
+                         m_Registry.GetCapacity(list), static_cast<uint32_t>(hid));
         return false;
     }
     m_Selection.RemoveFromSelection(handle);
@@ -196,8 +191,8 @@ void CHandleManager::MoveAllHandlesToList(int32_t from, int32_t to)
 {
     if (from < 0 || from >= HANDLE_LIST_PLAYER_COUNT || to < 0 || to >= HANDLE_LIST_PLAYER_COUNT)
         return;
-    for (int32_t slot = 0; slot < GetMaxHandleCount(from); ++slot)
-        if (const CHandle* handle = GetHandleInSlot(from, slot))
+    for (int32_t slot = 0; slot < m_Registry.GetCapacity(from); ++slot)
+        if (const CHandle* handle = m_Registry.InSlot(from, slot))
             ChangeHandleList(handle->GetHID(), to);
 }
 
@@ -206,18 +201,13 @@ bool CHandleManager::IsHandleListRunning(int32_t list) const
     return m_Registry.IsRunning(list);
 }
 
-const std::vector<HID>& CHandleManager::GetTempRunningHandles(int32_t list) const
-{
-    return m_Registry.GetTempRunning(list);
-}
-
 void CHandleManager::StopHandleList(int32_t list)
 {
     if (!IsHandleListRunning(list))
         return;
     m_Registry.SetRunning(list, false);
-    for (int32_t slot = 0; slot < GetMaxHandleCount(list); ++slot)
-        if (CHandle* handle = GetHandleInSlot(list, slot)) {
+    for (int32_t slot = 0; slot < m_Registry.GetCapacity(list); ++slot)
+        if (CHandle* handle = m_Registry.InSlot(list, slot)) {
             handle->OnListStopped(false);
             RemoveFromGameTickList(handle);
         }
@@ -236,8 +226,8 @@ void CHandleManager::StartHandleList(int32_t list)
             m_Registry.QueueKill(hid);
     ProcessKillList();
     m_Registry.SetRunning(list, true);
-    for (int32_t slot = 0; slot < GetMaxHandleCount(list); ++slot)
-        if (CHandle* handle = GetHandleInSlot(list, slot)) {
+    for (int32_t slot = 0; slot < m_Registry.GetCapacity(list); ++slot)
+        if (CHandle* handle = m_Registry.InSlot(list, slot)) {
             handle->OnListStarted(false);
             AddToGameTickList(handle);
         }

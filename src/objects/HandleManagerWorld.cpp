@@ -242,8 +242,3 @@ void CHandleManager::ProcessSnapshotRemovals()
 {
     m_World->ProcessSnapshotRemovals();
 }
-
-PathPlanner* CHandleManager::GetPathPlanner() const
-{
-    return m_World->GetPathPlanner();
-}

@@ -39,8 +39,8 @@ bool IsTarget(const std::vector<GUID>& targets, GUID guid)
 
 template <class F> void ForEachTarget(CHandleManager& hm, int32_t list, const std::vector<GUID>& targets, F&& f)
 {
-    for (int32_t slot = 0; slot < hm.GetMaxHandleCount(list); ++slot)
-        if (CHandle* h = hm.GetHandleInSlot(list, slot))
+    for (int32_t slot = 0; slot < hm.Registry().GetCapacity(list); ++slot)
+        if (CHandle* h = hm.Registry().InSlot(list, slot))
             if (IsTarget(targets, h->GetTypeGUID()))
                 f(*h);
 }

@@ -60,7 +60,7 @@ void RefuseReference(HID owner, const char* field, HID named)
 bool IsPossibleHID(const CHandleManager& manager, HID hid)
 {
     const int32_t list = HIDList(hid);
-    return !IsNoHID(hid) && list < HANDLE_LIST_COUNT && HIDSlot(hid) < manager.GetMaxHandleCount(list);
+    return !IsNoHID(hid) && list < HANDLE_LIST_COUNT && HIDSlot(hid) < manager.Registry().GetCapacity(list);
 }
 
 bool CheckLoadedHID(const CHandleManager& manager, HID owner, const char* field, HID named, SavedKind kind)
@@ -152,8 +152,8 @@ bool CheckLoadedReferences(const CHandleManager& manager)
 {
     bool ok = true;
     for (int32_t list = 0; list < HANDLE_LIST_COUNT; ++list) {
-        for (int32_t slot = 0; slot < manager.GetMaxHandleCount(list); ++slot) {
-            const CHandle* object = manager.GetHandleInSlot(list, slot);
+        for (int32_t slot = 0; slot < manager.Registry().GetCapacity(list); ++slot) {
+            const CHandle* object = manager.Registry().InSlot(list, slot);
             if (!object)
                 continue;
             const HID hid = object->GetHID();
@@ -199,7 +199,7 @@ bool CheckLoadedReferences(const CHandleManager& manager)
                 if (const CProperty* behaviour = object->GetProperty(id))
                     ok = behaviour->CheckLoaded(manager) && ok;
         }
-        for (HID hid : manager.GetTempRunningHandles(list))
+        for (HID hid : manager.Registry().GetTempRunning(list))
             if (!manager.GetHandle(hid, false) || HIDList(hid) != list) {
                 RefuseReference(MakeHID(0, list, 0), "m_TempRunningHandles", hid);
                 ok = false;
@@ -214,7 +214,7 @@ bool CheckLoadedReferences(const CHandleManager& manager)
             ok = false;
         }
     }
-    for (const auto& [hid, list] : manager.GetPendingListChanges())
+    for (const auto& [hid, list] : manager.Registry().GetPendingMoves())
         if (!manager.GetHandle(hid, false) || list < 0 || list >= HANDLE_LIST_COUNT) {
             Logger().Warning("CHandleManager: m_MoveList nennt 0x%08X mit Liste %d, kein passendes Objekt.\n",
                              static_cast<unsigned>(hid), list);

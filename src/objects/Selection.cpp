@@ -228,10 +228,10 @@ bool CSelection::SelectNextWaitingWorker(int32_t list)
 {
     if (list < 0 || list >= HANDLE_LIST_PLAYER_COUNT)
         return false;
-    const int32_t capacity = m_Manager->GetMaxHandleCount(list);
+    const int32_t capacity = m_Manager->Registry().GetCapacity(list);
     for (int32_t step = 1; step <= capacity; ++step) {
         const int32_t slot = (m_WaitingWorkerCursor + step) % capacity;
-        if (SelectIfWaitingWorker(m_Manager->GetHandleInSlot(list, slot))) {
+        if (SelectIfWaitingWorker(m_Manager->Registry().InSlot(list, slot))) {
             m_WaitingWorkerCursor = slot;
             return true;
         }
@@ -250,14 +250,14 @@ CHandle* CSelection::SelectNextHandleOfGuid(GUID guid, int32_t list, uint32_t no
     m_NextOfGuidDeadline = now + NEXT_OF_GUID_MS;
 
     std::map<int32_t, int32_t>& cursors = m_Manager->Players().GetLastSelectedHandleIndex();
-    const int32_t capacity = m_Manager->GetMaxHandleCount(list);
+    const int32_t capacity = m_Manager->Registry().GetCapacity(list);
     auto cursor = cursors.find(guid);
     int32_t start = cursor == cursors.end() ? 0 : cursor->second;
     if (start < 0 || start >= capacity)
         start = 0;
     for (int32_t step = 0; step < capacity; ++step) {
         const int32_t slot = (start + step) % capacity;
-        CHandle* handle = m_Manager->GetHandleInSlot(list, slot);
+        CHandle* handle = m_Manager->Registry().InSlot(list, slot);
         if (!handle || handle->GetTypeGUID() != guid)
             continue;
         if (handle == first)

@@ -26,8 +26,8 @@ constexpr int32_t kTickLimit = 400;
 int32_t CountOf(CHandleManager& hm, GUID guid, int32_t player = kOwner)
 {
     int32_t n = 0;
-    for (int32_t slot = 0; slot < hm.GetMaxHandleCount(player); ++slot)
-        if (CHandle* h = hm.GetHandleInSlot(player, slot); h && h->GetTypeGUID() == guid)
+    for (int32_t slot = 0; slot < hm.Registry().GetCapacity(player); ++slot)
+        if (CHandle* h = hm.Registry().InSlot(player, slot); h && h->GetTypeGUID() == guid)
             ++n;
     return n;
 }

@@ -64,8 +64,8 @@ struct TentWorld : ObjectTestWorld {
     int32_t CountOf(GUID guid)
     {
         int32_t n = 0;
-        for (int32_t slot = 0; slot < hm().GetMaxHandleCount(kOwner); ++slot)
-            if (CHandle* h = hm().GetHandleInSlot(kOwner, slot))
+        for (int32_t slot = 0; slot < hm().Registry().GetCapacity(kOwner); ++slot)
+            if (CHandle* h = hm().Registry().InSlot(kOwner, slot))
                 n += h->GetTypeGUID() == guid && !h->HasStatus(STATUS_DIED);
         return n;
     }

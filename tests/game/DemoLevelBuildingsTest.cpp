@@ -49,8 +49,8 @@ int32_t Bits(float f)
 std::vector<CHandle*> AllOf(CHandleManager& hm, int32_t list, GUID guid)
 {
     std::vector<CHandle*> found;
-    for (int32_t slot = 0; slot < hm.GetMaxHandleCount(list); ++slot)
-        if (CHandle* h = hm.GetHandleInSlot(list, slot))
+    for (int32_t slot = 0; slot < hm.Registry().GetCapacity(list); ++slot)
+        if (CHandle* h = hm.Registry().InSlot(list, slot))
             if (h->GetTypeGUID() == guid)
                 found.push_back(h);
     return found;
@@ -215,8 +215,8 @@ Outcome RunBarracks(std::string* savedMidway = nullptr)
     // Units the level set down on blocked ground, and the builders when the site
     // closed, walk out to free ground once idle: through one another, since the first out
     // stands in the way of the next.
-    for (int32_t slot = 0; slot < hm.GetMaxHandleCount(kWestmark); ++slot) {
-        const CHandle* unit = hm.GetHandleInSlot(kWestmark, slot);
+    for (int32_t slot = 0; slot < hm.Registry().GetCapacity(kWestmark); ++slot) {
+        const CHandle* unit = hm.Registry().InSlot(kWestmark, slot);
         if (!unit || !unit->HasProperty(PROPERTY_WALKING, false))
             continue;
         const int32_t x = FixedToInt(unit->m_Pos.m_x), z = FixedToInt(unit->m_Pos.m_z);

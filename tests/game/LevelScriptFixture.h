@@ -86,16 +86,16 @@ protected:
     std::vector<HID> Soldiers(int32_t list, size_t count)
     {
         std::vector<HID> out;
-        for (int32_t slot = 0; slot < m_Handles->GetMaxHandleCount(list) && out.size() < count; ++slot)
-            if (const CHandle* h = m_Handles->GetHandleInSlot(list, slot); h && h->GetTypeGUID() == kScriptSoldier)
+        for (int32_t slot = 0; slot < m_Handles->Registry().GetCapacity(list) && out.size() < count; ++slot)
+            if (const CHandle* h = m_Handles->Registry().InSlot(list, slot); h && h->GetTypeGUID() == kScriptSoldier)
                 out.push_back(h->GetHID());
         return out;
     }
     int32_t SoldiersInWestCamp(int32_t list)
     {
         int32_t n = 0;
-        for (int32_t slot = 0; slot < m_Handles->GetMaxHandleCount(list); ++slot)
-            if (const CHandle* h = m_Handles->GetHandleInSlot(list, slot); h && h->GetTypeGUID() == kScriptSoldier) {
+        for (int32_t slot = 0; slot < m_Handles->Registry().GetCapacity(list); ++slot)
+            if (const CHandle* h = m_Handles->Registry().InSlot(list, slot); h && h->GetTypeGUID() == kScriptSoldier) {
                 const RasterPos& c = h->GetRasterPos();
                 n += c.x >= kWestLeft && c.x <= kWestRight && c.y >= kWestTop && c.y <= kWestBottom;
             }

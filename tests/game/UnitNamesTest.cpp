@@ -42,8 +42,8 @@ protected:
     std::vector<HID> Soldiers(int32_t list, size_t count)
     {
         std::vector<HID> out;
-        for (int32_t slot = 0; slot < m_Handles->GetMaxHandleCount(list) && out.size() < count; ++slot)
-            if (const CHandle* h = m_Handles->GetHandleInSlot(list, slot); h && h->GetTypeGUID() == kSoldier)
+        for (int32_t slot = 0; slot < m_Handles->Registry().GetCapacity(list) && out.size() < count; ++slot)
+            if (const CHandle* h = m_Handles->Registry().InSlot(list, slot); h && h->GetTypeGUID() == kSoldier)
                 out.push_back(h->GetHID());
         return out;
     }

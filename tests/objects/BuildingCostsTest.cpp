@@ -2,6 +2,7 @@
 #include "objects/CommandTestWorld.h"
 
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "path/PathPlanner.h"
 #include "world/Area.h"
 
@@ -124,7 +125,7 @@ TEST(BuildingGrid, PlacementNeedsFreeCellsAndAFinishedBuildingNearby)
 TEST(BuildingGrid, PlacementOnAPathPlaneMustTouchTheGivenRegion)
 {
     CommandWorld w;
-    PathPlanner& planner = *w.hm().GetPathPlanner();
+    PathPlanner& planner = *w.hm().World().GetPathPlanner();
     if (!planner.IsBuilt())
         planner.BuildPlanes(PATH_MASK_ALL);
     // Column 10 walls the map in two on every plane; the footprint (columns 9 and 10) reaches

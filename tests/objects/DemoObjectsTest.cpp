@@ -139,7 +139,7 @@ TEST(DemoObjects, MessagesOrdersAndTimersOverSeveralTicks)
     };
     EXPECT_EQ(world.journal, expected) << Describe(world.journal);
     EXPECT_TRUE(house->GetMessageQueue().IsEmpty());
-    EXPECT_EQ(world.hm().GetGameTickCounter(), kDemoTicks);
+    EXPECT_EQ(world.hm().Tick().GetGameTickCounter(), kDemoTicks);
 }
 
 TEST(DemoObjects, CreationRefusals)

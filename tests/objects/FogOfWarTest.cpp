@@ -316,7 +316,7 @@ TEST_F(FogWorld, LeavingTheWaitingListMidCycleSkipsNoOtherObject)
         std::vector<HID> waiting;
         for (int32_t x : cells)
             waiting.push_back(w.Create(GUID_SOLDIER, 0, x, 10)->GetHID());
-        ASSERT_EQ(m.GetTempRunningHandles(0), waiting);
+        ASSERT_EQ(m.Registry().GetTempRunning(0), waiting);
         m.UpdateFog();
         ASSERT_EQ(m.GetFog().GetFogCycleState(), 1);
         m.RemoveTempRunningHandle(waiting[static_cast<size_t>(c.removed)]);
@@ -378,7 +378,7 @@ TEST_F(FogWorld, SavedStateComesBack)
     EXPECT_TRUE(other.hm().HasSharedView(3, 4));
     ASSERT_EQ(other.hm().GetFog().GetTempViews().size(), 1u);
     EXPECT_EQ(other.hm().GetFog().GetTempViews()[0].flags, FOG_VIEW_VISIBLE | FOG_VIEW_CLEAREDUP);
-    EXPECT_EQ(other.hm().GetFogShowMode(), FOG_STATE_CLEAREDUP);
+    EXPECT_EQ(other.hm().GetFog().GetShowMode(), FOG_STATE_CLEAREDUP);
     // What is in sight decides targets: it comes back with the discovered cells.
     EXPECT_EQ(other.hm().GetFogState(10, 10, 0), FOG_STATE_VISIBLE);
     EXPECT_EQ(SaveArchiveText(manager(other.hm())), text);

@@ -187,7 +187,7 @@ TEST(HandleManagerTick, ListsAlternateAndTheCounterCountsCycles)
     for (int call = 0; call < 3; ++call) {
         w.world.journal.clear();
         w.hm().DoGameTick(100);
-        counters.push_back(w.hm().GetGameTickCounter());
+        counters.push_back(w.hm().Tick().GetGameTickCounter());
         std::vector<HID> hids;
         for (const JournalEntry& e : w.world.journal)
             if (e.what == "tick")
@@ -213,7 +213,7 @@ TEST(HandleManagerTick, ZeroElapsedKeepsThePhaseButTicksNothing)
         TickOrderWorld::Service("record camera", 0), TickOrderWorld::Service("remove upgrade", kQueuedUpgrade + 4),
     };
     EXPECT_EQ(w.world.journal, expected) << Describe(w.world.journal);
-    EXPECT_EQ(w.hm().GetGameTickCounter(), 0);
+    EXPECT_EQ(w.hm().Tick().GetGameTickCounter(), 0);
     EXPECT_EQ(w.hm().Tick().GetTicksToGo(), 0);
 }
 

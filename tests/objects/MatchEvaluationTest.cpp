@@ -203,7 +203,7 @@ TEST_F(MatchFixture, ComputerPlayersAreLeftOut)
 TEST_F(MatchFixture, RegionOfTheQuestioner)
 {
     // A wall at column 8 parts plane 1 into a region on its left and one on its right.
-    PathPlanner* planner = world.hm().GetPathPlanner();
+    PathPlanner* planner = world.hm().World().GetPathPlanner();
     for (int32_t z = 0; z < kTestMapSize; ++z)
         planner->SetCell(PATH_MASK_ALL, 8, z, true);
     planner->BuildPlanes(PATH_MASK_ALL);
@@ -350,7 +350,7 @@ TEST_F(MatchFixture, UnknownMethodIsLoggedAndFails)
 
 TEST_F(MatchFixture, AttackPositionFromHereOrFromASearchedCell)
 {
-    PathPlanner* planner = world.hm().GetPathPlanner();
+    PathPlanner* planner = world.hm().World().GetPathPlanner();
     planner->BuildPlanes(PATH_MASK_ALL);
     CHandle* far = world.Create(GUID_SOLDIER, 1, 20, 4);
     MatchRule rule = Rule(0, MM2_CHECKATTACKPOSITION);

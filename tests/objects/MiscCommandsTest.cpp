@@ -257,7 +257,7 @@ TEST(MiscCommands, ChecksumMarkerPausesAReplayThatDiffers)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CommandWorld w;
-        w.hm().SetLastCheckSum(77);
+        w.hm().Tick().SetLastCheckSum(77);
         if (c.playing) {
             ASSERT_TRUE(w.hm().StartPlayback(folder.File("far.rec"), 0));
         }

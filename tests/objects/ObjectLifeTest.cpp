@@ -1,5 +1,6 @@
 // What an object does for itself: change of owner, its share of the player's living space,
 // experience and ranks, recent attackers, and going into and out of a building.
+#include "objects/HandleManagerWorld.h"
 #include "ObjectTestWorld.h"
 
 #include "game/GameEnd.h"
@@ -303,7 +304,7 @@ TEST_F(ObjectLife, RecentAttackerAndCounters)
 
 TEST_F(ObjectLife, IntoAndOutOfABuilding)
 {
-    world.hm().GetPathPlanner()->BuildPlanes(PATH_MASK_ALL);
+    world.hm().World().GetPathPlanner()->BuildPlanes(PATH_MASK_ALL);
     CHandle* soldier = world.Create(GUID_SOLDIER, 0, 5, 5);
     CHandle* house = world.Create(GUID_HOUSE, 0, 20, 20);
     ASSERT_TRUE(soldier && house);
@@ -336,7 +337,7 @@ TEST_F(ObjectLife, IntoAndOutOfABuilding)
 
 TEST_F(ObjectLife, FreePlaceSearchWithinItsRange)
 {
-    world.hm().GetPathPlanner()->BuildPlanes(PATH_MASK_ALL);
+    world.hm().World().GetPathPlanner()->BuildPlanes(PATH_MASK_ALL);
     CHandle* soldier = world.Create(GUID_SOLDIER, 0, 30, 30);
     ASSERT_NE(soldier, nullptr);
     soldier->m_ColRadius = 2048;

@@ -175,7 +175,7 @@ TEST(ObjectOwnMessages, OwnerTriggerResourceAndValueMessages)
     EXPECT_EQ(w.self->SendMessage(CMessageBlock(PMSG_HANDLE_CHANGEOWNER, {kNewList})), 0);
     EXPECT_EQ(HandleProbe(*w.self).m_MoveMsg, 0);
     const std::vector<std::pair<HID, int32_t>> moves = {{w.self->GetHID(), kNewList}, {w.self->GetHID(), kNewList}};
-    EXPECT_EQ(w.world.hm().GetPendingListChanges(), moves);
+    EXPECT_EQ(w.world.hm().Registry().GetPendingMoves(), moves);
 
     w.self->m_LinkedHID = w.other->GetHID();
     w.self->SendMessage(CMessageBlock(PMSG_HANDLE_MARKTRIGGERFLAG, {}));

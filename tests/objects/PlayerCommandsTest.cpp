@@ -387,14 +387,14 @@ TEST(PlayerCommandChat, RevealWorldTogglesTheFogDisplay)
             words.push_back(static_cast<unsigned char>(ch));
         w.Run(0, words);
     };
-    ASSERT_EQ(w.hm().GetFogShowMode(), 0);
+    ASSERT_EQ(w.hm().GetFog().GetShowMode(), 0);
     say("revealworld");
-    EXPECT_EQ(w.hm().GetFogShowMode(), 7) << "everything cleared up";
+    EXPECT_EQ(w.hm().GetFog().GetShowMode(), 7) << "everything cleared up";
     EXPECT_EQ(w.feedback.CountPrefix("chat"), 0u) << "a cheat is not shown as chat";
     say("revealworld");
-    EXPECT_EQ(w.hm().GetFogShowMode(), 0);
+    EXPECT_EQ(w.hm().GetFog().GetShowMode(), 0);
     say("RevealWorld");
-    EXPECT_EQ(w.hm().GetFogShowMode(), 0);
+    EXPECT_EQ(w.hm().GetFog().GetShowMode(), 0);
     EXPECT_EQ(w.feedback.CountPrefix("chat"), 1u);
 }
 

@@ -245,13 +245,13 @@ TEST(GameSpeed, CinemaScenesRunAtNormalSpeedAndGiveTheSpeedBack)
     engine.SetCinemaScope(true);
     EXPECT_TRUE(engine.IsCinemaScope());
     EXPECT_EQ(engine.GetGameSpeed(), GAME_SPEED_NORMAL);
-    EXPECT_NE(hm.GetFogShowMode(), 0) << "the scene shows the whole map";
+    EXPECT_NE(hm.GetFog().GetShowMode(), 0) << "the scene shows the whole map";
     // Switched on twice: the speed from before the scene is kept, not the scene's.
     engine.SetCinemaScope(true);
     engine.SetCinemaScope(false);
     EXPECT_FALSE(engine.IsCinemaScope());
     EXPECT_EQ(engine.GetGameSpeed(), 15);
-    EXPECT_EQ(hm.GetFogShowMode(), 0);
+    EXPECT_EQ(hm.GetFog().GetShowMode(), 0);
     // Off while off changes nothing.
     engine.SetGameSpeed(12);
     engine.SetCinemaScope(false);

@@ -30,7 +30,7 @@ constexpr int32_t kStepsAfterLoad = 4;
 int32_t PlaceWalkers(CGameEngine& game, int32_t count)
 {
     CHandleManager& hm = *game.GetHandleManager();
-    const PathPlanner& planner = *hm.GetPathPlanner();
+    const PathPlanner& planner = *hm.World().GetPathPlanner();
     const int32_t width = hm.GetLevelXSize(), depth = hm.GetLevelZSize();
     const int32_t cells = width * depth;
     int32_t placed = 0;

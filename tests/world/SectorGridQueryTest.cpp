@@ -1,6 +1,7 @@
 // The sector grid's nearest, range and rectangle queries against a brute-force scan of every
 // object, with the order rules written out independently: rings of sectors around the centre,
 // each ring visited top, bottom, left, right by step, objects of a sector in filing order.
+#include "objects/HandleManagerWorld.h"
 #include "WorldTestLevel.h"
 
 #include "objects/MatchRule.h"
@@ -86,7 +87,7 @@ protected:
             float x = static_cast<float>(random.Below(kQueryMapSize * 4)) * kQuarterWorld;
             float z = static_cast<float>(random.Below(kQueryMapSize * 4)) * kQuarterWorld;
             // Trees and deposits block their ground: a tree needs a free cell.
-            while (guid == GUID_TREE && level.hm().GetPathPlanner()->GetCellCost(static_cast<int32_t>(x / kTile),
+            while (guid == GUID_TREE && level.hm().World().GetPathPlanner()->GetCellCost(static_cast<int32_t>(x / kTile),
                                                                                    static_cast<int32_t>(z / kTile), 0) != PATH_COST_FREE) {
                 x = static_cast<float>(random.Below(kQueryMapSize * 4)) * kQuarterWorld;
                 z = static_cast<float>(random.Below(kQueryMapSize * 4)) * kQuarterWorld;

@@ -1,5 +1,6 @@
 // Hand-built cases of the sector grid: ring stopping, filing outside the map, fine cells,
 // movement costs and registered areas.
+#include "objects/HandleManagerWorld.h"
 #include "WorldTestLevel.h"
 
 #include "core/Common.h"
@@ -166,7 +167,7 @@ TEST_F(SectorGridRules, OverlapAndPositionCosts)
     EXPECT_EQ(Grid().GetOverlapCost(a, b, &pb, &pa, false, false), 0) << "two movers";
 
     // Static cost from the path planner: blocked cells, cells off the map.
-    PathPlanner& planner = *level.hm().GetPathPlanner();
+    PathPlanner& planner = *level.hm().World().GetPathPlanner();
     planner.SetCell(1, 12, 10, true);
     EXPECT_EQ(Grid().GetStaticCost(At(12, 10).m_x, At(12, 10).m_z, 0), PATH_COST_BLOCKED);
     EXPECT_EQ(Grid().GetStaticCost(-FIXED_ONE, 0, 0), PATH_COST_OUTSIDE);

@@ -106,7 +106,7 @@ void CPropertyBuilding::SetGatePassage(bool blocked, bool flush)
             if (!IsGridCell(x - m_BuildingArea.left + 1, z - m_BuildingArea.top + 1))
                 engine->UpdatePathCell(kAllPlanes, x, z, blocked);
     if (flush)
-        if (PathPlanner* planner = hm->GetPathPlanner())
+        if (PathPlanner* planner = hm->World().GetPathPlanner())
             planner->FlushDirtyRegion();
 }
 

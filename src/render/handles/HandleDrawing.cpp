@@ -83,7 +83,7 @@ void DrawHandle(CHandle& handle, uint32_t passBits)
     }
     float brightness = 1.0f;
     if (manager && handle.GetHandleList() != manager->GetLocalPlayer() &&
-        manager->GetFogShowMode() == 0)
+        manager->GetFog().GetShowMode() == 0)
         brightness = manager->GetFogBrightness(handle.m_RasterPos.x, handle.m_RasterPos.y);
     handle.m_RenderHandle->SetFogColor(brightness);
     uint32_t bits = (passBits & shown) | (passBits & kUnmaskedPassBits);
