@@ -331,7 +331,7 @@ void BM_LocalSearchCrowdOf200(benchmark::State& state)
         unit->m_RasterPos = {FixedToInt(unit->m_Pos.m_x), FixedToInt(unit->m_Pos.m_z)};
         unit->m_ColRadius = 1400;
         unit->m_ColWarnRadius = 1800;
-        unit->m_Direction = IntToFixed(90);
+        unit->SetDirection(IntToFixed(90));
         grid.AddHandle(unit.get());
         search.m_Units[unit->GetHID()] = unit.get();
         units.push_back(std::move(unit));

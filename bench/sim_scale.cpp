@@ -171,7 +171,7 @@ uint32_t StateFingerprint(const std::vector<CHandle*>& soldiers)
     for (const CHandle* h : soldiers) {
         fold(h->GetPosX());
         fold(h->GetPosZ());
-        fold(h->m_Direction);
+        fold(h->GetDirection());
         fold(h->HasStatus(STATUS_MOVE) ? 1 : 0);
     }
     return hash;

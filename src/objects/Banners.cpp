@@ -260,9 +260,9 @@ bool CBanners::ReformBanner(HID leaderHID)
         return false;
     CMessageBlock ask(PMSG_PTTOPT_GETHOMEPOS, {-1, -1});
     leader->SendMessage(ask);
-    Fixed direction = leader->m_Direction;
+    Fixed direction = leader->GetDirection();
     if ((leader->GetStatus() & STATUS_ISCREW) == STATUS_ISCREW)
-        direction = FixedNormalizeAngle(WrapAdd(leader->m_Direction, leader->m_RelDirection));
+        direction = FixedNormalizeAngle(WrapAdd(leader->GetDirection(), leader->GetRelDirection()));
 
     CGroupCommandMsg order;
     const int32_t units = static_cast<int32_t>(list->size()) + 1;

@@ -368,22 +368,36 @@ public:
     // The fire status in hundredths of a percent, as the match rules and attack reports weigh it.
     int32_t GetFireStatusHundredths() const { return m_FireStatus; }
 
+    // Drawn rotation in radians and scale; the build progress 0..1 shows a site or a tent
+    // half up, a carcass half eaten.
+    float GetXRot() const { return m_XRot; }
+    void SetXRot(float radians) { m_XRot = radians; }
+    float GetYRot() const { return m_YRot; }
+    void SetYRot(float radians) { m_YRot = radians; }
+    float GetZRot() const { return m_ZRot; }
+    void SetZRot(float radians) { m_ZRot = radians; }
+    const Vector3& GetScale() const { return m_Scale; }
+    void SetScale(const Vector3& scale) { m_Scale = scale; }
+    float GetBuildProgress() const { return m_BuildProgress; }
+    void SetBuildProgress(float progress) { m_BuildProgress = progress; }
+    // The facing as stored and the turn relative to it (SetDirection, SetRelDirection).
+    Fixed GetDirection() const { return m_Direction; }
+    Fixed GetRelDirection() const { return m_RelDirection; }
+    // Set by the frame update's view test for this frame.
+    bool IsVisible() const { return m_IsVisible; }
+    void SetVisible(bool visible) { m_IsVisible = visible; }
+    // The fog snapshot of the object (owned by the manager), which shares the render handle.
+    CDiscoveredHandle* GetDiscoveredHandle() const { return m_DiscoveredHandle; }
+    void SetDiscoveredHandle(CDiscoveredHandle* snapshot) { m_DiscoveredHandle = snapshot; }
+
     // ---- members (element names of the savegame) ----
     Vector3 m_Position;
-    float m_BuildProgress = 0.0f;
-    Vector3 m_Scale{1.0f, 1.0f, 1.0f};
     GUID m_GUID = 0;
-    bool m_IsVisible = false;
-    float m_XRot = 0.0f;
-    float m_YRot = 0.0f;
-    float m_ZRot = 0.0f;
-    Fixed m_RelDirection = 0;
     CPoint3D m_Pos;
     bool m_Selectable = true;
     bool m_IsSelected = false;
     Fixed m_ColRadius = 0;
     Fixed m_ColWarnRadius = 0;
-    Fixed m_Direction = -819200;
     uint32_t m_ShowStatus = 0;
     HID m_IgnoreHID = HID_INVALID;
     HID m_LinkedHID = HID_INVALID;
@@ -445,8 +459,6 @@ public:
     void StopSpecialAnimation();
 
     std::unique_ptr<IVisualProxy> m_RenderHandle;
-    // The fog snapshot of the object (owned by the manager), which shares the render handle.
-    CDiscoveredHandle* m_DiscoveredHandle = nullptr;
     // ---- tick, frame update, fire and camera shake (HandleTick.cpp, HandleTickFire.cpp) ----
     // One object tick (the manager passes 100 ms): message queue, deferred commands, timers,
     // behaviours, animation start, values, fire, camera shake, linked effects, links.
@@ -495,6 +507,17 @@ private:
     friend struct CHandleProbe;
     // The object's own message table (OwnMessages.cpp).
     friend class COwnMessages;
+
+    // ---- saved record members callers reach through the accessors above ----
+    float m_BuildProgress = 0.0f;
+    Vector3 m_Scale{1.0f, 1.0f, 1.0f};
+    bool m_IsVisible = false;
+    float m_XRot = 0.0f;
+    float m_YRot = 0.0f;
+    float m_ZRot = 0.0f;
+    Fixed m_RelDirection = 0;
+    Fixed m_Direction = -819200;
+    CDiscoveredHandle* m_DiscoveredHandle = nullptr;
 
     // ---- saved record members only the object and its own message table set ----
     bool m_IsWaiting = false;

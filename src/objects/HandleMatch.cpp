@@ -253,9 +253,9 @@ bool LiveSteps::InVisionCone(const CHandle& object, const MatchRule& rule)
     if (!q)
         return false;
     const Fixed angle = FixedAtan2(WrapSub(object.m_Pos.m_z, q->m_Pos.m_z), WrapSub(object.m_Pos.m_x, q->m_Pos.m_x));
-    Fixed facing = q->m_Direction;
+    Fixed facing = q->GetDirection();
     if (q->HasStatus(STATUS_ISCREW))
-        facing = FixedNormalizeAngle(WrapAdd(facing, q->m_RelDirection));
+        facing = FixedNormalizeAngle(WrapAdd(facing, q->GetRelDirection()));
     const Fixed d = FixedNormalizeAngle(WrapSub(angle, facing));
     const Fixed cone = IntToFixed(rule.m_Target.m_ConeAngle);
     return -cone < d && d < cone;

@@ -55,10 +55,10 @@ void CDiscoveredHandle::TakeSnapshot(const CHandle& object)
 {
     m_HasSnapshot = true;
     m_Matrix = object.GetWorldMatrix();
-    m_Direction = object.m_YRot;
+    m_Direction = object.GetYRot();
     m_WorldPos = object.m_Position;
     m_ShowStatus = object.m_ShowStatus;
-    m_BuildProgress = object.m_BuildProgress;
+    m_BuildProgress = object.GetBuildProgress();
     m_Status = object.GetStatus();
     m_GUID = object.m_GUID;
     m_Selectable = object.m_Selectable && !object.HasStatus(STATUS_QUARTERED | STATUS_ISCREW);

@@ -229,7 +229,7 @@ TEST_F(Hunting, ACarcassHandsOutItsMeatUntilNoneIsLeft)
         EXPECT_EQ(left, r.left) << r.name;
         EXPECT_EQ(Meat(carcass), r.left) << r.name;
         if (r.ask > 0) {
-            EXPECT_FLOAT_EQ(carcass->m_BuildProgress, r.progress) << r.name;
+            EXPECT_FLOAT_EQ(carcass->GetBuildProgress(), r.progress) << r.name;
         }
     }
     EXPECT_FALSE(carcass->CheckMatchBits(CPropertyEdibleAnimal::kHasMeat, 0, true)) << "no meat";

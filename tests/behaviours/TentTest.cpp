@@ -102,10 +102,10 @@ TEST(Tent, PackedOntoATravoisAndSetUpAgainWhereTheTravoisWasSent)
     EXPECT_EQ(world.CountOf(kTravois), 1) << "packing again meanwhile makes no second travois";
 
     world.Run(1200);
-    EXPECT_NEAR(world.tent->m_BuildProgress, 0.5f, 0.1f) << "half packed";
+    EXPECT_NEAR(world.tent->GetBuildProgress(), 0.5f, 0.1f) << "half packed";
     world.Run(1400);
     EXPECT_EQ(world.Tent().GetTentStatus(), CPropertyTent::TENT_IDLE);
-    EXPECT_LE(world.tent->m_BuildProgress, 0.05f);
+    EXPECT_LE(world.tent->GetBuildProgress(), 0.05f);
 
     // The walk's success message: set the tent up two cells south of where it stood.
     EXPECT_EQ(travois->SendMessage(CMessageBlock(PMSG_TRANSPORTTENT_UNPACK, {Cells(24.5), Cells(23.5)})), 0);
@@ -118,7 +118,7 @@ TEST(Tent, PackedOntoATravoisAndSetUpAgainWhereTheTravoisWasSent)
 
     world.Run(CPropertyTent::kTransitionMs + 200);
     EXPECT_EQ(world.Tent().GetTentStatus(), CPropertyTent::TENT_IDLE);
-    EXPECT_GE(world.tent->m_BuildProgress, 0.95f);
+    EXPECT_GE(world.tent->GetBuildProgress(), 0.95f);
     EXPECT_EQ(world.CountOf(kTravois), 0) << "the travois is gone";
     EXPECT_NE(world.tent->m_ShowStatus, CPropertyTent::kShowProgress);
 }

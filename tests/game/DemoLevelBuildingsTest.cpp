@@ -157,8 +157,8 @@ Outcome RunBarracks(std::string* savedMidway = nullptr)
     while (!behaviour->IsFinished() && ticks < kTickLimit) {
         hm.DoGameTick(100);
         ++ticks;
-        if (building->m_BuildProgress != last) {
-            last = building->m_BuildProgress;
+        if (building->GetBuildProgress() != last) {
+            last = building->GetBuildProgress();
             // Progress in tenths: the stages the scaffold shows.
             const float stage = static_cast<float>(static_cast<int32_t>(last * 10.0f)) / 10.0f;
             if (out.progress.empty() || out.progress.back() != stage)

@@ -201,7 +201,7 @@ TEST(DemoObjects, RecordDefaults)
 {
     ObjectTestWorld world;
     CHandle* soldier = world.Create(GUID_SOLDIER, kDemoPlayer);
-    EXPECT_EQ(soldier->m_Direction, -90 * 4096);
+    EXPECT_EQ(soldier->GetDirection(), -90 * 4096);
     CreateHandleRequest request;
     request.flags = CREATE_VALID | CREATE_HAS_POSITION | CREATE_HAS_YROT;
     request.guid = GUID_SOLDIER;
@@ -209,7 +209,7 @@ TEST(DemoObjects, RecordDefaults)
     request.yRot = 1.5707963f;
     CHandle* turned = world.hm().CreateHandle(request, "");
     ASSERT_NE(turned, nullptr);
-    EXPECT_LT(std::abs(turned->m_Direction), 4096 / 100);
+    EXPECT_LT(std::abs(turned->GetDirection()), 4096 / 100);
 
     HandleProbe(*soldier).m_Changed = false;
     soldier->SetStatus(STATUS_MOVE, false);

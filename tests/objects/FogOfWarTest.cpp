@@ -341,7 +341,7 @@ TEST_F(FogWorld, ASnapshotFollowsItsObjectToANewOwner)
     RunCycle();
     hm().World().GetDiscoveredList()->SetDirty();
     hm().World().UpdateDiscovered(view);
-    CDiscoveredHandle* snapshot = house->m_DiscoveredHandle;
+    CDiscoveredHandle* snapshot = house->GetDiscoveredHandle();
     ASSERT_TRUE(snapshot && snapshot->HasSnapshot());
     const size_t count = hm().World().GetDiscoveredList()->GetCount();
 
@@ -354,7 +354,7 @@ TEST_F(FogWorld, ASnapshotFollowsItsObjectToANewOwner)
     hm().World().GetDiscoveredList()->SetDirty();
     hm().World().UpdateDiscovered(view);
     hm().World().UpdateDiscovered(view); // queued removals are carried out first
-    EXPECT_EQ(house->m_DiscoveredHandle, snapshot);
+    EXPECT_EQ(house->GetDiscoveredHandle(), snapshot);
     EXPECT_EQ(hm().World().GetDiscoveredList()->GetCount(), count);
     EXPECT_EQ(snapshot->GetGUID(), GUID_HOUSE + 1);
     house->m_GUID = GUID_HOUSE;

@@ -53,8 +53,8 @@ public:
     }
     bool IsInView(CHandle& handle) override
     {
-        handle.m_IsVisible = std::find(seen.begin(), seen.end(), &handle) != seen.end();
-        return handle.m_IsVisible;
+        handle.SetVisible(std::find(seen.begin(), seen.end(), &handle) != seen.end());
+        return handle.IsVisible();
     }
     bool IsHiddenBehind(CHandle&, const std::vector<CHandle*>&) override { return false; }
     std::vector<const CHandle*> seen;

@@ -82,7 +82,7 @@ TEST(ObjectChecksum, OnlyTheSynchronisedStateCounts)
         bool counts;
     };
     const Change changes[] = {
-        {"drawn position and rotation", [](CHandle& h) { h.m_Position = Vector3(1, 2, 3); h.m_YRot = 1.5f; }, false},
+        {"drawn position and rotation", [](CHandle& h) { h.m_Position = Vector3(1, 2, 3); h.SetYRot(1.5f); }, false},
         {"effects", [](CHandle& h) { HandleProbe(h).m_LinkedEffects[4] = 300; HandleProbe(h).m_HefList.push_back("smoke.hef"); }, false},
         {"queued order", [](CHandle& h) { h.PostMessage(CMessageBlock(PMSG_DIE, {}), false); }, false},
         {"selection", [](CHandle& h) { h.m_IsSelected = true; }, false},

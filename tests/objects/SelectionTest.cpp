@@ -133,7 +133,7 @@ TEST(Selection, OnlyWhatTheLocalPlayerSees)
     CHandle* distant = world.Create(GUID_SOLDIER, 1, 40, 40);
     CHandle* houseAtEdge = world.Create(GUID_HOUSE, 1, 15, 11);
     CHandle* houseFar = world.Create(GUID_HOUSE, 1, 40, 44);
-    ASSERT_TRUE(houseAtEdge->m_DiscoveredHandle && houseFar->m_DiscoveredHandle);
+    ASSERT_TRUE(houseAtEdge->GetDiscoveredHandle() && houseFar->GetDiscoveredHandle());
     const auto selectable = [&](CHandle* h) {
         hm.ClearSelection();
         hm.SelectHandle(h, false);

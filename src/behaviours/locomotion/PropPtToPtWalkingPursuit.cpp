@@ -134,7 +134,7 @@ bool CPropPtToPtWalking::PursueQuarry(bool force, bool keepGoing)
     if (visible && LineOfFire(d, q.m_QuarryHID, q.m_Attack)) {
         Fixed facing = m_Handle->GetAbsoluteDirection();
         if (m_Handle->HasStatus(STATUS_CREW_A | STATUS_CREW_B))
-            facing = FixedNormalizeAngle(WrapAdd(facing, m_Handle->m_RelDirection));
+            facing = FixedNormalizeAngle(WrapAdd(facing, m_Handle->GetRelDirection()));
         if (IsFacing(facing)) {
             WalkLog("Caught handle %x!\n", hex);
             ClearQuarry();

@@ -88,7 +88,7 @@ void CPropertyTent::StartTransition(int32_t ms, bool packing)
 {
     m_TentCounter = ms;
     m_TentStatus = packing ? TENT_PACKING : TENT_UNPACKING;
-    m_Handle->m_BuildProgress = packing ? 1.0f : 0.0f;
+    m_Handle->SetBuildProgress(packing ? 1.0f : 0.0f);
     m_TentDelta = (packing ? -1.0f : 1.0f) / static_cast<float>(ms);
     m_BackupShowStatus = static_cast<int32_t>(m_Handle->m_ShowStatus);
     m_Handle->SetShowStatus(kShowProgress);
@@ -98,7 +98,7 @@ void CPropertyTent::DoGameTick(int32_t ms)
 {
     if (m_TentStatus != TENT_PACKING && m_TentStatus != TENT_UNPACKING)
         return;
-    m_Handle->m_BuildProgress += static_cast<float>(ms) * m_TentDelta;
+    m_Handle->SetBuildProgress(m_Handle->GetBuildProgress() + static_cast<float>(ms) * m_TentDelta);
     m_TentCounter -= ms;
     if (m_TentCounter <= 0)
         FinishTransition();

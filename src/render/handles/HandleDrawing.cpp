@@ -162,7 +162,7 @@ bool IsHandleHiddenBehind(CHandle& handle, const std::vector<CHandle*>& objects)
 bool IsHandleInView(CHandle& handle, bool recompute)
 {
     if (!recompute)
-        return handle.m_IsVisible;
+        return handle.IsVisible();
     CHandleManager* const manager = handle.GetHandleManager();
     CRenderContext* context = manager ? manager->Drawing().GetRenderContext() : nullptr;
     CRenderDevice* device = context ? context->GetDevice() : nullptr;
@@ -170,11 +170,11 @@ bool IsHandleInView(CHandle& handle, bool recompute)
     const float* plane = device ? device->GetFrustumPlane(0) : nullptr;
     if (!handle.m_RenderHandle || !device || !context->HasCamera() ||
         (plane[0] == 0.0f && plane[1] == 0.0f && plane[2] == 0.0f && plane[3] == 0.0f)) {
-        handle.m_IsVisible = true;
-        return handle.m_IsVisible;
+        handle.SetVisible(true);
+        return handle.IsVisible();
     }
     Matrix4 turn;
-    Mat4RotationY(turn, handle.m_YRot);
+    Mat4RotationY(turn, handle.GetYRot());
     auto place = [&](const Vector3& local) {
         Vector3 p(local.x * turn.m[0][0] + local.y * turn.m[1][0] + local.z * turn.m[2][0] + handle.m_Position.x,
                   local.x * turn.m[0][1] + local.y * turn.m[1][1] + local.z * turn.m[2][1] + handle.m_Position.y,
@@ -195,8 +195,8 @@ bool IsHandleInView(CHandle& handle, bool recompute)
     }
     if (!visible)
         visible = handle.m_RenderHandle->IsAlwaysVisible();
-    handle.m_IsVisible = visible;
-    return handle.m_IsVisible;
+    handle.SetVisible(visible);
+    return handle.IsVisible();
 }
 
 namespace {
@@ -211,8 +211,8 @@ Vector3 OverheadAnchor(const CHandle& handle, float rise)
     if (handle.HasStatus(STATUS_ISMOUNTED))
         anchor.y += kMountedRise;
     if (handle.HasStatus(STATUS_ISMOUNTEDONBOAT)) {
-        anchor.x -= kBoatShift * std::sin(handle.m_YRot);
-        anchor.z -= kBoatShift * std::cos(handle.m_YRot);
+        anchor.x -= kBoatShift * std::sin(handle.GetYRot());
+        anchor.z -= kBoatShift * std::cos(handle.GetYRot());
     }
     return anchor;
 }
