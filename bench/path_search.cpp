@@ -330,7 +330,7 @@ void BM_LocalSearchCrowdOf200(benchmark::State& state)
         unit->m_Pos = CPoint3D(CPoint2D(IntToFixed(22 + i % COLUMNS) + 2048, IntToFixed(27 + i / COLUMNS) + 2048), 0);
         unit->m_RasterPos = {FixedToInt(unit->m_Pos.m_x), FixedToInt(unit->m_Pos.m_z)};
         unit->m_ColRadius = 1400;
-        unit->m_ColWarnRadius = 1800;
+        unit->SetColWarnRadius(1800);
         unit->SetDirection(IntToFixed(90));
         grid.AddHandle(unit.get());
         search.m_Units[unit->GetHID()] = unit.get();

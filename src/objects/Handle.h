@@ -389,24 +389,37 @@ public:
     // The fog snapshot of the object (owned by the manager), which shares the render handle.
     CDiscoveredHandle* GetDiscoveredHandle() const { return m_DiscoveredHandle; }
     void SetDiscoveredHandle(CDiscoveredHandle* snapshot) { m_DiscoveredHandle = snapshot; }
+    // The type as created (GetTypeGUID reads it).
+    void SetTypeGUID(GUID guid) { m_GUID = guid; }
+    // The flag IsSelectable weighs with the object's status.
+    bool GetSelectable() const { return m_Selectable; }
+    void SetSelectable(bool selectable) { m_Selectable = selectable; }
+    bool IsSelected() const { return m_IsSelected; }
+    void SetSelected(bool selected) { m_IsSelected = selected; }
+    // Set without refiling the object in the sector grid (SetColRadius refiles).
+    Fixed GetColWarnRadius() const { return m_ColWarnRadius; }
+    void SetColWarnRadius(Fixed radius) { m_ColWarnRadius = radius; }
+    // The display bits as set, before GetShowStatusFor weighs the player's view.
+    uint32_t GetShowStatusWord() const { return m_ShowStatus; }
+    // The object carried, carrying or linked (GetLinkedHandle finds it).
+    HID GetLinkedHID() const { return m_LinkedHID; }
+    void SetLinkedHID(HID hid) { m_LinkedHID = hid; }
+    // The object's own match word (GetMatchInt(0) reads it).
+    void SetMatchInt(uint32_t word) { m_MatchInt = word; }
+    // The handle registry's place of the object in its game-tick list.
+    int32_t GetGameTickListIndex() const { return m_GameTickListIndex; }
+    void SetGameTickListIndex(int32_t index) { m_GameTickListIndex = index; }
+    HID GetBannerLeaderHID() const { return m_BannerLeaderHID; }
+    void SetBannerLeaderHID(HID leader) { m_BannerLeaderHID = leader; }
+    int32_t GetBannerFormation() const { return m_BannerFormation; }
+    void SetBannerFormation(int32_t formation) { m_BannerFormation = formation; }
 
     // ---- members (element names of the savegame) ----
     Vector3 m_Position;
-    GUID m_GUID = 0;
     CPoint3D m_Pos;
-    bool m_Selectable = true;
-    bool m_IsSelected = false;
     Fixed m_ColRadius = 0;
-    Fixed m_ColWarnRadius = 0;
-    uint32_t m_ShowStatus = 0;
     HID m_IgnoreHID = HID_INVALID;
-    HID m_LinkedHID = HID_INVALID;
     RasterPos m_RasterPos;
-    uint32_t m_MatchInt = 0;
-    // The handle registry's place of the object in its game-tick list.
-    int32_t m_GameTickListIndex = -1;
-    HID m_BannerLeaderHID = HID_NONE;
-    int32_t m_BannerFormation = 0;
 
     // ---- upgrades of one object: upgrade modifiers and temporary upgrades (HandleTempUpgrades.cpp) ----
     // The value changes of an upgrade as modifiers keyed by its GUID (percent for 13..37,
@@ -518,6 +531,16 @@ private:
     Fixed m_RelDirection = 0;
     Fixed m_Direction = -819200;
     CDiscoveredHandle* m_DiscoveredHandle = nullptr;
+    GUID m_GUID = 0;
+    bool m_Selectable = true;
+    bool m_IsSelected = false;
+    Fixed m_ColWarnRadius = 0;
+    uint32_t m_ShowStatus = 0;
+    HID m_LinkedHID = HID_INVALID;
+    uint32_t m_MatchInt = 0;
+    int32_t m_GameTickListIndex = -1;
+    HID m_BannerLeaderHID = HID_NONE;
+    int32_t m_BannerFormation = 0;
 
     // ---- saved record members only the object and its own message table set ----
     bool m_IsWaiting = false;

@@ -207,5 +207,5 @@ void CHandleManager::DoGameTick(int32_t elapsed)
 
 int32_t CHandleManager::GetSinceLastGameTick(const CHandle* handle) const
 {
-    return m_Tick.GetSinceLastGameTick(handle ? handle->m_GameTickListIndex : 0);
+    return m_Tick.GetSinceLastGameTick(handle ? handle->GetGameTickListIndex() : 0);
 }

@@ -39,13 +39,13 @@ void CHandleManager::SelectSimilarHandles(CHandle* handle, bool addToGroup)
         return;
     const CHandle* model = handle;
     if (handle->HasStatus(STATUS_CARRIING))
-        if (const CHandle* linked = GetHandle(handle->m_LinkedHID, false))
+        if (const CHandle* linked = GetHandle(handle->GetLinkedHID(), false))
             model = linked;
     if (!addToGroup)
         ClearSelection();
     const std::vector<CHandle*> candidates = m_Frame->GetDynamicRenderList();
     for (CHandle* other : candidates) {
-        if (other->m_GUID != model->m_GUID || other->GetHandleList() != handle->GetHandleList() ||
+        if (other->GetTypeGUID() != model->GetTypeGUID() || other->GetHandleList() != handle->GetHandleList() ||
             other->HasStatus(STATUS_QUARTERED) ||
             (other->GetStatus() & kSimilarStatusBits) != (model->GetStatus() & kSimilarStatusBits) ||
             IsInBanner(other->GetHID()))

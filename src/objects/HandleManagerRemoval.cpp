@@ -70,7 +70,7 @@ void CHandleManager::DeleteHandle(HID hid)
     if (!handle)
         return;
     handle->SendMessage(CMessageBlock(PMSG_DIE, {0}));
-    if (handle->m_IsSelected)
+    if (handle->IsSelected())
         RefreshHud(HIDList(hid), -1);
     if (m_World->GetHeightMap())
         m_World->GetHeightMap()->RemoveHID(hid);
@@ -81,7 +81,7 @@ void CHandleManager::DeleteHandle(HID hid)
     handle->EndAllTempUpgrades();
     handle->AbortAllProperties();
     ForgetHandle(handle);
-    AddGuidCount(HIDList(hid), handle->m_GUID, -1);
+    AddGuidCount(HIDList(hid), handle->GetTypeGUID(), -1);
     CWorkerPool& pool = GetEconomy().WorkerPool();
     pool.RemoveFireguardingOrder(hid, HIDList(hid));
     pool.RemoveRepairingOrder(hid, HIDList(hid));
@@ -178,12 +178,12 @@ bool CHandleManager::MoveHandleToList(HID hid, int32_t list, HID& newHid)
     handle->OnHandleListChanged(hid, newHid);
     m_Registry.AddNew(handle);
     m_Registry.RemoveOnDemand(hid);
-    AddGuidCount(oldList, handle->m_GUID, -1);
-    AddGuidCount(list, handle->m_GUID, 1);
+    AddGuidCount(oldList, handle->GetTypeGUID(), -1);
+    AddGuidCount(list, handle->GetTypeGUID(), 1);
     if (grid)
         grid->AddHandle(handle);
     if (CHandle* linked = handle->GetLinkedHandle())
-        linked->m_LinkedHID = newHid;
+        linked->SetLinkedHID(newHid);
     return true;
 }
 
@@ -245,7 +245,7 @@ void CHandleManager::AddTempRunningHandle(HID hid, bool keepOnMap)
     m_Registry.AddTempRunning(list, hid);
     if (!keepOnMap)
         handle->OnListStarted(true);
-    handle->m_GameTickListIndex = 0;
+    handle->SetGameTickListIndex(0);
 }
 
 void CHandleManager::RemoveTempRunningHandle(HID hid)

@@ -52,7 +52,7 @@ public:
     bool MatchInt(int32_t id, uint32_t& m) const
     {
         if (id == match_detail::kOwnMatchInt) {
-            m = m_H.m_MatchInt;
+            m = m_H.GetMatchInt(0);
             return true;
         }
         if (!HasProperty(id))
@@ -62,7 +62,7 @@ public:
     }
     bool HasProperty(int32_t id) const { return IsPropertySlot(id) && m_H.HasProperty(id, false); }
     bool HasAnyProperty(int32_t id) const { return IsPropertySlot(id) && m_H.HasProperty(id, true); }
-    GUID Guid() const { return m_H.m_GUID; }
+    GUID Guid() const { return m_H.GetTypeGUID(); }
     void Load(int32_t& amount, int32_t& kind) const { m_H.GetLoad(amount, kind); }
     bool EnergyLost() const { return ValueNotFull(match_detail::kValueHitPoints); }
     bool ExtraEnergyLost() const { return ValueNotFull(match_detail::kValueExtraEnergy); }
@@ -283,7 +283,7 @@ bool LiveSteps::IsVulnerable(const CHandle& object, const MatchRule& rule)
     CMessageBlock hit = CMessageBlock::WithCount(PMSG_ENERGY_ADDHITPOINTS, COwnMessages::HIT_RECORD_SIZE);
     hit.SetParam(COwnMessages::HIT_ATTACKPOINTS, kStandardAttackPoints);
     hit.SetParam(COwnMessages::HIT_ATTACKER_HID, static_cast<int32_t>(q->GetHID()));
-    hit.SetParam(COwnMessages::HIT_ATTACKER_GUID, q->m_GUID);
+    hit.SetParam(COwnMessages::HIT_ATTACKER_GUID, q->GetTypeGUID());
     hit.SetParam(COwnMessages::HIT_ATTACKER_STATUS, static_cast<int32_t>(q->GetStatus()));
     hit.SetParam(COwnMessages::HIT_ATTACKER_X, q->m_Pos.m_x);
     hit.SetParam(COwnMessages::HIT_ATTACKER_Y, q->m_Pos.m_y);

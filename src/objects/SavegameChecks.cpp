@@ -140,9 +140,9 @@ bool CheckLoadedObject(const CHandleManager& manager, const CHandle& object)
                          pos.m_z);
         ok = false;
     }
-    if (object.m_BannerFormation != 0 &&
-        (object.m_BannerFormation < BANNER_FORMATION_FIRST || object.m_BannerFormation > BANNER_FORMATION_LAST)) {
-        Logger().Warning("CHandleManager: Objekt 0x%08X hat Bannerformation %d.\n", hid, object.m_BannerFormation);
+    if (object.GetBannerFormation() != 0 &&
+        (object.GetBannerFormation() < BANNER_FORMATION_FIRST || object.GetBannerFormation() > BANNER_FORMATION_LAST)) {
+        Logger().Warning("CHandleManager: Objekt 0x%08X hat Bannerformation %d.\n", hid, object.GetBannerFormation());
         ok = false;
     }
     return ok;
@@ -160,14 +160,14 @@ bool CheckLoadedReferences(const CHandleManager& manager)
             // A link joins two objects that stand on the map (a rider and his horse, crew and
             // engine), a banner its leader of the same list. A link to an object gone since is
             // let be: the game treats it as none.
-            const CHandle* linked = manager.GetHandle(object->m_LinkedHID, false);
+            const CHandle* linked = manager.GetHandle(object->GetLinkedHID(), false);
             if (linked && linked->GetHandleList() > HANDLE_LIST_NEUTRAL) {
-                RefuseReference(hid, "m_LinkedHID", object->m_LinkedHID);
+                RefuseReference(hid, "m_LinkedHID", object->GetLinkedHID());
                 ok = false;
             }
-            const CHandle* leader = manager.GetHandle(object->m_BannerLeaderHID, false);
+            const CHandle* leader = manager.GetHandle(object->GetBannerLeaderHID(), false);
             if (leader && leader->GetHandleList() != list) {
-                RefuseReference(hid, "m_BannerLeaderHID", object->m_BannerLeaderHID);
+                RefuseReference(hid, "m_BannerLeaderHID", object->GetBannerLeaderHID());
                 ok = false;
             }
             // Only objects on the map hit: trees and resources attack nothing.

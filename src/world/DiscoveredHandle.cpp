@@ -57,17 +57,17 @@ void CDiscoveredHandle::TakeSnapshot(const CHandle& object)
     m_Matrix = object.GetWorldMatrix();
     m_Direction = object.GetYRot();
     m_WorldPos = object.m_Position;
-    m_ShowStatus = object.m_ShowStatus;
+    m_ShowStatus = object.GetShowStatusWord();
     m_BuildProgress = object.GetBuildProgress();
     m_Status = object.GetStatus();
-    m_GUID = object.m_GUID;
-    m_Selectable = object.m_Selectable && !object.HasStatus(STATUS_QUARTERED | STATUS_ISCREW);
+    m_GUID = object.GetTypeGUID();
+    m_Selectable = object.GetSelectable() && !object.HasStatus(STATUS_QUARTERED | STATUS_ISCREW);
     const CHandleValues& values = const_cast<CHandle&>(object).GetValues();
     m_HitPoints = values.GetCurrent(kValueHitPoints);
     m_Damaged = values.HasValue(kValueHitPoints) && !values.IsFull(kValueHitPoints);
     m_EnergyLost = values.HasValue(kValueExtraEnergy) && !values.IsFull(kValueExtraEnergy);
     object.GetLoad(m_Load, m_LoadKind);
-    m_OwnMatchInt = object.m_MatchInt;
+    m_OwnMatchInt = object.GetMatchInt(0);
     for (int32_t id = 0; id < PROPERTY_SLOT_COUNT; ++id) {
         const CProperty* p = object.GetProperty(id);
         m_Behaviours[static_cast<size_t>(id)] = object.HasProperty(id, false);

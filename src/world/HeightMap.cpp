@@ -155,7 +155,7 @@ void CHeightMap::RegisterHandleBox(const CHandle& handle, const CPoint3D& halfSi
                                    const std::vector<CPoint2D>& freeDummies)
 {
     constexpr GUID kNeverRegistered[] = {4900, 4901};
-    if (std::find(std::begin(kNeverRegistered), std::end(kNeverRegistered), handle.m_GUID) !=
+    if (std::find(std::begin(kNeverRegistered), std::end(kNeverRegistered), handle.GetTypeGUID()) !=
         std::end(kNeverRegistered))
         return;
     Fixed heading = handle.GetDirection();

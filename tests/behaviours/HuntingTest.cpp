@@ -138,7 +138,7 @@ TEST_F(Hunting, AFadeOutEndsAtNoneAfterEightyTicksAndTheAnimalGoes)
     const HID hid = deer->GetHID();
     deer->SendMessage(CMessageBlock(PMSG_ANIMAL_EVOKER_DIED, {}));
     EXPECT_FLOAT_EQ(Animal(deer).GetAlpha(), 1.0f);
-    EXPECT_FALSE(deer->m_Selectable);
+    EXPECT_FALSE(deer->GetSelectable());
     // A round ticks each object once: 79 ticks leave a trace, the 80th none.
     Rounds(10);
     EXPECT_GT(Animal(deer).GetAlpha(), 0.8f);
@@ -233,7 +233,7 @@ TEST_F(Hunting, ACarcassHandsOutItsMeatUntilNoneIsLeft)
         }
     }
     EXPECT_FALSE(carcass->CheckMatchBits(CPropertyEdibleAnimal::kHasMeat, 0, true)) << "no meat";
-    EXPECT_FALSE(carcass->m_Selectable);
+    EXPECT_FALSE(carcass->GetSelectable());
 }
 
 TEST_F(Hunting, ADeadAnimalRotsOneMeatEveryTwoSeconds)

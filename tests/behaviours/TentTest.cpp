@@ -90,7 +90,7 @@ TEST(Tent, PackedOntoATravoisAndSetUpAgainWhereTheTravoisWasSent)
     LogCapture log;
     EXPECT_EQ(world.tent->SendMessage(CMessageBlock(PMSG_TENT_PACK, {})), 0);
     EXPECT_EQ(world.Tent().GetTentStatus(), CPropertyTent::TENT_PACKING);
-    EXPECT_EQ(world.tent->m_ShowStatus, CPropertyTent::kShowProgress) << "the progress is shown meanwhile";
+    EXPECT_EQ(world.tent->GetShowStatusWord(), CPropertyTent::kShowProgress) << "the progress is shown meanwhile";
     CHandle* travois = world.Travois();
     ASSERT_NE(travois, nullptr) << log.All();
     EXPECT_EQ(travois->GetTypeGUID(), kTravois);
@@ -114,13 +114,13 @@ TEST(Tent, PackedOntoATravoisAndSetUpAgainWhereTheTravoisWasSent)
     EXPECT_EQ(world.tent->GetPosZ(), Cells(23.5));
     EXPECT_TRUE(world.hm().GetBuildingGridCell(24, 23)) << "its cells are taken at once";
     EXPECT_EQ(travois->SendMessage(CMessageBlock(PMSG_TRANSPORTTENT_GET_TENT, {})), 0);
-    EXPECT_FALSE(travois->m_Selectable);
+    EXPECT_FALSE(travois->GetSelectable());
 
     world.Run(CPropertyTent::kTransitionMs + 200);
     EXPECT_EQ(world.Tent().GetTentStatus(), CPropertyTent::TENT_IDLE);
     EXPECT_GE(world.tent->GetBuildProgress(), 0.95f);
     EXPECT_EQ(world.CountOf(kTravois), 0) << "the travois is gone";
-    EXPECT_NE(world.tent->m_ShowStatus, CPropertyTent::kShowProgress);
+    EXPECT_NE(world.tent->GetShowStatusWord(), CPropertyTent::kShowProgress);
 }
 
 TEST(Tent, ATakenOrLonelyPlaceIsRefusedAndTheTravoisKeepsTheTent)
@@ -144,7 +144,7 @@ TEST(Tent, ATakenOrLonelyPlaceIsRefusedAndTheTravoisKeepsTheTent)
         EXPECT_EQ(travois->SendMessage(CMessageBlock(PMSG_TRANSPORTTENT_UNPACK, {Cells(c.x), Cells(c.z)})), -1);
         EXPECT_TRUE(log.Contains("Geht nicht mehr, ist bebaut!")) << log.All();
         EXPECT_EQ(travois->SendMessage(CMessageBlock(PMSG_TRANSPORTTENT_GET_TENT, {})), world.tentHid());
-        EXPECT_TRUE(travois->m_Selectable);
+        EXPECT_TRUE(travois->GetSelectable());
         EXPECT_EQ(world.Tent().GetTentStatus(), CPropertyTent::TENT_IDLE);
     }
 }

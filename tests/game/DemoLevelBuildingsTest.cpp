@@ -916,7 +916,7 @@ TEST_F(DemoLevelBuildings, ALiftedBarracksNeitherTrainsNorShowsDamageUntilItIsSe
         hm.DoGameTick(100);
     EXPECT_EQ(AllOf(hm, kWestmark, kSoldier).size(), soldiers + 1) << "no pikeman while lifted";
     EXPECT_EQ(building->GetMakeGuid(), kSoldier);
-    EXPECT_EQ(barracks->m_ShowStatus, 0u) << "no damage shown while away";
+    EXPECT_EQ(barracks->GetShowStatusWord(), 0u) << "no damage shown while away";
 
     barracks->SendMessage(CMessageBlock(PMSG_BUILDING_SETDOWN, {}));
     EXPECT_FALSE(building->IsSleeping());
@@ -924,7 +924,7 @@ TEST_F(DemoLevelBuildings, ALiftedBarracksNeitherTrainsNorShowsDamageUntilItIsSe
     // Each list's behaviours run every second call of the manager's tick.
     hm.DoGameTick(100);
     hm.DoGameTick(100);
-    EXPECT_NE(barracks->m_ShowStatus & 32u, 0u) << "set down, its damage shows";
+    EXPECT_NE(barracks->GetShowStatusWord() & 32u, 0u) << "set down, its damage shows";
     for (int32_t i = 0; AllOf(hm, kWestmark, kSoldier).size() == soldiers + 1 && i < kTickLimit; ++i)
         hm.DoGameTick(100);
     EXPECT_EQ(AllOf(hm, kWestmark, kSoldier).size(), soldiers + 2) << "it trains on";

@@ -1055,7 +1055,7 @@ TEST_F(ToolbarWorld, BannerAndPatternSectionsFollowTheSelectionAndThePlayer)
         world.hm().ClearBanners();
         if (row.banner) {
             world.hm().AddToBanner(leader->GetHID(), member->GetHID());
-            leader->m_BannerFormation = row.formation;
+            leader->SetBannerFormation(row.formation);
         }
         Select({leader, member});
         Panel().SetMode(CToolbarPanel::SECTION_BANNER | CToolbarPanel::SECTION_INFO);

@@ -59,7 +59,7 @@ TEST(DemoObjects, TypesGoToTheirListsWithTheirBehaviours)
         EXPECT_EQ(world.hm().GetHandle(c.handle->GetHID(), true), c.handle);
         const CIntList& active = c.handle->GetEnabledProperties();
         EXPECT_EQ(std::vector<int32_t>(active.begin(), active.end()), c.active);
-        EXPECT_EQ(c.handle->m_MatchInt, c.matchBits);
+        EXPECT_EQ(c.handle->GetMatchInt(0), c.matchBits);
         EXPECT_EQ(HandleProbe(*c.handle).m_NumTicksSinceLastAttack, INT32_MAX);
         EXPECT_EQ(HandleProbe(*c.handle).m_LastAttackerHID, HID_INVALID);
     }
@@ -226,7 +226,7 @@ TEST(DemoObjects, RecordDefaults)
 
     // A rider whose mount is gone loses the link bit in its next tick.
     soldier->SetStatus(STATUS_ISMOUNTED, true);
-    soldier->m_LinkedHID = turned->GetHID() + 1;
+    soldier->SetLinkedHID(turned->GetHID() + 1);
     soldier->DoGameTick(100);
     EXPECT_FALSE(soldier->HasStatus(STATUS_ISMOUNTED));
 }

@@ -350,14 +350,14 @@ TEST_F(FogWorld, ASnapshotFollowsItsObjectToANewOwner)
     EXPECT_EQ(hm().World().GetDiscoveredList()->Find(moved), snapshot);
     EXPECT_EQ(snapshot->GetHandleList(), 2);
     // In sight the snapshot is refreshed from its object, not dropped as the memory of a ruin.
-    house->m_GUID = GUID_HOUSE + 1;
+    house->SetTypeGUID(GUID_HOUSE + 1);
     hm().World().GetDiscoveredList()->SetDirty();
     hm().World().UpdateDiscovered(view);
     hm().World().UpdateDiscovered(view); // queued removals are carried out first
     EXPECT_EQ(house->GetDiscoveredHandle(), snapshot);
     EXPECT_EQ(hm().World().GetDiscoveredList()->GetCount(), count);
     EXPECT_EQ(snapshot->GetGUID(), GUID_HOUSE + 1);
-    house->m_GUID = GUID_HOUSE;
+    house->SetTypeGUID(GUID_HOUSE);
 }
 
 TEST_F(FogWorld, SavedStateComesBack)

@@ -276,8 +276,8 @@ TEST(HandleRemoval, KillingARiderTakesTheMountOnlyWhenBothAreLinkedAsRiderAndMou
         CHandle* rider = world.Create(GUID_SOLDIER, kManagerPlayer);
         CHandle* mount = world.Create(GUID_WORKER, kManagerPlayer);
         const HID mountHid = mount->GetHID();
-        rider->m_LinkedHID = mountHid;
-        mount->m_LinkedHID = rider->GetHID();
+        rider->SetLinkedHID(mountHid);
+        mount->SetLinkedHID(rider->GetHID());
         rider->SetStatus(c.riderBits, true);
         mount->SetStatus(c.mountBits, true);
         world.hm().KillHandle(rider->GetHID());
@@ -292,8 +292,8 @@ TEST(HandleRemoval, MoveGivesANewHIDAndUpdatesThePartner)
     CHandleManager& hm = world.hm();
     CHandle* rider = world.Create(GUID_SOLDIER, kManagerPlayer, 3, 4, CREATE_COUNTS_FOR_PLAYER);
     CHandle* mount = world.Create(GUID_WORKER, kManagerPlayer);
-    mount->m_LinkedHID = rider->GetHID();
-    rider->m_LinkedHID = mount->GetHID();
+    mount->SetLinkedHID(rider->GetHID());
+    rider->SetLinkedHID(mount->GetHID());
     const HID old = rider->GetHID();
     // The height map names the rider in a cell; the sector grid files it once.
     ASSERT_NE(hm.World().GetHeightMap(), nullptr);
@@ -314,7 +314,7 @@ TEST(HandleRemoval, MoveGivesANewHIDAndUpdatesThePartner)
     EXPECT_EQ(HIDList(now), kOtherPlayer);
     EXPECT_EQ(hm.GetHandle(old, false), nullptr);
     EXPECT_EQ(hm.GetHandle(now, false), rider);
-    EXPECT_EQ(mount->m_LinkedHID, now);
+    EXPECT_EQ(mount->GetLinkedHID(), now);
     EXPECT_EQ(hm.World().GetHeightMap()->GetHID(3, 4), now);
     EXPECT_EQ(filed(), 1);
     EXPECT_EQ(hm.GetGuidCount(kManagerPlayer, GUID_SOLDIER), 0);
@@ -335,7 +335,7 @@ TEST(HandleRemoval, MoveGivesANewHIDAndUpdatesThePartner)
     HID treeHid = HID_NONE;
     ASSERT_TRUE(hm.MoveHandleToList(now, HANDLE_LIST_TREES, treeHid));
     EXPECT_EQ(filed(), 1);
-    mount->m_LinkedHID = HID_NONE;
+    mount->SetLinkedHID(HID_NONE);
     hm.DeleteHandle(treeHid);
     EXPECT_EQ(filed(), 0);
 }
@@ -410,7 +410,7 @@ TEST(HandleRunning, StoppedListsAndObjectsThatRunMeanwhile)
     EXPECT_TRUE(hm.Registry().GetTickList(0).empty() && hm.Registry().GetTickList(1).empty());
     CHandle* scene = world.Create(GUID_SOLDIER, kOtherPlayer);
     const HID sceneHid = scene->GetHID();
-    EXPECT_EQ(scene->m_GameTickListIndex, -1);
+    EXPECT_EQ(scene->GetGameTickListIndex(), -1);
     EXPECT_EQ(hm.Registry().GetTempRunning(kOtherPlayer), std::vector<HID>{sceneHid});
     hm.AddTempRunningHandle(oldHid, true);
     hm.AddTempRunningHandle(oldHid, true);
@@ -435,11 +435,11 @@ TEST(HandleRunning, GameTickListsStayBalancedAndSkipPlainTrees)
     EXPECT_EQ(hm.Registry().GetTickList(0).size(), 5u);
     EXPECT_EQ(hm.Registry().GetTickList(1).size(), 5u);
     CHandle* next = world.Create(GUID_SOLDIER, kManagerPlayer);
-    EXPECT_EQ(next->m_GameTickListIndex, 0); // tie: list 0
+    EXPECT_EQ(next->GetGameTickListIndex(), 0); // tie: list 0
     CHandle* after = world.Create(GUID_SOLDIER, kManagerPlayer);
-    EXPECT_EQ(after->m_GameTickListIndex, 1);
+    EXPECT_EQ(after->GetGameTickListIndex(), 1);
     CHandle* tree = world.Create(GUID_TREE, kManagerPlayer, 20, 20);
-    EXPECT_EQ(tree->m_GameTickListIndex, -1);
+    EXPECT_EQ(tree->GetGameTickListIndex(), -1);
     EXPECT_EQ(hm.Registry().GetTickList(0).size() + hm.Registry().GetTickList(1).size(), 12u);
 }
 

@@ -77,11 +77,11 @@ TEST(HandlePosition, ACarrierTakesItsPartnerAlong)
     CHandle* boat = world.Create(GUID_SOLDIER, kPositionPlayer);
     CHandle* rider = world.Create(GUID_SOLDIER, kPositionPlayer);
     boat->SetStatus(STATUS_CARRIING, true);
-    boat->m_LinkedHID = rider->GetHID();
+    boat->SetLinkedHID(rider->GetHID());
     boat->SetPosition(Cells(IntToFixed(12), IntToFixed(13)), true, false);
     EXPECT_EQ(rider->GetPos().m_x, IntToFixed(12));
     EXPECT_EQ(rider->m_RasterPos.y, 13);
-    boat->m_LinkedHID = HID_INVALID;
+    boat->SetLinkedHID(HID_INVALID);
     LogCapture log;
     boat->SetPosition(Cells(IntToFixed(1), IntToFixed(1)), true, false);
     EXPECT_TRUE(log.Contains("Handle versucht abzusatteln und hat kein Pferd oder Boot\n"));

@@ -115,10 +115,10 @@ TEST(HandleManagerTick, OrderOfWorkInACycle)
 {
     TickOrderWorld w;
     // Objects alternate between the two lists as they are created.
-    ASSERT_EQ(w.a->m_GameTickListIndex, 0);
-    ASSERT_EQ(w.b->m_GameTickListIndex, 1);
-    ASSERT_EQ(w.x->m_GameTickListIndex, 0);
-    ASSERT_EQ(w.y->m_GameTickListIndex, 1);
+    ASSERT_EQ(w.a->GetGameTickListIndex(), 0);
+    ASSERT_EQ(w.b->GetGameTickListIndex(), 1);
+    ASSERT_EQ(w.x->GetGameTickListIndex(), 0);
+    ASSERT_EQ(w.y->GetGameTickListIndex(), 1);
     const HID xHid = w.x->GetHID();
     const HID yHid = w.y->GetHID();
     // The list change is seen by the last service only: it comes after the building placement.

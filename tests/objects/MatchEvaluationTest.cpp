@@ -42,7 +42,7 @@ protected:
         tree = Add("tree", GUID_TREE, HANDLE_LIST_TREES, 30, 30);
         gold = Add("gold", GUID_GOLD, HANDLE_LIST_RESOURCES, 40, 40);
         hero1 = Add("hero1", GUID_SOLDIER, 1, 12, 6);
-        hero1->m_MatchInt |= kMatchHeroBit;
+        hero1->SetMatchInt(hero1->GetMatchInt(0) | kMatchHeroBit);
         dead1 = Add("dead1", GUID_SOLDIER, 1, 11, 5);
         dead1->SetStatus(STATUS_DIED, true);
         quartered1 = Add("quart1", GUID_SOLDIER, 1, 13, 5);

@@ -435,7 +435,7 @@ void ExpectModeRefreshOnlyWhenSelectedAndChanged(CommandWorld& w, CHandle* objec
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        object->m_IsSelected = row.selected;
+        object->SetSelected(row.selected);
         w.feedback.calls.clear();
         object->SendMessage(setMode(row.mode));
         EXPECT_EQ(w.feedback.CountPrefix("hud 32"), row.refreshes);

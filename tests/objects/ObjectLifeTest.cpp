@@ -184,7 +184,7 @@ TEST_F(ObjectLife, RankLimitsOfNormalUnitsAndHeroes)
         CHandle* unit = world.Create(GUID_SOLDIER, 0, 5, 5);
         ASSERT_NE(unit, nullptr);
         if (c.hero)
-            unit->m_MatchInt |= kLifeHeroBit;
+            unit->SetMatchInt(unit->GetMatchInt(0) | kLifeHeroBit);
         unit->PromoteToRank(c.rank, false);
         unit->AddExperience(100);
         EXPECT_EQ(unit->GetValues().GetCurrent(VALUE_EXPERIENCE), c.gains ? 10 : 0);
@@ -201,7 +201,7 @@ TEST_F(ObjectLife, AHerosExperienceIsKeptInTheCampaign)
     CHandle* hero = world.Create(GUID_SOLDIER, 0, 5, 5);
     CHandle* soldier = world.Create(GUID_SOLDIER, 0, 7, 5);
     ASSERT_TRUE(hero && soldier);
-    hero->m_MatchInt |= kLifeHeroBit;
+    hero->SetMatchInt(hero->GetMatchInt(0) | kLifeHeroBit);
     soldier->AddExperience(500);
     EXPECT_TRUE(campaign.values.empty());
     struct Step {
@@ -374,7 +374,7 @@ TEST_F(ObjectLife, CollisionPriorityOfTwoUnits)
     EXPECT_EQ(b->CompareCollisionPriority(*a), 0);
     // Group members keep half the distance: both answer group 1.
     world.Record(a, PROPERTY_WALKING);
-    a->m_ColWarnRadius = 4096 * 3;
+    a->SetColWarnRadius(4096 * 3);
     EXPECT_EQ(a->GetCollisionDistance(*b), (2048 + 4096 * 3) / 2);
 }
 

@@ -114,8 +114,8 @@ TEST(PlayerCommandUnitOrders, AttackSkipsBannerFollowersButAddressesTheLeader)
 {
     UnitsWorld w;
     CHandle* leader = w.a;
-    leader->m_BannerLeaderHID = leader->GetHID();
-    w.b->m_BannerLeaderHID = leader->GetHID();
+    leader->SetBannerLeaderHID(leader->GetHID());
+    w.b->SetBannerLeaderHID(leader->GetHID());
     w.Run(kMe, {PCMD_ATTACK, 999, 2, static_cast<int32_t>(leader->GetHID()), static_cast<int32_t>(w.b->GetHID()), 0});
     EXPECT_EQ(Queued(*leader), std::vector<std::string>{"msg 111 999 0"});
     EXPECT_TRUE(Queued(*w.b).empty());

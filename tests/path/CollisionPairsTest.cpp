@@ -32,7 +32,7 @@ protected:
     {
         CHandle* h = level->CreateInCell(GUID_SOLDIER, 1, 1, 1);
         h->SetColRadius(FIXED_ONE / 2);
-        h->m_ColWarnRadius = FIXED_ONE;
+        h->SetColWarnRadius(FIXED_ONE);
         Place(h, at);
         return h;
     }

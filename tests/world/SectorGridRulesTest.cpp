@@ -139,7 +139,8 @@ TEST_F(SectorGridRules, OverlapAndPositionCosts)
     CHandle* a = level.CreateInCell(GUID_HOUSE, 1, 10, 10);
     CHandle* b = level.CreateInCell(GUID_HOUSE, 2, 30, 30);
     a->m_ColRadius = b->m_ColRadius = FIXED_ONE;
-    a->m_ColWarnRadius = b->m_ColWarnRadius = 2 * FIXED_ONE;
+    a->SetColWarnRadius(2 * FIXED_ONE);
+    b->SetColWarnRadius(2 * FIXED_ONE);
     const CPoint2D pa = At(10, 10);
     struct Case {
         const char* name;
@@ -203,7 +204,8 @@ TEST_F(SectorGridRules, APositionCostIsTheOverlapWithTheUnitInItsCells)
         SCOPED_TRACE(c.name);
         other->m_ColRadius = c.otherRadius;
         unit->m_ColRadius = c.unitRadius;
-        other->m_ColWarnRadius = unit->m_ColWarnRadius = c.warn;
+        other->SetColWarnRadius(c.warn);
+        unit->SetColWarnRadius(c.warn);
         Place(other, At(40, 40));
         const CPoint2D point(At(40, 40).m_x + c.dx, At(40, 40).m_z + c.dz);
         const int32_t cost = Grid().GetPositionCost(point.m_x, point.m_z, unit, 0, false, false);
@@ -229,7 +231,7 @@ TEST_F(SectorGridRules, FriendsFollowTheDiplomacyOfTheirPlayers)
     EXPECT_EQ(Grid().GetOverlapCost(a, b, &p, &p, false, false), full) << "friends count unless ignored";
     // A carrier of player 2 answers for its load of player 1.
     b->SetStatus(STATUS_CARRIING, true);
-    b->m_LinkedHID = load->GetHID();
+    b->SetLinkedHID(load->GetHID());
     EXPECT_EQ(Grid().GetOverlapCost(b, a, &p, &p, false, true), 0);
     level.hm().SetFriend(1, 2, false);
     EXPECT_EQ(Grid().GetOverlapCost(a, b, &p, &p, false, true), 0) << "the load's own player";
@@ -271,7 +273,8 @@ TEST_F(SectorGridRules, APositionCostBetweenTwoWalkersUnderWayIsNothing)
     CHandle* unit = level.CreateInCell(GUID_SOLDIER, 1, 50, 50);
     CHandle* other = level.CreateInCell(GUID_SOLDIER, 2, 40, 40);
     other->m_ColRadius = unit->m_ColRadius = FIXED_ONE / 2;
-    other->m_ColWarnRadius = unit->m_ColWarnRadius = FIXED_ONE / 2;
+    other->SetColWarnRadius(FIXED_ONE / 2);
+    unit->SetColWarnRadius(FIXED_ONE / 2);
     Place(other, At(40, 40));
     struct Case {
         const char* name;

@@ -61,7 +61,7 @@ void CPropertyEdibleAnimal::GetMeat(CMessageBlock& msg)
     }
     if (left - taken <= 0) {
         m_Handle->SendMessage(CMessageBlock(PMSG_DIE_STARTROT, {}));
-        m_Handle->m_Selectable = false;
+        m_Handle->SetSelectable(false);
         ClearMatchBits(kHasMeat);
     }
     v.SetCurrent(kMeatValue, std::max(0, left - taken));
@@ -73,7 +73,7 @@ void CPropertyEdibleAnimal::StartRot()
     m_Handle->SetBuildProgress(1.0f);
     SetMatchBits(kRotting);
     AddTimer(m_RotTime, CMessageBlock(PMSG_EDIBLEANIMAL_GETMEAT, {1, 0}), true, kRotGroup);
-    m_Handle->m_Selectable = true;
+    m_Handle->SetSelectable(true);
 }
 
 bool CPropertyEdibleAnimal::SerializeMembers(CTextArchive& archive)

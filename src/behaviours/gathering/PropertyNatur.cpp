@@ -60,7 +60,7 @@ bool CPropertyNatur::Init(const CValueArray* values, int32_t handleList, bool)
     else if (block)
         m_Handle->SnapToGrid(m_NaturSize, kNaturSnapKind, true, false, 1);
     m_Handle->UpdateWorldMatrix();
-    m_Handle->m_Selectable = false;
+    m_Handle->SetSelectable(false);
     if (HasMatchBits(kAnimatedCode))
         m_Handle->SetAnimation(0, kNaturAnimSpeed, false, true, false);
     // The effects on the model's dummies come from the world's effects, which dress every

@@ -66,7 +66,7 @@ bool CPropertyTree::Init(const CValueArray* values, int32_t, bool)
     CHandleValues& v = m_Handle->GetValues();
     v.SetHasCur(kWoodValue, true);
     v.Fill(kWoodValue);
-    m_Handle->m_Selectable = false;
+    m_Handle->SetSelectable(false);
     return true;
 }
 

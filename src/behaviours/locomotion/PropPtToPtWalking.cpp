@@ -135,7 +135,7 @@ void CPropPtToPtWalking::ReadTypeValues(const CValueArray* values)
         if (values->Lookup(KEY_COL_RADIUS))
             m_Handle->SetColRadius(values->GetInt(KEY_COL_RADIUS));
         if (values->Lookup(KEY_COL_WARN_RADIUS))
-            m_Handle->m_ColWarnRadius = values->GetInt(KEY_COL_WARN_RADIUS);
+            m_Handle->SetColWarnRadius(values->GetInt(KEY_COL_WARN_RADIUS));
         read(KEY_FORMATION, m_FormationNum);
         read(KEY_FORMATION_MOUNTED, m_FormationNumMounted);
         if (values->Lookup(KEY_TURN_RATE))
