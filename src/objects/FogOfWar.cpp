@@ -201,8 +201,8 @@ void CFogOfWar::StampOtherFogSources(int32_t player)
             const CHandle* followed = m_Manager.GetHandle(static_cast<HID>(view.zOrHid), false);
             if (!followed)
                 continue;
-            x = followed->m_RasterPos.x;
-            z = followed->m_RasterPos.y;
+            x = followed->GetRasterPos().x;
+            z = followed->GetRasterPos().y;
         }
         StampSight(x, z, view.size, player, view.flags);
     }

@@ -281,6 +281,7 @@ public:
     void SetIgnoreRegion(Fixed x, Fixed z, Fixed radius);
     void SetIgnoreHID(HID hid);
     const RasterPos& GetRasterPos() const { return m_RasterPos; }
+    void SetRasterPos(const RasterPos& cell) { m_RasterPos = cell; }
     // Members of one unit group keep half the usual distance.
     Fixed GetCollisionDistance(CHandle& other);
     // Which of two colliding units gives way: 3 the other, 0 this one, 1 or 2 when equal
@@ -419,7 +420,6 @@ public:
     CPoint3D m_Pos;
     Fixed m_ColRadius = 0;
     HID m_IgnoreHID = HID_INVALID;
-    RasterPos m_RasterPos;
 
     // ---- upgrades of one object: upgrade modifiers and temporary upgrades (HandleTempUpgrades.cpp) ----
     // The value changes of an upgrade as modifiers keyed by its GUID (percent for 13..37,
@@ -471,7 +471,6 @@ public:
     int32_t PlaySpecialAnimation(int32_t animation, int32_t seconds);
     void StopSpecialAnimation();
 
-    std::unique_ptr<IVisualProxy> m_RenderHandle;
     // ---- tick, frame update, fire and camera shake (HandleTick.cpp, HandleTickFire.cpp) ----
     // One object tick (the manager passes 100 ms): message queue, deferred commands, timers,
     // behaviours, animation start, values, fire, camera shake, linked effects, links.
@@ -541,6 +540,8 @@ private:
     int32_t m_GameTickListIndex = -1;
     HID m_BannerLeaderHID = HID_NONE;
     int32_t m_BannerFormation = 0;
+    RasterPos m_RasterPos;
+    std::unique_ptr<IVisualProxy> m_RenderHandle;
 
     // ---- saved record members only the object and its own message table set ----
     bool m_IsWaiting = false;

@@ -66,8 +66,8 @@ public:
     void Load(int32_t& amount, int32_t& kind) const { m_H.GetLoad(amount, kind); }
     bool EnergyLost() const { return ValueNotFull(match_detail::kValueHitPoints); }
     bool ExtraEnergyLost() const { return ValueNotFull(match_detail::kValueExtraEnergy); }
-    int32_t CellX() const { return m_H.m_RasterPos.x; }
-    int32_t CellZ() const { return m_H.m_RasterPos.y; }
+    int32_t CellX() const { return m_H.GetRasterPos().x; }
+    int32_t CellZ() const { return m_H.GetRasterPos().y; }
 
 private:
     bool ValueNotFull(int32_t id) const { return m_H.GetValues().HasValue(id) && !m_H.GetValues().IsFull(id); }
@@ -179,8 +179,8 @@ bool LiveSteps::CallMethod(const CHandle& object, const MatchRule& rule)
         const CHandle* q = FindQuestioner(object, rule);
         if (!q)
             return false;
-        const Fixed dx = IntToFixed(q->m_RasterPos.x - object.m_RasterPos.x);
-        const Fixed dz = IntToFixed(q->m_RasterPos.y - object.m_RasterPos.y);
+        const Fixed dx = IntToFixed(q->GetRasterPos().x - object.GetRasterPos().x);
+        const Fixed dz = IntToFixed(q->GetRasterPos().y - object.GetRasterPos().y);
         return FixedToInt(FixedLength2D(dx, dz)) <= q->GetValues().GetCurrent(VALUE_SIGHT) / kMethodDivisorSight;
     }
     case MM_METHOD_HARVESTING_POSITION_FREE:

@@ -158,7 +158,7 @@ bool CPlayerUpgrades::StartCounterUpgrade(GUID upgrade, HID buildingHid)
     const int32_t list = building->GetHandleList();
     if (CountRunningCounterUpgrades(list) > 0)
         return false;
-    const int32_t cell = (building->m_RasterPos.x << 16) | (building->m_RasterPos.y & 0xFFFF);
+    const int32_t cell = (building->GetRasterPos().x << 16) | (building->GetRasterPos().y & 0xFFFF);
     if (!m_Manager.CanAfford(list, upgrade, false, cell))
         return false;
     m_Manager.ChargeCosts(list, upgrade, kPayPercent);

@@ -14,7 +14,7 @@ constexpr int32_t kValueExtraEnergy = 15;
 } // namespace
 
 CDiscoveredHandle::CDiscoveredHandle(CHandle& object, CHandleManager* manager, bool dynamic, bool force)
-    : m_HID(object.GetHID()), m_CellX(object.m_RasterPos.x), m_CellZ(object.m_RasterPos.y),
+    : m_HID(object.GetHID()), m_CellX(object.GetRasterPos().x), m_CellZ(object.GetRasterPos().y),
       m_HandleManager(manager), m_Dynamic(dynamic), m_WorldPos(object.m_Position), m_Valid(!dynamic),
       m_Matrix(object.GetWorldMatrix()), m_RenderHandle(object.GetRenderHandle())
 {
@@ -85,8 +85,8 @@ void CDiscoveredHandle::Update(int32_t player)
     if (m_Dynamic) {
         if (object && m_HandleManager->IsPositionVisible(object->m_Position, player, true)) {
             TakeSnapshot(*object);
-            m_CellX = object->m_RasterPos.x;
-            m_CellZ = object->m_RasterPos.y;
+            m_CellX = object->GetRasterPos().x;
+            m_CellZ = object->GetRasterPos().y;
             m_Valid = true;
         }
         if (!m_Valid)
@@ -97,7 +97,7 @@ void CDiscoveredHandle::Update(int32_t player)
                 m_HandleManager->QueueDiscoveredDelete(this);
                 return;
             }
-            if (object->m_RasterPos.x == m_CellX && object->m_RasterPos.y == m_CellZ)
+            if (object->GetRasterPos().x == m_CellX && object->GetRasterPos().y == m_CellZ)
                 TakeSnapshot(*object);
             else
                 m_Valid = false;

@@ -63,8 +63,8 @@ TEST(DemoObjects, TypesGoToTheirListsWithTheirBehaviours)
         EXPECT_EQ(HandleProbe(*c.handle).m_NumTicksSinceLastAttack, INT32_MAX);
         EXPECT_EQ(HandleProbe(*c.handle).m_LastAttackerHID, HID_INVALID);
     }
-    EXPECT_EQ(soldier->m_RasterPos.x, 3);
-    EXPECT_EQ(soldier->m_RasterPos.y, 4);
+    EXPECT_EQ(soldier->GetRasterPos().x, 3);
+    EXPECT_EQ(soldier->GetRasterPos().y, 4);
     EXPECT_EQ(soldier->GetPos().m_x, 3 * 4096 + 2048);
     // Counted objects add their housing and living space; trees never do.
     const CPlayer* player = world.engine.GetPlayer(kDemoPlayer);

@@ -62,7 +62,7 @@ TEST(HandlePosition, RasterCellIsClampedWhileThePositionIsKept)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         h->SetPosition(Cells(c.x, IntToFixed(2)), false, false);
-        EXPECT_EQ(h->m_RasterPos.x, c.raster);
+        EXPECT_EQ(h->GetRasterPos().x, c.raster);
         EXPECT_EQ(h->GetPos().m_x, c.x);
         EXPECT_FLOAT_EQ(h->m_Position.x, FixedToFloat(c.x) * kTestTile);
     }
@@ -80,7 +80,7 @@ TEST(HandlePosition, ACarrierTakesItsPartnerAlong)
     boat->SetLinkedHID(rider->GetHID());
     boat->SetPosition(Cells(IntToFixed(12), IntToFixed(13)), true, false);
     EXPECT_EQ(rider->GetPos().m_x, IntToFixed(12));
-    EXPECT_EQ(rider->m_RasterPos.y, 13);
+    EXPECT_EQ(rider->GetRasterPos().y, 13);
     boat->SetLinkedHID(HID_INVALID);
     LogCapture log;
     boat->SetPosition(Cells(IntToFixed(1), IntToFixed(1)), true, false);

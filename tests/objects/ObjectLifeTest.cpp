@@ -316,7 +316,7 @@ TEST_F(ObjectLife, IntoAndOutOfABuilding)
     soldier->EnterQuarter(*house);
     EXPECT_TRUE(soldier->HasStatus(STATUS_QUARTERED));
     EXPECT_EQ(soldier->GetQuarterParent(), house);
-    EXPECT_EQ(soldier->m_RasterPos.x, 20);
+    EXPECT_EQ(soldier->GetRasterPos().x, 20);
     EXPECT_EQ(world.hm().GetSelectionCount(), 0);
     // Quartered objects drop out of every rule unless the rule asks for them.
     EXPECT_FALSE(soldier->CheckMatchBits(0x200FF));
@@ -326,8 +326,8 @@ TEST_F(ObjectLife, IntoAndOutOfABuilding)
     EXPECT_EQ(soldier->GetQuarterParent(), nullptr);
     EXPECT_EQ(soldier->GetQuarterParentRaw(), house);
     // Out next to the house, within the search range.
-    EXPECT_LE(std::abs(soldier->m_RasterPos.x - 20), 10);
-    EXPECT_LE(std::abs(soldier->m_RasterPos.y - 20), 10);
+    EXPECT_LE(std::abs(soldier->GetRasterPos().x - 20), 10);
+    EXPECT_LE(std::abs(soldier->GetRasterPos().y - 20), 10);
     // A unit on a boat cannot leave.
     soldier->EnterQuarter(*house);
     soldier->SetStatus(STATUS_ISMOUNTEDONBOAT, true);

@@ -40,7 +40,7 @@ protected:
     {
         Grid().RemoveHandle(h);
         h->m_Pos = CPoint3D(p, 0);
-        h->m_RasterPos = {FixedToInt(p.m_x), FixedToInt(p.m_z)};
+        h->SetRasterPos({FixedToInt(p.m_x), FixedToInt(p.m_z)});
         Grid().AddHandle(h);
     }
     size_t Records() { return Pairs().GetHardList().size() + Pairs().GetSoftList().size(); }

@@ -35,7 +35,7 @@ protected:
     {
         Grid().RemoveHandle(h);
         h->m_Pos = CPoint3D(p, 0);
-        h->m_RasterPos = {FixedToInt(p.m_x), FixedToInt(p.m_z)};
+        h->SetRasterPos({FixedToInt(p.m_x), FixedToInt(p.m_z)});
         h->SendMessage(CMessageBlock(PMSG_BUILDING_LAYOUTFOOTPRINT, {}));
         Grid().AddHandle(h);
     }
@@ -91,7 +91,7 @@ TEST_F(SectorGridRules, ObjectsOutsideTheGridAreNotFiled)
                           Case{"left of the map", -1, 3}}) {
         SCOPED_TRACE(c.name);
         log.Clear();
-        h->m_RasterPos = {c.x, c.z};
+        h->SetRasterPos({c.x, c.z});
         Grid().AddHandle(h);
         EXPECT_EQ(log.Count(LOG_WARNING), 1u);
         EXPECT_TRUE(log.Contains("Sitzt au\xdf" "erhalb des Levels. Wird ignoriert.\n"));
@@ -103,7 +103,7 @@ TEST_F(SectorGridRules, ObjectsOutsideTheGridAreNotFiled)
     std::vector<CHandle*> kept{h};
     EXPECT_TRUE(Grid().CollectInRange(kept, At(-5, 3), world_test::MatchAnything(), -1, 1, false) == false);
     EXPECT_EQ(kept.size(), 1u);
-    h->m_RasterPos = {10, 10};
+    h->SetRasterPos({10, 10});
 }
 
 TEST_F(SectorGridRules, MoversAreListedInTheCellsTheirRadiusCovers)
@@ -386,7 +386,7 @@ TEST_F(SectorGridRules, AnObjectWhoseCellChangedUnfiledIsTakenOutWhereverItIsLis
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        c.handle->m_RasterPos = {c.handle->m_RasterPos.x + 9, c.handle->m_RasterPos.y + 5};
+        c.handle->SetRasterPos({c.handle->GetRasterPos().x + 9, c.handle->GetRasterPos().y + 5});
         if (c.refile)
             Grid().RefileInPlace(c.handle);
         else
@@ -394,7 +394,8 @@ TEST_F(SectorGridRules, AnObjectWhoseCellChangedUnfiledIsTakenOutWhereverItIsLis
         EXPECT_EQ(countEverywhere(c.handle), c.after);
     }
     // The stale filing is gone: the walker is listed at its new cell alone.
-    const auto* here = Grid().GetGeneralList(other->m_RasterPos.x / SECTOR_SIZE, other->m_RasterPos.y / SECTOR_SIZE);
+    const auto* here =
+        Grid().GetGeneralList(other->GetRasterPos().x / SECTOR_SIZE, other->GetRasterPos().y / SECTOR_SIZE);
     EXPECT_EQ(std::count(here->begin(), here->end(), other), 1);
     // Filed again normally, each is found once more.
     for (CHandle* h : {soldier, house}) {

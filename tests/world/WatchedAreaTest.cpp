@@ -57,7 +57,7 @@ protected:
     {
         Grid().RemoveHandle(h);
         h->m_Pos = CPoint3D(CPoint2D(IntToFixed(cx) + FIXED_ONE / 2, IntToFixed(cz) + FIXED_ONE / 2), 0);
-        h->m_RasterPos = {cx, cz};
+        h->SetRasterPos({cx, cz});
         Grid().AddHandle(h);
     }
     static MatchRule Soldiers()
@@ -110,7 +110,7 @@ TEST_F(WatchedAreas, AnUpdateLooksOnlyAtObjectsThatPassTheRule)
     area.UpdateHandle(s);
     ASSERT_EQ(area.GetCount(), 1);
     s->SetTypeGUID(GUID_WORKER);
-    s->m_RasterPos = {30, 30};
+    s->SetRasterPos({30, 30});
     area.UpdateHandle(s);
     EXPECT_EQ(area.GetCount(), 1) << "fails the rule: stays listed";
     s->SetTypeGUID(GUID_SOLDIER);

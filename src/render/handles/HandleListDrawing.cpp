@@ -375,10 +375,10 @@ bool CHandleListDrawing::IsHandleInScreenRect(CHandle& handle, int32_t left, int
                                           int32_t bottom) const
 {
     CRenderDevice* device = m_Context ? m_Context->GetDevice() : nullptr;
-    if (!device || !handle.m_RenderHandle)
+    if (!device || !handle.GetRenderHandle())
         return false;
     Vector3 centre;
-    handle.m_RenderHandle->GetBoundingCenter(centre, false);
+    handle.GetRenderHandle()->GetBoundingCenter(centre, false);
     Vec3Add(centre, centre, handle.m_Position);
     Matrix4 identity;
     Mat4Identity(identity);
