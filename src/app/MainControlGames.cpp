@@ -133,7 +133,7 @@ void CMainControl::PrepareGameDrawing(CGameEngine& game)
         game.SetCameraControlSettings(control);
         game.SetShowOccludedSetting(g_pSettings->ShowOccluded);
         // The AI and the level scripts wait for the AI debugger when the settings say so.
-        game.m_KIStartState = g_pSettings->WaitForKIDebugger;
+        game.SetKIStartState(g_pSettings->WaitForKIDebugger);
     }
     game.SetCamera(std::move(camera));
     AttachGameSound(game);
@@ -271,7 +271,7 @@ bool CMainControl::StartGame()
         start.checkSumTime = g_pSettings->CheckSumEnabled;
     }
     m_GameEngine->ApplyStartSettings(start);
-    m_GameEngine->m_LobbyRecords = GameLobbyRecords(m_LobbyRecords);
+    m_GameEngine->SetLobbyRecords(GameLobbyRecords(m_LobbyRecords));
     m_GameLogClock.SetGame(m_GameEngine.get());
     Logger().SetClockSource(&m_GameLogClock);
     if (m_pNetCom) {

@@ -436,7 +436,7 @@ void CMainControl::ResetMenus()
 
 bool CMainControl::IsLockTeams() const
 {
-    return m_GameEngine && m_GameEngine->m_IsLockTeams;
+    return m_GameEngine && m_GameEngine->IsLockTeams();
 }
 
 // ---- game set-up ----

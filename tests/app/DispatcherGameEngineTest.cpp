@@ -127,9 +127,9 @@ TEST_F(GameCommands, PauseAndSpeed)
     Run("togglepause");
     EXPECT_TRUE(m_Engine.GetPauseState());
     Run("CamKeys(0)");
-    EXPECT_FALSE(m_Engine.m_IsCamKeys);
+    EXPECT_FALSE(m_Engine.IsCamKeys());
     Run("CamKeys(5)");
-    EXPECT_TRUE(m_Engine.m_IsCamKeys);
+    EXPECT_TRUE(m_Engine.IsCamKeys());
 }
 
 TEST_F(GameCommands, ListsTheHumanPlayersByColour)

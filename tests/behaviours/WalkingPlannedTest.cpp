@@ -1,5 +1,6 @@
 // Walks planned by the path planner: a soldier ordered across the map goes around a wall, and
 // one ordered across a river without a ford goes to the nearest place it can reach.
+#include "objects/HandleManagerWorld.h"
 #include "WalkingTestWorld.h"
 
 #include "game/GameEngine.h"

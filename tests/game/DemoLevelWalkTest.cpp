@@ -6,6 +6,7 @@
 
 #include "behaviours/locomotion/PropPtToPtWalking.h"
 #include "behaviours/locomotion/WalkingIds.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/PropertyIds.h"
 #include "path/PathPlanner.h"
 

@@ -9,6 +9,7 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
 #include "script/TriggerEngine.h"
+#include "support/GameEngineProbe.h"
 #include "support/RecordingNetwork.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ protected:
     {
         const std::string file = "levelscripts/script" + std::to_string(++m_Scripts) + ".abl";
         EXPECT_TRUE(m_Folder.Write(file, text));
-        const int32_t id = m_Engine.m_LastTriggerEngineID;
+        const int32_t id = GameEngineProbe(m_Engine).m_LastTriggerEngineID;
         if (!m_Engine.AddFlowControl(file))
             return nullptr;
         return m_Engine.GetTriggerEngineMap()[id].get();

@@ -1,6 +1,7 @@
 // A large game saves, loads and goes on exactly like the uninterrupted one: 4,000 soldiers on
 // the demo level, all walking across the river when saved (every walker writes its whole
 // window of planned steps, some 1,700 elements, more than two million in all).
+#include "objects/HandleManagerWorld.h"
 #include "SimRun.h"
 #include "behaviours/locomotion/WalkingIds.h"
 #include "core/ResourceArchive.h"

@@ -6,6 +6,7 @@
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/MessageIds.h"
 #include "path/PathPlanner.h"
 #include "world/Area.h"

@@ -268,7 +268,7 @@ void CGameWorldView::MakeWorldRender()
     m_Game.SetGroundLines(m_WorldRender.get());
     if (!m_WorldRender->ReadLights(kLightFile))
         Logger().Warning("CGameEngine: keine Lichter in %s\n", kLightFile);
-    m_WorldRender->SetObjectLight(ToWorldLight(m_Game.m_Light));
+    m_WorldRender->SetObjectLight(ToWorldLight(m_Game.GetLight()));
     m_WorldRender->m_IsWeatherOn = m_Game.IsWeatherOn();
 }
 
