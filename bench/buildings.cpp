@@ -71,8 +71,8 @@ struct ProducingLevel {
             }
         ready = static_cast<int32_t>(buildings.size()) == count;
         for (int32_t list = 0; list < kPlayers; ++list)
-            for (int32_t slot = 0; slot < manager.GetMaxHandleCount(list); ++slot)
-                if (CHandle* h = manager.GetHandleInSlot(list, slot))
+            for (int32_t slot = 0; slot < manager.Registry().GetCapacity(list); ++slot)
+                if (CHandle* h = manager.Registry().InSlot(list, slot))
                     levelObjects.insert(h->GetHID());
     }
     ~ProducingLevel()
@@ -91,8 +91,8 @@ struct ProducingLevel {
     {
         int32_t made = 0;
         for (int32_t list = 0; list < kPlayers; ++list)
-            for (int32_t slot = 0; slot < hm().GetMaxHandleCount(list); ++slot)
-                if (CHandle* h = hm().GetHandleInSlot(list, slot))
+            for (int32_t slot = 0; slot < hm().Registry().GetCapacity(list); ++slot)
+                if (CHandle* h = hm().Registry().InSlot(list, slot))
                     if (h->GetTypeGUID() == kPikeman && !levelObjects.count(h->GetHID()) && !h->HasStatus(STATUS_DIED)) {
                         hm().KillHandle(h->GetHID());
                         ++made;

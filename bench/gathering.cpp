@@ -7,6 +7,7 @@
 #include "behaviours/gathering/PropertyGetResource.h"
 #include "behaviours/locomotion/WalkingIds.h"
 #include "game/Player.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/MessageIds.h"
 #include "objects/ObjectTestWorld.h"
 #include "objects/PropertyIds.h"
@@ -59,7 +60,7 @@ struct GatheringLevel {
         world.SetDefaults(GUID_HOUSE, {{13, 300}, {14, 800}, {23, 6}, {27, 8}, {38, 5}});
         world.SetDefaults(GUID_WORKER, {{14, 60}, {16, 512}, {17, 5}, {22, 1}, {28, 100}, {32, 30}, {33, 30}});
         world.SetDefaults(GUID_TREE, {{14, 50}, {25, 20}});
-        world.hm().GetPathPlanner()->BuildPlanes(PATH_MASK_ALL);
+        world.hm().World().GetPathPlanner()->BuildPlanes(PATH_MASK_ALL);
         CHandle* keep = world.Create(GUID_HOUSE, kBenchPlayer, 32, 32, CREATE_COUNTS_FOR_PLAYER);
         if (!keep)
             return;

@@ -328,10 +328,10 @@ void BM_LocalSearchCrowdOf200(benchmark::State& state)
     for (int i = 0; i < COLUMNS * ROWS; ++i) {
         auto unit = std::make_unique<CHandle>(nullptr, MakeHID(i + 1, 0, 1));
         unit->m_Pos = CPoint3D(CPoint2D(IntToFixed(22 + i % COLUMNS) + 2048, IntToFixed(27 + i / COLUMNS) + 2048), 0);
-        unit->m_RasterPos = {FixedToInt(unit->m_Pos.m_x), FixedToInt(unit->m_Pos.m_z)};
+        unit->SetRasterPos({FixedToInt(unit->m_Pos.m_x), FixedToInt(unit->m_Pos.m_z)});
         unit->m_ColRadius = 1400;
-        unit->m_ColWarnRadius = 1800;
-        unit->m_Direction = IntToFixed(90);
+        unit->SetColWarnRadius(1800);
+        unit->SetDirection(IntToFixed(90));
         grid.AddHandle(unit.get());
         search.m_Units[unit->GetHID()] = unit.get();
         units.push_back(std::move(unit));

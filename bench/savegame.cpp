@@ -8,6 +8,7 @@
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "path/PathPlanner.h"
 
 #include <benchmark/benchmark.h>
@@ -89,7 +90,7 @@ struct DemoGame {
         for (int32_t i = 0; i < cells && objects < count; ++i) {
             const int32_t cell = static_cast<int32_t>((static_cast<int64_t>(i) * 7919) % cells);
             const int32_t x = cell % width, z = cell / width;
-            if (hm.GetPathPlanner()->GetCellCost(x, z, 0) != 0)
+            if (hm.World().GetPathPlanner()->GetCellCost(x, z, 0) != 0)
                 continue;
             CreateHandleRequest request;
             request.flags = CREATE_VALID | CREATE_HAS_POSITION;

@@ -14,6 +14,7 @@
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "path/PathPlanner.h"
 
 #include <benchmark/benchmark.h>
@@ -89,7 +90,7 @@ public:
         m_Width = manager.GetLevelXSize();
         m_Depth = manager.GetLevelZSize();
         // One soldier a free cell, cells drawn at random.
-        const PathPlanner& planner = *manager.GetPathPlanner();
+        const PathPlanner& planner = *manager.World().GetPathPlanner();
         std::vector<char> used(static_cast<size_t>(m_Width * m_Depth), 0);
         for (int32_t i = 0; i < 20 * units && static_cast<int32_t>(m_Soldiers.size()) < units; ++i) {
             const int32_t x = m_Random.Below(std::min(m_Width, maxColumn)), z = m_Random.Below(m_Depth);
@@ -170,7 +171,7 @@ uint32_t StateFingerprint(const std::vector<CHandle*>& soldiers)
     for (const CHandle* h : soldiers) {
         fold(h->GetPosX());
         fold(h->GetPosZ());
-        fold(h->m_Direction);
+        fold(h->GetDirection());
         fold(h->HasStatus(STATUS_MOVE) ? 1 : 0);
     }
     return hash;
@@ -252,7 +253,7 @@ void BM_UnreachableGoal(benchmark::State& state)
         state.SkipWithError("the demo level could not be set up");
         return;
     }
-    const PathPlanner& planner = *level.Game().GetHandleManager()->GetPathPlanner();
+    const PathPlanner& planner = *level.Game().GetHandleManager()->World().GetPathPlanner();
     const CHandle& first = *level.Soldiers().front();
     const auto region = [&planner](int32_t column, int32_t row) { return planner.GetRegionId(0, column, row); };
     const uint16_t own = region(FixedToInt(first.GetPosX()), FixedToInt(first.GetPosZ()));

@@ -194,7 +194,7 @@ void DebugStep(KIMessageContext& c)
         if (engine)
             engine->RunTriggers(kKIDebugStepMs);
 }
-void GetGameTick(KIMessageContext& c) { c.Set(0, c.Manager().GetGameTickCounter()); }
+void GetGameTick(KIMessageContext& c) { c.Set(0, c.Manager().Tick().GetGameTickCounter()); }
 void GetRelation(KIMessageContext& c)
 {
     const CHandleManager& hm = c.Manager();

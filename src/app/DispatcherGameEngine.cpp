@@ -411,7 +411,7 @@ std::string CDispatcherGameEngine::Execute(int32_t commandId)
         Post({PCMD_SET_AKT_PLAYER, 1, a});
         return std::string();
     case kCamKeys:
-        game.m_IsCamKeys = a != 0;
+        game.SetCamKeys(a != 0);
         return std::string();
     case kAddFlowControl:
         // Flow files are level files: a bare name, looked up where the level's own are.

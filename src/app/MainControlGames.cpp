@@ -110,7 +110,7 @@ int32_t CGameLogClock::GetGameTickCounter() const
     if (std::this_thread::get_id() != m_GameThread)
         return m_LastSeen.load(std::memory_order_relaxed);
     const CHandleManager* manager = m_Game ? m_Game->GetHandleManager() : nullptr;
-    const int32_t ticks = manager ? manager->GetGameTickCounter() : 0;
+    const int32_t ticks = manager ? manager->Tick().GetGameTickCounter() : 0;
     m_LastSeen.store(ticks, std::memory_order_relaxed);
     return ticks;
 }
@@ -133,7 +133,7 @@ void CMainControl::PrepareGameDrawing(CGameEngine& game)
         game.SetCameraControlSettings(control);
         game.SetShowOccludedSetting(g_pSettings->ShowOccluded);
         // The AI and the level scripts wait for the AI debugger when the settings say so.
-        game.m_KIStartState = g_pSettings->WaitForKIDebugger;
+        game.SetKIStartState(g_pSettings->WaitForKIDebugger);
     }
     game.SetCamera(std::move(camera));
     AttachGameSound(game);
@@ -271,7 +271,7 @@ bool CMainControl::StartGame()
         start.checkSumTime = g_pSettings->CheckSumEnabled;
     }
     m_GameEngine->ApplyStartSettings(start);
-    m_GameEngine->m_LobbyRecords = GameLobbyRecords(m_LobbyRecords);
+    m_GameEngine->SetLobbyRecords(GameLobbyRecords(m_LobbyRecords));
     m_GameLogClock.SetGame(m_GameEngine.get());
     Logger().SetClockSource(&m_GameLogClock);
     if (m_pNetCom) {

@@ -436,7 +436,7 @@ void CMainControl::ResetMenus()
 
 bool CMainControl::IsLockTeams() const
 {
-    return m_GameEngine && m_GameEngine->m_IsLockTeams;
+    return m_GameEngine && m_GameEngine->IsLockTeams();
 }
 
 // ---- game set-up ----
@@ -693,7 +693,7 @@ void CMainControl::OnGameStatistics(const int32_t*)
         m_pNetCom->CloseSession();
     m_Accounting.BuildTable(TextManager().GetText(kTextNoName));
     const int32_t ticks = m_GameEngine && m_GameEngine->GetHandleManager()
-                              ? m_GameEngine->GetHandleManager()->GetGameTickCounter()
+                              ? m_GameEngine->GetHandleManager()->Tick().GetGameTickCounter()
                               : 0;
     const int32_t minutes = ticks / kTicksPerMinute;
     char text[32];

@@ -140,6 +140,9 @@ struct GameStartSettings {
 };
 
 class CGameEngine : public CSerializable {
+    // Tests reach the state through this probe (tests/support/GameEngineProbe.h), never callers.
+    friend struct CGameEngineProbe;
+
 public:
     CGameEngine();
     ~CGameEngine() override;
@@ -381,12 +384,20 @@ public:
     void RemoveAreaView(int32_t player, const std::string& area);
     // Whether the player may produce the GUID now (button, lock, requirements, costs).
     bool TestBuildable(int32_t player, GUID guid) const;
+    // Where the camera stands from the point it looks at; the camera keys' switch; the frames
+    // the running camera record has taken.
+    void SetCameraOffset(const Vector3& offset) { m_CameraOffset = offset; }
+    bool IsCamKeys() const { return m_IsCamKeys; }
+    void SetCamKeys(bool on) { m_IsCamKeys = on; }
+    int32_t GetCamRecordFrames() const { return m_CamRecordFrames; }
+private:
     Vector3 m_CameraOffset{0.0f, 1400.0f, -1400.0f};
     bool m_IsMovementView = false;
     bool m_IsCameraLocked = false;
     bool m_IsCamKeys = true;
     int32_t m_CamRecordFrames = 0;
     int32_t m_CamPlayFrames = 0;
+public:
     // ---- camera flights (GameEngineCameraFlights.cpp) ----
     // The level's stored camera positions and moves (the level file's name with ".cmm"); a
     // missing file leaves none, a faulty one keeps the moves read before the fault (logged).
@@ -615,16 +626,29 @@ public:
     // The settings' screen-saver idle time (ms); the savegame keeps it.
     void SetScreenSaverTimeOut(int32_t ms) { m_ScreenSaverTimeOut = ms; }
 
+    bool IsLockTeams() const { return m_IsLockTeams; }
+    int32_t GetCameraTime() const { return m_CameraTime; }
+    int32_t GetCountDown() const { return m_CountDown; }
+    int32_t GetCountDownTriggerEngineID() const { return m_CountDownTriggerEngineID; }
+    // The engine value level scripts may ask for (nothing in the game sets it; not saved).
+    int32_t GetFlowValue() const { return m_FlowValue; }
+    // The objects' light.
+    const GameLight& GetLight() const { return m_Light; }
+    void AddGlobalAmbient(const std::string& sound) { m_GlobalAmbientList.push_back(sound); }
+
     // ---- saved members ----
     int32_t m_GameType = GAMETYPE_SINGLE_LEVEL;
+private:
     bool m_IsLockTeams = false;
     bool m_IsSaveReplay = false;
     bool m_IsMapExplored = false;
     int32_t m_TimeLimit = 0;
     HID m_CameraHID = 0;
     bool m_IsEgoShooterCam = false;
+public:
     Vector3 m_BackupFrom;
     Vector3 m_BackupAt;
+private:
     bool m_IsShowKISelection = false;
     int32_t m_LastTriggerEngineID = 1;
     int32_t m_CountDown = 0;
@@ -637,8 +661,10 @@ public:
     bool m_IsTextSpeaking = false;
     int32_t m_ShowInfoTimer[4] = {};
     int32_t m_ShowInfoTextID[4] = {};
+public:
     QuestEntry m_MainQuest[10];
     QuestEntry m_SubQuest[10];
+private:
     COrderedHashMap<int32_t, bool> m_TaskMap;
     int32_t m_CountDownTriggerEngineID = 0;
     // The engine value level scripts may ask for (nothing in the game sets it; not saved).
@@ -652,6 +678,7 @@ public:
     GameLight m_Light;
     GameLight m_TerrainLight;
 
+public:
     // ---- drawing the running game (GameEngineRender.cpp), through the world view ----
     // The view's render context and world render; none without a view.
     CRenderContext* GetRenderContext() const;
@@ -685,8 +712,10 @@ public:
     void ApplySavedLightAndWeather();
     // The ground's light as the savegame keeps it.
     void StoreTerrainLight();
+private:
     bool m_IsWeatherOn = false;
     int32_t m_ShadowQuality = 0;
+public:
     // ==== level loading and level start ====
     // (GameEngineWld.cpp, GameEngineLevelStart.cpp, GameEngineCells.cpp)
     // A level is refused as a whole (a .wld that cannot be opened, a terrain block, height map or
@@ -735,7 +764,10 @@ public:
     void StartKI(bool noAI);
     void RestartMultiplayerKI();
     // The AI state the AI control takes at the level start (the settings' value).
+    void SetKIStartState(int32_t state) { m_KIStartState = state; }
+private:
     int32_t m_KIStartState = 0;
+public:
     // The level script's trigger engine from a trigger file; false when it does not load.
     bool AddFlowControl(const std::string& file);
     void StartTriggerEngines();
@@ -756,7 +788,10 @@ public:
     void SetLevelServices(ILevelServices* services) { m_LevelServices = services; }
     ILevelServices* GetLevelServices() const { return m_LevelServices; }
     // Lobby slots in network-id order (-1..6), set by the main control before the level loads.
+    void SetLobbyRecords(std::vector<SLobbyRecord> records) { m_LobbyRecords = std::move(records); }
+private:
     std::vector<SLobbyRecord> m_LobbyRecords;
+public:
     CProjectCatalog& GetProjectCatalog() { return m_ProjectCatalog; }
     const CProjectCatalog& GetProjectCatalog() const { return m_ProjectCatalog; }
     const std::string& GetLevelName() const { return m_LevelName; }
@@ -771,8 +806,10 @@ public:
     const std::vector<SCastleAreaEntry>& GetCastleAreaList(int32_t index) const;
     int32_t GetCastleAreaCount() const { return m_CastleAreaCount; }
     const SFogSettings& GetFog() const { return m_Fog; }
+private:
     GameLight m_LevelLight;
     GameLight m_ShadowLight;
+public:
     // Model times of the loading screen (ms).
     struct LoadProfile {
         float m_ModelTime = 0.0f;
@@ -787,7 +824,9 @@ public:
     PathPlanner* GetPathPlanner() const { return m_PathPlanner.get(); }
     // The plane a unit with these movement flags walks on.
     int32_t GetPathPlaneIndex(int32_t moveFlags) const;
+private:
     std::unique_ptr<PathPlanner> m_PathPlanner = MakePathPlanner();
+public:
     std::unique_ptr<PathPlanner> MakePathPlanner();
     // ==== end of path planner ====
 

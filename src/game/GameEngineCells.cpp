@@ -3,6 +3,7 @@
 #include "game/GameEngine.h"
 
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "path/PathPlanner.h"
 #include "world/TerrainHeights.h"
 
@@ -20,7 +21,7 @@ constexpr int32_t kTextureBlocksBuilding = 16;
 
 void CGameEngine::SetPathCells(int32_t planeMask, int32_t x, int32_t z, bool blocked)
 {
-    PathPlanner* planner = m_HandleManager->GetPathPlanner();
+    PathPlanner* planner = m_HandleManager->World().GetPathPlanner();
     if (!planner)
         return;
     planner->SetCell(planeMask, x, z, blocked);
@@ -85,7 +86,7 @@ void CGameEngine::RefreshAllTerrainCells()
         for (int32_t x = 0; x < width; ++x)
             RefreshTerrainCell(x, z, true, true);
     // Before the planes are built the writes were raw; afterwards the changed blocks relabel.
-    PathPlanner* planner = m_HandleManager->GetPathPlanner();
+    PathPlanner* planner = m_HandleManager->World().GetPathPlanner();
     if (planner && planner->IsBuilt())
         planner->FlushDirtyRegion();
 }
@@ -99,7 +100,7 @@ void CGameEngine::UpdatePathCell(int32_t planeMask, int32_t x, int32_t z, bool b
 
 bool CGameEngine::IsCellBlocked(int32_t plane, int32_t x, int32_t z) const
 {
-    const PathPlanner* planner = m_HandleManager->GetPathPlanner();
+    const PathPlanner* planner = m_HandleManager->World().GetPathPlanner();
     return !planner || planner->GetCellCost(x, z, plane) != 0;
 }
 

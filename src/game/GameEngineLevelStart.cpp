@@ -346,8 +346,8 @@ void CGameEngine::RestartMultiplayerKI()
         if (m_Player[static_cast<size_t>(index)].GetType() != PLAYER_TYPE_NONE)
             StartComputerModules(index, true);
     for (int32_t list = 0; list < HANDLE_LIST_COUNT; ++list)
-        for (int32_t slot = 0; slot < m_HandleManager->GetMaxHandleCount(list); ++slot)
-            if (CHandle* handle = m_HandleManager->GetHandleInSlot(list, slot))
+        for (int32_t slot = 0; slot < m_HandleManager->Registry().GetCapacity(list); ++slot)
+            if (CHandle* handle = m_HandleManager->Registry().InSlot(list, slot))
                 handle->ClearKISelectionFlags();
 }
 

@@ -201,7 +201,7 @@ bool CGameEngine::SetUpTerrain(bool wholeLevel)
         return false;
     }
     // A map size the path planes cannot hold has no regions and no paths: no game to play.
-    if (!m_HandleManager->GetPathPlanner()->GetPlane(0)) {
+    if (!m_HandleManager->World().GetPathPlanner()->GetPlane(0)) {
         Logger().Error("failed to initialize PathPlanner\n");
         FailLevel("Kartengr\xf6\xdf" "e f\xfcr die Wegplanung ungeeignet");
         return false;
@@ -344,7 +344,7 @@ void CGameEngine::FinishWld(bool wholeLevel)
         return;
     }
     // The regions of the path planes; a savegame builds them too, before its objects return.
-    if (PathPlanner* planner = m_HandleManager->GetPathPlanner())
+    if (PathPlanner* planner = m_HandleManager->World().GetPathPlanner())
         planner->BuildPlanes(PATH_MASK_ALL);
     // Every level starts under a clear sky; a savegame sets its own weather after this.
     SetWeather(0);

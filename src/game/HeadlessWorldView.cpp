@@ -71,7 +71,7 @@ bool CHeadlessWorldView::SwapVisual(IVisualProxy& current, CHandle& owner, int32
 bool CHeadlessWorldView::IsInView(CHandle& handle)
 {
     // No camera: nothing is culled.
-    handle.m_IsVisible = true;
+    handle.SetVisible(true);
     return true;
 }
 

@@ -181,7 +181,7 @@ bool CProductionQueue::Finish(const ProductionEntry& entry, int32_t player)
         return false;
     if (InGuidList(kSpecialProducts, entry.guid)) {
         building->SendMessage(CMessageBlock(PMSG_BUILDING_STOREOBJECT, {entry.guid}));
-        if (building->m_IsSelected)
+        if (building->IsSelected())
             m_Manager->RefreshHud(player, kQueueHudSelected);
         return true;
     }

@@ -104,7 +104,7 @@ int32_t CGameHudPicking::PickTargetForDefinition(const CButtonMouseMode& definit
     if (hid == HID_INVALID)
         hid = group(fixed, [&](const CHandle& h) { return !building(h); });
     // Then what the player only remembers under the fog.
-    if (hid == HID_INVALID && hm.GetFogShowMode() == 0)
+    if (hid == HID_INVALID && hm.GetFog().GetShowMode() == 0)
         for (CDiscoveredHandle* snapshot : hm.World().GetHiddenNow())
             if (snapshot->IsShown() && PickSnapshotTest(*snapshot, x, y, best, bestCentre) &&
                 snapshot->Match(chain, player))

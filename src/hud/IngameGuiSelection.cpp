@@ -97,7 +97,7 @@ void CIngameGui::TestPic(const GuiRect& rect)
         CHandle* picked = m_Picking->PickHandleAt(rect.left, rect.top, true);
         if (picked) {
             Logger().Info("TestPic returned HID %#X (HandleList %d, GUID %d)\n", unsigned(picked->GetHID()),
-                          picked->GetHandleList(), int(picked->m_GUID));
+                          picked->GetHandleList(), int(picked->GetTypeGUID()));
             if (picked->GetHandleList() != list)
                 hm->ClearSelection();
             hm->SelectHandle(picked, add);

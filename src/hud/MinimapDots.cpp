@@ -68,12 +68,12 @@ std::vector<MinimapDot> CollectMinimapDots(CHandleManager& hm)
     }
     const int32_t local = hm.GetLocalPlayer();
     for (int32_t list = 0; list < kObjectLists; ++list) {
-        const int32_t slots = hm.GetMaxHandleCount(list);
+        const int32_t slots = hm.Registry().GetCapacity(list);
         for (int32_t slot = 0; slot < slots; ++slot) {
-            CHandle* h = hm.GetHandleInSlot(list, slot);
+            CHandle* h = hm.Registry().InSlot(list, slot);
             if (!h || h->HasStatus(STATUS_DIED) || !(h->GetShowStatusFor(-1, false) & MINIMAP_SHOWN_BITS))
                 continue;
-            if (h->m_IsSelected && list == local && h->HasProperty(PROPERTY_BUILDING, true)) {
+            if (h->IsSelected() && list == local && h->HasProperty(PROPERTY_BUILDING, true)) {
                 // The rally point of a selected own building, drawn whatever the filter.
                 CMessageBlock ask(PMSG_BUILDING_GETMEETINGPOINT, {0, 0});
                 if (h->SendMessage(ask) != -1)
@@ -82,7 +82,7 @@ std::vector<MinimapDot> CollectMinimapDots(CHandleManager& hm)
             }
             if (!PassesOverlayFilter(*h, filter))
                 continue;
-            const uint32_t colour = h->m_IsSelected ? MINIMAP_SELECTED_COLOUR : MinimapPlayerColour(h->GetColorID());
+            const uint32_t colour = h->IsSelected() ? MINIMAP_SELECTED_COLOUR : MinimapPlayerColour(h->GetColorID());
             out.push_back({h->m_Position.x, h->m_Position.z, colour});
         }
     }

@@ -283,7 +283,7 @@ int32_t CToolbarButton::IconId()
     if (kind == KIND_SLOT) {
         m_HealthHandle = m_Def.buttonMsg;
         const CHandle* h = m_HandleManager ? m_HandleManager->GetHandle(HID(m_Def.buttonMsg), false) : nullptr;
-        return h ? int32_t(h->m_GUID) + kSlotPortraitBase : m_Def.buttonMsg;
+        return h ? int32_t(h->GetTypeGUID()) + kSlotPortraitBase : m_Def.buttonMsg;
     }
     if (kind == KIND_INFO_FRAME)
         return kInfoFrameIcon;

@@ -151,7 +151,7 @@ void CToolbarPanel::FillCommandSection()
     CHandle* first = First();
     GUID g = m_ShownGuid;
     if (!m_ListActive && first) {
-        g = first->m_GUID;
+        g = first->GetTypeGUID();
         m_ShownGuid = first->GetDisplayGUID();
     } else if (!m_ListActive) {
         m_ShownGuid = 0;
@@ -208,7 +208,7 @@ void CToolbarPanel::FillCommandSection()
 void CToolbarPanel::SetListEntry(int32_t position, const CHandle& h, bool healthBar)
 {
     ButtonDef def;
-    if (!Handles()->GetToolbarButton(h.m_GUID, def))
+    if (!Handles()->GetToolbarButton(h.GetTypeGUID(), def))
         return;
     def.flags = uint32_t(position) | 0x05000000u;
     ListEntry& e = m_ListEntries[size_t(position)];
@@ -240,7 +240,7 @@ void CToolbarPanel::FillSelectionList()
             if (k >= LIST_ENTRIES)
                 break;
             ButtonDef def;
-            if (!hm->GetToolbarButton(h->m_GUID, def))
+            if (!hm->GetToolbarButton(h->GetTypeGUID(), def))
                 continue;
             SetListEntry(k++, *h, true);
         }
@@ -265,7 +265,7 @@ void CToolbarPanel::FillSelectionList()
         for (int32_t i = 0; i < n; ++i)
             if (const CHandle* h = hm->GetHandle(HID(crew.Param(i)), false))
                 SetListEntry(kFirstListPosition + i, *h, true);
-        m_ShownGuid = first->m_GUID;
+        m_ShownGuid = first->GetTypeGUID();
         return;
     }
     if (first->HasProperty(PROPERTY_BUILDING, true) && first->CheckMatchBits(kQuarterMatch)) {

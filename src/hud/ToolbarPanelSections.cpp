@@ -66,9 +66,10 @@ int32_t TaxValueOf(const CHandleManager& hm, int32_t player)
 {
     if (player < 0 || player >= HANDLE_LIST_PLAYER_COUNT)
         return 0;
-    for (int32_t slot = 0; slot < hm.GetMaxHandleCount(player); ++slot) {
-        CHandle* h = hm.GetHandleInSlot(player, slot);
-        if (!h || std::find(std::begin(kTaxBuildingGuids), std::end(kTaxBuildingGuids), h->m_GUID) == std::end(kTaxBuildingGuids))
+    for (int32_t slot = 0; slot < hm.Registry().GetCapacity(player); ++slot) {
+        CHandle* h = hm.Registry().InSlot(player, slot);
+        if (!h || std::find(std::begin(kTaxBuildingGuids), std::end(kTaxBuildingGuids), h->GetTypeGUID()) ==
+                      std::end(kTaxBuildingGuids))
             continue;
         // A building without the trading behaviour answers nothing (-1): no tax.
         const int32_t level = h->SendMessage(CMessageBlock(PMSG_TRADING_GET_TAXLEVEL, {}));
@@ -170,7 +171,7 @@ void CToolbarPanel::FillBannerSection()
     for (CHandle* h : hm->GetSelection().GetSelected())
         if (hm->IsBannerLeader(h->GetHID())) {
             leader = true;
-            formation = h->m_BannerFormation;
+            formation = h->GetBannerFormation();
         }
     const std::vector<ButtonDef>* toolbar = hm->GetEconomy().Toolbar().GetToolbar(kBannerToolbar);
     if (!toolbar)

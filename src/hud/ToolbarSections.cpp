@@ -28,7 +28,7 @@ bool IsFighter(const CHandle& h) { return h.CheckMatchBits(kFighterMatch, 0, fal
 bool ShowsTax(const CHandleManager& hm, const CHandle& h, int32_t player)
 {
     for (const TaxBuilding& t : kTaxBuildings)
-        if (h.m_GUID == t.building && hm.GetGuidCount(player, t.partner) > 0)
+        if (h.GetTypeGUID() == t.building && hm.GetGuidCount(player, t.partner) > 0)
             return true;
     return false;
 }
@@ -41,7 +41,7 @@ bool IsMixedSelection(const std::vector<CHandle*>& selected)
     for (const CHandle* h : selected) {
         if (IsFighter(*h))
             fighter = true;
-        else if (h->m_BannerLeaderHID != HID_NONE || h->CheckMatchBits(0, kBannerKindMatch, false))
+        else if (h->GetBannerLeaderHID() != HID_NONE || h->CheckMatchBits(0, kBannerKindMatch, false))
             other = true;
     }
     return fighter && other;
@@ -70,7 +70,7 @@ int32_t ChooseToolbarSections(const CHandleManager& hm, const std::vector<CHandl
         mask = TOOLBAR_SECTIONS_SINGLE;
     bool fightStatus = h.HasProperty(PROPERTY_ATTACK, true) || building;
     if (building) {
-        const std::vector<ButtonDef>* toolbar = hm.GetEconomy().Toolbar().GetToolbar(h.m_GUID);
+        const std::vector<ButtonDef>* toolbar = hm.GetEconomy().Toolbar().GetToolbar(h.GetTypeGUID());
         if (toolbar && std::none_of(toolbar->begin(), toolbar->end(), [](const ButtonDef& b) {
                 return b.buttonMsg == kMeetingPointMessage;
             }))

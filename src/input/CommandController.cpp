@@ -774,7 +774,7 @@ void CCommandController::IssueObjectOrder(const TargetOrder& order, int32_t orde
         const Fixed x = WorldToMapUnits(aim.x, 0);
         const Fixed z = WorldToMapUnits(aim.z, 2);
         const bool pattern = targetHandle->HasProperty(PROPERTY_PATTERN, true);
-        const HID extra = pattern ? target : targetHandle->m_LinkedHID;
+        const HID extra = pattern ? target : targetHandle->GetLinkedHID();
         CMessageBlock ask(pattern ? PMSG_PATTERN_WALLPOINT : PMSG_TOWER_WALLPOINT, {});
         const int32_t r = targetHandle->SendMessage(ask);
         std::vector<int32_t> block = GroupBlock(PCMD_GROUP_WALL_WALK, x, z, NO_FACING, -1, orderFlags, hids, {r, extra});

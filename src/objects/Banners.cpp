@@ -104,12 +104,12 @@ bool CBanners::IsInBanner(HID hid)
     CHandle* handle = m_Manager.GetHandle(hid, false);
     if (!handle)
         return false;
-    const std::vector<HID>* list = FindBanner(handle->m_BannerLeaderHID);
+    const std::vector<HID>* list = FindBanner(handle->GetBannerLeaderHID());
     if (!list)
         return false;
     if (std::find(list->begin(), list->end(), hid) != list->end())
         return true;
-    handle->m_BannerLeaderHID = HID_NONE;
+    handle->SetBannerLeaderHID(HID_NONE);
     return false;
 }
 
@@ -118,7 +118,7 @@ void CBanners::AddToBanner(HID leaderHID, HID memberHID)
     CHandle* leader = m_Manager.GetHandle(leaderHID, false);
     if (!leader)
         return;
-    leader->m_BannerFormation = std::clamp(leader->m_BannerFormation, BANNER_FORMATION_FIRST, BANNER_FORMATION_LAST);
+    leader->SetBannerFormation(std::clamp(leader->GetBannerFormation(), BANNER_FORMATION_FIRST, BANNER_FORMATION_LAST));
     if (leaderHID == HID_NONE || memberHID == HID_NONE || leaderHID == memberHID || IsBannerLeader(memberHID))
         return;
     std::vector<HID>* existing = FindBanner(leaderHID);
@@ -138,13 +138,13 @@ void CBanners::AddToBanner(HID leaderHID, HID memberHID)
     RemoveFromAllBanners(memberHID);
     // The removal above can dissolve banners, so the list is looked up again.
     m_BannerMap[leaderHID].push_back(memberHID);
-    member->m_BannerLeaderHID = leaderHID;
+    member->SetBannerLeaderHID(leaderHID);
 
-    ApplyBannerModifiers(member, leader->m_BannerFormation, true);
+    ApplyBannerModifiers(member, leader->GetBannerFormation(), true);
     if (const GUID bonus = GetBannerBonusGuid(leader, member))
         ApplyBannerModifiers(member, bonus, true);
     MarkBannerMember(leader, member, true);
-    if (leader->m_BannerFormation == BANNER_FORMATION_LAST)
+    if (leader->GetBannerFormation() == BANNER_FORMATION_LAST)
         banners::SendFormationSpeed(member);
     member->ShowBannerEffect(member->GetProperty(PROPERTY_FIGHT_FAR) ? banners::kFarFightEffect
                                                                      : banners::kNearFightEffect);
@@ -155,7 +155,7 @@ void CBanners::RemoveFromBanner(HID leaderHID, HID memberHID)
 {
     CHandle* member = m_Manager.GetHandle(memberHID, false);
     if (member)
-        member->m_BannerLeaderHID = HID_NONE;
+        member->SetBannerLeaderHID(HID_NONE);
     CHandle* leader = m_Manager.GetHandle(leaderHID, false);
     std::vector<HID>* list = leader ? FindBanner(leaderHID) : nullptr;
     if (!list)
@@ -170,11 +170,11 @@ void CBanners::RemoveFromBanner(HID leaderHID, HID memberHID)
     }
     if (!member)
         return;
-    ApplyBannerModifiers(member, leader->m_BannerFormation, false);
+    ApplyBannerModifiers(member, leader->GetBannerFormation(), false);
     if (const GUID bonus = GetBannerBonusGuid(leader, member))
         ApplyBannerModifiers(member, bonus, false);
     MarkBannerMember(leader, member, false);
-    if (leader->m_BannerFormation == BANNER_FORMATION_LAST)
+    if (leader->GetBannerFormation() == BANNER_FORMATION_LAST)
         banners::SendFormationSpeed(member);
     member->SendMessage(CMessageBlock(PMSG_ATTACK_RESTOREBACKUP, {}));
     member->SendMessage(CMessageBlock(PMSG_PTTOPT_RESTOREBACKUPSETTINGS, {}));
@@ -191,7 +191,7 @@ void CBanners::DissolveBanner(HID leaderHID)
     std::vector<HID>* list = FindBanner(leaderHID);
     if (!list)
         return;
-    if (leader->m_BannerFormation == BANNER_FORMATION_LAST) {
+    if (leader->GetBannerFormation() == BANNER_FORMATION_LAST) {
         ApplyBannerModifiers(leader, BANNER_FORMATION_LAST, false);
         banners::SendFormationSpeed(leader);
     }
@@ -228,10 +228,10 @@ void CBanners::SetBannerFormation(HID leaderHID, int32_t formation)
 {
     CHandle* leader = m_Manager.GetHandle(leaderHID, false);
     std::vector<HID>* list = leader ? FindBanner(leaderHID) : nullptr;
-    const int32_t current = leader ? leader->m_BannerFormation : 0;
+    const int32_t current = leader ? leader->GetBannerFormation() : 0;
     if (!list || !banners::IsBannerFormation(current) || !banners::IsBannerFormation(formation))
         return;
-    leader->m_BannerFormation = formation;
+    leader->SetBannerFormation(formation);
     leader->ShowBannerEffect(leader->GetProperty(PROPERTY_FIGHT_FAR) ? banners::kFarFightEffect
                                                                      : banners::kNearFightEffect);
     for (HID hid : *list) {
@@ -260,13 +260,13 @@ bool CBanners::ReformBanner(HID leaderHID)
         return false;
     CMessageBlock ask(PMSG_PTTOPT_GETHOMEPOS, {-1, -1});
     leader->SendMessage(ask);
-    Fixed direction = leader->m_Direction;
+    Fixed direction = leader->GetDirection();
     if ((leader->GetStatus() & STATUS_ISCREW) == STATUS_ISCREW)
-        direction = FixedNormalizeAngle(WrapAdd(leader->m_Direction, leader->m_RelDirection));
+        direction = FixedNormalizeAngle(WrapAdd(leader->GetDirection(), leader->GetRelDirection()));
 
     CGroupCommandMsg order;
     const int32_t units = static_cast<int32_t>(list->size()) + 1;
-    order.Create(units, ask.Param(0), ask.Param(1), -1, leader->m_BannerFormation - BANNER_FORMATION_BASE, direction,
+    order.Create(units, ask.Param(0), ask.Param(1), -1, leader->GetBannerFormation() - BANNER_FORMATION_BASE, direction,
                  -1, 0);
     order.AddUnit(leaderHID);
     int32_t ready = 0;
@@ -291,7 +291,7 @@ void CBanners::SelectBanner(HID hid)
         CHandle* handle = m_Manager.GetHandle(hid, false);
         if (!handle)
             return;
-        leaderHID = handle->m_BannerLeaderHID;
+        leaderHID = handle->GetBannerLeaderHID();
     }
     CHandle* leader = m_Manager.GetHandle(leaderHID, false);
     std::vector<HID>* list = leader ? FindBanner(leaderHID) : nullptr;
@@ -300,7 +300,7 @@ void CBanners::SelectBanner(HID hid)
     m_Manager.SelectHandleByHID(leaderHID);
     for (HID member : *list)
         m_Manager.SelectHandleByHID(member);
-    m_FormationID = leader->m_BannerFormation - BANNER_FORMATION_BASE;
+    m_FormationID = leader->GetBannerFormation() - BANNER_FORMATION_BASE;
 }
 
 void CBanners::DropStrayLoadedBanners()

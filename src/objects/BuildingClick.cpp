@@ -50,7 +50,7 @@ CHandle* CreateSite(CHandleManager& hm, CreateHandleRequest& request, GUID paid,
     }
     if (CHandleManager::IsGuidGroup4900(request.guid)) {
         if (site->CheckMatchBits(kClickNoStats)) {
-            site->m_Selectable = false;
+            site->SetSelectable(false);
             site->RemoveShowStatus(kClickShowSelectable);
         }
     } else if (!CHandleManager::IsHeadquartersGuid(request.guid)) {

@@ -201,8 +201,8 @@ void CFogOfWar::StampOtherFogSources(int32_t player)
             const CHandle* followed = m_Manager.GetHandle(static_cast<HID>(view.zOrHid), false);
             if (!followed)
                 continue;
-            x = followed->m_RasterPos.x;
-            z = followed->m_RasterPos.y;
+            x = followed->GetRasterPos().x;
+            z = followed->GetRasterPos().y;
         }
         StampSight(x, z, view.size, player, view.flags);
     }
@@ -226,13 +226,13 @@ void CFogOfWar::StampOtherFogSources(int32_t player)
 bool CFogOfWar::StampNextFogHandle(int32_t player)
 {
     const bool running = m_Manager.IsHandleListRunning(player);
-    const std::vector<HID>& tempRunning = m_Manager.GetTempRunningHandles(player);
+    const std::vector<HID>& tempRunning = m_Manager.Registry().GetTempRunning(player);
     while (true) {
         const CHandle* handle = nullptr;
         if (running) {
-            const int32_t capacity = m_Manager.GetMaxHandleCount(player);
+            const int32_t capacity = m_Manager.Registry().GetCapacity(player);
             while (!handle && m_FogHandleEnumPos < capacity)
-                handle = m_Manager.GetHandleInSlot(player, m_FogHandleEnumPos++);
+                handle = m_Manager.Registry().InSlot(player, m_FogHandleEnumPos++);
         } else {
             while (!handle && m_FogTempRunningHandlesPosition < static_cast<int32_t>(tempRunning.size()))
                 handle = m_Manager.GetHandle(tempRunning[static_cast<size_t>(m_FogTempRunningHandlesPosition++)], false);
@@ -376,9 +376,11 @@ void CFogOfWar::SerializeFogCycle(CTextArchive& a)
     if (!a.IsLoading())
         return;
     const bool sane = playerOk && m_FogHandlesProcessed >= FOG_CYCLE_DISPLAY_DUE && m_FogHandlesPerTick >= 1 &&
-                      m_FogHandleEnumPos >= 0 && m_FogHandleEnumPos <= m_Manager.GetMaxHandleCount(m_FogCurPlayerID) &&
+                      m_FogHandleEnumPos >= 0 &&
+                      m_FogHandleEnumPos <= m_Manager.Registry().GetCapacity(m_FogCurPlayerID) &&
                       m_FogTempRunningHandlesPosition >= 0 &&
-                      m_FogTempRunningHandlesPosition <= static_cast<int32_t>(m_Manager.GetTempRunningHandles(m_FogCurPlayerID).size());
+                      m_FogTempRunningHandlesPosition <=
+                          static_cast<int32_t>(m_Manager.Registry().GetTempRunning(m_FogCurPlayerID).size());
     if (!sane) {
         Logger().Warning("CHandleManager: Nebelzyklus (Spieler %d, Stand %d) ung\xFCltig, beginnt neu.\n",
                          m_FogCurPlayerID, m_FogHandlesProcessed);

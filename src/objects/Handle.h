@@ -281,6 +281,7 @@ public:
     void SetIgnoreRegion(Fixed x, Fixed z, Fixed radius);
     void SetIgnoreHID(HID hid);
     const RasterPos& GetRasterPos() const { return m_RasterPos; }
+    void SetRasterPos(const RasterPos& cell) { m_RasterPos = cell; }
     // Members of one unit group keep half the usual distance.
     Fixed GetCollisionDistance(CHandle& other);
     // Which of two colliding units gives way: 3 the other, 0 this one, 1 or 2 when equal
@@ -368,31 +369,57 @@ public:
     // The fire status in hundredths of a percent, as the match rules and attack reports weigh it.
     int32_t GetFireStatusHundredths() const { return m_FireStatus; }
 
+    // Drawn rotation in radians and scale; the build progress 0..1 shows a site or a tent
+    // half up, a carcass half eaten.
+    float GetXRot() const { return m_XRot; }
+    void SetXRot(float radians) { m_XRot = radians; }
+    float GetYRot() const { return m_YRot; }
+    void SetYRot(float radians) { m_YRot = radians; }
+    float GetZRot() const { return m_ZRot; }
+    void SetZRot(float radians) { m_ZRot = radians; }
+    const Vector3& GetScale() const { return m_Scale; }
+    void SetScale(const Vector3& scale) { m_Scale = scale; }
+    float GetBuildProgress() const { return m_BuildProgress; }
+    void SetBuildProgress(float progress) { m_BuildProgress = progress; }
+    // The facing as stored and the turn relative to it (SetDirection, SetRelDirection).
+    Fixed GetDirection() const { return m_Direction; }
+    Fixed GetRelDirection() const { return m_RelDirection; }
+    // Set by the frame update's view test for this frame.
+    bool IsVisible() const { return m_IsVisible; }
+    void SetVisible(bool visible) { m_IsVisible = visible; }
+    // The fog snapshot of the object (owned by the manager), which shares the render handle.
+    CDiscoveredHandle* GetDiscoveredHandle() const { return m_DiscoveredHandle; }
+    void SetDiscoveredHandle(CDiscoveredHandle* snapshot) { m_DiscoveredHandle = snapshot; }
+    // The type as created (GetTypeGUID reads it).
+    void SetTypeGUID(GUID guid) { m_GUID = guid; }
+    // The flag IsSelectable weighs with the object's status.
+    bool GetSelectable() const { return m_Selectable; }
+    void SetSelectable(bool selectable) { m_Selectable = selectable; }
+    bool IsSelected() const { return m_IsSelected; }
+    void SetSelected(bool selected) { m_IsSelected = selected; }
+    // Set without refiling the object in the sector grid (SetColRadius refiles).
+    Fixed GetColWarnRadius() const { return m_ColWarnRadius; }
+    void SetColWarnRadius(Fixed radius) { m_ColWarnRadius = radius; }
+    // The display bits as set, before GetShowStatusFor weighs the player's view.
+    uint32_t GetShowStatusWord() const { return m_ShowStatus; }
+    // The object carried, carrying or linked (GetLinkedHandle finds it).
+    HID GetLinkedHID() const { return m_LinkedHID; }
+    void SetLinkedHID(HID hid) { m_LinkedHID = hid; }
+    // The object's own match word (GetMatchInt(0) reads it).
+    void SetMatchInt(uint32_t word) { m_MatchInt = word; }
+    // The handle registry's place of the object in its game-tick list.
+    int32_t GetGameTickListIndex() const { return m_GameTickListIndex; }
+    void SetGameTickListIndex(int32_t index) { m_GameTickListIndex = index; }
+    HID GetBannerLeaderHID() const { return m_BannerLeaderHID; }
+    void SetBannerLeaderHID(HID leader) { m_BannerLeaderHID = leader; }
+    int32_t GetBannerFormation() const { return m_BannerFormation; }
+    void SetBannerFormation(int32_t formation) { m_BannerFormation = formation; }
+
     // ---- members (element names of the savegame) ----
     Vector3 m_Position;
-    float m_BuildProgress = 0.0f;
-    Vector3 m_Scale{1.0f, 1.0f, 1.0f};
-    GUID m_GUID = 0;
-    bool m_IsVisible = false;
-    float m_XRot = 0.0f;
-    float m_YRot = 0.0f;
-    float m_ZRot = 0.0f;
-    Fixed m_RelDirection = 0;
     CPoint3D m_Pos;
-    bool m_Selectable = true;
-    bool m_IsSelected = false;
     Fixed m_ColRadius = 0;
-    Fixed m_ColWarnRadius = 0;
-    Fixed m_Direction = -819200;
-    uint32_t m_ShowStatus = 0;
     HID m_IgnoreHID = HID_INVALID;
-    HID m_LinkedHID = HID_INVALID;
-    RasterPos m_RasterPos;
-    uint32_t m_MatchInt = 0;
-    // The handle registry's place of the object in its game-tick list.
-    int32_t m_GameTickListIndex = -1;
-    HID m_BannerLeaderHID = HID_NONE;
-    int32_t m_BannerFormation = 0;
 
     // ---- upgrades of one object: upgrade modifiers and temporary upgrades (HandleTempUpgrades.cpp) ----
     // The value changes of an upgrade as modifiers keyed by its GUID (percent for 13..37,
@@ -444,9 +471,6 @@ public:
     int32_t PlaySpecialAnimation(int32_t animation, int32_t seconds);
     void StopSpecialAnimation();
 
-    std::unique_ptr<IVisualProxy> m_RenderHandle;
-    // The fog snapshot of the object (owned by the manager), which shares the render handle.
-    CDiscoveredHandle* m_DiscoveredHandle = nullptr;
     // ---- tick, frame update, fire and camera shake (HandleTick.cpp, HandleTickFire.cpp) ----
     // One object tick (the manager passes 100 ms): message queue, deferred commands, timers,
     // behaviours, animation start, values, fire, camera shake, linked effects, links.
@@ -495,6 +519,29 @@ private:
     friend struct CHandleProbe;
     // The object's own message table (OwnMessages.cpp).
     friend class COwnMessages;
+
+    // ---- saved record members callers reach through the accessors above ----
+    float m_BuildProgress = 0.0f;
+    Vector3 m_Scale{1.0f, 1.0f, 1.0f};
+    bool m_IsVisible = false;
+    float m_XRot = 0.0f;
+    float m_YRot = 0.0f;
+    float m_ZRot = 0.0f;
+    Fixed m_RelDirection = 0;
+    Fixed m_Direction = -819200;
+    CDiscoveredHandle* m_DiscoveredHandle = nullptr;
+    GUID m_GUID = 0;
+    bool m_Selectable = true;
+    bool m_IsSelected = false;
+    Fixed m_ColWarnRadius = 0;
+    uint32_t m_ShowStatus = 0;
+    HID m_LinkedHID = HID_INVALID;
+    uint32_t m_MatchInt = 0;
+    int32_t m_GameTickListIndex = -1;
+    HID m_BannerLeaderHID = HID_NONE;
+    int32_t m_BannerFormation = 0;
+    RasterPos m_RasterPos;
+    std::unique_ptr<IVisualProxy> m_RenderHandle;
 
     // ---- saved record members only the object and its own message table set ----
     bool m_IsWaiting = false;

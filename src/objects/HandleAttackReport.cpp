@@ -33,7 +33,7 @@ void ReportAttack(CHandle& h, HID attacker)
     const bool castlePiece = h.HasProperty(PROPERTY_PATTERN, true) || h.HasProperty(PROPERTY_TOWER, true);
     if (!IsNoHID(attacker) && HIDList(attacker) == h.GetHandleList() && h.GetFireStatusHundredths() > 0 && (building || castlePiece))
         feedback.ShowInfoMessageAtCell(kBurningOwnStructureMessage, x, z, kAttackReportFlags);
-    if (feedback.ShowInfoMessageAtCell(int32_t(h.m_GUID), x, z, kAttackReportFlags) == kShownMessage)
+    if (feedback.ShowInfoMessageAtCell(int32_t(h.GetTypeGUID()), x, z, kAttackReportFlags) == kShownMessage)
         return;
     int32_t message = kUnitAttackedMessage;
     if ((building && h.CheckMatchBits(kCastleBuildingMatch)) || castlePiece)

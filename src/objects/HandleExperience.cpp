@@ -29,8 +29,10 @@ void CHandle::AddExperience(int32_t amount)
     if (engine && engine->IsCinemaScope())
         return;
     const int32_t rank = m_LastExperienceRank;
-    const int32_t normalMax = m_HandleManager ? m_HandleManager->GetMaxNormalLevel() : CHandleManager::MAX_NORMAL_LEVEL;
-    const int32_t heroMax = m_HandleManager ? m_HandleManager->GetMaxHeroLevel() : CHandleManager::MAX_HERO_LEVEL;
+    const int32_t normalMax =
+        m_HandleManager ? m_HandleManager->LevelData().GetMaxNormalLevel() : CHandleManager::MAX_NORMAL_LEVEL;
+    const int32_t heroMax =
+        m_HandleManager ? m_HandleManager->LevelData().GetMaxHeroLevel() : CHandleManager::MAX_HERO_LEVEL;
     if ((!IsHero() && rank >= normalMax) || rank >= heroMax)
         return;
     m_HandleValues.AddScaled(VALUE_EXPERIENCE, amount, kExperienceDivisor);

@@ -10,6 +10,7 @@
 #include "core/ValueArray.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerDrawing.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/HandleType.h"
 #include "objects/PropertyIds.h"
 #include "path/PathPlanner.h"
@@ -108,7 +109,7 @@ void CHandle::SnapToGrid(int32_t mode, int32_t kind, bool setBuildingGrid, bool 
     default:
         break;
     }
-    if (PathPlanner* planner = hm->GetPathPlanner())
+    if (PathPlanner* planner = hm->World().GetPathPlanner())
         planner->FlushDirtyRegion();
     PlaceOnGround();
 }

@@ -123,16 +123,6 @@ bool CHandleManager::InitLevel(const int32_t (&capacities)[HANDLE_LIST_COUNT], i
     return ReadPropertyIni(propertyIni);
 }
 
-CHandle* CHandleManager::GetHandleInSlot(int32_t list, int32_t slot) const
-{
-    return m_Registry.InSlot(list, slot);
-}
-
-int32_t CHandleManager::GetMaxHandleCount(int32_t list) const
-{
-    return m_Registry.GetCapacity(list);
-}
-
 bool CHandleManager::RestoreHandle(std::unique_ptr<CHandle> handle)
 {
     return m_Registry.Restore(std::move(handle));
@@ -217,5 +207,5 @@ void CHandleManager::DoGameTick(int32_t elapsed)
 
 int32_t CHandleManager::GetSinceLastGameTick(const CHandle* handle) const
 {
-    return m_Tick.GetSinceLastGameTick(handle ? handle->m_GameTickListIndex : 0);
+    return m_Tick.GetSinceLastGameTick(handle ? handle->GetGameTickListIndex() : 0);
 }

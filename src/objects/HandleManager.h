@@ -141,14 +141,12 @@ public:
     CHandle* CreateHandle(CreateHandleRequest& request, const std::string& name);
     CHandle* GetHandle(HID hid, bool skipDying) const;
     int32_t GetHandleCount(int32_t list) const;
-    int32_t GetMaxHandleCount(int32_t list) const;
     // Slot order; one enumerator for the whole manager, so a nested enumeration disturbs it.
     CHandle* GetFirstHandleOfList(int32_t list);
     CHandle* GetNextHandleOfList(int32_t list);
     CHandle* GetFirstHandleInList(int32_t list) const;
     HID GetFirstHIDOfList(int32_t list) const;
     HID GetNextHIDOfList(HID hid) const;
-    CHandle* GetHandleInSlot(int32_t list, int32_t slot) const;
 
     // ---- removal, kill and move lists, running lists (HandleManagerRemoval.cpp) ----
     void KillHandle(HID hid);
@@ -164,13 +162,11 @@ public:
     // (then it stays where it was).
     bool MoveHandleToList(HID hid, int32_t list, HID& newHid);
     void MoveAllHandlesToList(int32_t from, int32_t to);
-    std::vector<std::pair<HID, int32_t>> GetPendingListChanges() const;
     void StopHandleList(int32_t list);
     void StartHandleList(int32_t list);
     bool IsHandleListRunning(int32_t list) const;
     void AddTempRunningHandle(HID hid, bool keepOnMap);
     void RemoveTempRunningHandle(HID hid);
-    const std::vector<HID>& GetTempRunningHandles(int32_t list) const;
     void AddToGameTickList(CHandle* handle);
     void RemoveFromGameTickList(CHandle* handle);
     void UpdateEliteUnitUsed(HID hid, bool used);
@@ -238,7 +234,6 @@ public:
     bool RemoveFromSelection(CHandle* handle) { return m_Selection.RemoveFromSelection(handle); }
     void ClearSelection() { m_Selection.ClearSelection(); }
     int32_t GetSelectionCount() const { return m_Selection.GetSelectionCount(); }
-    int32_t GetGameTickCounter() const { return m_Tick.GetGameTickCounter(); }
     bool RestoreHandle(std::unique_ptr<CHandle> handle);
 
     // ---- services of the objects ----
@@ -307,7 +302,6 @@ public:
     // The map grids, snapshots and named areas (objects/HandleManagerWorld.h).
     CHandleManagerWorld& World() { return *m_World; }
     const CHandleManagerWorld& World() const { return *m_World; }
-    PathPlanner* GetPathPlanner() const;
     // The game engine sets it whenever its local player changes.
     int32_t GetLocalPlayer() const { return m_LocalPlayer; }
     void SetLocalPlayer(int32_t list) { m_LocalPlayer = list; }
@@ -460,8 +454,6 @@ public:
     // Brightness 0..1 the fog of war leaves the cell for drawing; the cell's shown level first
     // fades toward its target by the animation clock.
     float GetFogBrightness(int32_t x, int32_t z);
-    // The animation clock (ms) the fog fades by; the renderer sets it every frame.
-    void SetFogClock(uint32_t nowMs) { m_Fog->SetDisplayClock(nowMs); }
     bool AreListsAllocated() const { return m_ListsAllocated; }
     // ==== end of drawing passes, markers, picking and fog display ====
     // ==== diplomacy and fog of war (HandleManagerFog.cpp) ====
@@ -480,10 +472,10 @@ public:
     bool IsCellClearedUpByEnemy(int32_t x, int32_t z, int32_t list) const;
     // a < 0 toggles, 1 restores the fog, anything else shows everything; returns the new mode.
     int32_t SetFogShowMode(int32_t a);
-    int32_t GetFogShowMode() const { return m_Fog->GetShowMode(); }
     void UpdateFog();
     void BuildSightMask();
     CFogOfWar& GetFog() { return *m_Fog; }
+    const CFogOfWar& GetFog() const { return *m_Fog; }
     void AddTempView(int32_t x, int32_t zOrHid, int32_t size, int32_t player, int32_t time, bool clearedUp,
                      int32_t flags);
     void UpdateTempViews(int32_t ms);
@@ -515,9 +507,6 @@ public:
     // Rank limits of experience: every object, and heroes.
     static constexpr int32_t MAX_NORMAL_LEVEL = CHandleManagerLevelData::MAX_NORMAL_LEVEL;
     static constexpr int32_t MAX_HERO_LEVEL = CHandleManagerLevelData::MAX_HERO_LEVEL;
-    int32_t GetMaxNormalLevel() const { return m_LevelData->GetMaxNormalLevel(); }
-    int32_t GetMaxHeroLevel() const { return m_LevelData->GetMaxHeroLevel(); }
-    void SetLevelCaps(int32_t maxNormal, int32_t maxHero) { m_LevelData->SetLevelCaps(maxNormal, maxHero); }
     // ==== end of diplomacy and fog of war ====
     // ==== game tick and frame update (HandleManagerTick.cpp, HandleManagerFrame.cpp) ====
     // One game step. The objects are split into two game-tick lists ticked alternately: the
@@ -604,8 +593,6 @@ public:
     int32_t GetHandleChecksum(HID hid) const;
     // Sum (wrapping) of the checksums of the list's objects in slot order; 0 outside 0..10.
     int32_t GetListChecksum(int32_t list) const;
-    int32_t GetLastCheckSum() const { return m_Tick.GetLastCheckSum(); }
-    void SetLastCheckSum(int32_t checksum) { m_Tick.SetLastCheckSum(checksum); }
 
     // Recording: the record header (game descriptor and lobby records, given by the caller that
     // knows the session), then one record {stamp, id, count, parameters} per executed command.

@@ -51,7 +51,7 @@ int32_t CHandleManager::CountMatchingHandles(int32_t list, const MatchRule& rule
 
 int32_t CHandleManager::CountMatchingInSight(const MatchRule& rule, CHandle& handle) const
 {
-    const CPoint2D centre(IntToFixed(handle.m_RasterPos.x), IntToFixed(handle.m_RasterPos.y));
+    const CPoint2D centre(IntToFixed(handle.GetRasterPos().x), IntToFixed(handle.GetRasterPos().y));
     const Fixed radius = IntToFixed10(handle.GetValues().GetCurrent(kValueSightRange));
     std::vector<CHandle*> found;
     m_SectorGrid->CollectInRange(found, centre, rule, radius, handle.GetHandleList(), false);
@@ -80,7 +80,7 @@ void CHandleManager::CollectListHandlesInRect(int32_t list, const MatchRule& rul
     if (list < 0 || list >= HANDLE_LIST_COUNT)
         return;
     m_Registry.ForEachInList(list, [&](CHandle& handle) {
-        const int32_t x = handle.m_RasterPos.x, z = handle.m_RasterPos.y;
+        const int32_t x = handle.GetRasterPos().x, z = handle.GetRasterPos().y;
         if (x >= rect.left && x < rect.right && z >= rect.top && z < rect.bottom && handle.Match(rule, -1, nullptr))
             out.push_back(&handle);
     });
@@ -159,7 +159,8 @@ bool CHandleManager::PlanPath(CHandle* handle, int32_t plane, int32_t smoothingP
     if (!handle || !m_World->GetPathPlanner())
         return false;
     std::vector<CPoint2D> waypoints;
-    const bool ownCell = FixedToInt(target.m_x) == handle->m_RasterPos.x && FixedToInt(target.m_z) == handle->m_RasterPos.y;
+    const bool ownCell =
+        FixedToInt(target.m_x) == handle->GetRasterPos().x && FixedToInt(target.m_z) == handle->GetRasterPos().y;
     if (!ownCell) {
         PathPlanner& planner = *m_World->GetPathPlanner();
         PathCell start{FixedToInt(handle->m_Pos.m_x), FixedToInt(handle->m_Pos.m_z)};

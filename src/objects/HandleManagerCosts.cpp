@@ -202,12 +202,12 @@ bool CHandleManager::CheckBuildingPlacement(const ModelGeometry* model, const Ve
             // Only the headquarters of the player's own nation counts.
             const CPlayer* player = m_GameEngine ? m_GameEngine->GetPlayer(list) : nullptr;
             const GUID headquarters = kPlacementHeadquartersGuid + kPlacementNationGuidStep * (player ? player->GetNationID() : 0);
-            for (int32_t slot = 0; slot < GetMaxHandleCount(list) && !near; ++slot)
-                if (CHandle* h = GetHandleInSlot(list, slot))
+            for (int32_t slot = 0; slot < m_Registry.GetCapacity(list) && !near; ++slot)
+                if (CHandle* h = m_Registry.InSlot(list, slot))
                     near = h->GetTypeGUID() == headquarters && h->GetDistanceToPos(pos) < kHeadquartersRange;
         } else {
-            for (int32_t slot = 0; slot < GetMaxHandleCount(list) && !near; ++slot)
-                if (CHandle* h = GetHandleInSlot(list, slot))
+            for (int32_t slot = 0; slot < m_Registry.GetCapacity(list) && !near; ++slot)
+                if (CHandle* h = m_Registry.InSlot(list, slot))
                     near = h->HasProperty(PROPERTY_BUILDING, false) && h->CheckMatchBits(kFinishedBuildingCode) &&
                            h->GetDistanceToPos(pos) < kBuildingRange;
         }

@@ -179,8 +179,8 @@ bool CHandleManager::IsComputerList(int32_t list) const
 
 bool CHandleManager::HasHandleWithProperty(int32_t list, int32_t property) const
 {
-    for (int32_t slot = 0; slot < GetMaxHandleCount(list); ++slot)
-        if (const CHandle* h = GetHandleInSlot(list, slot))
+    for (int32_t slot = 0; slot < m_Registry.GetCapacity(list); ++slot)
+        if (const CHandle* h = m_Registry.InSlot(list, slot))
             if (h->HasProperty(property, false))
                 return true;
     return false;
@@ -190,8 +190,8 @@ CHandle* CHandleManager::FindNearestToOrigin(int32_t list, GUID guid) const
 {
     CHandle* best = nullptr;
     int64_t bestDistance = 0;
-    for (int32_t slot = 0; slot < GetMaxHandleCount(list); ++slot) {
-        CHandle* h = GetHandleInSlot(list, slot);
+    for (int32_t slot = 0; slot < m_Registry.GetCapacity(list); ++slot) {
+        CHandle* h = m_Registry.InSlot(list, slot);
         if (!h || h->GetTypeGUID() != guid || h->HasStatus(STATUS_DIED))
             continue;
         const int64_t x = h->GetPosX(), z = h->GetPosZ();

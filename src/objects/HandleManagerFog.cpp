@@ -56,8 +56,8 @@ void CHandleManager::StampMatchingHandles(int32_t player, const MatchRule& chain
     bool any = false;
     if (IsFogPlayer(player)) {
         const uint8_t bit = static_cast<uint8_t>(1u << player);
-        for (int32_t slot = 0; slot < GetMaxHandleCount(player); ++slot) {
-            const CHandle* handle = GetHandleInSlot(player, slot);
+        for (int32_t slot = 0; slot < m_Registry.GetCapacity(player); ++slot) {
+            const CHandle* handle = m_Registry.InSlot(player, slot);
             if (!handle || !handle->Match(chain, -1, nullptr))
                 continue;
             any = true;

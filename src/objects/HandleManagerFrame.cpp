@@ -56,7 +56,7 @@ bool HandleInViewNow(IVisualServices* visuals, CHandle& handle)
     if (visuals)
         return visuals->IsInView(handle);
     // Without a presentation nothing is culled.
-    handle.m_IsVisible = true;
+    handle.SetVisible(true);
     return true;
 }
 

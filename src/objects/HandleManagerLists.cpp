@@ -168,7 +168,7 @@ CHandle* CHandleManager::CreateHandle(CreateHandleRequest& request, const std::s
     const int32_t slot = m_Registry.FindFreeSlot(list);
     if (slot < 0) {
         Logger().Warning("CHandleManager::CreateHandle() Maximal zul\xe4ssige Handleanzahl wird \xfc" "berschritten. (%d)\n",
-                         GetMaxHandleCount(list));
+                         m_Registry.GetCapacity(list));
         return nullptr;
     }
     // The HID comes from the slot's next generation, which Place advances.
@@ -181,12 +181,12 @@ CHandle* CHandleManager::CreateHandle(CreateHandleRequest& request, const std::s
         m_GameEngine->RegisterUnitName(name, hid);
     handle->InitFromType(request);
     if (request.flags & (CREATE_COUNTS_FOR_PLAYER | CREATE_COUNTS_FOR_PLAYER2))
-        AddGuidCount(list, handle->m_GUID, 1);
+        AddGuidCount(list, handle->GetTypeGUID(), 1);
     if (m_Registry.IsRunning(list)) {
         AddToGameTickList(handle);
     } else {
         m_Registry.AddTempRunning(list, hid);
-        handle->m_GameTickListIndex = -1;
+        handle->SetGameTickListIndex(-1);
     }
     if (m_World->GetHeightMap() && handle->HasProperty(PROPERTY_BUILDING, false))
         m_World->GetHeightMap()->RegisterHandle(*handle, true);
@@ -234,7 +234,7 @@ bool CHandleManager::ExecuteCommand(const CMessageBlock& command, bool direct, b
 void CHandleManager::UpdateEliteUnitUsed(HID hid, bool used)
 {
     const CHandle* handle = GetHandle(hid, false);
-    const int32_t index = handle ? m_Tournament->EliteIndex(handle->m_GUID) : -1;
+    const int32_t index = handle ? m_Tournament->EliteIndex(handle->GetTypeGUID()) : -1;
     if (index < 0)
         return;
     const int32_t list = HIDList(hid);

@@ -18,9 +18,9 @@ constexpr int32_t kSimilarBehaviours[] = {PROPERTY_WALKING, PROPERTY_RIDING, PRO
 void CHandleManager::SelectHandlesInScreenRect(int32_t left, int32_t top, int32_t right, int32_t bottom,
                                                int32_t list)
 {
-    const int32_t slots = GetMaxHandleCount(list);
+    const int32_t slots = m_Registry.GetCapacity(list);
     for (int32_t slot = 0; slot < slots; ++slot) {
-        CHandle* handle = GetHandleInSlot(list, slot);
+        CHandle* handle = m_Registry.InSlot(list, slot);
         if (handle && !handle->HasStatus(STATUS_DIED | STATUS_QUARTERED) &&
             handle->IsInScreenRect(left, top, right, bottom))
             SelectHandle(handle, false);
@@ -39,13 +39,13 @@ void CHandleManager::SelectSimilarHandles(CHandle* handle, bool addToGroup)
         return;
     const CHandle* model = handle;
     if (handle->HasStatus(STATUS_CARRIING))
-        if (const CHandle* linked = GetHandle(handle->m_LinkedHID, false))
+        if (const CHandle* linked = GetHandle(handle->GetLinkedHID(), false))
             model = linked;
     if (!addToGroup)
         ClearSelection();
     const std::vector<CHandle*> candidates = m_Frame->GetDynamicRenderList();
     for (CHandle* other : candidates) {
-        if (other->m_GUID != model->m_GUID || other->GetHandleList() != handle->GetHandleList() ||
+        if (other->GetTypeGUID() != model->GetTypeGUID() || other->GetHandleList() != handle->GetHandleList() ||
             other->HasStatus(STATUS_QUARTERED) ||
             (other->GetStatus() & kSimilarStatusBits) != (model->GetStatus() & kSimilarStatusBits) ||
             IsInBanner(other->GetHID()))

@@ -70,7 +70,7 @@ void CHandleManager::DeleteHandle(HID hid)
     if (!handle)
         return;
     handle->SendMessage(CMessageBlock(PMSG_DIE, {0}));
-    if (handle->m_IsSelected)
+    if (handle->IsSelected())
         RefreshHud(HIDList(hid), -1);
     if (m_World->GetHeightMap())
         m_World->GetHeightMap()->RemoveHID(hid);
@@ -81,7 +81,7 @@ void CHandleManager::DeleteHandle(HID hid)
     handle->EndAllTempUpgrades();
     handle->AbortAllProperties();
     ForgetHandle(handle);
-    AddGuidCount(HIDList(hid), handle->m_GUID, -1);
+    AddGuidCount(HIDList(hid), handle->GetTypeGUID(), -1);
     CWorkerPool& pool = GetEconomy().WorkerPool();
     pool.RemoveFireguardingOrder(hid, HIDList(hid));
     pool.RemoveRepairingOrder(hid, HIDList(hid));
@@ -109,8 +109,8 @@ void CHandleManager::DeleteAllHandles()
 void CHandleManager::DeleteAllHandlesNow()
 {
     for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
-        for (int32_t slot = 0; slot < GetMaxHandleCount(l); ++slot)
-            if (const CHandle* handle = GetHandleInSlot(l, slot))
+        for (int32_t slot = 0; slot < m_Registry.GetCapacity(l); ++slot)
+            if (const CHandle* handle = m_Registry.InSlot(l, slot))
                 DeleteHandle(handle->GetHID());
 }
 
@@ -119,11 +119,6 @@ void CHandleManager::ChangeHandleList(HID hid, int32_t list)
     if (HIDList(hid) == list)
         return;
     m_Registry.QueueMove(hid, list);
-}
-
-std::vector<std::pair<HID, int32_t>> CHandleManager::GetPendingListChanges() const
-{
-    return m_Registry.GetPendingMoves();
 }
 
 bool CHandleManager::ProcessMoveList()
@@ -152,7 +147,7 @@ bool CHandleManager::MoveHandleToList(HID hid, int32_t list, HID& newHid)
     if (slot < 0) {
         // Refused before anything changes: the object keeps its list and HID.
         Logger().Warning("CHandleManager::MoveHandleToList() Handleliste %d ist voll (%d), Handle %08x bleibt\n", list,
-                         GetMaxHandleCount(list), static_cast<uint32_t>(hid));
+                         m_Registry.GetCapacity(list), static_cast<uint32_t>(hid));
         return false;
     }
     m_Selection.RemoveFromSelection(handle);
@@ -183,12 +178,12 @@ bool CHandleManager::MoveHandleToList(HID hid, int32_t list, HID& newHid)
     handle->OnHandleListChanged(hid, newHid);
     m_Registry.AddNew(handle);
     m_Registry.RemoveOnDemand(hid);
-    AddGuidCount(oldList, handle->m_GUID, -1);
-    AddGuidCount(list, handle->m_GUID, 1);
+    AddGuidCount(oldList, handle->GetTypeGUID(), -1);
+    AddGuidCount(list, handle->GetTypeGUID(), 1);
     if (grid)
         grid->AddHandle(handle);
     if (CHandle* linked = handle->GetLinkedHandle())
-        linked->m_LinkedHID = newHid;
+        linked->SetLinkedHID(newHid);
     return true;
 }
 
@@ -196,8 +191,8 @@ void CHandleManager::MoveAllHandlesToList(int32_t from, int32_t to)
 {
     if (from < 0 || from >= HANDLE_LIST_PLAYER_COUNT || to < 0 || to >= HANDLE_LIST_PLAYER_COUNT)
         return;
-    for (int32_t slot = 0; slot < GetMaxHandleCount(from); ++slot)
-        if (const CHandle* handle = GetHandleInSlot(from, slot))
+    for (int32_t slot = 0; slot < m_Registry.GetCapacity(from); ++slot)
+        if (const CHandle* handle = m_Registry.InSlot(from, slot))
             ChangeHandleList(handle->GetHID(), to);
 }
 
@@ -206,18 +201,13 @@ bool CHandleManager::IsHandleListRunning(int32_t list) const
     return m_Registry.IsRunning(list);
 }
 
-const std::vector<HID>& CHandleManager::GetTempRunningHandles(int32_t list) const
-{
-    return m_Registry.GetTempRunning(list);
-}
-
 void CHandleManager::StopHandleList(int32_t list)
 {
     if (!IsHandleListRunning(list))
         return;
     m_Registry.SetRunning(list, false);
-    for (int32_t slot = 0; slot < GetMaxHandleCount(list); ++slot)
-        if (CHandle* handle = GetHandleInSlot(list, slot)) {
+    for (int32_t slot = 0; slot < m_Registry.GetCapacity(list); ++slot)
+        if (CHandle* handle = m_Registry.InSlot(list, slot)) {
             handle->OnListStopped(false);
             RemoveFromGameTickList(handle);
         }
@@ -236,8 +226,8 @@ void CHandleManager::StartHandleList(int32_t list)
             m_Registry.QueueKill(hid);
     ProcessKillList();
     m_Registry.SetRunning(list, true);
-    for (int32_t slot = 0; slot < GetMaxHandleCount(list); ++slot)
-        if (CHandle* handle = GetHandleInSlot(list, slot)) {
+    for (int32_t slot = 0; slot < m_Registry.GetCapacity(list); ++slot)
+        if (CHandle* handle = m_Registry.InSlot(list, slot)) {
             handle->OnListStarted(false);
             AddToGameTickList(handle);
         }
@@ -255,7 +245,7 @@ void CHandleManager::AddTempRunningHandle(HID hid, bool keepOnMap)
     m_Registry.AddTempRunning(list, hid);
     if (!keepOnMap)
         handle->OnListStarted(true);
-    handle->m_GameTickListIndex = 0;
+    handle->SetGameTickListIndex(0);
 }
 
 void CHandleManager::RemoveTempRunningHandle(HID hid)

@@ -227,8 +227,8 @@ bool CHandleManager::LoadHandles(CTextArchive& a)
         const bool named = ParseHidName(name, hid);
         const int32_t list = HIDList(hid);
         const int32_t slot = HIDSlot(hid);
-        if (!named || IsNoHID(hid) || list >= HANDLE_LIST_COUNT || slot >= GetMaxHandleCount(list) ||
-            GetHandleInSlot(list, slot)) {
+        if (!named || IsNoHID(hid) || list >= HANDLE_LIST_COUNT || slot >= m_Registry.GetCapacity(list) ||
+            m_Registry.InSlot(list, slot)) {
             Logger().Warning("CHandleManager: gespeichertes Objekt \"%s\" nennt keinen freien Platz, ignoriert.\n",
                              name.c_str());
             a.SetLoadFailed();

@@ -33,8 +33,8 @@ void CHandleManager::SendMessageToList(int32_t list, const CMessageBlock& block)
 {
     if (list < 0 || list >= HANDLE_LIST_PLAYER_COUNT)
         return;
-    for (int32_t slot = 0; slot < GetMaxHandleCount(list); ++slot)
-        if (CHandle* h = GetHandleInSlot(list, slot)) {
+    for (int32_t slot = 0; slot < m_Registry.GetCapacity(list); ++slot)
+        if (CHandle* h = m_Registry.InSlot(list, slot)) {
             // A receiver may write its answer into the block: every object gets the block as sent.
             CMessageBlock copy = block;
             h->SendMessage(copy);
@@ -45,8 +45,8 @@ int32_t CHandleManager::NotifyTradingBuilding(int32_t list)
 {
     if (list < 0 || list > HANDLE_LIST_NEUTRAL)
         return 0;
-    for (int32_t slot = 0; slot < GetMaxHandleCount(list); ++slot) {
-        CHandle* h = GetHandleInSlot(list, slot);
+    for (int32_t slot = 0; slot < m_Registry.GetCapacity(list); ++slot) {
+        CHandle* h = m_Registry.InSlot(list, slot);
         if (!h)
             continue;
         for (GUID guid : kTradingBuildingGuids)
@@ -58,8 +58,8 @@ int32_t CHandleManager::NotifyTradingBuilding(int32_t list)
 
 void CHandleManager::KillDeadNeutrals()
 {
-    for (int32_t slot = 0; slot < GetMaxHandleCount(HANDLE_LIST_NEUTRAL); ++slot)
-        if (CHandle* h = GetHandleInSlot(HANDLE_LIST_NEUTRAL, slot))
+    for (int32_t slot = 0; slot < m_Registry.GetCapacity(HANDLE_LIST_NEUTRAL); ++slot)
+        if (CHandle* h = m_Registry.InSlot(HANDLE_LIST_NEUTRAL, slot))
             if (h->HasStatus(STATUS_DIED))
                 KillHandle(h->GetHID());
 }

@@ -38,7 +38,7 @@ void CHandleManagerTick::TickGameTickList(int32_t index, int32_t elapsed)
         order.push_back(handle->GetHID());
     for (HID hid : order) {
         CHandle* handle = m_Manager.GetHandle(hid, false);
-        if (handle && handle->m_GameTickListIndex == index)
+        if (handle && handle->GetGameTickListIndex() == index)
             handle->DoGameTick(elapsed);
     }
 }

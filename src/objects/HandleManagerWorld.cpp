@@ -70,7 +70,7 @@ bool CHandleManagerWorld::Init(int32_t xSize, int32_t zSize, const ITerrainHeigh
 bool CHandleManager::InitWorldGrids(int32_t xSize, int32_t zSize, const ITerrainHeights* terrain)
 {
     // Objects still alive must not hand their render handles to snapshots that are gone.
-    m_Registry.ForEach([](CHandle& handle) { handle.m_DiscoveredHandle = nullptr; });
+    m_Registry.ForEach([](CHandle& handle) { handle.SetDiscoveredHandle(nullptr); });
     m_Fog->DropGrids();
     if (!m_World->Init(xSize, zSize, terrain, m_GameEngine ? m_GameEngine->GetPathPlanner() : nullptr))
         return false;
@@ -146,7 +146,7 @@ void CHandleManagerWorld::RegisterDiscovered(CHandle* handle)
         return;
     const bool dynamic = handle->HasProperty(PROPERTY_TENT, true);
     auto snapshot = std::make_unique<CDiscoveredHandle>(*handle, &m_Manager, dynamic, false);
-    handle->m_DiscoveredHandle = snapshot.get();
+    handle->SetDiscoveredHandle(snapshot.get());
     if (dynamic)
         m_DynamicDiscovered.push_back(std::move(snapshot));
     else
@@ -175,8 +175,9 @@ void CHandleManagerWorld::AddHiddenNow(CDiscoveredHandle* snapshot)
 void CHandleManagerWorld::ProcessSnapshotRemovals()
 {
     for (CDiscoveredHandle* snapshot : m_DiscoveredDeleteQueue) {
-        if (CHandle* object = m_Manager.GetHandle(snapshot->GetHID(), false); object && object->m_DiscoveredHandle == snapshot)
-            object->m_DiscoveredHandle = nullptr;
+        if (CHandle* object = m_Manager.GetHandle(snapshot->GetHID(), false);
+            object && object->GetDiscoveredHandle() == snapshot)
+            object->SetDiscoveredHandle(nullptr);
         m_HiddenNow.erase(std::remove(m_HiddenNow.begin(), m_HiddenNow.end(), snapshot),
                                   m_HiddenNow.end());
         if (snapshot->IsDynamic())
@@ -241,9 +242,4 @@ void CHandleManager::QueueDiscoveredDelete(CDiscoveredHandle* snapshot)
 void CHandleManager::ProcessSnapshotRemovals()
 {
     m_World->ProcessSnapshotRemovals();
-}
-
-PathPlanner* CHandleManager::GetPathPlanner() const
-{
-    return m_World->GetPathPlanner();
 }

@@ -52,7 +52,7 @@ public:
     bool MatchInt(int32_t id, uint32_t& m) const
     {
         if (id == match_detail::kOwnMatchInt) {
-            m = m_H.m_MatchInt;
+            m = m_H.GetMatchInt(0);
             return true;
         }
         if (!HasProperty(id))
@@ -62,12 +62,12 @@ public:
     }
     bool HasProperty(int32_t id) const { return IsPropertySlot(id) && m_H.HasProperty(id, false); }
     bool HasAnyProperty(int32_t id) const { return IsPropertySlot(id) && m_H.HasProperty(id, true); }
-    GUID Guid() const { return m_H.m_GUID; }
+    GUID Guid() const { return m_H.GetTypeGUID(); }
     void Load(int32_t& amount, int32_t& kind) const { m_H.GetLoad(amount, kind); }
     bool EnergyLost() const { return ValueNotFull(match_detail::kValueHitPoints); }
     bool ExtraEnergyLost() const { return ValueNotFull(match_detail::kValueExtraEnergy); }
-    int32_t CellX() const { return m_H.m_RasterPos.x; }
-    int32_t CellZ() const { return m_H.m_RasterPos.y; }
+    int32_t CellX() const { return m_H.GetRasterPos().x; }
+    int32_t CellZ() const { return m_H.GetRasterPos().y; }
 
 private:
     bool ValueNotFull(int32_t id) const { return m_H.GetValues().HasValue(id) && !m_H.GetValues().IsFull(id); }
@@ -179,8 +179,8 @@ bool LiveSteps::CallMethod(const CHandle& object, const MatchRule& rule)
         const CHandle* q = FindQuestioner(object, rule);
         if (!q)
             return false;
-        const Fixed dx = IntToFixed(q->m_RasterPos.x - object.m_RasterPos.x);
-        const Fixed dz = IntToFixed(q->m_RasterPos.y - object.m_RasterPos.y);
+        const Fixed dx = IntToFixed(q->GetRasterPos().x - object.GetRasterPos().x);
+        const Fixed dz = IntToFixed(q->GetRasterPos().y - object.GetRasterPos().y);
         return FixedToInt(FixedLength2D(dx, dz)) <= q->GetValues().GetCurrent(VALUE_SIGHT) / kMethodDivisorSight;
     }
     case MM_METHOD_HARVESTING_POSITION_FREE:
@@ -253,9 +253,9 @@ bool LiveSteps::InVisionCone(const CHandle& object, const MatchRule& rule)
     if (!q)
         return false;
     const Fixed angle = FixedAtan2(WrapSub(object.m_Pos.m_z, q->m_Pos.m_z), WrapSub(object.m_Pos.m_x, q->m_Pos.m_x));
-    Fixed facing = q->m_Direction;
+    Fixed facing = q->GetDirection();
     if (q->HasStatus(STATUS_ISCREW))
-        facing = FixedNormalizeAngle(WrapAdd(facing, q->m_RelDirection));
+        facing = FixedNormalizeAngle(WrapAdd(facing, q->GetRelDirection()));
     const Fixed d = FixedNormalizeAngle(WrapSub(angle, facing));
     const Fixed cone = IntToFixed(rule.m_Target.m_ConeAngle);
     return -cone < d && d < cone;
@@ -283,7 +283,7 @@ bool LiveSteps::IsVulnerable(const CHandle& object, const MatchRule& rule)
     CMessageBlock hit = CMessageBlock::WithCount(PMSG_ENERGY_ADDHITPOINTS, COwnMessages::HIT_RECORD_SIZE);
     hit.SetParam(COwnMessages::HIT_ATTACKPOINTS, kStandardAttackPoints);
     hit.SetParam(COwnMessages::HIT_ATTACKER_HID, static_cast<int32_t>(q->GetHID()));
-    hit.SetParam(COwnMessages::HIT_ATTACKER_GUID, q->m_GUID);
+    hit.SetParam(COwnMessages::HIT_ATTACKER_GUID, q->GetTypeGUID());
     hit.SetParam(COwnMessages::HIT_ATTACKER_STATUS, static_cast<int32_t>(q->GetStatus()));
     hit.SetParam(COwnMessages::HIT_ATTACKER_X, q->m_Pos.m_x);
     hit.SetParam(COwnMessages::HIT_ATTACKER_Y, q->m_Pos.m_y);

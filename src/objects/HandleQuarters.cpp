@@ -4,6 +4,7 @@
 
 #include "objects/AttackModeMsg.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
@@ -75,7 +76,7 @@ bool CHandle::FindFreeSpotAround(Fixed range, CPoint2D& out)
 {
     const int32_t walkPlane = SendMessage(CMessageBlock(PMSG_PTTOPT_GETPPHANDLE_1X1, {}));
     CSectorGrid* grid = GetSectorGrid();
-    const PathPlanner* planner = m_HandleManager ? m_HandleManager->GetPathPlanner() : nullptr;
+    const PathPlanner* planner = m_HandleManager ? m_HandleManager->World().GetPathPlanner() : nullptr;
     if (walkPlane < 0 || walkPlane >= PATH_PLANE_COUNT || !grid || !planner)
         return false;
     constexpr int32_t kMoveClasses[PATH_PLANE_COUNT] = {9, 25, 10, 12};

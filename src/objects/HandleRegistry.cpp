@@ -286,7 +286,7 @@ void CHandleRegistry::AddToTickList(CHandle* handle)
     if (!handle)
         return;
     // A handle is only ever in the list its index names (a new one names none).
-    const int32_t index = handle->m_GameTickListIndex;
+    const int32_t index = handle->GetGameTickListIndex();
     if (index == 0 || index == 1) {
         const std::vector<CHandle*>& named = m_GameTickList[index];
         if (std::find(named.begin(), named.end(), handle) != named.end())
@@ -297,7 +297,7 @@ void CHandleRegistry::AddToTickList(CHandle* handle)
         !(handle->CheckMatchBits(kTickingResourceMatch) && handle->HasProperty(PROPERTY_BUILDING, true)))
         return;
     const int32_t target = m_GameTickList[1].size() < m_GameTickList[0].size() ? 1 : 0;
-    handle->m_GameTickListIndex = target;
+    handle->SetGameTickListIndex(target);
     m_GameTickList[target].push_back(handle);
 }
 
@@ -305,7 +305,7 @@ void CHandleRegistry::RemoveFromTickList(CHandle* handle)
 {
     if (!handle)
         return;
-    const int32_t index = handle->m_GameTickListIndex;
+    const int32_t index = handle->GetGameTickListIndex();
     if (index == 0 || index == 1)
         EraseRegistryEntry(m_GameTickList[index], handle);
 }
@@ -430,7 +430,7 @@ void CHandleRegistry::SerializeTickLists(CTextArchive& a)
                     a.SetLoadFailed();
                     continue;
                 }
-                handle->m_GameTickListIndex = i;
+                handle->SetGameTickListIndex(i);
                 m_GameTickList[i].push_back(handle);
             }
     if (found)
@@ -440,7 +440,7 @@ void CHandleRegistry::SerializeTickLists(CTextArchive& a)
         if (m_Lists[l].running)
             for (auto& slot : m_Lists[l].handles)
                 if (slot) {
-                    slot->m_GameTickListIndex = -1;
+                    slot->SetGameTickListIndex(-1);
                     AddToTickList(slot.get());
                 }
 }

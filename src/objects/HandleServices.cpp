@@ -25,7 +25,7 @@ CHandle* CHandle::GetQuarterParentRaw() const
 
 int32_t CHandle::GetPathRegion(int32_t plane, int32_t x, int32_t z) const
 {
-    const PathPlanner* planner = m_HandleManager ? m_HandleManager->GetPathPlanner() : nullptr;
+    const PathPlanner* planner = m_HandleManager ? m_HandleManager->World().GetPathPlanner() : nullptr;
     if (!planner)
         return PATH_CELL_BLOCKED;
     if (plane < 0)

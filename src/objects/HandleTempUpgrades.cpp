@@ -147,8 +147,8 @@ void CHandleManager::ApplyTempUpgradeToList(int32_t list, const TempUpgradeDef& 
     if (list < 0 || list >= HANDLE_LIST_PLAYER_COUNT)
         return;
     const std::vector<GUID> targets = m_Upgrades->GetUpgradeTargets(def.UpgradeGUID);
-    for (int32_t slot = 0; slot < GetMaxHandleCount(list); ++slot)
-        if (CHandle* h = GetHandleInSlot(list, slot))
+    for (int32_t slot = 0; slot < m_Registry.GetCapacity(list); ++slot)
+        if (CHandle* h = m_Registry.InSlot(list, slot))
             if (std::find(targets.begin(), targets.end(), h->GetTypeGUID()) != targets.end())
                 h->AddTempUpgrade(def);
 }

@@ -310,8 +310,8 @@ void CPlayerCommands::SetTax(const CMessageBlock& cmd)
         return;
     market->SendMessage(CMessageBlock(PMSG_TRADING_SET_TAXLEVEL, {v}));
     m_Manager.GetEconomy().WorkerPool().SetMorale(player, 100 - v);
-    for (int32_t slot = 0; slot < m_Manager.GetMaxHandleCount(player); ++slot)
-        if (CHandle* h = m_Manager.GetHandleInSlot(player, slot))
+    for (int32_t slot = 0; slot < m_Manager.Registry().GetCapacity(player); ++slot)
+        if (CHandle* h = m_Manager.Registry().InSlot(player, slot))
             if (h->HasProperty(PROPERTY_BOND_SLAVE, false))
                 h->SendMessage(CMessageBlock(PMSG_PTTOPT_SETMORALE, {100 - v, 0}));
 }

@@ -152,9 +152,9 @@ void CPlayerCommands::SetFormation(const CMessageBlock& cmd)
             continue;
         m_Manager.SetBannerFormation(leaderHID, BANNER_FORMATION_BASE + formation);
         const std::vector<HID> members = *m_Manager.FindBanner(leaderHID);
-        Fixed direction = leader->m_Direction;
+        Fixed direction = leader->GetDirection();
         if (leader->HasStatus(kCrewStatus))
-            direction = FixedNormalizeAngle(WrapAdd(leader->m_Direction, leader->m_RelDirection));
+            direction = FixedNormalizeAngle(WrapAdd(leader->GetDirection(), leader->GetRelDirection()));
         CGroupCommandMsg order;
         order.Create(static_cast<int32_t>(members.size()) + 1, leader->GetPosX(), leader->GetPosZ(), -1, formation,
                      direction, -1, 0);

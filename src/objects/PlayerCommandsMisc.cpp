@@ -202,7 +202,7 @@ void CPlayerCommands::Checksum(const CMessageBlock& cmd)
     CGameEngine* engine = m_Manager.GetGameEngine();
     if (cmd.Count() < 1 || !engine || !m_Manager.GetRecorder().IsPlayingBack())
         return;
-    if (cmd.Param(0) != m_Manager.GetLastCheckSum())
+    if (cmd.Param(0) != m_Manager.Tick().GetLastCheckSum())
         engine->PauseGame();
 }
 

@@ -36,8 +36,8 @@ constexpr Fixed SCATTER_FACTOR = 6144; // 1.5
 // The tree behaviour's free bit: one of its two work positions is open.
 constexpr int32_t MATCHCODE_FREE_TREE = 0x104;
 
-bool InBanner(const CHandle& h) { return h.m_BannerLeaderHID != HID_NONE && h.m_BannerLeaderHID != HID_INVALID; }
-bool FollowsLeader(const CHandle& h) { return InBanner(h) && h.m_BannerLeaderHID != h.GetHID(); }
+bool InBanner(const CHandle& h) { return h.GetBannerLeaderHID() != HID_NONE && h.GetBannerLeaderHID() != HID_INVALID; }
+bool FollowsLeader(const CHandle& h) { return InBanner(h) && h.GetBannerLeaderHID() != h.GetHID(); }
 } // namespace
 
 void CPlayerCommands::Attack(const CMessageBlock& cmd)
@@ -588,7 +588,7 @@ void CPlayerCommands::ManSiegeEngine(const CMessageBlock& cmd)
                                 CMessageBlock(PMSG_SIEGEENGINE_UNRESERVE, {unit->GetHID()}), engine->GetHID()),
                          true);
         unit->SetStatus(kStatusToSiegeEngine, true);
-        unit->m_LinkedHID = engine->GetHID();
+        unit->SetLinkedHID(engine->GetHID());
     }
 }
 

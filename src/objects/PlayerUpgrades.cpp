@@ -39,8 +39,8 @@ bool IsTarget(const std::vector<GUID>& targets, GUID guid)
 
 template <class F> void ForEachTarget(CHandleManager& hm, int32_t list, const std::vector<GUID>& targets, F&& f)
 {
-    for (int32_t slot = 0; slot < hm.GetMaxHandleCount(list); ++slot)
-        if (CHandle* h = hm.GetHandleInSlot(list, slot))
+    for (int32_t slot = 0; slot < hm.Registry().GetCapacity(list); ++slot)
+        if (CHandle* h = hm.Registry().InSlot(list, slot))
             if (IsTarget(targets, h->GetTypeGUID()))
                 f(*h);
 }
@@ -158,7 +158,7 @@ bool CPlayerUpgrades::StartCounterUpgrade(GUID upgrade, HID buildingHid)
     const int32_t list = building->GetHandleList();
     if (CountRunningCounterUpgrades(list) > 0)
         return false;
-    const int32_t cell = (building->m_RasterPos.x << 16) | (building->m_RasterPos.y & 0xFFFF);
+    const int32_t cell = (building->GetRasterPos().x << 16) | (building->GetRasterPos().y & 0xFFFF);
     if (!m_Manager.CanAfford(list, upgrade, false, cell))
         return false;
     m_Manager.ChargeCosts(list, upgrade, kPayPercent);

@@ -60,7 +60,7 @@ void RefuseReference(HID owner, const char* field, HID named)
 bool IsPossibleHID(const CHandleManager& manager, HID hid)
 {
     const int32_t list = HIDList(hid);
-    return !IsNoHID(hid) && list < HANDLE_LIST_COUNT && HIDSlot(hid) < manager.GetMaxHandleCount(list);
+    return !IsNoHID(hid) && list < HANDLE_LIST_COUNT && HIDSlot(hid) < manager.Registry().GetCapacity(list);
 }
 
 bool CheckLoadedHID(const CHandleManager& manager, HID owner, const char* field, HID named, SavedKind kind)
@@ -140,9 +140,9 @@ bool CheckLoadedObject(const CHandleManager& manager, const CHandle& object)
                          pos.m_z);
         ok = false;
     }
-    if (object.m_BannerFormation != 0 &&
-        (object.m_BannerFormation < BANNER_FORMATION_FIRST || object.m_BannerFormation > BANNER_FORMATION_LAST)) {
-        Logger().Warning("CHandleManager: Objekt 0x%08X hat Bannerformation %d.\n", hid, object.m_BannerFormation);
+    if (object.GetBannerFormation() != 0 &&
+        (object.GetBannerFormation() < BANNER_FORMATION_FIRST || object.GetBannerFormation() > BANNER_FORMATION_LAST)) {
+        Logger().Warning("CHandleManager: Objekt 0x%08X hat Bannerformation %d.\n", hid, object.GetBannerFormation());
         ok = false;
     }
     return ok;
@@ -152,22 +152,22 @@ bool CheckLoadedReferences(const CHandleManager& manager)
 {
     bool ok = true;
     for (int32_t list = 0; list < HANDLE_LIST_COUNT; ++list) {
-        for (int32_t slot = 0; slot < manager.GetMaxHandleCount(list); ++slot) {
-            const CHandle* object = manager.GetHandleInSlot(list, slot);
+        for (int32_t slot = 0; slot < manager.Registry().GetCapacity(list); ++slot) {
+            const CHandle* object = manager.Registry().InSlot(list, slot);
             if (!object)
                 continue;
             const HID hid = object->GetHID();
             // A link joins two objects that stand on the map (a rider and his horse, crew and
             // engine), a banner its leader of the same list. A link to an object gone since is
             // let be: the game treats it as none.
-            const CHandle* linked = manager.GetHandle(object->m_LinkedHID, false);
+            const CHandle* linked = manager.GetHandle(object->GetLinkedHID(), false);
             if (linked && linked->GetHandleList() > HANDLE_LIST_NEUTRAL) {
-                RefuseReference(hid, "m_LinkedHID", object->m_LinkedHID);
+                RefuseReference(hid, "m_LinkedHID", object->GetLinkedHID());
                 ok = false;
             }
-            const CHandle* leader = manager.GetHandle(object->m_BannerLeaderHID, false);
+            const CHandle* leader = manager.GetHandle(object->GetBannerLeaderHID(), false);
             if (leader && leader->GetHandleList() != list) {
-                RefuseReference(hid, "m_BannerLeaderHID", object->m_BannerLeaderHID);
+                RefuseReference(hid, "m_BannerLeaderHID", object->GetBannerLeaderHID());
                 ok = false;
             }
             // Only objects on the map hit: trees and resources attack nothing.
@@ -199,7 +199,7 @@ bool CheckLoadedReferences(const CHandleManager& manager)
                 if (const CProperty* behaviour = object->GetProperty(id))
                     ok = behaviour->CheckLoaded(manager) && ok;
         }
-        for (HID hid : manager.GetTempRunningHandles(list))
+        for (HID hid : manager.Registry().GetTempRunning(list))
             if (!manager.GetHandle(hid, false) || HIDList(hid) != list) {
                 RefuseReference(MakeHID(0, list, 0), "m_TempRunningHandles", hid);
                 ok = false;
@@ -214,7 +214,7 @@ bool CheckLoadedReferences(const CHandleManager& manager)
             ok = false;
         }
     }
-    for (const auto& [hid, list] : manager.GetPendingListChanges())
+    for (const auto& [hid, list] : manager.Registry().GetPendingMoves())
         if (!manager.GetHandle(hid, false) || list < 0 || list >= HANDLE_LIST_COUNT) {
             Logger().Warning("CHandleManager: m_MoveList nennt 0x%08X mit Liste %d, kein passendes Objekt.\n",
                              static_cast<unsigned>(hid), list);

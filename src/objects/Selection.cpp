@@ -39,12 +39,13 @@ bool CSelection::StandsOnMap(const CHandle& handle) const
 
 bool CSelection::IsSelectable(const CHandle& handle)
 {
-    return handle.m_Selectable && !handle.HasStatus(kNotSelectableBits);
+    return handle.GetSelectable() && !handle.HasStatus(kNotSelectableBits);
 }
 
 bool CSelection::IsSelected(const CHandle* handle) const
 {
-    return handle && (handle->m_IsSelected || std::find(m_Selection.begin(), m_Selection.end(), handle) != m_Selection.end());
+    return handle &&
+           (handle->IsSelected() || std::find(m_Selection.begin(), m_Selection.end(), handle) != m_Selection.end());
 }
 
 CHandle* CSelection::GetSelectableHandle(CHandle* handle) const
@@ -67,11 +68,11 @@ CHandle* CSelection::GetSelectableHandle(CHandle* handle) const
 
 void CSelection::Insert(CHandle* handle)
 {
-    const int32_t rank = m_Manager->GetHeroIndex(handle->m_GUID);
+    const int32_t rank = m_Manager->GetHeroIndex(handle->GetTypeGUID());
     auto at = m_Selection.end();
     if (rank != -1)
         at = std::find_if(m_Selection.begin(), m_Selection.end(), [&](const CHandle* member) {
-            const int32_t other = m_Manager->GetHeroIndex(member->m_GUID);
+            const int32_t other = m_Manager->GetHeroIndex(member->GetTypeGUID());
             return other == -1 || other > rank;
         });
     m_Selection.insert(at, handle);
@@ -97,7 +98,7 @@ void CSelection::SelectHandle(CHandle* handle, bool toggle)
     RebuildSelectionGroups();
     if (CPlayer* player = GroupingPlayer())
         player->AddToSelectedGroup(handle->GetHID());
-    handle->m_IsSelected = true;
+    handle->SetSelected(true);
     // Already marked, so selecting the rest of the banner does not come back here for it.
     m_Manager->SelectBanner(handle->GetHID());
     if (GetSelectionCount() > 1)
@@ -109,7 +110,7 @@ bool CSelection::RemoveFromSelection(CHandle* handle)
     auto it = std::find(m_Selection.begin(), m_Selection.end(), handle);
     if (it == m_Selection.end())
         return false;
-    handle->m_IsSelected = false;
+    handle->SetSelected(false);
     m_Selection.erase(it);
     if (CPlayer* player = GroupingPlayer())
         player->RemoveFromSelectedGroup(handle->GetHID());
@@ -129,7 +130,7 @@ CPlayer* CSelection::GroupingPlayer() const
 void CSelection::ClearSelection()
 {
     for (CHandle* handle : m_Selection)
-        handle->m_IsSelected = false;
+        handle->SetSelected(false);
     m_Selection.clear();
     // The groups stay: focusing still walks the old clusters while their objects exist.
     const int32_t local = m_Manager->GetLocalPlayer();
@@ -144,7 +145,7 @@ void CSelection::RemoveNonWalkersFromSelection(int32_t propertyId)
     auto keep = std::stable_partition(m_Selection.begin(), m_Selection.end(),
                                       [&](const CHandle* h) { return h->HasProperty(propertyId, true); });
     for (auto it = keep; it != m_Selection.end(); ++it)
-        (*it)->m_IsSelected = false;
+        (*it)->SetSelected(false);
     m_Selection.erase(keep, m_Selection.end());
     RebuildSelectionGroups();
 }
@@ -214,7 +215,8 @@ bool CSelection::FocusNextGroup(float& x, float& z)
 
 bool CSelection::SelectIfWaitingWorker(CHandle* handle)
 {
-    if (!handle || std::find(std::begin(kWorkerGuids), std::end(kWorkerGuids), handle->m_GUID) == std::end(kWorkerGuids))
+    if (!handle ||
+        std::find(std::begin(kWorkerGuids), std::end(kWorkerGuids), handle->GetTypeGUID()) == std::end(kWorkerGuids))
         return false;
     CMessageBlock query(PMSG_BONDSLAVE_GETSTATUS, {1, 0});
     if (handle->SendMessage(query) != kWorkerIdle)
@@ -228,10 +230,10 @@ bool CSelection::SelectNextWaitingWorker(int32_t list)
 {
     if (list < 0 || list >= HANDLE_LIST_PLAYER_COUNT)
         return false;
-    const int32_t capacity = m_Manager->GetMaxHandleCount(list);
+    const int32_t capacity = m_Manager->Registry().GetCapacity(list);
     for (int32_t step = 1; step <= capacity; ++step) {
         const int32_t slot = (m_WaitingWorkerCursor + step) % capacity;
-        if (SelectIfWaitingWorker(m_Manager->GetHandleInSlot(list, slot))) {
+        if (SelectIfWaitingWorker(m_Manager->Registry().InSlot(list, slot))) {
             m_WaitingWorkerCursor = slot;
             return true;
         }
@@ -250,14 +252,14 @@ CHandle* CSelection::SelectNextHandleOfGuid(GUID guid, int32_t list, uint32_t no
     m_NextOfGuidDeadline = now + NEXT_OF_GUID_MS;
 
     std::map<int32_t, int32_t>& cursors = m_Manager->Players().GetLastSelectedHandleIndex();
-    const int32_t capacity = m_Manager->GetMaxHandleCount(list);
+    const int32_t capacity = m_Manager->Registry().GetCapacity(list);
     auto cursor = cursors.find(guid);
     int32_t start = cursor == cursors.end() ? 0 : cursor->second;
     if (start < 0 || start >= capacity)
         start = 0;
     for (int32_t step = 0; step < capacity; ++step) {
         const int32_t slot = (start + step) % capacity;
-        CHandle* handle = m_Manager->GetHandleInSlot(list, slot);
+        CHandle* handle = m_Manager->Registry().InSlot(list, slot);
         if (!handle || handle->GetTypeGUID() != guid)
             continue;
         if (handle == first)
@@ -293,7 +295,7 @@ void CSelection::Forget(CHandle* handle)
         m_HighlightedHandle = nullptr;
     auto it = std::find(m_Selection.begin(), m_Selection.end(), handle);
     if (it != m_Selection.end()) {
-        handle->m_IsSelected = false;
+        handle->SetSelected(false);
         m_Selection.erase(it);
     }
 }

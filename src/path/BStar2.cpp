@@ -23,8 +23,8 @@ constexpr int64_t CONNECT_STEP_CEILING = 100000;
 
 Fixed UnitFacing(const CHandle& unit)
 {
-    return (unit.GetStatus() & STATUS_HEADING_RELATIVE) != 0 ? FixedNormalizeAngle(unit.m_Direction)
-                                                               : unit.m_Direction;
+    return (unit.GetStatus() & STATUS_HEADING_RELATIVE) != 0 ? FixedNormalizeAngle(unit.GetDirection())
+                                                               : unit.GetDirection();
 }
 
 void ScaleSpeeds(CSpeedInfo& speed, int32_t factor, bool divide)

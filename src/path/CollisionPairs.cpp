@@ -89,7 +89,7 @@ void CCollisionPairs::PassList(std::list<CCollisionPair>& list, bool soft)
                 handOver = false;
             else if (record.m_State == COLLPAIR_WATCHED) {
                 const Fixed apart = PointDistance(CPoint2D(high->m_Pos), CPoint2D(low->m_Pos));
-                handOver = apart <= WrapAdd(high->m_ColWarnRadius, low->m_ColWarnRadius);
+                handOver = apart <= WrapAdd(high->GetColWarnRadius(), low->GetColWarnRadius());
             }
         }
         if (handOver) {

@@ -7,6 +7,7 @@
 #include "objects/GroupCommandMsg.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/HandleStatus.h"
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
@@ -286,7 +287,7 @@ bool CUnitGroup::IsStraightLineFree(CHandle* leader, CHandle* member, int32_t pl
     const int32_t count = distance / unit_group::kLineSample;
     if (count == 0)
         return true;
-    PathPlanner* planner = m_HandleManager ? m_HandleManager->GetPathPlanner() : nullptr;
+    PathPlanner* planner = m_HandleManager ? m_HandleManager->World().GetPathPlanner() : nullptr;
     if (!planner)
         return true;
     const Fixed dx = WrapSub(b.m_x, a.m_x), dz = WrapSub(b.m_z, a.m_z);
@@ -380,7 +381,7 @@ bool CUnitGroup::OnMemberPath(HID leaderHID)
         points.push_back(unit_group::CellCentre(CPoint2D(p.m_x, p.m_z)));
     points.pop_back(); // the leader's own goal
     const auto sub = m_SubGroups.find(leaderHID);
-    PathPlanner* planner = m_HandleManager ? m_HandleManager->GetPathPlanner() : nullptr;
+    PathPlanner* planner = m_HandleManager ? m_HandleManager->World().GetPathPlanner() : nullptr;
     if (sub != m_SubGroups.end()) {
         for (HID hid : sub->second) {
             CHandle* follower = Member(hid);

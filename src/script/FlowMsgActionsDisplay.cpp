@@ -225,7 +225,7 @@ void CFlowMsgHandler::ActStartAmbient(FlowBlock& b)
 {
     size_t cursor = 2;
     const std::string name = ReadString(b, cursor);
-    m_GameEngine->m_GlobalAmbientList.push_back(name);
+    m_GameEngine->AddGlobalAmbient(name);
     Logger().Info("Starte Ambient %s\n", name.c_str());
     const CHandleManager* handles = m_GameEngine->GetHandleManager();
     ILevelServices* services = m_GameEngine->GetLevelServices();

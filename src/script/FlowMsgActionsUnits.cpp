@@ -295,8 +295,8 @@ void CFlowMsgHandler::ActNameObjectsInAreaOfPlayer(FlowBlock& b)
     CHandleManager* handles = m_GameEngine->GetHandleManager();
     if (!rect || !handles || player < 0 || player >= HANDLE_LIST_COUNT)
         return;
-    for (int32_t slot = 0; slot < handles->GetMaxHandleCount(player); ++slot)
-        if (const CHandle* handle = handles->GetHandleInSlot(player, slot)) {
+    for (int32_t slot = 0; slot < handles->Registry().GetCapacity(player); ++slot)
+        if (const CHandle* handle = handles->Registry().InSlot(player, slot)) {
             const RasterPos& cell = handle->GetRasterPos();
             if (cell.x >= rect->left && cell.x <= rect->right && cell.y >= rect->top && cell.y <= rect->bottom)
                 m_GameEngine->RegisterUnitName(name, handle->GetHID());

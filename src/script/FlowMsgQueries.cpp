@@ -198,7 +198,7 @@ void CFlowMsgHandler::QGuidSelected(FlowBlock& b)
 
 void CFlowMsgHandler::QEngineValue(FlowBlock& b)
 {
-    SetAnswer(b, m_GameEngine->m_FlowValue);
+    SetAnswer(b, m_GameEngine->GetFlowValue());
 }
 
 void CFlowMsgHandler::QUnitSeesUnit(FlowBlock& b)

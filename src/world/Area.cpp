@@ -69,7 +69,7 @@ void CArea::UpdateHandle(CHandle* handle)
 {
     if (!handle->Match(m_Chain.front(), m_Player, nullptr))
         return;
-    const bool inside = Contains(handle->m_RasterPos.x, handle->m_RasterPos.y);
+    const bool inside = Contains(handle->GetRasterPos().x, handle->GetRasterPos().y);
     const auto it = std::find(m_Handles.begin(), m_Handles.end(), handle);
     if (inside && it == m_Handles.end())
         m_Handles.push_back(handle);

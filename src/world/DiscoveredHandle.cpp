@@ -14,7 +14,7 @@ constexpr int32_t kValueExtraEnergy = 15;
 } // namespace
 
 CDiscoveredHandle::CDiscoveredHandle(CHandle& object, CHandleManager* manager, bool dynamic, bool force)
-    : m_HID(object.GetHID()), m_CellX(object.m_RasterPos.x), m_CellZ(object.m_RasterPos.y),
+    : m_HID(object.GetHID()), m_CellX(object.GetRasterPos().x), m_CellZ(object.GetRasterPos().y),
       m_HandleManager(manager), m_Dynamic(dynamic), m_WorldPos(object.m_Position), m_Valid(!dynamic),
       m_Matrix(object.GetWorldMatrix()), m_RenderHandle(object.GetRenderHandle())
 {
@@ -55,19 +55,19 @@ void CDiscoveredHandle::TakeSnapshot(const CHandle& object)
 {
     m_HasSnapshot = true;
     m_Matrix = object.GetWorldMatrix();
-    m_Direction = object.m_YRot;
+    m_Direction = object.GetYRot();
     m_WorldPos = object.m_Position;
-    m_ShowStatus = object.m_ShowStatus;
-    m_BuildProgress = object.m_BuildProgress;
+    m_ShowStatus = object.GetShowStatusWord();
+    m_BuildProgress = object.GetBuildProgress();
     m_Status = object.GetStatus();
-    m_GUID = object.m_GUID;
-    m_Selectable = object.m_Selectable && !object.HasStatus(STATUS_QUARTERED | STATUS_ISCREW);
+    m_GUID = object.GetTypeGUID();
+    m_Selectable = object.GetSelectable() && !object.HasStatus(STATUS_QUARTERED | STATUS_ISCREW);
     const CHandleValues& values = const_cast<CHandle&>(object).GetValues();
     m_HitPoints = values.GetCurrent(kValueHitPoints);
     m_Damaged = values.HasValue(kValueHitPoints) && !values.IsFull(kValueHitPoints);
     m_EnergyLost = values.HasValue(kValueExtraEnergy) && !values.IsFull(kValueExtraEnergy);
     object.GetLoad(m_Load, m_LoadKind);
-    m_OwnMatchInt = object.m_MatchInt;
+    m_OwnMatchInt = object.GetMatchInt(0);
     for (int32_t id = 0; id < PROPERTY_SLOT_COUNT; ++id) {
         const CProperty* p = object.GetProperty(id);
         m_Behaviours[static_cast<size_t>(id)] = object.HasProperty(id, false);
@@ -85,8 +85,8 @@ void CDiscoveredHandle::Update(int32_t player)
     if (m_Dynamic) {
         if (object && m_HandleManager->IsPositionVisible(object->m_Position, player, true)) {
             TakeSnapshot(*object);
-            m_CellX = object->m_RasterPos.x;
-            m_CellZ = object->m_RasterPos.y;
+            m_CellX = object->GetRasterPos().x;
+            m_CellZ = object->GetRasterPos().y;
             m_Valid = true;
         }
         if (!m_Valid)
@@ -97,7 +97,7 @@ void CDiscoveredHandle::Update(int32_t player)
                 m_HandleManager->QueueDiscoveredDelete(this);
                 return;
             }
-            if (object->m_RasterPos.x == m_CellX && object->m_RasterPos.y == m_CellZ)
+            if (object->GetRasterPos().x == m_CellX && object->GetRasterPos().y == m_CellZ)
                 TakeSnapshot(*object);
             else
                 m_Valid = false;

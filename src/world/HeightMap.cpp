@@ -155,12 +155,12 @@ void CHeightMap::RegisterHandleBox(const CHandle& handle, const CPoint3D& halfSi
                                    const std::vector<CPoint2D>& freeDummies)
 {
     constexpr GUID kNeverRegistered[] = {4900, 4901};
-    if (std::find(std::begin(kNeverRegistered), std::end(kNeverRegistered), handle.m_GUID) !=
+    if (std::find(std::begin(kNeverRegistered), std::end(kNeverRegistered), handle.GetTypeGUID()) !=
         std::end(kNeverRegistered))
         return;
-    Fixed heading = handle.m_Direction;
+    Fixed heading = handle.GetDirection();
     if (handle.HasStatus(STATUS_CREW_A | STATUS_CREW_B))
-        heading = FixedNormalizeAngle(WrapAdd(handle.m_Direction, handle.m_RelDirection));
+        heading = FixedNormalizeAngle(WrapAdd(handle.GetDirection(), handle.GetRelDirection()));
     auto footprint = RectangleFootprint(handle.m_Pos, heading, halfSize, handle.HasStatus(STATUS_DIED));
     if (freeCells)
         for (const CPoint2D& dummy : freeDummies) {

@@ -166,7 +166,7 @@ bool CSectorGrid::KeepsCells(const CHandle* handle, int32_t cellX, int32_t cellZ
 {
     if (!handle || !m_Initialized || !m_Areas.empty() || handle->GetHandleList() == HANDLE_LIST_TREES)
         return false;
-    const int32_t cx = handle->m_RasterPos.x, cz = handle->m_RasterPos.y;
+    const int32_t cx = handle->GetRasterPos().x, cz = handle->GetRasterPos().y;
     if (cx < 0 || cz < 0 || cellX < 0 || cellZ < 0)
         return false;
     // All four are not negative: their sectors by unsigned division, a shift.
@@ -189,8 +189,8 @@ void CSectorGrid::RefileInPlace(CHandle* handle)
 {
     // Removing and adding leave the handle last in its sector's lists and in each of its cells.
     // KeepsCells found the cell inside the map, so not negative.
-    const size_t s = SectorIndex(static_cast<int32_t>(static_cast<uint32_t>(handle->m_RasterPos.x) / SECTOR_SIZE),
-                                 static_cast<int32_t>(static_cast<uint32_t>(handle->m_RasterPos.y) / SECTOR_SIZE));
+    const size_t s = SectorIndex(static_cast<int32_t>(static_cast<uint32_t>(handle->GetRasterPos().x) / SECTOR_SIZE),
+                                 static_cast<int32_t>(static_cast<uint32_t>(handle->GetRasterPos().y) / SECTOR_SIZE));
     const bool mover = IsMover(handle);
     const auto general = std::find(m_General[s].begin(), m_General[s].end(), handle);
     if (general == m_General[s].end()) {
@@ -263,7 +263,7 @@ void CSectorGrid::AddHandle(CHandle* handle, bool unfiled)
 {
     if (!handle)
         return;
-    const int32_t cx = handle->m_RasterPos.x, cz = handle->m_RasterPos.y;
+    const int32_t cx = handle->GetRasterPos().x, cz = handle->GetRasterPos().y;
     // Negative cells are outside too, although their sector would round to 0.
     if (cx < 0 || cz < 0 || !IsSectorInside(cx / SECTOR_SIZE, cz / SECTOR_SIZE)) {
         Logger().WarningObject(handle->GetHID(), "Sitzt au\xdf" "erhalb des Levels. Wird ignoriert.\n");
@@ -298,7 +298,7 @@ bool CSectorGrid::RemoveHandle(CHandle* handle)
 {
     if (!handle || !m_Initialized)
         return false;
-    const int32_t cx = handle->m_RasterPos.x, cz = handle->m_RasterPos.y;
+    const int32_t cx = handle->GetRasterPos().x, cz = handle->GetRasterPos().y;
     const bool inside = cx >= 0 && cz >= 0 && IsSectorInside(cx / SECTOR_SIZE, cz / SECTOR_SIZE);
     const size_t s = inside ? SectorIndex(cx / SECTOR_SIZE, cz / SECTOR_SIZE) : 0;
     // An object not found in its own sector is taken out wherever it is listed, so that no
@@ -440,7 +440,7 @@ bool CSectorGrid::AnyInRect(const CellRect& rect, const MatchRule& filter, int32
     for (int32_t r = r0; r <= r1; ++r)
         for (int32_t c = c0; c <= c1; ++c)
             for (const CHandle* handle : trees ? m_Trees[SectorIndex(c, r)] : m_General[SectorIndex(c, r)])
-                if (rect.ContainsInclusive(handle->m_RasterPos.x, handle->m_RasterPos.y) &&
+                if (rect.ContainsInclusive(handle->GetRasterPos().x, handle->GetRasterPos().y) &&
                     handle->Match(filter, player, nullptr))
                     return true;
     return false;
@@ -459,7 +459,7 @@ void CSectorGrid::CollectInRect(const CellRect& rect, HandlePtrList& result, con
     for (int32_t r = r0; r <= r1; ++r)
         for (int32_t c = c0; c <= c1; ++c)
             for (CHandle* handle : trees ? m_Trees[SectorIndex(c, r)] : m_General[SectorIndex(c, r)])
-                if (rect.ContainsInclusive(handle->m_RasterPos.x, handle->m_RasterPos.y) &&
+                if (rect.ContainsInclusive(handle->GetRasterPos().x, handle->GetRasterPos().y) &&
                     handle->Match(filter, player, nullptr))
                     result.push_back(handle);
 }
@@ -500,7 +500,7 @@ int32_t CSectorGrid::RegisterArea(std::unique_ptr<CArea> area)
     HandlePtrList candidates;
     CollectInRect(a->GetBounds(), candidates, a->GetMatchRule(), a->GetPlayer());
     for (CHandle* handle : candidates)
-        if (a->Contains(handle->m_RasterPos.x, handle->m_RasterPos.y))
+        if (a->Contains(handle->GetRasterPos().x, handle->GetRasterPos().y))
             a->GetHandles().push_back(handle);
     return key;
 }

@@ -58,7 +58,7 @@ int32_t SendAsk(CHandle* handle, int32_t id)
                                                        const CPoint2D& pb)
 {
     const Fixed e = WrapAdd(a->m_ColRadius, b ? b->m_ColRadius : 0);
-    const Fixed o = WrapAdd(a->m_ColWarnRadius, b ? b->m_ColWarnRadius : 0);
+    const Fixed o = WrapAdd(a->GetColWarnRadius(), b ? b->GetColWarnRadius() : 0);
     const int64_t axis = std::max(std::abs(int64_t{WrapSub(pa.m_x, pb.m_x)}), std::abs(int64_t{WrapSub(pa.m_z, pb.m_z)}));
     return axis >= FIXED_ONE && axis >= e && axis >= o;
 }
@@ -75,7 +75,7 @@ int32_t NearPairOverlapCost(CHandle* a, CHandle* b, const CPoint2D& pa, const CP
                             bool ignoreFriends)
 {
     const Fixed e = WrapAdd(a->m_ColRadius, b ? b->m_ColRadius : 0);
-    const Fixed o = WrapAdd(a->m_ColWarnRadius, b ? b->m_ColWarnRadius : 0);
+    const Fixed o = WrapAdd(a->GetColWarnRadius(), b ? b->GetColWarnRadius() : 0);
     if (IsMoving(a) && (!b || IsMoving(b)))
         return 0;
     if (a->IsInIgnoreRegion() || a->m_ColRadius <= 0)
@@ -91,7 +91,7 @@ int32_t NearPairOverlapCost(CHandle* a, CHandle* b, const CPoint2D& pa, const CP
     if (b) {
         if (b->IsInIgnoreRegion() || b->m_ColRadius <= 0)
             return 0;
-        if (a->HasStatus(kStatusLinked) && a->m_LinkedHID == b->GetHID())
+        if (a->HasStatus(kStatusLinked) && a->GetLinkedHID() == b->GetHID())
             return 0;
         if (ignoreFriends && AreFriends(a, b))
             return 0;

@@ -151,8 +151,8 @@ bool CWallLineTools::BuildingStandsAt(int32_t player, int32_t x, int32_t z) cons
     if (m_Manager.GetBuildingGridCell(x, z))
         return true;
     // A site whose footprint is not marked yet stands there too.
-    for (int32_t slot = 0; slot < m_Manager.GetMaxHandleCount(player); ++slot) {
-        const CHandle* h = m_Manager.GetHandleInSlot(player, slot);
+    for (int32_t slot = 0; slot < m_Manager.Registry().GetCapacity(player); ++slot) {
+        const CHandle* h = m_Manager.Registry().InSlot(player, slot);
         if (h && h->HasProperty(PROPERTY_BUILDING, true) && FixedToInt(h->GetPosX()) == x && FixedToInt(h->GetPosZ()) == z)
             return true;
     }

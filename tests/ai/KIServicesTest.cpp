@@ -10,6 +10,7 @@
 #include "objects/FogState.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/PlayerCommandIds.h"
+#include "support/GameEngineProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -145,7 +146,7 @@ TEST(KIServices, VariablesOfThePlayersAIEngines)
     EXPECT_EQ(game.GetKIVariable(2, 1), 0);
 
     game.ToggleShowKISelection();
-    EXPECT_TRUE(game.m_IsShowKISelection);
+    EXPECT_TRUE(GameEngineProbe(game).m_IsShowKISelection);
     EXPECT_TRUE(game.SetKISelectionFlag(static_cast<HID>(k.soldierA), 3, true));
     EXPECT_TRUE(k.w.hm().GetHandle(static_cast<HID>(k.soldierA), false)->HasKISelectionFlag(3));
     EXPECT_FALSE(game.SetKISelectionFlag(static_cast<HID>(k.soldierA + 77), 3, true));

@@ -35,16 +35,16 @@ TEST(CameraCommands, ResetAndSetMoveTheCamera)
     camera->SetMapBounds(3200.0f, 3200.0f);
     CKVTCamera* view = camera.get();
     game.SetCamera(std::move(camera));
-    game.m_CameraOffset = Vector3(0.0f, 1000.0f, -1000.0f);
+    game.SetCameraOffset(Vector3(0.0f, 1000.0f, -1000.0f));
     view->SetView(Vector3(10, 900, 10), Vector3(10, 0, 500));
     EXPECT_EQ(ResetCameraCommand(&game), "Camera zur\xFC" "ckgesetzt");
     EXPECT_EQ(view->GetLookAt(), Vector3(1600, 0, 1600));
     EXPECT_EQ(SetCameraCommand(&game), "Camera gesetzt");
-    EXPECT_EQ(game.m_CameraTime, 250);
+    EXPECT_EQ(game.GetCameraTime(), 250);
     EXPECT_EQ(MovementViewCommand(&game, true), "MovementView ist aktiviert");
     EXPECT_TRUE(game.IsMovementView());
     EXPECT_EQ(MovementViewCommand(&game, false), "MovementView ist deaktiviert");
     EXPECT_FALSE(game.IsMovementView());
     EXPECT_EQ(RecordCameraCommand(&game, 3), "Aufzeichnung gestartet");
-    EXPECT_EQ(game.m_CamRecordFrames, 3);
+    EXPECT_EQ(game.GetCamRecordFrames(), 3);
 }

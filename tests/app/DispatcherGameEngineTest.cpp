@@ -127,9 +127,9 @@ TEST_F(GameCommands, PauseAndSpeed)
     Run("togglepause");
     EXPECT_TRUE(m_Engine.GetPauseState());
     Run("CamKeys(0)");
-    EXPECT_FALSE(m_Engine.m_IsCamKeys);
+    EXPECT_FALSE(m_Engine.IsCamKeys());
     Run("CamKeys(5)");
-    EXPECT_TRUE(m_Engine.m_IsCamKeys);
+    EXPECT_TRUE(m_Engine.IsCamKeys());
 }
 
 TEST_F(GameCommands, ListsTheHumanPlayersByColour)
@@ -328,7 +328,7 @@ TEST_F(GameCommands, NamedLightsAndFogModes)
     } fog[] = {{0, 7}, {1, 0}, {2, 1}, {5, 3}, {-1, 3}};
     for (const auto& c : fog) {
         EXPECT_EQ(Run("showfog(" + std::to_string(c.argument) + ")"), "");
-        EXPECT_EQ(m_Engine.GetHandleManager()->GetFogShowMode(), c.mode) << c.argument;
+        EXPECT_EQ(m_Engine.GetHandleManager()->GetFog().GetShowMode(), c.mode) << c.argument;
     }
 }
 

@@ -23,7 +23,7 @@ TEST(GameLogClock, OtherThreadsReadTheCountTheGameThreadLastSawAndNeverTheGame)
         CGameEngine game;
         CHandleManager& hm = *game.GetHandleManager();
         clock.SetGame(&game);
-        while (hm.GetGameTickCounter() < 3)
+        while (hm.Tick().GetGameTickCounter() < 3)
             hm.DoGameTick(50);
         EXPECT_EQ(ReadOnAnotherThread(clock), 0) << "nobody on the game's thread has looked since it stepped";
         clock.Refresh();

@@ -509,7 +509,7 @@ TEST_F(GameStart, LogLinesOfARunningGameCarryItsGameTime)
     int32_t now = game->GetClockMs();
     game->SetClock([&now] { return now; });
     game->InitTimeCounters();
-    ASSERT_EQ(game->GetHandleManager()->GetGameTickCounter(), 0) << "a fresh level";
+    ASSERT_EQ(game->GetHandleManager()->Tick().GetGameTickCounter(), 0) << "a fresh level";
     const int32_t before = game->GetTimeElapsed();
     EXPECT_EQ(Logger().FormatPrefix(LOG_INFO, -1, -1), "[00:00:00] INFO   :");
     // 6.2 s of game time in frames of two steps: minutes, seconds and hundredths of it.
@@ -712,7 +712,7 @@ TEST_F(GameStart, ARecordedGameIsPlayedBackFromTheSavegameList)
     EXPECT_TRUE(m_Control->IsPlayback());
     EXPECT_EQ(m_Control->GetCurLevelFile(), "data/levels/multiplayer/riverford.lvl");
     EXPECT_TRUE(game->GetHandleManager()->GetRecorder().IsPlayingBack());
-    EXPECT_EQ(game->GetHandleManager()->GetFogShowMode(), 7) << "the whole map shown";
+    EXPECT_EQ(game->GetHandleManager()->GetFog().GetShowMode(), 7) << "the whole map shown";
     game->GetHandleManager()->SelectHandleByHID(selectable);
     EXPECT_EQ(game->GetHandleManager()->GetSelectionCount(), 0) << "a playback selects nothing";
     EXPECT_EQ(m_Settings->IsAutoRecord, 0) << "a playback records nothing";

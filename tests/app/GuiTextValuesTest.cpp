@@ -139,8 +139,8 @@ TEST_F(GuiTextValues, MarketWorkerSharesScriptValuesAndTasksOfTheRunningGame)
     engines[1] = std::make_unique<CTriggerEngine>(&game, 1);
     engines[1]->SetVariable("wolves", 12);
     game.AddCountDown(CGameEngine::COUNTDOWN_CLOCK, 61999, 3, 0, IntXY{0, 40});
-    game.m_TaskMap[5] = true;
-    game.m_TaskMap[6] = false;
+    game.SetQuestTask(5, 1);
+    game.SetQuestTask(6, 0);
 
     struct Case {
         MarkupTag tag;

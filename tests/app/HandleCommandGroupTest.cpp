@@ -266,13 +266,13 @@ TEST_F(HandleCommands, TheNextWaitingWorkerIsSelectedAndLookedAt)
     for (int32_t job : {kBusy, kIdle, kIdle}) {
         CHandle* h = m_World.Create(GUID_WORKER, 0, 4 + 4 * static_cast<int32_t>(workers.size()), 6);
         ASSERT_NE(h, nullptr);
-        h->m_GUID = kWorkerOfNation1;
+        h->SetTypeGUID(kWorkerOfNation1);
         h->SetProperty(PROPERTY_BOND_SLAVE, std::make_unique<CFixedJob>(h, job));
         workers.push_back(h);
     }
     CHandle* other = m_World.Create(GUID_WORKER, 1, 20, 20);
     ASSERT_NE(other, nullptr);
-    other->m_GUID = kWorkerOfNation1;
+    other->SetTypeGUID(kWorkerOfNation1);
     other->SetProperty(PROPERTY_BOND_SLAVE, std::make_unique<CFixedJob>(other, kIdle));
     for (CHandle* next : {workers[1], workers[2], workers[1]}) {
         EXPECT_EQ(Run("selectnextwaitingworker"), "ok");

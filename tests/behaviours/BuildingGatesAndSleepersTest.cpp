@@ -127,7 +127,7 @@ TEST(SleepingBuildings, ABuildingPlacedOverASleeperPutsItToSleepAndWakesItWhenIt
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(Send(beneath, PMSG_BUILDING_ISSLEEPING), 1);
     EXPECT_EQ(Of(top).GetUndergroundBuilding(), kSleeper);
-    EXPECT_EQ(beneath->m_ShowStatus, 0u);
+    EXPECT_EQ(beneath->GetShowStatusWord(), 0u);
     EXPECT_FALSE(beneath->IsSelectable());
     EXPECT_TRUE(beneath->HasStatus(0x40000));
     EXPECT_FALSE(Of(beneath).IsFinished()) << "a sleeper is a site again";
@@ -139,7 +139,7 @@ TEST(SleepingBuildings, ABuildingPlacedOverASleeperPutsItToSleepAndWakesItWhenIt
     // The building on top goes: the sleeper wakes as a site to be finished again.
     EXPECT_EQ(Send(top, PMSG_BUILDING_FINALLYDEATH), 0);
     EXPECT_EQ(Send(beneath, PMSG_BUILDING_ISSLEEPING), 0);
-    EXPECT_EQ(beneath->m_ShowStatus, 4u);
+    EXPECT_EQ(beneath->GetShowStatusWord(), 4u);
     EXPECT_TRUE(beneath->IsSelectable());
     EXPECT_FALSE(beneath->HasStatus(0x40000));
     EXPECT_FALSE(Of(beneath).IsFinished());
@@ -173,10 +173,10 @@ TEST(BuildingRelocation, ALiftedBuildingIsSetDownWithNewLotsAndMeetingPoint)
     CHandle* house = world.Building(GUID_HOUSE, 0, 20, 20);
     ASSERT_NE(house, nullptr);
     ASSERT_TRUE(Of(house).IsPathBlocked());
-    const uint32_t shown = house->m_ShowStatus;
+    const uint32_t shown = house->GetShowStatusWord();
     Send(house, PMSG_BUILDING_LIFT);
     EXPECT_EQ(Send(house, PMSG_BUILDING_ISSLEEPING), 1);
-    EXPECT_EQ(house->m_ShowStatus, 0u);
+    EXPECT_EQ(house->GetShowStatusWord(), 0u);
     EXPECT_FALSE(house->IsSelectable());
     EXPECT_FALSE(Of(house).IsPathBlocked());
     EXPECT_FALSE(world.hm().GetBuildingGridCell(20, 20));
@@ -184,7 +184,7 @@ TEST(BuildingRelocation, ALiftedBuildingIsSetDownWithNewLotsAndMeetingPoint)
     house->SetPosition(CPoint3D(CPoint2D(IntToFixed(30) + 2048, IntToFixed(12) + 2048), 0), true, false);
     Send(house, PMSG_BUILDING_SETDOWN);
     EXPECT_EQ(Send(house, PMSG_BUILDING_ISSLEEPING), 0);
-    EXPECT_EQ(house->m_ShowStatus, shown);
+    EXPECT_EQ(house->GetShowStatusWord(), shown);
     EXPECT_TRUE(house->IsSelectable());
     EXPECT_TRUE(Of(house).IsPathBlocked());
     EXPECT_TRUE(world.hm().GetBuildingGridCell(30, 12));

@@ -26,8 +26,8 @@ constexpr int32_t kTickLimit = 400;
 int32_t CountOf(CHandleManager& hm, GUID guid, int32_t player = kOwner)
 {
     int32_t n = 0;
-    for (int32_t slot = 0; slot < hm.GetMaxHandleCount(player); ++slot)
-        if (CHandle* h = hm.GetHandleInSlot(player, slot); h && h->GetTypeGUID() == guid)
+    for (int32_t slot = 0; slot < hm.Registry().GetCapacity(player); ++slot)
+        if (CHandle* h = hm.Registry().InSlot(player, slot); h && h->GetTypeGUID() == guid)
             ++n;
     return n;
 }
@@ -130,7 +130,7 @@ TEST(BuildingProduction, TheSelectedBuildingShowsItsItemsShareDoneOnTheButtons)
     w.hm().DoGameTick(100);
     EXPECT_TRUE(shown().empty()) << "not selected";
 
-    house->m_IsSelected = true;
+    house->SetSelected(true);
     ASSERT_EQ(house->SendMessage(CMessageBlock(PMSG_BUILDING_ADDMAKEGUID, {GUID_WORKER})), 1);
     EXPECT_EQ(shown(), (std::vector<std::string>{"0 1"})) << "the queued item";
     for (int32_t i = 0; i < 8; ++i)
@@ -151,7 +151,7 @@ TEST(BuildingProduction, TheSelectedBuildingShowsItsItemsShareDoneOnTheButtons)
     ASSERT_EQ(house->SendMessage(CMessageBlock(PMSG_BUILDING_DELMAKEGUID, {0, GUID_WORKER})), 1);
     EXPECT_EQ(shown(), (std::vector<std::string>{"2147483647 0"})) << "the queued one cancelled";
 
-    house->m_IsSelected = false;
+    house->SetSelected(false);
     house->SendMessage(CMessageBlock(PMSG_BUILDING_REFRESHPROGRESS, std::initializer_list<int32_t>{}));
     EXPECT_TRUE(shown().empty());
 }

@@ -86,8 +86,8 @@ TEST_F(TreeRules, LastWoodFellsTheTreeOnce)
     for (int32_t i = 0; i < 16; ++i)
         behaviour->DoGameTick(100);
     EXPECT_EQ(behaviour->GetTreeStatus(), CPropertyTree::REGROWING);
-    EXPECT_EQ(tree->m_Scale.y, 0.0f);
-    EXPECT_EQ(tree->m_ZRot, 0.0f);
+    EXPECT_EQ(tree->GetScale().y, 0.0f);
+    EXPECT_EQ(tree->GetZRot(), 0.0f);
     EXPECT_FALSE(behaviour->IsFree());
     // 2500 ticks of growth bring it back full of wood.
     for (int32_t i = 0; i < 2600 && behaviour->GetTreeStatus() == CPropertyTree::REGROWING; ++i)
@@ -135,7 +135,7 @@ TEST_F(TreeRules, FelledTreeFallsVanishesAndGrowsBack)
         EXPECT_EQ(behaviour->GetTreeStatus(), r.status);
         EXPECT_EQ(behaviour->IsFree(), r.free);
         EXPECT_EQ(found(), r.free) << "a tree is found by the search for free trees while it is free";
-        EXPECT_NEAR(tree->m_Scale.y, r.scale, 0.001f);
+        EXPECT_NEAR(tree->GetScale().y, r.scale, 0.001f);
         EXPECT_EQ(tree->GetValues().GetCurrent(25), r.wood);
     }
     EXPECT_EQ(Ask(PMSG_TREE_GETWOOD, {1}), 1) << "the grown tree gives wood again";
@@ -149,7 +149,7 @@ TEST_F(TreeRules, FallRotationRunsHalfASecondOfFrames)
     float most = 0.0f;
     for (int32_t i = 0; i < 40; ++i) {
         behaviour->DoFrameTick(20);
-        most = std::max(most, tree->m_ZRot);
+        most = std::max(most, tree->GetZRot());
     }
     EXPECT_GT(most, 2.0f);
     EXPECT_LE(most, 2.3562f) << "(0.5)^2 x 3 pi at most";

@@ -43,7 +43,7 @@ TEST(GroupFormationScenario, ABannerOfThirtyArrivesInItsFormation)
     WalkingTestWorld t;
     std::vector<CHandle*> soldiers;
     CHandle* bearer = t.Soldier(12, 14);
-    bearer->m_MatchInt |= kStandardBearer;
+    bearer->SetMatchInt(bearer->GetMatchInt(0) | kStandardBearer);
     soldiers.push_back(bearer);
     for (int32_t row = 0; row < 5; ++row)
         for (int32_t col = 0; col < 6 && soldiers.size() < 30; ++col) {

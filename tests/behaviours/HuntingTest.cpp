@@ -138,7 +138,7 @@ TEST_F(Hunting, AFadeOutEndsAtNoneAfterEightyTicksAndTheAnimalGoes)
     const HID hid = deer->GetHID();
     deer->SendMessage(CMessageBlock(PMSG_ANIMAL_EVOKER_DIED, {}));
     EXPECT_FLOAT_EQ(Animal(deer).GetAlpha(), 1.0f);
-    EXPECT_FALSE(deer->m_Selectable);
+    EXPECT_FALSE(deer->GetSelectable());
     // A round ticks each object once: 79 ticks leave a trace, the 80th none.
     Rounds(10);
     EXPECT_GT(Animal(deer).GetAlpha(), 0.8f);
@@ -229,11 +229,11 @@ TEST_F(Hunting, ACarcassHandsOutItsMeatUntilNoneIsLeft)
         EXPECT_EQ(left, r.left) << r.name;
         EXPECT_EQ(Meat(carcass), r.left) << r.name;
         if (r.ask > 0) {
-            EXPECT_FLOAT_EQ(carcass->m_BuildProgress, r.progress) << r.name;
+            EXPECT_FLOAT_EQ(carcass->GetBuildProgress(), r.progress) << r.name;
         }
     }
     EXPECT_FALSE(carcass->CheckMatchBits(CPropertyEdibleAnimal::kHasMeat, 0, true)) << "no meat";
-    EXPECT_FALSE(carcass->m_Selectable);
+    EXPECT_FALSE(carcass->GetSelectable());
 }
 
 TEST_F(Hunting, ADeadAnimalRotsOneMeatEveryTwoSeconds)

@@ -54,7 +54,7 @@ TEST(NatureObject, ItsMatchBitsGiveItsRoles)
         CHandle* deco = world.Create(GUID_DECORATION, r.list, 20, 20);
         ASSERT_NE(deco, nullptr);
         ASSERT_TRUE(deco->HasProperty(PROPERTY_NATUR, true));
-        EXPECT_FALSE(deco->m_Selectable);
+        EXPECT_FALSE(deco->GetSelectable());
         EXPECT_EQ(HandleProbe(*deco).m_newAnimNr, r.anim);
         ASSERT_EQ(world.hm().GetFog().GetTempViews().size(), viewsBefore + r.views);
         if (r.views > 0) {

@@ -64,8 +64,8 @@ struct TentWorld : ObjectTestWorld {
     int32_t CountOf(GUID guid)
     {
         int32_t n = 0;
-        for (int32_t slot = 0; slot < hm().GetMaxHandleCount(kOwner); ++slot)
-            if (CHandle* h = hm().GetHandleInSlot(kOwner, slot))
+        for (int32_t slot = 0; slot < hm().Registry().GetCapacity(kOwner); ++slot)
+            if (CHandle* h = hm().Registry().InSlot(kOwner, slot))
                 n += h->GetTypeGUID() == guid && !h->HasStatus(STATUS_DIED);
         return n;
     }
@@ -90,7 +90,7 @@ TEST(Tent, PackedOntoATravoisAndSetUpAgainWhereTheTravoisWasSent)
     LogCapture log;
     EXPECT_EQ(world.tent->SendMessage(CMessageBlock(PMSG_TENT_PACK, {})), 0);
     EXPECT_EQ(world.Tent().GetTentStatus(), CPropertyTent::TENT_PACKING);
-    EXPECT_EQ(world.tent->m_ShowStatus, CPropertyTent::kShowProgress) << "the progress is shown meanwhile";
+    EXPECT_EQ(world.tent->GetShowStatusWord(), CPropertyTent::kShowProgress) << "the progress is shown meanwhile";
     CHandle* travois = world.Travois();
     ASSERT_NE(travois, nullptr) << log.All();
     EXPECT_EQ(travois->GetTypeGUID(), kTravois);
@@ -102,10 +102,10 @@ TEST(Tent, PackedOntoATravoisAndSetUpAgainWhereTheTravoisWasSent)
     EXPECT_EQ(world.CountOf(kTravois), 1) << "packing again meanwhile makes no second travois";
 
     world.Run(1200);
-    EXPECT_NEAR(world.tent->m_BuildProgress, 0.5f, 0.1f) << "half packed";
+    EXPECT_NEAR(world.tent->GetBuildProgress(), 0.5f, 0.1f) << "half packed";
     world.Run(1400);
     EXPECT_EQ(world.Tent().GetTentStatus(), CPropertyTent::TENT_IDLE);
-    EXPECT_LE(world.tent->m_BuildProgress, 0.05f);
+    EXPECT_LE(world.tent->GetBuildProgress(), 0.05f);
 
     // The walk's success message: set the tent up two cells south of where it stood.
     EXPECT_EQ(travois->SendMessage(CMessageBlock(PMSG_TRANSPORTTENT_UNPACK, {Cells(24.5), Cells(23.5)})), 0);
@@ -114,13 +114,13 @@ TEST(Tent, PackedOntoATravoisAndSetUpAgainWhereTheTravoisWasSent)
     EXPECT_EQ(world.tent->GetPosZ(), Cells(23.5));
     EXPECT_TRUE(world.hm().GetBuildingGridCell(24, 23)) << "its cells are taken at once";
     EXPECT_EQ(travois->SendMessage(CMessageBlock(PMSG_TRANSPORTTENT_GET_TENT, {})), 0);
-    EXPECT_FALSE(travois->m_Selectable);
+    EXPECT_FALSE(travois->GetSelectable());
 
     world.Run(CPropertyTent::kTransitionMs + 200);
     EXPECT_EQ(world.Tent().GetTentStatus(), CPropertyTent::TENT_IDLE);
-    EXPECT_GE(world.tent->m_BuildProgress, 0.95f);
+    EXPECT_GE(world.tent->GetBuildProgress(), 0.95f);
     EXPECT_EQ(world.CountOf(kTravois), 0) << "the travois is gone";
-    EXPECT_NE(world.tent->m_ShowStatus, CPropertyTent::kShowProgress);
+    EXPECT_NE(world.tent->GetShowStatusWord(), CPropertyTent::kShowProgress);
 }
 
 TEST(Tent, ATakenOrLonelyPlaceIsRefusedAndTheTravoisKeepsTheTent)
@@ -144,7 +144,7 @@ TEST(Tent, ATakenOrLonelyPlaceIsRefusedAndTheTravoisKeepsTheTent)
         EXPECT_EQ(travois->SendMessage(CMessageBlock(PMSG_TRANSPORTTENT_UNPACK, {Cells(c.x), Cells(c.z)})), -1);
         EXPECT_TRUE(log.Contains("Geht nicht mehr, ist bebaut!")) << log.All();
         EXPECT_EQ(travois->SendMessage(CMessageBlock(PMSG_TRANSPORTTENT_GET_TENT, {})), world.tentHid());
-        EXPECT_TRUE(travois->m_Selectable);
+        EXPECT_TRUE(travois->GetSelectable());
         EXPECT_EQ(world.Tent().GetTentStatus(), CPropertyTent::TENT_IDLE);
     }
 }

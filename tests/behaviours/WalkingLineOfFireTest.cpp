@@ -151,7 +151,7 @@ TEST(WalkingLineOfFire, ACarrierAsksTheUnitItCarries)
             archer.attack->SetMatchBits(MATCH_ATTACK_CHECK_LINE_OF_FIRE);
         if (c.carriedBit)
             carriedAttack->SetMatchBits(MATCH_ATTACK_CHECK_LINE_OF_FIRE);
-        archer.unit->m_LinkedHID = carried->GetHID();
+        archer.unit->SetLinkedHID(carried->GetHID());
         archer.unit->SetStatus(STATUS_CARRIING, true);
         CHandle* enemy = EnemyAt(t, *archer.unit, 0);
         t.hm().World().GetHeightMap()->SetHeight(12, 10, 3 * 4096, carried->GetHID() + 100, true);

@@ -218,7 +218,7 @@ TEST(WalkingPassing, AStepEndingOnAStillUnitMakesASoftPair)
         CHandle* walker = t.Soldier(10, 20);
         CHandle* other = t.world.Create(GUID_SOLDIER, 2, 11, 20);
         // Apart by at least both outer radii: nothing pairs them where they stand.
-        ASSERT_GE(IntToFixed(1), WrapAdd(walker->m_ColWarnRadius, other->m_ColWarnRadius));
+        ASSERT_GE(IntToFixed(1), WrapAdd(walker->GetColWarnRadius(), other->GetColWarnRadius()));
         walker->SetStatus(c.walkerStatus, true);
         other->SetStatus(c.otherStatus, true);
         BStarStep step;

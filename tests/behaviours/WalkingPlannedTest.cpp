@@ -1,5 +1,6 @@
 // Walks planned by the path planner: a soldier ordered across the map goes around a wall, and
 // one ordered across a river without a ford goes to the nearest place it can reach.
+#include "objects/HandleManagerWorld.h"
 #include "WalkingTestWorld.h"
 
 #include "game/GameEngine.h"
@@ -129,7 +130,7 @@ TEST(WalkingPlanned, AWindowEndBlockedAgainAfterARepairEndsThePlanning)
     hm.InitLevel(kCapacities, kMap, kMap, kTestTile, kTestTile, kTestTile, "");
     hm.GetTypeCatalog().ReadText(ReadDemoFile("data/gifcon/property.ini"));
     SetTypeDefaults(hm, GUID_SOLDIER, {{14, 120}, {16, kSoldierSpeedValue}, {28, 100}});
-    PathPlanner& planner = *hm.GetPathPlanner();
+    PathPlanner& planner = *hm.World().GetPathPlanner();
     planner.BuildPlanes(PATH_MASK_ALL);
     for (int32_t wall = 0; wall < 8; ++wall)
         for (int32_t z = 10 + wall * 14; z < 20 + wall * 14; ++z)

@@ -89,7 +89,7 @@ TEST(WalkingTypeValues, DemoSoldierWalksOnItsPlaneAtItsSpeed)
     EXPECT_EQ(WalkingProbe(w).m_SpeedInfo.m_MinSpeed, 0) << "the soldier can stand and turn on the spot";
     EXPECT_EQ(WalkingProbe(w).m_SpeedInfo.m_TurnSpeed, FixedDiv(IntToFixed(94), 12800));
     EXPECT_TRUE(WalkingProbe(w).m_SpeedInfo.m_InstantTurn);
-    EXPECT_EQ(soldier->m_ColWarnRadius, 2048);
+    EXPECT_EQ(soldier->GetColWarnRadius(), 2048);
     EXPECT_EQ(WalkingProbe(w).m_HowManyAttackersBeforeSurrounded, 1229 * 4 / 512);
     EXPECT_EQ(WalkingProbe(w).m_RunAnim, 2);
     CMessageBlock speed(PMSG_PTTOPT_GETCURSPEED, {});

@@ -5,6 +5,7 @@
 #include "behaviours/locomotion/PropPtToPtWalking.h"
 #include "behaviours/locomotion/WalkingIds.h"
 #include "game/GameEngine.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/ObjectTestWorld.h"
 #include "objects/PropertyIds.h"
 #include "path/PathPlanner.h"
@@ -47,7 +48,7 @@ public:
         hm().DoGameTick(kStepMs);
         hm().DoGameTick(kStepMs);
     }
-    PathPlanner& planner() { return *hm().GetPathPlanner(); }
+    PathPlanner& planner() { return *hm().World().GetPathPlanner(); }
 
     CHandle* Soldier(int32_t cx, int32_t cz) { return world.Create(GUID_SOLDIER, 1, cx, cz); }
     static CPropPtToPtWalking& Walk(CHandle* unit)

@@ -5,6 +5,7 @@
 #include "game/GameEngine.h"
 #include "objects/HandleManager.h"
 #include "script/TriggerEngine.h"
+#include "support/GameEngineProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ TEST(CountDowns, TheFlagGamesRunCountDownZeroForWhoeverHoldsTheFlags)
     for (const Game& g : games) {
         CGameEngine game;
         game.m_GameType = g.type;
-        game.m_TimeLimit = 120;
+        GameEngineProbe(game).m_TimeLimit = 120;
         for (size_t i = 0; i < g.steps.size(); ++i) {
             SCOPED_TRACE(std::string(g.name) + " step " + std::to_string(i));
             // A step's time passes first: a new holder starts the full time again.
@@ -61,7 +62,7 @@ TEST(CountDowns, AFlagTakenTellsTheFlagGame)
 {
     CGameEngine game;
     game.m_GameType = GAMETYPE_HOLD_FLAGS;
-    game.m_TimeLimit = 60;
+    GameEngineProbe(game).m_TimeLimit = 60;
     ASSERT_NE(game.GetHandleManager(), nullptr);
     game.GetHandleManager()->ChangeFlagsCounter(3, true);
     EXPECT_EQ(game.GetFlagOwner(), 3);

@@ -9,6 +9,7 @@
 #include "objects/ConfigValueStore.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/PropertyIds.h"
 #include "path/PathPlanner.h"
 
@@ -154,7 +155,7 @@ public:
 private:
     std::vector<CPoint2D> FreeCells(const Block& block, int32_t count) const
     {
-        const PathPlanner& planner = *m_Manager.GetPathPlanner();
+        const PathPlanner& planner = *m_Manager.World().GetPathPlanner();
         const int32_t plane = SoldierPlane();
         std::vector<CPoint2D> cells;
         for (int32_t i = 0; static_cast<int32_t>(cells.size()) < count && i < 8 * count; ++i) {

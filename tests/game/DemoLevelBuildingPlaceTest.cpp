@@ -24,8 +24,8 @@ constexpr int32_t kPlaceSearchRadius = 12;
 
 CHandle* FirstOfType(CHandleManager& hm, int32_t list, GUID guid)
 {
-    for (int32_t slot = 0; slot < hm.GetMaxHandleCount(list); ++slot)
-        if (CHandle* h = hm.GetHandleInSlot(list, slot))
+    for (int32_t slot = 0; slot < hm.Registry().GetCapacity(list); ++slot)
+        if (CHandle* h = hm.Registry().InSlot(list, slot))
             if (h->GetTypeGUID() == guid)
                 return h;
     return nullptr;

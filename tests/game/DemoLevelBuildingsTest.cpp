@@ -49,8 +49,8 @@ int32_t Bits(float f)
 std::vector<CHandle*> AllOf(CHandleManager& hm, int32_t list, GUID guid)
 {
     std::vector<CHandle*> found;
-    for (int32_t slot = 0; slot < hm.GetMaxHandleCount(list); ++slot)
-        if (CHandle* h = hm.GetHandleInSlot(list, slot))
+    for (int32_t slot = 0; slot < hm.Registry().GetCapacity(list); ++slot)
+        if (CHandle* h = hm.Registry().InSlot(list, slot))
             if (h->GetTypeGUID() == guid)
                 found.push_back(h);
     return found;
@@ -157,8 +157,8 @@ Outcome RunBarracks(std::string* savedMidway = nullptr)
     while (!behaviour->IsFinished() && ticks < kTickLimit) {
         hm.DoGameTick(100);
         ++ticks;
-        if (building->m_BuildProgress != last) {
-            last = building->m_BuildProgress;
+        if (building->GetBuildProgress() != last) {
+            last = building->GetBuildProgress();
             // Progress in tenths: the stages the scaffold shows.
             const float stage = static_cast<float>(static_cast<int32_t>(last * 10.0f)) / 10.0f;
             if (out.progress.empty() || out.progress.back() != stage)
@@ -215,8 +215,8 @@ Outcome RunBarracks(std::string* savedMidway = nullptr)
     // Units the level set down on blocked ground, and the builders when the site
     // closed, walk out to free ground once idle: through one another, since the first out
     // stands in the way of the next.
-    for (int32_t slot = 0; slot < hm.GetMaxHandleCount(kWestmark); ++slot) {
-        const CHandle* unit = hm.GetHandleInSlot(kWestmark, slot);
+    for (int32_t slot = 0; slot < hm.Registry().GetCapacity(kWestmark); ++slot) {
+        const CHandle* unit = hm.Registry().InSlot(kWestmark, slot);
         if (!unit || !unit->HasProperty(PROPERTY_WALKING, false))
             continue;
         const int32_t x = FixedToInt(unit->m_Pos.m_x), z = FixedToInt(unit->m_Pos.m_z);
@@ -916,7 +916,7 @@ TEST_F(DemoLevelBuildings, ALiftedBarracksNeitherTrainsNorShowsDamageUntilItIsSe
         hm.DoGameTick(100);
     EXPECT_EQ(AllOf(hm, kWestmark, kSoldier).size(), soldiers + 1) << "no pikeman while lifted";
     EXPECT_EQ(building->GetMakeGuid(), kSoldier);
-    EXPECT_EQ(barracks->m_ShowStatus, 0u) << "no damage shown while away";
+    EXPECT_EQ(barracks->GetShowStatusWord(), 0u) << "no damage shown while away";
 
     barracks->SendMessage(CMessageBlock(PMSG_BUILDING_SETDOWN, {}));
     EXPECT_FALSE(building->IsSleeping());
@@ -924,7 +924,7 @@ TEST_F(DemoLevelBuildings, ALiftedBarracksNeitherTrainsNorShowsDamageUntilItIsSe
     // Each list's behaviours run every second call of the manager's tick.
     hm.DoGameTick(100);
     hm.DoGameTick(100);
-    EXPECT_NE(barracks->m_ShowStatus & 32u, 0u) << "set down, its damage shows";
+    EXPECT_NE(barracks->GetShowStatusWord() & 32u, 0u) << "set down, its damage shows";
     for (int32_t i = 0; AllOf(hm, kWestmark, kSoldier).size() == soldiers + 1 && i < kTickLimit; ++i)
         hm.DoGameTick(100);
     EXPECT_EQ(AllOf(hm, kWestmark, kSoldier).size(), soldiers + 2) << "it trains on";

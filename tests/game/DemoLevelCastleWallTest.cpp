@@ -45,8 +45,8 @@ bool RunCommand(CHandleManager& hm, const std::vector<int32_t>& words)
 std::vector<CHandle*> WallPieces(CHandleManager& hm)
 {
     std::vector<CHandle*> found;
-    for (int32_t slot = 0; slot < hm.GetMaxHandleCount(kWestmark); ++slot)
-        if (CHandle* h = hm.GetHandleInSlot(kWestmark, slot); h && h->GetTypeGUID() == WALL_PIECE_GUID)
+    for (int32_t slot = 0; slot < hm.Registry().GetCapacity(kWestmark); ++slot)
+        if (CHandle* h = hm.Registry().InSlot(kWestmark, slot); h && h->GetTypeGUID() == WALL_PIECE_GUID)
             found.push_back(h);
     return found;
 }

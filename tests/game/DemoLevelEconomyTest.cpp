@@ -31,8 +31,8 @@ int32_t Bits(float f)
 
 CHandle* FirstOf(CHandleManager& hm, int32_t list, GUID guid)
 {
-    for (int32_t slot = 0; slot < hm.GetMaxHandleCount(list); ++slot)
-        if (CHandle* h = hm.GetHandleInSlot(list, slot))
+    for (int32_t slot = 0; slot < hm.Registry().GetCapacity(list); ++slot)
+        if (CHandle* h = hm.Registry().InSlot(list, slot))
             if (h->GetTypeGUID() == guid)
                 return h;
     return nullptr;
@@ -85,8 +85,8 @@ TEST(DemoLevelEconomy, WestmarkBuildsTrainsAndGathers)
 
     // Ostfurt cannot order Westmark's workers.
     CHandle* second = nullptr;
-    for (int32_t slot = 0; slot < hm.GetMaxHandleCount(kWestmark) && !second; ++slot)
-        if (CHandle* h = hm.GetHandleInSlot(kWestmark, slot))
+    for (int32_t slot = 0; slot < hm.Registry().GetCapacity(kWestmark) && !second; ++slot)
+        if (CHandle* h = hm.Registry().InSlot(kWestmark, slot))
             if (h->GetTypeGUID() == kDemoWorker && h != worker)
                 second = h;
     ASSERT_NE(second, nullptr);

@@ -53,8 +53,8 @@ bool RunCommand(CHandleManager& hm, int32_t sender, EPlayerCommand id, HID targe
 bool FindYard(CGameEngine& engine, CHandleManager& hm, int32_t& cx, int32_t& cz)
 {
     CHandle* any = nullptr;
-    for (int32_t slot = 0; slot < hm.GetMaxHandleCount(kWestmark) && !any; ++slot)
-        if (CHandle* h = hm.GetHandleInSlot(kWestmark, slot); h && h->GetTypeGUID() == kSoldier)
+    for (int32_t slot = 0; slot < hm.Registry().GetCapacity(kWestmark) && !any; ++slot)
+        if (CHandle* h = hm.Registry().InSlot(kWestmark, slot); h && h->GetTypeGUID() == kSoldier)
             any = h;
     if (!any)
         return false;

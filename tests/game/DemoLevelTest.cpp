@@ -187,7 +187,7 @@ TEST_F(DemoLevel, RiverBlocksWalkingExceptAtTheFord)
     }
     // A walker reaches the other bank over the ford: both meadows are one region, and a path
     // leads across.
-    PathPlanner& planner = *engine.GetHandleManager()->GetPathPlanner();
+    PathPlanner& planner = *engine.GetHandleManager()->World().GetPathPlanner();
     const uint16_t west = planner.GetRegionId(0, 20, 40);
     EXPECT_NE(west, PATH_CELL_BLOCKED);
     EXPECT_EQ(planner.GetRegionId(0, 108, 50), west);

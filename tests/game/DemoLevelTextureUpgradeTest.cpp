@@ -24,8 +24,8 @@ constexpr int32_t kTickLimit = 600;
 
 CHandle* HouseOf(CHandleManager& hm, int32_t list)
 {
-    for (int32_t slot = 0; slot < hm.GetMaxHandleCount(list); ++slot)
-        if (CHandle* h = hm.GetHandleInSlot(list, slot); h && h->GetTypeGUID() == kHouse)
+    for (int32_t slot = 0; slot < hm.Registry().GetCapacity(list); ++slot)
+        if (CHandle* h = hm.Registry().InSlot(list, slot); h && h->GetTypeGUID() == kHouse)
             return h;
     return nullptr;
 }

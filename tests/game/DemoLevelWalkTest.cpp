@@ -6,6 +6,7 @@
 
 #include "behaviours/locomotion/PropPtToPtWalking.h"
 #include "behaviours/locomotion/WalkingIds.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/PropertyIds.h"
 #include "path/PathPlanner.h"
 
@@ -60,8 +61,8 @@ uint64_t HashOf(const std::vector<Sample>& trace)
 // The camp's first soldier: its way out passes friends standing in the camp.
 CHandle* FirstSoldier(CHandleManager& hm)
 {
-    for (int32_t slot = 0; slot < hm.GetMaxHandleCount(kWestmarkList); ++slot)
-        if (CHandle* h = hm.GetHandleInSlot(kWestmarkList, slot))
+    for (int32_t slot = 0; slot < hm.Registry().GetCapacity(kWestmarkList); ++slot)
+        if (CHandle* h = hm.Registry().InSlot(kWestmarkList, slot))
             if (h->GetTypeGUID() == kWalkSoldier)
                 return h;
     return nullptr;
@@ -80,7 +81,7 @@ DemoWalk WalkAcrossRiverford(const char* folderName)
     run.loaded = !engine.HasLevelFailed() && soldier != nullptr;
     if (!run.loaded)
         return run;
-    PathPlanner& planner = *hm.GetPathPlanner();
+    PathPlanner& planner = *hm.World().GetPathPlanner();
     auto& walk = *static_cast<CPropPtToPtWalking*>(soldier->GetProperty(PROPERTY_WALKING));
     const CMessageBlock order(PMSG_PTTOPT_FINDTO, {static_cast<Fixed>(kGoalX * 4096), static_cast<Fixed>(kGoalZ * 4096), 0,
                                                    kOrderedFacing, kToleranceDegrees, 0});

@@ -5,6 +5,7 @@
 
 #include "game/GameEngine.h"
 #include "script/TriggerEngine.h"
+#include "support/GameEngineProbe.h"
 #include "support/ScratchFolder.h"
 
 #include <string>
@@ -115,18 +116,18 @@ TEST(ScriptHold, HeldScriptsNeitherActNorCountUntilLetGo)
     ASSERT_TRUE(folder.Write("late.abl", Block("late", "[AKTION=x360;da;1:x]\n")));
     ASSERT_TRUE(game.AddFlowControl(folder.File("clock.abl")));
     game.TickTriggerEngines(50);
-    ASSERT_EQ(game.m_CountDown, 89);
+    ASSERT_EQ(GameEngineProbe(game).m_CountDown, 89);
     game.ToggleTriggerEnginesHalted();
     EXPECT_TRUE(game.AreTriggerEnginesHalted());
     ASSERT_TRUE(game.AddFlowControl(folder.File("late.abl")));
     for (int i = 0; i < 100; ++i)
         game.TickTriggerEngines(50);
-    EXPECT_EQ(game.m_CountDown, 89) << "the clock stands while the scripts are held";
+    EXPECT_EQ(GameEngineProbe(game).m_CountDown, 89) << "the clock stands while the scripts are held";
     int32_t value = 0;
     EXPECT_FALSE(Script(game, 2).GetVariable("da", value));
     game.ToggleTriggerEnginesHalted();
     game.TickTriggerEngines(1000);
-    EXPECT_EQ(game.m_CountDown, 88);
+    EXPECT_EQ(GameEngineProbe(game).m_CountDown, 88);
     EXPECT_TRUE(Script(game, 2).GetVariable("da", value));
 }
 

@@ -7,6 +7,7 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
 #include "script/TriggerEngine.h"
+#include "support/GameEngineProbe.h"
 #include "support/ScratchFolder.h"
 #include "EngineSaveText.h"
 
@@ -94,13 +95,14 @@ protected:
     }
     std::vector<int32_t> Finished() const
     {
-        return std::vector<int32_t>(engine.m_SpeakingTextEvents.begin(), engine.m_SpeakingTextEvents.end());
+        const CIntList& events = GameEngineProbe(engine).m_SpeakingTextEvents;
+        return std::vector<int32_t>(events.begin(), events.end());
     }
     // Runs ms in steps of 50 while the line lasts; how long it ran.
     int32_t RunLine()
     {
         int32_t ms = 0;
-        while (engine.m_IsTextSpeaking && ms < 100000) {
+        while (GameEngineProbe(engine).m_IsTextSpeaking && ms < 100000) {
             engine.TickSpeaking(50);
             ms += 50;
         }
@@ -136,7 +138,7 @@ TEST_F(DialogTexts, ALineRunsAsLongAsItsSpeechOrItsText)
         engine.ShowDlgText(1, 0);
         // The sound stops on its own once its time is over.
         int32_t ms = 0;
-        while (engine.m_IsTextSpeaking && ms < 100000) {
+        while (GameEngineProbe(engine).m_IsTextSpeaking && ms < 100000) {
             if (ms + 50 >= row.speechMs)
                 feedback.playing = -1;
             engine.TickSpeaking(50);
@@ -144,7 +146,7 @@ TEST_F(DialogTexts, ALineRunsAsLongAsItsSpeechOrItsText)
         }
         EXPECT_EQ(ms, row.runs) << row.name;
         EXPECT_EQ(Finished(), (std::vector<int32_t>{1})) << row.name;
-        engine.m_SpeakingTextEvents.RemoveAll();
+        GameEngineProbe(engine).m_SpeakingTextEvents.RemoveAll();
     }
 }
 
@@ -162,10 +164,10 @@ TEST_F(DialogTexts, ALineStillSpeakingOutlivesItsCounter)
     engine.ShowDlgText(3, 0);
     for (int i = 0; i < 10; ++i)
         engine.TickSpeaking(50);
-    EXPECT_TRUE(engine.m_IsTextSpeaking);
+    EXPECT_TRUE(GameEngineProbe(engine).m_IsTextSpeaking);
     feedback.playing = -1;
     engine.TickSpeaking(50);
-    EXPECT_FALSE(engine.m_IsTextSpeaking);
+    EXPECT_FALSE(GameEngineProbe(engine).m_IsTextSpeaking);
 }
 
 TEST_F(DialogTexts, ThePausedGameHoldsTheSpokenLineAndLetsItGoOnWhenResumed)
@@ -198,14 +200,14 @@ TEST_F(DialogTexts, ANewLineReportsTheCutOffOneAtOnceAndItselfOnlyWhenItEnds)
 TEST_F(DialogTexts, NeitherSpeechNorTextShowsNothing)
 {
     engine.ShowDlgText(99, 0);
-    EXPECT_FALSE(engine.m_IsTextSpeaking);
+    EXPECT_FALSE(GameEngineProbe(engine).m_IsTextSpeaking);
     EXPECT_TRUE(feedback.gui.empty());
 }
 
 TEST_F(DialogTexts, AShownLineNoLongerCountsAsFinishedAndReportsAreConsumedOneByOne)
 {
-    engine.m_SpeakingTextEvents.AddTail(2);
-    engine.m_SpeakingTextEvents.AddTail(2);
+    GameEngineProbe(engine).m_SpeakingTextEvents.AddTail(2);
+    GameEngineProbe(engine).m_SpeakingTextEvents.AddTail(2);
     EXPECT_TRUE(engine.RemoveSpeakingTextEvent(2));
     EXPECT_TRUE(engine.IsSpeakingTextEvent(2));
     engine.ShowDlgText(2, 0);
@@ -238,10 +240,11 @@ TEST_F(DialogTexts, InfoTextsRunOneAndAHalfTimesTheirTextInTheirSlot)
     EXPECT_FALSE(engine.ShowInfoText(0, 99));
     EXPECT_TRUE(feedback.gui.empty());
     ASSERT_TRUE(engine.ShowInfoText(1, 2));
-    EXPECT_EQ(engine.m_ShowInfoTimer[1], 1500);
+    EXPECT_EQ(GameEngineProbe(engine).m_ShowInfoTimer[1], 1500);
     EXPECT_EQ(feedback.gui, (std::vector<GuiBlock>{{32, 3, 2, -1}}));
     EXPECT_EQ(feedback.sounds, (std::vector<std::string>{"SFX_TEXT"}));
-    EXPECT_EQ(std::vector<int32_t>(engine.m_InfoHistory.begin(), engine.m_InfoHistory.end()), (std::vector<int32_t>{2}));
+    const CIntList& history = GameEngineProbe(engine).m_InfoHistory;
+    EXPECT_EQ(std::vector<int32_t>(history.begin(), history.end()), (std::vector<int32_t>{2}));
     for (int i = 0; i < 29; ++i)
         engine.TickInfoTexts(50);
     EXPECT_TRUE(Finished().empty());
@@ -256,8 +259,8 @@ TEST_F(DialogTexts, AnInfoTextInABusySlotReportsTheOldOneAndRestarts)
     engine.TickInfoTexts(500);
     engine.ShowInfoText(0, 3);
     EXPECT_EQ(Finished(), (std::vector<int32_t>{2}));
-    EXPECT_EQ(engine.m_ShowInfoTimer[0], 600);
-    EXPECT_EQ(engine.m_ShowInfoTextID[0], 3);
+    EXPECT_EQ(GameEngineProbe(engine).m_ShowInfoTimer[0], 600);
+    EXPECT_EQ(GameEngineProbe(engine).m_ShowInfoTextID[0], 3);
 }
 
 TEST_F(DialogTexts, CinemaModeHidesEveryInfoTextAtTheNextTick)
@@ -268,8 +271,8 @@ TEST_F(DialogTexts, CinemaModeHidesEveryInfoTextAtTheNextTick)
     EXPECT_EQ(feedback.gui.back(), (GuiBlock{27, 1}));
     engine.TickInfoTexts(50);
     EXPECT_EQ(Finished(), (std::vector<int32_t>{2, 1}));
-    EXPECT_EQ(engine.m_ShowInfoTimer[0], 0);
-    EXPECT_EQ(engine.m_ShowInfoTimer[3], 0);
+    EXPECT_EQ(GameEngineProbe(engine).m_ShowInfoTimer[0], 0);
+    EXPECT_EQ(GameEngineProbe(engine).m_ShowInfoTimer[3], 0);
     // Turning off also fills the hero slots again after the bars go.
     const size_t before = feedback.gui.size();
     engine.SetCinemaScope(false);
@@ -321,7 +324,7 @@ TEST_F(DialogTexts, AnInGameDialogPausesTheGameInTheMenuFrameStyle)
     EXPECT_EQ(feedback.frames.at(3).Flags, 0x251);
     EXPECT_EQ(feedback.frames.at(3).Extent, (RectRecord{340, 300, 940, 420}));
     EXPECT_TRUE(engine.GetPauseState());
-    EXPECT_EQ(engine.m_InfoHistory.GetCount(), 1);
+    EXPECT_EQ(GameEngineProbe(engine).m_InfoHistory.GetCount(), 1);
 }
 
 TEST_F(DialogTexts, InfoFramesSurviveASavegameAndComeBackOnScreen)

@@ -39,15 +39,15 @@ struct ScenarioWorld : CommandWorld {
     int32_t CountOf(GUID guid)
     {
         int32_t n = 0;
-        for (int32_t slot = 0; slot < hm().GetMaxHandleCount(kMe); ++slot)
-            if (CHandle* h = hm().GetHandleInSlot(kMe, slot))
+        for (int32_t slot = 0; slot < hm().Registry().GetCapacity(kMe); ++slot)
+            if (CHandle* h = hm().Registry().InSlot(kMe, slot))
                 n += h->GetTypeGUID() == guid ? 1 : 0;
         return n;
     }
     CHandle* FirstOf(GUID guid)
     {
-        for (int32_t slot = 0; slot < hm().GetMaxHandleCount(kMe); ++slot)
-            if (CHandle* h = hm().GetHandleInSlot(kMe, slot))
+        for (int32_t slot = 0; slot < hm().Registry().GetCapacity(kMe); ++slot)
+            if (CHandle* h = hm().Registry().InSlot(kMe, slot))
                 if (h->GetTypeGUID() == guid)
                     return h;
         return nullptr;

@@ -4,6 +4,7 @@
 #include "core/MemFile.h"
 #include "core/TextArchive.h"
 #include "game/GameEngine.h"
+#include "support/GameEngineProbe.h"
 #include "support/TestCamera.h"
 #include "objects/HandleManager.h"
 #include "script/TriggerEngine.h"
@@ -206,7 +207,7 @@ TEST(GameSave, RootRoundTripKeepsOrderOfNamesAndEngines)
     saved.GetTriggerEngineMap()[4] = std::make_unique<CTriggerEngine>(&saved, 4);
     saved.GetTriggerEngineMap()[4]->SetCountdown(9000);
     saved.GetTriggerEngineMap()[40] = std::make_unique<CTriggerEngine>(&saved, 40);
-    saved.m_TaskMap[17] = true;
+    GameEngineProbe(saved).m_TaskMap[17] = true;
     saved.m_MainQuest[3] = {1, 4711};
     const std::string text = SaveEngine(saved);
 
@@ -221,7 +222,7 @@ TEST(GameSave, RootRoundTripKeepsOrderOfNamesAndEngines)
     ASSERT_NE(loaded.GetTriggerEngineMap().Lookup(4), nullptr);
     EXPECT_EQ((*loaded.GetTriggerEngineMap().Lookup(4))->GetCountdown(), 9000);
     EXPECT_EQ((*loaded.GetTriggerEngineMap().Lookup(40))->GetEngineID(), 40);
-    EXPECT_TRUE(loaded.m_TaskMap[17]);
+    EXPECT_TRUE(GameEngineProbe(loaded).m_TaskMap[17]);
     EXPECT_EQ(loaded.m_MainQuest[3].TextID, 4711);
     // Saving what was loaded gives the same members; texts in the same buckets may swap.
     EXPECT_EQ(SaveEngine(loaded).size(), text.size());
@@ -236,7 +237,7 @@ TEST(GameSave, SpeedFromAFileIsClampedAndTheCameraComesBack)
     const Vector3 eye = camera->GetEye();
     saved.SetCamera(std::move(camera));
     std::string text = SaveEngine(saved);
-    EXPECT_FALSE(saved.m_IsNextCamSet);
+    EXPECT_FALSE(GameEngineProbe(saved).m_IsNextCamSet);
     const std::string edited = ReplaceFirst(text, "<m_GameSpeed>10</>", "<m_GameSpeed>-10</>");
     ASSERT_NE(edited, text);
     text = edited;
@@ -244,9 +245,9 @@ TEST(GameSave, SpeedFromAFileIsClampedAndTheCameraComesBack)
     CGameEngine loaded;
     ASSERT_TRUE(LoadEngine(text, loaded));
     EXPECT_EQ(loaded.GetGameSpeed(), GAME_SPEED_MIN);
-    EXPECT_TRUE(loaded.m_IsNextCamSet);
-    EXPECT_EQ(loaded.m_NextFrom, eye);
-    EXPECT_EQ(loaded.m_NextAt, Vector3(10.0f, 0.0f, 10.0f));
+    EXPECT_TRUE(GameEngineProbe(loaded).m_IsNextCamSet);
+    EXPECT_EQ(GameEngineProbe(loaded).m_NextFrom, eye);
+    EXPECT_EQ(GameEngineProbe(loaded).m_NextAt, Vector3(10.0f, 0.0f, 10.0f));
 }
 
 TEST(GameSave, StartSettingsHoldResourcesPerPlayer)
@@ -280,13 +281,13 @@ TEST(GameStart, LobbySettingsAreTakenOverWithTheSpeedClamped)
     settings.difficulty = 2;
     engine.ApplyStartSettings(settings);
     EXPECT_EQ(engine.m_GameType, 2);
-    EXPECT_TRUE(engine.m_IsLockTeams);
-    EXPECT_FALSE(engine.m_IsSaveReplay);
-    EXPECT_TRUE(engine.m_IsMapExplored);
+    EXPECT_TRUE(GameEngineProbe(engine).m_IsLockTeams);
+    EXPECT_FALSE(GameEngineProbe(engine).m_IsSaveReplay);
+    EXPECT_TRUE(GameEngineProbe(engine).m_IsMapExplored);
     EXPECT_EQ(engine.GetResourceLevel(), 3);
     EXPECT_EQ(engine.GetGameSpeed(), GAME_SPEED_MAX);
     EXPECT_EQ(engine.GetCheckSumEnabled(), 6);
-    EXPECT_EQ(engine.m_TimeLimit, 45 * 60);
+    EXPECT_EQ(GameEngineProbe(engine).m_TimeLimit, 45 * 60);
     EXPECT_EQ(engine.GetDifficultyLevel(), 2);
     EXPECT_EQ(engine.GetMaxLivingSpace(), GAME_DEFAULT_MAX_LIVINGSPACE);
 }

@@ -104,8 +104,8 @@ public:
         }
         TraceResult result;
         for (int32_t list = 0; list < HANDLE_LIST_COUNT; ++list)
-            for (int32_t slot = 0; slot < hm().GetMaxHandleCount(list); ++slot)
-                if (CHandle* h = hm().GetHandleInSlot(list, slot)) {
+            for (int32_t slot = 0; slot < hm().Registry().GetCapacity(list); ++slot)
+                if (CHandle* h = hm().Registry().InSlot(list, slot)) {
                     m_Hash.Add(h->GetHID());
                     m_Hash.Add(HandleProbe(*h).m_FireStatus);
                     m_Hash.Add(h->GetValues().GetCurrent(VALUE_HITPOINTS));
@@ -119,7 +119,7 @@ public:
 
 private:
     // One of the players' objects, by a random slot; null when the slot is free.
-    CHandle* Pick(int32_t r) { return hm().GetHandleInSlot(r % kGamePlayers, (r / kGamePlayers) % kSlotsPerPlayer); }
+    CHandle* Pick(int32_t r) { return hm().Registry().InSlot(r % kGamePlayers, (r / kGamePlayers) % kSlotsPerPlayer); }
 
     void Direct()
     {
@@ -136,7 +136,7 @@ private:
             // The worn out die.
             for (int32_t list = 0; list < kGamePlayers; ++list)
                 for (int32_t slot = 0; slot < kSlotsPerPlayer; ++slot)
-                    if (CHandle* h = hm().GetHandleInSlot(list, slot))
+                    if (CHandle* h = hm().Registry().InSlot(list, slot))
                         if (h->GetValues().GetCurrent(VALUE_HITPOINTS) <= 0)
                             hm().KillHandle(h->GetHID());
         }
@@ -202,7 +202,7 @@ TEST(HeadlessGame, TraceIsTheSameInEveryRunAndBuild)
     EXPECT_GT(a.ticks, static_cast<int64_t>(start) * kSteps / 2);
     EXPECT_NE(a.objects, start);
     EXPECT_EQ(first.engine().GetTimeElapsed(), kSteps * GAME_STEP_MS);
-    EXPECT_EQ(first.hm().GetGameTickCounter(), kSteps / 2);
+    EXPECT_EQ(first.hm().Tick().GetGameTickCounter(), kSteps / 2);
     // Written by a GCC build, compared by every other build; a change of the simulation that
     // changes the trace on purpose writes the new line into the file.
     EXPECT_EQ(a.Text(), ReadGolden()) << "computed: " << a.Text();

@@ -7,6 +7,7 @@
 #include "game/GameChat.h"
 #include "game/GameFeedback.h"
 #include "game/Player.h"
+#include "support/GameEngineProbe.h"
 #include "world/ByteGrid.h"
 #include "objects/Handle.h"
 #include "objects/HandleManagerEconomy.h"
@@ -383,7 +384,7 @@ TEST_F(LevelScriptActions, ScriptValuesComeFromTheGamesCountsAndItsOwnChance)
 TEST_F(LevelScriptActions, ScriptsWaitWhileTheSettingsHoldTheAIForItsDebugger)
 {
     for (const int32_t setting : {1, 0}) {
-        m_Engine.m_KIStartState = setting;
+        GameEngineProbe(m_Engine).m_KIStartState = setting;
         CTriggerEngine* script = AddScript(Trigger("", "[AKTION=x360;lief;1:x]\n"));
         ASSERT_NE(script, nullptr);
         EXPECT_EQ(script->IsKiPaused(), setting != 0);
@@ -482,14 +483,14 @@ TEST_F(LevelScriptActions, SoundsAndAnAmbientSoundOfTheWholeMapAreStarted)
 {
     RecordingLevelServices services;
     m_Engine.SetLevelServices(&services);
-    m_Engine.m_GlobalAmbientList.clear();
+    GameEngineProbe(m_Engine).m_GlobalAmbientList.clear();
     LogCapture log;
     CTriggerEngine* script = AddScript(Trigger("", "[AKTION=x551;Wind:Wind]\n[AKTION=x507;2030:a]\n[AKTION=x540;2031:b]\n"));
     ASSERT_NE(script, nullptr);
     script->Tick(50);
     EXPECT_EQ(m_Texts.sounds, (std::vector<std::vector<int32_t>>{{2030, 68}, {2031, 34}}));
     EXPECT_EQ(services.ambients, (std::vector<std::string>{"wind"}));
-    EXPECT_EQ(m_Engine.m_GlobalAmbientList, (std::list<std::string>{"wind"}));
+    EXPECT_EQ(GameEngineProbe(m_Engine).m_GlobalAmbientList, (std::list<std::string>{"wind"}));
     EXPECT_TRUE(log.Contains("Starte Ambient wind"));
     m_Engine.SetLevelServices(nullptr);
 }

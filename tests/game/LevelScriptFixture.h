@@ -9,6 +9,7 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
 #include "script/TriggerEngine.h"
+#include "support/GameEngineProbe.h"
 #include "support/RecordingNetwork.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ protected:
     {
         const std::string file = "levelscripts/script" + std::to_string(++m_Scripts) + ".abl";
         EXPECT_TRUE(m_Folder.Write(file, text));
-        const int32_t id = m_Engine.m_LastTriggerEngineID;
+        const int32_t id = GameEngineProbe(m_Engine).m_LastTriggerEngineID;
         if (!m_Engine.AddFlowControl(file))
             return nullptr;
         return m_Engine.GetTriggerEngineMap()[id].get();
@@ -86,16 +87,16 @@ protected:
     std::vector<HID> Soldiers(int32_t list, size_t count)
     {
         std::vector<HID> out;
-        for (int32_t slot = 0; slot < m_Handles->GetMaxHandleCount(list) && out.size() < count; ++slot)
-            if (const CHandle* h = m_Handles->GetHandleInSlot(list, slot); h && h->GetTypeGUID() == kScriptSoldier)
+        for (int32_t slot = 0; slot < m_Handles->Registry().GetCapacity(list) && out.size() < count; ++slot)
+            if (const CHandle* h = m_Handles->Registry().InSlot(list, slot); h && h->GetTypeGUID() == kScriptSoldier)
                 out.push_back(h->GetHID());
         return out;
     }
     int32_t SoldiersInWestCamp(int32_t list)
     {
         int32_t n = 0;
-        for (int32_t slot = 0; slot < m_Handles->GetMaxHandleCount(list); ++slot)
-            if (const CHandle* h = m_Handles->GetHandleInSlot(list, slot); h && h->GetTypeGUID() == kScriptSoldier) {
+        for (int32_t slot = 0; slot < m_Handles->Registry().GetCapacity(list); ++slot)
+            if (const CHandle* h = m_Handles->Registry().InSlot(list, slot); h && h->GetTypeGUID() == kScriptSoldier) {
                 const RasterPos& c = h->GetRasterPos();
                 n += c.x >= kWestLeft && c.x <= kWestRight && c.y >= kWestTop && c.y <= kWestBottom;
             }

@@ -5,6 +5,7 @@
 #include "engine/models/ModelManager.h"
 #include "engine/object3d/3DObject.h"
 #include "game/Player.h"
+#include "support/GameEngineProbe.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -184,7 +185,7 @@ TEST(LevelStart, TheLevelScriptTriggerFileBesideTheWld)
             LoadWholeLevel(engine, FixtureFolder::kLevel);
         ASSERT_FALSE(engine.HasLevelFailed());
         EXPECT_EQ(engine.GetTriggerEngineMap().size(), c.engines);
-        EXPECT_EQ(engine.m_LastTriggerEngineID, 1 + static_cast<int32_t>(c.engines));
+        EXPECT_EQ(GameEngineProbe(engine).m_LastTriggerEngineID, 1 + static_cast<int32_t>(c.engines));
         if (c.engines == 1) {
             const CTriggerEngine* script = engine.GetTriggerEngineMap().Lookup(1)->get();
             EXPECT_EQ(script->GetFileDir(), "data/levels/fixture/");

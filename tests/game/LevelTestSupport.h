@@ -62,8 +62,8 @@ inline std::string ArchiveAllHandles(CHandleManager& manager)
 {
     std::string text;
     for (int32_t list = 0; list < HANDLE_LIST_COUNT; ++list)
-        for (int32_t slot = 0; slot < manager.GetMaxHandleCount(list); ++slot)
-            if (CHandle* handle = manager.GetHandleInSlot(list, slot)) {
+        for (int32_t slot = 0; slot < manager.Registry().GetCapacity(list); ++slot)
+            if (CHandle* handle = manager.Registry().InSlot(list, slot)) {
                 CMemFile file;
                 CTextArchive archive;
                 archive.Attach(&file, false);
@@ -77,8 +77,8 @@ inline std::string ArchiveAllHandles(CHandleManager& manager)
 inline int32_t CountObjects(CHandleManager& manager, int32_t list, GUID guid)
 {
     int32_t count = 0;
-    for (int32_t slot = 0; slot < manager.GetMaxHandleCount(list); ++slot)
-        if (const CHandle* handle = manager.GetHandleInSlot(list, slot))
+    for (int32_t slot = 0; slot < manager.Registry().GetCapacity(list); ++slot)
+        if (const CHandle* handle = manager.Registry().InSlot(list, slot))
             count += handle->GetTypeGUID() == guid ? 1 : 0;
     return count;
 }

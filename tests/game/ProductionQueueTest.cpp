@@ -34,8 +34,8 @@ struct ProductionWorld : CommandWorld {
     int32_t Count(GUID guid) const
     {
         int32_t n = 0;
-        for (int32_t slot = 0; slot < world.engine.GetHandleManager()->GetMaxHandleCount(kPlayer); ++slot)
-            if (const CHandle* h = world.engine.GetHandleManager()->GetHandleInSlot(kPlayer, slot))
+        for (int32_t slot = 0; slot < world.engine.GetHandleManager()->Registry().GetCapacity(kPlayer); ++slot)
+            if (const CHandle* h = world.engine.GetHandleManager()->Registry().InSlot(kPlayer, slot))
                 n += h->GetTypeGUID() == guid ? 1 : 0;
         return n;
     }

@@ -2,6 +2,7 @@
 #include "LevelTestSupport.h"
 
 #include "game/Player.h"
+#include "support/GameEngineProbe.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +36,8 @@ protected:
 TEST_F(SetupPlayers, LobbySlotsFillTheActivePlayersInOrder)
 {
     ActivatePlayers({1, 2, 4, 5, 7});
-    m_Engine.m_LobbyRecords = {Slot(-1, LOBBY_KIND_HUMAN, 1, u"Host"), Slot(0, LOBBY_KIND_COMPUTER_FIRST, 2, u"KI"),
-                               Slot(1, LOBBY_KIND_EMPTY, 3, u"leer")};
+    m_Engine.SetLobbyRecords({Slot(-1, LOBBY_KIND_HUMAN, 1, u"Host"), Slot(0, LOBBY_KIND_COMPUTER_FIRST, 2, u"KI"),
+                              Slot(1, LOBBY_KIND_EMPTY, 3, u"leer")});
     m_Engine.SetupPlayers(false);
     struct Row {
         int32_t index;
@@ -72,8 +73,8 @@ TEST_F(SetupPlayers, LobbySlotsFillTheActivePlayersInOrder)
 TEST_F(SetupPlayers, ALobbyLargerThanTheLevelEndsTheAssignment)
 {
     ActivatePlayers({3, 6});
-    m_Engine.m_LobbyRecords = {Slot(-1, LOBBY_KIND_HUMAN, 0, u"A"), Slot(0, LOBBY_KIND_HUMAN, 0, u"B"),
-                               Slot(1, LOBBY_KIND_HUMAN, 0, u"C")};
+    m_Engine.SetLobbyRecords({Slot(-1, LOBBY_KIND_HUMAN, 0, u"A"), Slot(0, LOBBY_KIND_HUMAN, 0, u"B"),
+                              Slot(1, LOBBY_KIND_HUMAN, 0, u"C")});
     LogCapture log;
     m_Engine.SetupPlayers(false);
     EXPECT_TRUE(log.Contains("count stimmt nicht")) << log.All();
@@ -91,17 +92,17 @@ TEST_F(SetupPlayers, ComputerNamesFromTheTextTableAndSinglePlayerLevelsKeepTheir
     m_Engine.SetLevelServices(&services);
     m_Engine.SetFrontEnd(&table);
     ActivatePlayers({0, 1});
-    m_Engine.m_LobbyRecords = {Slot(-1, LOBBY_KIND_HUMAN, 0, u"Mensch"),
-                               Slot(0, LOBBY_KIND_COMPUTER_LAST, 1, u"alt", 2)};
+    m_Engine.SetLobbyRecords({Slot(-1, LOBBY_KIND_HUMAN, 0, u"Mensch"),
+                              Slot(0, LOBBY_KIND_COMPUTER_LAST, 1, u"alt", 2)});
     m_Engine.SetupPlayers(false);
     EXPECT_EQ(m_Engine.GetPlayer(1)->GetName(), u"Computer (Gr\u00fcn)");
-    EXPECT_EQ(m_Engine.m_LobbyRecords[1].m_Name, u"Computer (Gr\u00fcn)");
+    EXPECT_EQ(GameEngineProbe(m_Engine).m_LobbyRecords[1].m_Name, u"Computer (Gr\u00fcn)");
     EXPECT_EQ(services.accounts.size(), 2u);
 
     CGameEngine campaign;
     campaign.GetPlayer(0)->SetActive(true);
     campaign.GetPlayer(0)->SetType(PLAYER_TYPE_HUMAN);
-    campaign.m_LobbyRecords = {Slot(-1, LOBBY_KIND_COMPUTER_FIRST, 0, u"x")};
+    campaign.SetLobbyRecords({Slot(-1, LOBBY_KIND_COMPUTER_FIRST, 0, u"x")});
     campaign.SetupPlayers(false);
     EXPECT_EQ(campaign.GetPlayer(0)->GetType(), PLAYER_TYPE_HUMAN);
     campaign.SetupPlayers(true);
@@ -116,8 +117,8 @@ TEST_F(SetupPlayers, TeamMatesBecomeFriendsWithSharedView)
 {
     ActivatePlayers({0, 1, 2});
     // Players 3..7 keep team 0 from their defaults; only active players choose their mates.
-    m_Engine.m_LobbyRecords = {Slot(-1, LOBBY_KIND_HUMAN, 1, u"Host"), Slot(0, LOBBY_KIND_COMPUTER_FIRST, 1, u"KI"),
-                               Slot(1, LOBBY_KIND_COMPUTER_FIRST, 2, u"Gegner")};
+    m_Engine.SetLobbyRecords({Slot(-1, LOBBY_KIND_HUMAN, 1, u"Host"), Slot(0, LOBBY_KIND_COMPUTER_FIRST, 1, u"KI"),
+                              Slot(1, LOBBY_KIND_COMPUTER_FIRST, 2, u"Gegner")});
     for (int32_t i = 3; i < MAX_PLAYERS; ++i)
         m_Engine.GetPlayer(i)->SetTeam(5);
     m_Engine.GetPlayer(6)->SetTeam(2);

@@ -27,7 +27,7 @@ protected:
         LoadWholeLevel(m_Engine, FixtureFolder::kLevel);
         ASSERT_FALSE(m_Engine.HasLevelFailed());
         m_Terrain = m_Engine.GetGround();
-        m_Planner = m_Engine.GetHandleManager()->GetPathPlanner();
+        m_Planner = m_Engine.GetHandleManager()->World().GetPathPlanner();
     }
 
     // The cell's corners at these heights, its texture, and its planes and building bit preset.

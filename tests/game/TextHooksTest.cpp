@@ -10,6 +10,7 @@
 #include "objects/MessageIds.h"
 #include "objects/ToolbarDefs.h"
 #include "script/TriggerEngine.h"
+#include "support/GameEngineProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -285,8 +286,8 @@ TEST_F(TextHooks, QuestLinesAndTaskMarks)
     world.engine.AppendQuestLines(lines);
     EXPECT_EQ(lines, (std::vector<int32_t>{42, 2, 8001, 2, 12, 11, 8003, 2, 12, 2, 8010, 2, 12}));
 
-    world.engine.m_TaskMap[5] = true;
-    world.engine.m_TaskMap[6] = false;
+    GameEngineProbe(world.engine).m_TaskMap[5] = true;
+    GameEngineProbe(world.engine).m_TaskMap[6] = false;
     EXPECT_EQ(world.engine.GetQuestTaskMark(5), 1);
     EXPECT_EQ(world.engine.GetQuestTaskMark(6), 2);
     EXPECT_EQ(world.engine.GetQuestTaskMark(7), 0);

@@ -8,6 +8,7 @@
 #include "objects/CreateHandleRequest.h"
 #include "objects/Handle.h"
 #include "objects/PlayerCommandIds.h"
+#include "support/GameEngineProbe.h"
 #include "support/RecordingNetwork.h"
 
 #include <gtest/gtest.h>
@@ -42,8 +43,8 @@ protected:
     std::vector<HID> Soldiers(int32_t list, size_t count)
     {
         std::vector<HID> out;
-        for (int32_t slot = 0; slot < m_Handles->GetMaxHandleCount(list) && out.size() < count; ++slot)
-            if (const CHandle* h = m_Handles->GetHandleInSlot(list, slot); h && h->GetTypeGUID() == kSoldier)
+        for (int32_t slot = 0; slot < m_Handles->Registry().GetCapacity(list) && out.size() < count; ++slot)
+            if (const CHandle* h = m_Handles->Registry().InSlot(list, slot); h && h->GetTypeGUID() == kSoldier)
                 out.push_back(h->GetHID());
         return out;
     }
@@ -203,19 +204,19 @@ TEST_F(UnitNames, TheGuiPauseHidesThePointerAndRestsTheCameraKeys)
 {
     Pointer pointer;
     m_Engine.SetFrontEnd(&pointer);
-    m_Engine.m_IsCamKeys = true;
+    GameEngineProbe(m_Engine).m_IsCamKeys = true;
     m_Engine.SetGUIPaused(true);
     EXPECT_TRUE(m_Engine.IsGUIPaused());
-    EXPECT_FALSE(m_Engine.m_IsCamKeys);
+    EXPECT_FALSE(GameEngineProbe(m_Engine).m_IsCamKeys);
     m_Engine.SetGUIPaused(true);  // no second hide
     m_Engine.SetGUIPaused(false);
-    EXPECT_TRUE(m_Engine.m_IsCamKeys);
+    EXPECT_TRUE(GameEngineProbe(m_Engine).m_IsCamKeys);
     EXPECT_EQ(pointer.shown, (std::vector<bool>{false, true}));
     // Keys switched off before the pause stay off after it.
-    m_Engine.m_IsCamKeys = false;
+    GameEngineProbe(m_Engine).m_IsCamKeys = false;
     m_Engine.SetGUIPaused(true);
     m_Engine.SetGUIPaused(false);
-    EXPECT_FALSE(m_Engine.m_IsCamKeys);
+    EXPECT_FALSE(GameEngineProbe(m_Engine).m_IsCamKeys);
     m_Engine.SetFrontEnd(nullptr);
 
     m_Engine.SetQuestTask(7, 5);

@@ -8,6 +8,7 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
 #include "LevelTestSupport.h"
+#include "support/GameEngineProbe.h"
 
 namespace {
 
@@ -53,14 +54,14 @@ TEST(WeatherSave, TheWholeMapsAmbientSoundsStartAgainInTheLoadedGame)
     for (const auto& ambients : rows) {
         SCOPED_TRACE(ambients.size());
         CGameEngine engine;
-        engine.m_GlobalAmbientList = ambients;
+        GameEngineProbe(engine).m_GlobalAmbientList = ambients;
         const std::string saved = SaveEngine(engine);
 
         RecordingLevelServices services;
         CGameEngine loaded;
         loaded.SetLevelServices(&services);
         ASSERT_TRUE(LoadEngine(saved, loaded));
-        EXPECT_EQ(loaded.m_GlobalAmbientList, ambients);
+        EXPECT_EQ(GameEngineProbe(loaded).m_GlobalAmbientList, ambients);
         EXPECT_EQ(services.ambients, std::vector<std::string>(ambients.begin(), ambients.end()));
         loaded.SetLevelServices(nullptr);
     }

@@ -4,6 +4,7 @@
 
 #include "game/WldBlocks.h"
 #include "game/WldFile.h"
+#include "support/GameEngineProbe.h"
 #include "world/TerrainGround.h"
 #include "support/LogCapture.h"
 
@@ -61,12 +62,12 @@ TEST(WldReader, FixtureBlocksFillTheEngine)
 
     // Light colour red in the low byte, fog colour blue in the low byte with full alpha; the
     // shadow block after the light block keeps its own position, normalised.
-    EXPECT_EQ(engine.m_Light.Color, 0x001E140Au);
-    EXPECT_EQ(engine.m_Light.Intensity, 60);
-    EXPECT_EQ(engine.m_LevelLight.Color, engine.m_Light.Color);
-    EXPECT_FLOAT_EQ(engine.m_ShadowLight.Pos.y, 0.6f);
-    EXPECT_FLOAT_EQ(engine.m_ShadowLight.Pos.z, 0.8f);
-    EXPECT_EQ(engine.m_ShadowLight.Intensity, 25);
+    EXPECT_EQ(GameEngineProbe(engine).m_Light.Color, 0x001E140Au);
+    EXPECT_EQ(GameEngineProbe(engine).m_Light.Intensity, 60);
+    EXPECT_EQ(GameEngineProbe(engine).m_LevelLight.Color, GameEngineProbe(engine).m_Light.Color);
+    EXPECT_FLOAT_EQ(GameEngineProbe(engine).m_ShadowLight.Pos.y, 0.6f);
+    EXPECT_FLOAT_EQ(GameEngineProbe(engine).m_ShadowLight.Pos.z, 0.8f);
+    EXPECT_EQ(GameEngineProbe(engine).m_ShadowLight.Intensity, 25);
     EXPECT_EQ(engine.GetFog().m_Color, 0xFF0A141Eu);
     EXPECT_EQ(engine.GetFog().m_End, 900.5f);
 

@@ -206,8 +206,8 @@ TEST_F(MinimapWorld, ABuildingSeenOnceStaysOnTheMapAsRememberedAfterItIsGone)
     // The scout passed the first two houses' ground once, and saw only the first.
     world.hm().World().GetFOGDiscovered()->Set(30, 30, 1u << 0);
     world.hm().World().GetFOGDiscovered()->Set(40, 40, 1u << 0);
-    ASSERT_TRUE(seen->m_DiscoveredHandle);
-    seen->m_DiscoveredHandle->TakeSnapshot(*seen);
+    ASSERT_TRUE(seen->GetDiscoveredHandle());
+    seen->GetDiscoveredHandle()->TakeSnapshot(*seen);
     ASSERT_EQ(world.hm().GetFogState(30, 30, 0), FOG_DISCOVERED);
     ASSERT_EQ(world.hm().GetFogState(50, 50, 0), 0);
     // Burnt down since: the player does not know it.

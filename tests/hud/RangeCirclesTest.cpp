@@ -159,7 +159,7 @@ TEST_F(RangeCircles, AWatchedSectorShowsTheViewRangeAlongTheHeading)
     CHandle* house = world.Create(GUID_HOUSE, 0, 10, 10);
     ASSERT_NE(house, nullptr);
     HandleProbe(*house).m_VisionConeAngle = 90;
-    house->m_YRot = kPiF;  // 180 degrees: the sector points along +x (direction 90)
+    house->SetYRot(kPiF);  // 180 degrees: the sector points along +x (direction 90)
     CRangeCircles circles(nullptr, kCell, kCell);
     TargetOrder order;
     DrawRangeFor(circles, *device, order, house);

@@ -1180,7 +1180,7 @@ TEST_F(ToolbarWorld, BannerAndPatternSectionsFollowTheSelectionAndThePlayer)
         if (row.banner) {
             world.hm().AddToBanner(leader->GetHID(), member->GetHID());
             ASSERT_TRUE(world.hm().IsBannerLeader(leader->GetHID()));
-            leader->m_BannerFormation = row.formation;
+            leader->SetBannerFormation(row.formation);
         }
         Select({leader, member});
         Panel().SetMode(CToolbarPanel::SECTION_BANNER | CToolbarPanel::SECTION_INFO);

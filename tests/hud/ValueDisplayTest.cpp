@@ -161,7 +161,7 @@ TEST_F(ValueDisplay, ARiderShowsItsMountsEnergyButNoMountRowWithoutRiding)
     SetValue(*mount, VALUE_EXTRAENERGY, 10, 0, true);
     mount->GetValues().SetFraction(VALUE_EXTRAENERGY, 30000);
     SetValue(*mount, VALUE_HITPOINTS, 200, 0, true, 150);
-    rider->m_LinkedHID = mount->GetHID();
+    rider->SetLinkedHID(mount->GetHID());
     // Linked but not mounted: its own share.
     EXPECT_EQ(Shown(*rider), (Rows{{15, "80%"}}));
     rider->SetStatus(STATUS_ISMOUNTED, true);

@@ -13,6 +13,7 @@
 #include "input/KVTCamera.h"
 #include "objects/HandleManager.h"
 #include "render/terrain/Terrain.h"
+#include "support/GameEngineProbe.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
@@ -122,7 +123,7 @@ public:
         owned->SetMapBounds(64 * 128.0f, 32 * 128.0f);
         camera = owned.get();
         engine.SetCamera(std::move(owned));
-        engine.m_CameraOffset = Vector3(0.0f, 1000.0f, -800.0f);
+        GameEngineProbe(engine).m_CameraOffset = Vector3(0.0f, 1000.0f, -800.0f);
     }
     CGameEngine engine;
     CKVTCamera* camera = nullptr;
@@ -136,17 +137,17 @@ TEST(CameraPlacement, CameraFileOffsetAndItsFaults)
     PlacementWorld w;
     folder.Write("camera.ini", "CAMERA_OFFSET 10.5 1200 -900\n");
     ASSERT_TRUE(w.engine.LoadCameraOffset(folder.File("camera.ini")));
-    EXPECT_EQ(w.engine.m_CameraOffset, Vector3(10.5f, 1200.0f, -900.0f));
+    EXPECT_EQ(GameEngineProbe(w.engine).m_CameraOffset, Vector3(10.5f, 1200.0f, -900.0f));
     LogCapture log;
     folder.Write("bad.ini", "CAMERA_OFFSET 1 zwei 3\n");
     EXPECT_FALSE(w.engine.LoadCameraOffset(folder.File("bad.ini")));
     EXPECT_FALSE(w.engine.LoadCameraOffset(folder.File("missing.ini")));
-    EXPECT_EQ(w.engine.m_CameraOffset, Vector3(10.5f, 1200.0f, -900.0f));
+    EXPECT_EQ(GameEngineProbe(w.engine).m_CameraOffset, Vector3(10.5f, 1200.0f, -900.0f));
     // Saving writes the current view as the new standard.
     w.camera->SetView(Vector3(100, 700, 100), Vector3(100, 0, 600));
     ASSERT_TRUE(w.engine.SaveCameraOffset(folder.File("saved.ini")));
     EXPECT_EQ(folder.Read("saved.ini"), "CAMERA_OFFSET 0.000000 700.000000 -500.000000\n");
-    EXPECT_EQ(w.engine.m_CameraOffset, Vector3(0, 700, -500));
+    EXPECT_EQ(GameEngineProbe(w.engine).m_CameraOffset, Vector3(0, 700, -500));
 }
 
 TEST(CameraPlacement, CentringAndMovingKeepTheRightOffset)
@@ -169,11 +170,11 @@ TEST(CameraPlacement, RestoringTheOffsetFliesThere)
     PlacementWorld w;
     w.camera->SetView(Vector3(1000, 300, 1000), Vector3(1000, 0, 1500));
     w.engine.RestoreCameraOffset(250);
-    EXPECT_EQ(w.engine.m_CameraTime, 250);
+    EXPECT_EQ(GameEngineProbe(w.engine).m_CameraTime, 250);
     w.engine.AdvanceCameraFlight(100);
-    EXPECT_EQ(w.engine.m_CameraTime, 150);
+    EXPECT_EQ(GameEngineProbe(w.engine).m_CameraTime, 150);
     w.engine.AdvanceCameraFlight(150);
-    EXPECT_EQ(w.engine.m_CameraTime, 0);
+    EXPECT_EQ(GameEngineProbe(w.engine).m_CameraTime, 0);
     EXPECT_EQ(w.camera->GetEye(), Vector3(1000, 1000, 700));
     EXPECT_EQ(w.camera->GetLookAt(), Vector3(1000, 0, 1500));
 }
@@ -183,7 +184,7 @@ TEST(CameraPlacement, MovingToAPointKeepsTheStandardOffset)
     PlacementWorld w;
     // An area that does not exist: nothing.
     w.engine.MoveCameraToArea(250, "nirgends");
-    EXPECT_EQ(w.engine.m_CameraTime, 0);
+    EXPECT_EQ(GameEngineProbe(w.engine).m_CameraTime, 0);
     w.engine.MoveCameraToPoint(0, CPoint3D(CPoint2D(IntToFixed(10), IntToFixed(4)), 0));
     // Time 0: at once.
     EXPECT_EQ(w.camera->GetLookAt(), Vector3(1280, 0, 512));
@@ -223,16 +224,16 @@ TEST(CameraPlacement, RecordingAndPlaybackOfThreeFrames)
                              "CAMERA_FROM kaputt\nCAMERA_AT 9 9 9\n"
                              "CAMERA_FROM 3 500 2\nCAMERA_AT 3 0 400\n");
     ASSERT_TRUE(w.engine.StartCameraPlayback(file));
-    EXPECT_EQ(w.engine.m_CamPlayFrames, 3);
+    EXPECT_EQ(GameEngineProbe(w.engine).m_CamPlayFrames, 3);
     LogCapture log;
     for (float x : {1.0f, 2.0f, 3.0f}) {
         w.engine.PlayCameraFrame();
         EXPECT_NEAR(w.camera->GetEye().x, x, 0.01f);
     }
-    EXPECT_EQ(w.engine.m_CamPlayFrames, 0);
+    EXPECT_EQ(GameEngineProbe(w.engine).m_CamPlayFrames, 0);
     EXPECT_TRUE(log.Contains("Berechnete Framerate"));
     EXPECT_FALSE(w.engine.StartCameraPlayback(folder.File("fehlt.cam")));
-    EXPECT_EQ(w.engine.m_CamPlayFrames, 0);
+    EXPECT_EQ(GameEngineProbe(w.engine).m_CamPlayFrames, 0);
 }
 
 TEST(CameraPlacement, AtTheEndOfAFlightTheLookAtPointLiesOnTheGroundAndTheViewStays)
@@ -262,7 +263,7 @@ TEST(CameraPlacement, AtTheEndOfAFlightTheLookAtPointLiesOnTheGroundAndTheViewSt
     w.engine.UpdateCameraFlight(250);
     EXPECT_EQ(w.camera->GetLookAt(), Vector3(950, 1000, 0)) << "under way the look-at point stays on the curve";
     w.engine.UpdateCameraFlight(250);
-    EXPECT_EQ(w.engine.m_CameraTime, 0);
+    EXPECT_EQ(GameEngineProbe(w.engine).m_CameraTime, 0);
     EXPECT_EQ(w.camera->GetEye(), eye);
     const Vector3 ground_at = w.camera->GetLookAt();
     EXPECT_GE(ground_at.y, -0.01f);

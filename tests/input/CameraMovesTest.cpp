@@ -11,6 +11,7 @@
 #include "game/GameEngine.h"
 #include "input/KVTCamera.h"
 #include "objects/HandleManager.h"
+#include "support/GameEngineProbe.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
@@ -129,14 +130,14 @@ TEST(CameraMoves, AFlightThroughThreeStoredPositionsReachesThemInTheirShareOfThe
     EXPECT_EQ(w.camera->GetLookAt(), Vector3(0, 0, 500));
     for (int i = 0; i < 4; ++i)
         w.engine.UpdateCameraFlight(250);
-    EXPECT_EQ(w.engine.m_CameraTime, 3000);
+    EXPECT_EQ(GameEngineProbe(w.engine).m_CameraTime, 3000);
     EXPECT_LT(CameraGap(w.camera->GetEye(), Vector3(100, 1000, 0)), 0.5f);
     EXPECT_LT(CameraGap(w.camera->GetLookAt(), Vector3(100, 0, 500)), 0.5f);
     // The last update may be longer than the time left.
     for (int i = 0; i < 11; ++i)
         w.engine.UpdateCameraFlight(250);
     w.engine.UpdateCameraFlight(1000);
-    EXPECT_EQ(w.engine.m_CameraTime, 0);
+    EXPECT_EQ(GameEngineProbe(w.engine).m_CameraTime, 0);
     EXPECT_EQ(w.camera->GetEye(), Vector3(400, 1000, 0));
     EXPECT_TRUE(w.engine.AreCameraKeysEnabled()) << "the player steers again once the flight is over";
 
@@ -145,7 +146,7 @@ TEST(CameraMoves, AFlightThroughThreeStoredPositionsReachesThemInTheirShareOfThe
     w.engine.UpdateCameraFlight(250);
     w.engine.UpdateCameraFlight(250);
     EXPECT_EQ(w.camera->GetEye(), Vector3(400, 1000, 0));
-    EXPECT_EQ(w.engine.m_CameraTime, 0);
+    EXPECT_EQ(GameEngineProbe(w.engine).m_CameraTime, 0);
     // A time given by the caller wins over the stored one.
     w.engine.StartCameraMove(1000, false);
     w.engine.UpdateCameraFlight(10);
@@ -169,29 +170,29 @@ TEST(CameraMoves, QueuedMovesAreFlownOneAfterTheOther)
     w.engine.AddCameraKeyRecord(first);
     w.engine.AddCameraKeyRecord(still);
     w.engine.AddCameraKeyRecord(second);
-    EXPECT_EQ(w.engine.m_CameraTime, 500) << "an idle camera sets out at once";
+    EXPECT_EQ(GameEngineProbe(w.engine).m_CameraTime, 500) << "an idle camera sets out at once";
     EXPECT_EQ(w.engine.GetCameraMoveList().size(), 2u);
     w.engine.UpdateCameraFlight(250);
     EXPECT_LT(CameraGap(w.camera->GetEye(), Vector3(500, 2000, 0)), 0.5f);
     // The rest of an update runs into the next move; a move of no time is passed over.
     w.engine.UpdateCameraFlight(750);
-    EXPECT_EQ(w.engine.m_CameraTime, 500);
+    EXPECT_EQ(GameEngineProbe(w.engine).m_CameraTime, 500);
     EXPECT_TRUE(w.engine.GetCameraMoveList().empty());
     EXPECT_LT(CameraGap(w.camera->GetEye(), Vector3(1000, 2000, 1000)), 0.5f);
     // A jump waiting takes the whole update; the flight goes on after it.
     w.engine.SetNextCamera(Vector3(7, 800, 7), Vector3(7, 0, 300), 0.0f);
     w.engine.UpdateCameraFlight(250);
     EXPECT_EQ(w.camera->GetEye(), Vector3(7, 800, 7));
-    EXPECT_EQ(w.engine.m_CameraTime, 500);
+    EXPECT_EQ(GameEngineProbe(w.engine).m_CameraTime, 500);
     // The move goes on at its speeds from where the jump put the camera.
     w.engine.UpdateCameraFlight(500);
     EXPECT_LT(CameraGap(w.camera->GetEye(), Vector3(7, 800, 1007)), 0.5f);
-    EXPECT_EQ(w.engine.m_CameraTime, 0);
+    EXPECT_EQ(GameEngineProbe(w.engine).m_CameraTime, 0);
     // Stopping empties the queue.
     w.engine.AddCameraKeyRecord(first);
     w.engine.AddCameraKeyRecord(second);
     w.engine.StopCameraFlight();
-    EXPECT_EQ(w.engine.m_CameraTime, 0);
+    EXPECT_EQ(GameEngineProbe(w.engine).m_CameraTime, 0);
     EXPECT_TRUE(w.engine.GetCameraMoveList().empty());
 }
 
@@ -203,15 +204,15 @@ TEST(CameraMoves, AStraightMoveGoesAtAnEvenSpeedFromStartToEnd)
     key.at = Vector3(1000, 0, 1000);
     key.duration = 1000;
     w.engine.AddCameraKeyRecord(key);
-    EXPECT_EQ(w.engine.m_FromSpeed, Vector3(1, 0, 0));
-    EXPECT_EQ(w.engine.m_AtSpeed, Vector3(1, 0, 0));
+    EXPECT_EQ(GameEngineProbe(w.engine).m_FromSpeed, Vector3(1, 0, 0));
+    EXPECT_EQ(GameEngineProbe(w.engine).m_AtSpeed, Vector3(1, 0, 0));
     // No easing: every quarter of the time covers a quarter of the way.
     for (const float x : {250.0f, 500.0f, 750.0f, 1000.0f}) {
         w.engine.UpdateCameraFlight(250);
         EXPECT_LT(CameraGap(w.camera->GetEye(), Vector3(x, 2000, 0)), 0.01f) << x;
         EXPECT_LT(CameraGap(w.camera->GetLookAt(), Vector3(x, 0, 1000)), 0.01f) << x;
     }
-    EXPECT_EQ(w.engine.m_CameraTime, 0);
+    EXPECT_EQ(GameEngineProbe(w.engine).m_CameraTime, 0);
     // Nothing moves once the time is out.
     w.engine.UpdateCameraFlight(250);
     EXPECT_LT(CameraGap(w.camera->GetEye(), key.from), 0.01f);
@@ -252,13 +253,13 @@ TEST(CameraMoves, ALoadedGameFliesTheRestOfAStoredMoveInALineToItsEnd)
     w.engine.UpdateCameraFlight(10);
     for (int i = 0; i < 4; ++i)
         w.engine.UpdateCameraFlight(250);
-    ASSERT_EQ(w.engine.m_CameraTime, 3000);
+    ASSERT_EQ(GameEngineProbe(w.engine).m_CameraTime, 3000);
     const Vector3 eyeAtSave = w.camera->GetEye();
     const std::string saved = SaveEngine(w.engine);
 
     CameraMoveWorld loaded;
     ASSERT_TRUE(LoadEngine(saved, loaded.engine));
-    EXPECT_EQ(loaded.engine.m_CameraTime, 3000);
+    EXPECT_EQ(GameEngineProbe(loaded.engine).m_CameraTime, 3000);
     // The first update puts the camera back where it was saved.
     loaded.engine.UpdateCameraFlight(10);
     EXPECT_LT(CameraGap(loaded.camera->GetEye(), eyeAtSave), 0.01f);
@@ -267,7 +268,7 @@ TEST(CameraMoves, ALoadedGameFliesTheRestOfAStoredMoveInALineToItsEnd)
     const Vector3 half((eyeAtSave.x + 400) / 2, 1000, (eyeAtSave.z + 400) / 2);
     EXPECT_LT(CameraGap(loaded.camera->GetEye(), half), 0.5f);
     loaded.engine.UpdateCameraFlight(1500);
-    EXPECT_EQ(loaded.engine.m_CameraTime, 0);
+    EXPECT_EQ(GameEngineProbe(loaded.engine).m_CameraTime, 0);
     EXPECT_LT(CameraGap(loaded.camera->GetEye(), Vector3(400, 1000, 400)), 0.5f);
     EXPECT_LT(CameraGap(loaded.camera->GetLookAt(), Vector3(400, 0, 900)), 0.5f);
 }

@@ -10,6 +10,7 @@
 #include "game/GameEngine.h"
 #include "input/KVTCamera.h"
 #include "objects/HandleManager.h"
+#include "support/GameEngineProbe.h"
 
 namespace {
 
@@ -63,8 +64,8 @@ public:
         settings.enableMouseScroll = false;
         engine.SetCameraControlSettings(settings);
         camera->SetView(Vector3(4000, 1000, 3000), Vector3(4000, 0, 4000));
-        engine.m_LastMouseX = front.mouseX;
-        engine.m_LastMouseY = front.mouseY;
+        GameEngineProbe(engine).m_LastMouseX = front.mouseX;
+        GameEngineProbe(engine).m_LastMouseY = front.mouseY;
     }
     ~SteeringWorld() { engine.SetFrontEnd(nullptr); }
     CGameEngine engine;
@@ -80,12 +81,12 @@ TEST(CameraSteering, WheelFliesToItsDestinationAndWaitsForIt)
     const float before = w.camera->GetDistance();
     w.front.wheel = 1;
     w.engine.ControlCamera(16);
-    EXPECT_EQ(w.engine.m_CameraTime, 250);
+    EXPECT_EQ(GameEngineProbe(w.engine).m_CameraTime, 250);
     // Turned again while flying: no new step.
     w.front.wheel = 1;
     w.engine.ControlCamera(16);
     w.engine.AdvanceCameraFlight(250);
-    EXPECT_EQ(w.engine.m_CameraTime, 0);
+    EXPECT_EQ(GameEngineProbe(w.engine).m_CameraTime, 0);
     EXPECT_NEAR(w.camera->GetDistance(), before * 0.62f, 1.0f);
     // Out to the farthest: the limit holds at the destination.
     for (int i = 0; i < 6; ++i) {
@@ -116,7 +117,7 @@ TEST(CameraSteering, MouseLookTurnsAndPutsTheMouseBack)
 TEST(CameraSteering, EgoModeFliesAlongTheViewAndCamKeysSwitchTiltAndZoom)
 {
     SteeringWorld w;
-    w.engine.m_IsEgoShooterCam = true;
+    GameEngineProbe(w.engine).m_IsEgoShooterCam = true;
     w.front.held.insert("KD_CAM_MOVE_FORWARD");
     const Vector3 eye = w.camera->GetEye();
     const Vector3 at = w.camera->GetLookAt();
@@ -125,14 +126,14 @@ TEST(CameraSteering, EgoModeFliesAlongTheViewAndCamKeysSwitchTiltAndZoom)
     EXPECT_NEAR(Length(w.camera->GetEye(), eye), 100 * 0.1f * 1.1f * 0.01f, 1e-3f);
     EXPECT_NEAR(Length(w.camera->GetLookAt(), at), 100 * 0.1f * 1.1f * 0.01f, 1e-3f);
     w.front.held.clear();
-    w.engine.m_IsEgoShooterCam = false;
+    GameEngineProbe(w.engine).m_IsEgoShooterCam = false;
 
-    w.engine.m_IsCamKeys = false;
+    GameEngineProbe(w.engine).m_IsCamKeys = false;
     w.front.held.insert("KD_CAM_ZOOM_IN");
     const float distance = w.camera->GetDistance();
     w.engine.ControlCamera(16);
     EXPECT_EQ(w.camera->GetDistance(), distance);
-    w.engine.m_IsCamKeys = true;
+    GameEngineProbe(w.engine).m_IsCamKeys = true;
     w.engine.ControlCamera(16);
     EXPECT_NE(w.camera->GetDistance(), distance);
 }
@@ -167,8 +168,8 @@ TEST(CameraSteering, ALockedViewRefusesKeyAndScreenEdgeScrolling)
             w.front.held.insert(row.key);
         w.front.mouseX = row.mouseX;
         w.front.mouseY = row.mouseY;
-        w.engine.m_LastMouseX = row.mouseX;
-        w.engine.m_LastMouseY = row.mouseY;
+        GameEngineProbe(w.engine).m_LastMouseX = row.mouseX;
+        GameEngineProbe(w.engine).m_LastMouseY = row.mouseY;
         for (int frame = 0; frame < 10; ++frame)
             w.engine.ControlCamera(16);
         EXPECT_EQ(Length(w.camera->GetLookAt(), at) > 1.0f, row.moves);

@@ -5,6 +5,7 @@
 #include "engine/device/RenderDevice.h"
 #include "input/KVTCamera.h"
 #include "script/ScriptParams.h"
+#include "support/GameEngineProbe.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -89,8 +90,8 @@ TEST_F(LevelScriptCamera, StoredPositionsAreQueuedHeldAndFlownAndTheTriggerWaits
         CTriggerEngine* script = AddScript(Trigger("", "[AKTION=" + row.actions + ":a]\n[AKTION=x360;fertig;1:b]\n"));
         ASSERT_NE(script, nullptr) << row.what;
         script->Tick(50);
-        EXPECT_EQ(m_Engine.m_CameraTime, row.cameraTime) << row.what;
-        EXPECT_EQ(m_Engine.m_CamRotCounter, row.rotation) << row.what;
+        EXPECT_EQ(GameEngineProbe(m_Engine).m_CameraTime, row.cameraTime) << row.what;
+        EXPECT_EQ(GameEngineProbe(m_Engine).m_CamRotCounter, row.rotation) << row.what;
         EXPECT_EQ(TicksUntil(*script, "fertig"), row.ticks) << row.what;
     }
 }
@@ -107,7 +108,7 @@ TEST_F(LevelScriptCamera, AJumpToAStoredPositionAndALookAtNothingStopTheFlight)
     script = AddScript(Trigger("", "[AKTION=x142;0;CAMERA ford1;5000:a]\n[AKTION=x223;50;16000:b]\n"));
     ASSERT_NE(script, nullptr);
     script->Tick(50);
-    EXPECT_EQ(m_Engine.m_CameraTime, 0);
+    EXPECT_EQ(GameEngineProbe(m_Engine).m_CameraTime, 0);
     m_Engine.UpdateCameraFlight(1000);
     EXPECT_EQ(m_Camera->GetEye(), Vector3(4000, 1500, 7000));
     LogCapture log;
@@ -129,7 +130,7 @@ TEST_F(LevelScriptCamera, TheCameraFollowsTheNamedUnitUntilItIsGone)
     CTriggerEngine* script = AddScript(Trigger("", "[AKTION=x175;held:folgen]\n"));
     ASSERT_NE(script, nullptr);
     script->Tick(50);
-    EXPECT_EQ(m_Engine.m_CameraHID, s[0]);
+    EXPECT_EQ(GameEngineProbe(m_Engine).m_CameraHID, s[0]);
     m_Engine.UpdateCameraFlight(50);
     const CHandle* unit = m_Handles->GetHandle(s[0], false);
     ASSERT_NE(unit, nullptr);
@@ -145,7 +146,7 @@ TEST_F(LevelScriptCamera, TheCameraFollowsTheNamedUnitUntilItIsGone)
     script->Tick(50);
     Steps(2);
     m_Engine.UpdateCameraFlight(50);
-    EXPECT_EQ(m_Engine.m_CameraHID, HID_NONE);
+    EXPECT_EQ(GameEngineProbe(m_Engine).m_CameraHID, HID_NONE);
 }
 
 TEST_F(LevelScriptCamera, FogLightGuiMessagesAndCameraShakeFollowTheScript)
@@ -155,7 +156,7 @@ TEST_F(LevelScriptCamera, FogLightGuiMessagesAndCameraShakeFollowTheScript)
     const std::vector<HID> s = Soldiers(0, 1);
     ASSERT_EQ(s.size(), 1u);
     m_Engine.RegisterUnitName("ruettler", s[0]);
-    m_Engine.m_Light.Color = 0xFF123456u;
+    GameEngineProbe(m_Engine).m_Light.Color = 0xFF123456u;
     m_Camera->SetFog(0xFF000000u, 0.0f, 0.0f);
     CTriggerEngine* script = AddScript(Trigger(
         "", "[AKTION=x400:a]\n[AKTION=x401:b]\n[AKTION=x469;7:c]\n[AKTION=x524;3:d]\n[AKTION=x502:e]\n"
@@ -181,7 +182,7 @@ TEST_F(LevelScriptCamera, FogLightGuiMessagesAndCameraShakeFollowTheScript)
     EXPECT_EQ(shaken->GetCameraShake().strength, 5);
     EXPECT_EQ(shaken->GetCameraShake().interval, 2);
     // The objects take the ground's light.
-    EXPECT_EQ(m_Engine.m_Light.Color, m_Engine.m_TerrainLight.Color);
-    EXPECT_EQ(m_Engine.m_Light.Intensity, m_Engine.m_TerrainLight.Intensity);
+    EXPECT_EQ(GameEngineProbe(m_Engine).m_Light.Color, GameEngineProbe(m_Engine).m_TerrainLight.Color);
+    EXPECT_EQ(GameEngineProbe(m_Engine).m_Light.Intensity, GameEngineProbe(m_Engine).m_TerrainLight.Intensity);
     m_Engine.SetFrontEnd(nullptr);
 }

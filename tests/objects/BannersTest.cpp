@@ -58,7 +58,7 @@ protected:
         world.SetDefaults(905, {{100 + kAttackValue, 30}, {100 + kAbsoluteValue, 5}});
         world.SetDefaults(GUID_SOLDIER + 2300, {{100 + kArmourValue, 20}});
         leader = world.Create(GUID_SOLDIER, 1, 10, 10);
-        leader->m_MatchInt |= kStandardBearer;
+        leader->SetMatchInt(leader->GetMatchInt(0) | kStandardBearer);
         for (int32_t i = 0; i < 3; ++i)
             members.push_back(Soldier(11 + i, 10));
         world.journal.clear();
@@ -91,7 +91,7 @@ TEST_F(Banners, JoiningAppliesFormationAndLeaderBonusesAndLeavingTakesThemBack)
     hm().AddToBanner(leader->GetHID(), m->GetHID());
     ASSERT_TRUE(hm().IsBannerLeader(leader->GetHID()));
     EXPECT_TRUE(hm().IsInBanner(m->GetHID()));
-    EXPECT_EQ(leader->m_BannerFormation, 903) << "a leader's formation is clamped into 903..905";
+    EXPECT_EQ(leader->GetBannerFormation(), 903) << "a leader's formation is clamped into 903..905";
     EXPECT_EQ(Max(m, kAttackValue), 33) << "30 + 10 %";
     EXPECT_EQ(Max(m, kArmourValue), 144) << "120 + 20 %";
     EXPECT_EQ(m->GetBannerEffectFile(), "data/effects/nahkampf.pef");
@@ -99,7 +99,7 @@ TEST_F(Banners, JoiningAppliesFormationAndLeaderBonusesAndLeavingTakesThemBack)
     hm().RemoveFromBanner(leader->GetHID(), m->GetHID());
     EXPECT_EQ(Max(m, kAttackValue), 30);
     EXPECT_EQ(Max(m, kArmourValue), 120);
-    EXPECT_EQ(m->m_BannerLeaderHID, HID_NONE);
+    EXPECT_EQ(m->GetBannerLeaderHID(), HID_NONE);
     EXPECT_EQ(HandleProbe(*m).m_BannerEffectID, 0);
     EXPECT_FALSE(hm().IsBannerLeader(leader->GetHID())) << "the last member's leaving ends the banner";
     EXPECT_EQ(HandleProbe(*leader).m_BannerEffectID, 0);
@@ -108,10 +108,10 @@ TEST_F(Banners, JoiningAppliesFormationAndLeaderBonusesAndLeavingTakesThemBack)
 TEST_F(Banners, RefusedMembers)
 {
     CHandle* bearer = Soldier(20, 20);
-    bearer->m_MatchInt |= kStandardBearer;
+    bearer->SetMatchInt(bearer->GetMatchInt(0) | kStandardBearer);
     CHandle* noCrew = world.Create(GUID_SOLDIER, 1, 21, 20);
     CHandle* otherLeader = world.Create(GUID_SOLDIER, 1, 22, 20);
-    otherLeader->m_MatchInt |= kStandardBearer;
+    otherLeader->SetMatchInt(otherLeader->GetMatchInt(0) | kStandardBearer);
     hm().AddToBanner(otherLeader->GetHID(), members[1]->GetHID());
     ASSERT_TRUE(hm().IsInBanner(members[1]->GetHID()));
 
@@ -132,20 +132,20 @@ TEST_F(Banners, RefusedMembers)
         hm().AddToBanner(leader->GetHID(), c.member);
         EXPECT_EQ(hm().FindBanner(leader->GetHID()), nullptr);
     }
-    EXPECT_EQ(members[1]->m_BannerLeaderHID, otherLeader->GetHID());
+    EXPECT_EQ(members[1]->GetBannerLeaderHID(), otherLeader->GetHID());
 }
 
 TEST_F(Banners, AStaleLeaderLinkIsForgotten)
 {
     CHandle* m = members[0];
     hm().AddToBanner(leader->GetHID(), members[1]->GetHID());
-    m->m_BannerLeaderHID = leader->GetHID(); // the leader does not list it
+    m->SetBannerLeaderHID(leader->GetHID()); // the leader does not list it
     EXPECT_FALSE(hm().IsInBanner(m->GetHID()));
-    EXPECT_EQ(m->m_BannerLeaderHID, HID_NONE);
+    EXPECT_EQ(m->GetBannerLeaderHID(), HID_NONE);
     CHandle* loner = members[2];
-    loner->m_BannerLeaderHID = members[0]->GetHID(); // names an object that leads nothing
+    loner->SetBannerLeaderHID(members[0]->GetHID()); // names an object that leads nothing
     EXPECT_FALSE(hm().IsInBanner(loner->GetHID()));
-    EXPECT_EQ(loner->m_BannerLeaderHID, members[0]->GetHID()) << "kept when the leader has no banner";
+    EXPECT_EQ(loner->GetBannerLeaderHID(), members[0]->GetHID()) << "kept when the leader has no banner";
 }
 
 TEST_F(Banners, FormationChanges)
@@ -156,7 +156,7 @@ TEST_F(Banners, FormationChanges)
     world.journal.clear();
 
     hm().SetBannerFormation(leader->GetHID(), 905);
-    EXPECT_EQ(leader->m_BannerFormation, 905);
+    EXPECT_EQ(leader->GetBannerFormation(), 905);
     EXPECT_EQ(Max(leader, kAttackValue), 39) << "the leader gets the 905 bonuses";
     EXPECT_EQ(leader->GetValues().GetModifier(kAbsoluteValue, 905), 5);
     for (CHandle* m : members) {
@@ -179,7 +179,7 @@ TEST_F(Banners, FormationChanges)
     EXPECT_EQ(Max(members[0], kAttackValue), 33);
 
     hm().SetBannerFormation(leader->GetHID(), 906);
-    EXPECT_EQ(leader->m_BannerFormation, 903) << "only banner formations";
+    EXPECT_EQ(leader->GetBannerFormation(), 903) << "only banner formations";
 }
 
 TEST_F(Banners, DeletingALeaderOrMemberCleansUp)
@@ -193,7 +193,7 @@ TEST_F(Banners, DeletingALeaderOrMemberCleansUp)
 
     hm().DeleteHandle(leader->GetHID());
     for (CHandle* m : {members[0], members[2]}) {
-        EXPECT_EQ(m->m_BannerLeaderHID, HID_NONE);
+        EXPECT_EQ(m->GetBannerLeaderHID(), HID_NONE);
         EXPECT_EQ(Max(m, kAttackValue), 30);
     }
 }
@@ -230,7 +230,7 @@ TEST_F(Banners, SelectingOneSoldierSelectsItsWholeBanner)
     hm().SelectHandle(members[2], false);
     EXPECT_EQ(hm().GetSelectionCount(), 4);
     for (CHandle* h : {leader, members[0], members[1], members[2]})
-        EXPECT_TRUE(h->m_IsSelected);
+        EXPECT_TRUE(h->IsSelected());
     EXPECT_EQ(hm().GetFormationID(), 1) << "the HUD shows the banner's formation";
 
     hm().ClearSelection();
@@ -249,14 +249,14 @@ TEST_F(Banners, ASoldierLeavesItsBannerOnChangingOwnerAndOnEnteringABuilding)
     hm().ChangeHandleList(members[0]->GetHID(), 2);
     hm().ProcessMoveList();
     EXPECT_EQ(members[0]->GetHandleList(), 2);
-    EXPECT_EQ(members[0]->m_BannerLeaderHID, HID_NONE);
+    EXPECT_EQ(members[0]->GetBannerLeaderHID(), HID_NONE);
     EXPECT_EQ(Max(members[0], kAttackValue), 30) << "its bonuses went with it";
     ASSERT_NE(hm().FindBanner(leader->GetHID()), nullptr);
     EXPECT_EQ(hm().FindBanner(leader->GetHID())->size(), 2u);
 
     CHandle* house = world.Create(GUID_HOUSE, 1, 30, 30);
     members[1]->EnterQuarter(*house);
-    EXPECT_EQ(members[1]->m_BannerLeaderHID, HID_NONE);
+    EXPECT_EQ(members[1]->GetBannerLeaderHID(), HID_NONE);
     EXPECT_EQ(Max(members[1], kAttackValue), 30);
     EXPECT_EQ(hm().FindBanner(leader->GetHID())->size(), 1u);
 
@@ -266,7 +266,7 @@ TEST_F(Banners, ASoldierLeavesItsBannerOnChangingOwnerAndOnEnteringABuilding)
     hm().ProcessMoveList();
     EXPECT_EQ(hm().FindBanner(oldLeader), nullptr);
     EXPECT_EQ(hm().FindBanner(leader->GetHID()), nullptr);
-    EXPECT_EQ(members[2]->m_BannerLeaderHID, HID_NONE);
+    EXPECT_EQ(members[2]->GetBannerLeaderHID(), HID_NONE);
     EXPECT_EQ(Max(members[2], kAttackValue), 30);
 }
 
@@ -288,9 +288,9 @@ TEST_F(Banners, SiegeCrewLeavesItsBannerAndTheLocalControlGroups)
     // The nearest of the offered units becomes the crew.
     const CMessageBlock man(PCMD_MAN_SIEGE_ENGINE, {engine->GetHID(), 2, members[0]->GetHID(), members[2]->GetHID()});
     ASSERT_TRUE(hm().ExecuteCommandFrom(man, 1, true, false));
-    EXPECT_EQ(members[2]->m_BannerLeaderHID, HID_NONE);
+    EXPECT_EQ(members[2]->GetBannerLeaderHID(), HID_NONE);
     EXPECT_EQ(Max(members[2], kAttackValue), 30);
-    EXPECT_EQ(members[0]->m_BannerLeaderHID, leader->GetHID()) << "not taken";
+    EXPECT_EQ(members[0]->GetBannerLeaderHID(), leader->GetHID()) << "not taken";
     EXPECT_EQ(local->FindGroupOfHID(members[2]->GetHID()), -1);
     EXPECT_EQ(local->FindGroupOfHID(members[0]->GetHID()), 3);
 }

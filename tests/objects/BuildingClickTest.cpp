@@ -25,8 +25,8 @@ struct ClickWorld : CommandWorld {
     {
         std::vector<CHandle*> found;
         for (int32_t list = 0; list < HANDLE_LIST_PLAYER_COUNT; ++list)
-            for (int32_t slot = 0; slot < hm().GetMaxHandleCount(list); ++slot)
-                if (CHandle* h = hm().GetHandleInSlot(list, slot); h && h->GetTypeGUID() == kBarracks)
+            for (int32_t slot = 0; slot < hm().Registry().GetCapacity(list); ++slot)
+                if (CHandle* h = hm().Registry().InSlot(list, slot); h && h->GetTypeGUID() == kBarracks)
                     found.push_back(h);
         return found;
     }

@@ -4,6 +4,7 @@
 #include "game/GameEngine.h"
 #include "game/Player.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/ObjectTestWorld.h"
 #include "path/PathPlanner.h"
 #include "world/Area.h"
@@ -158,7 +159,7 @@ TEST(BuildingGrid, TheHeadquartersRuleCountsOnlyTheHeadquartersOfThePlayersNatio
 TEST(BuildingGrid, PlacementOnAPathPlaneMustTouchTheGivenRegion)
 {
     CommandWorld w;
-    PathPlanner& planner = *w.hm().GetPathPlanner();
+    PathPlanner& planner = *w.hm().World().GetPathPlanner();
     if (!planner.IsBuilt())
         planner.BuildPlanes(PATH_MASK_ALL);
     // Column 10 walls the map in two on every plane; the footprint (columns 9 and 10) reaches

@@ -79,7 +79,7 @@ TEST(CarriedEffects, IdsGrowAndAStopReachesTheWorldOnce)
     const int32_t second = soldier->AddLinkedEffect("data/effects/b.pef", Vector3(), -1);
     EXPECT_GT(first, 0);
     EXPECT_GT(second, first);
-    EXPECT_NE(soldier->m_ShowStatus & kShowCarried, 0u);
+    EXPECT_NE(soldier->GetShowStatusWord() & kShowCarried, 0u);
     ASSERT_EQ(effects.started.size(), 2u);
     EXPECT_EQ(effects.started[0].file, "data/effects/a.pef");
     EXPECT_EQ(effects.started[0].object, hid);
@@ -113,11 +113,11 @@ TEST(CarriedEffects, ALifetimeRunsOutInTheTickAndTheLastOneClearsTheShowBit)
         soldier->DoGameTick(100);
     EXPECT_TRUE(soldier->HasLinkedEffect(lasting));
     EXPECT_EQ(effects.stopped.size(), 1u);
-    EXPECT_EQ(soldier->m_ShowStatus & kShowCarried, kShowCarried);
+    EXPECT_EQ(soldier->GetShowStatusWord() & kShowCarried, kShowCarried);
     soldier->StopLinkedEffect(timed);
     soldier->StopLinkedEffect(lasting);
     soldier->DoGameTick(100);
-    EXPECT_EQ(soldier->m_ShowStatus & kShowCarried, 0u);
+    EXPECT_EQ(soldier->GetShowStatusWord() & kShowCarried, 0u);
 }
 
 TEST(CarriedEffects, AnObjectThatGoesStopsWhatItCarries)
@@ -254,7 +254,7 @@ TEST(CarriedEffects, OneShotEffectsOfPromotionsAnimalsAndWaterThrows)
             EXPECT_EQ(s.offset, c.offset);
         }
         EXPECT_EQ(files, c.files);
-        EXPECT_FALSE(unit->m_ShowStatus & kShowCarried);
+        EXPECT_FALSE(unit->GetShowStatusWord() & kShowCarried);
     }
 }
 

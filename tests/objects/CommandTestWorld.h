@@ -140,8 +140,8 @@ public:
     {
         std::string text;
         for (int32_t list = 0; list < HANDLE_LIST_COUNT; ++list)
-            for (int32_t slot = 0; slot < hm().GetMaxHandleCount(list); ++slot)
-                if (CHandle* h = hm().GetHandleInSlot(list, slot))
+            for (int32_t slot = 0; slot < hm().Registry().GetCapacity(list); ++slot)
+                if (CHandle* h = hm().Registry().InSlot(list, slot))
                     text += SaveObject(*h);
         for (int32_t p = 0; p < 8; ++p)
             for (int32_t r = 0; r < PLAYER_RESOURCE_COUNT; ++r)

@@ -59,12 +59,12 @@ TEST(DemoObjects, TypesGoToTheirListsWithTheirBehaviours)
         EXPECT_EQ(world.hm().GetHandle(c.handle->GetHID(), true), c.handle);
         const CIntList& active = c.handle->GetEnabledProperties();
         EXPECT_EQ(std::vector<int32_t>(active.begin(), active.end()), c.active);
-        EXPECT_EQ(c.handle->m_MatchInt, c.matchBits);
+        EXPECT_EQ(c.handle->GetMatchInt(0), c.matchBits);
         EXPECT_EQ(HandleProbe(*c.handle).m_NumTicksSinceLastAttack, INT32_MAX);
         EXPECT_EQ(HandleProbe(*c.handle).m_LastAttackerHID, HID_INVALID);
     }
-    EXPECT_EQ(soldier->m_RasterPos.x, 3);
-    EXPECT_EQ(soldier->m_RasterPos.y, 4);
+    EXPECT_EQ(soldier->GetRasterPos().x, 3);
+    EXPECT_EQ(soldier->GetRasterPos().y, 4);
     EXPECT_EQ(soldier->GetPos().m_x, 3 * 4096 + 2048);
     // Counted objects add their housing and living space; trees never do.
     const CPlayer* player = world.engine.GetPlayer(kDemoPlayer);
@@ -139,7 +139,7 @@ TEST(DemoObjects, MessagesOrdersAndTimersOverSeveralTicks)
     };
     EXPECT_EQ(world.journal, expected) << Describe(world.journal);
     EXPECT_TRUE(house->GetMessageQueue().IsEmpty());
-    EXPECT_EQ(world.hm().GetGameTickCounter(), kDemoTicks);
+    EXPECT_EQ(world.hm().Tick().GetGameTickCounter(), kDemoTicks);
 }
 
 TEST(DemoObjects, CreationRefusals)
@@ -201,7 +201,7 @@ TEST(DemoObjects, RecordDefaults)
 {
     ObjectTestWorld world;
     CHandle* soldier = world.Create(GUID_SOLDIER, kDemoPlayer);
-    EXPECT_EQ(soldier->m_Direction, -90 * 4096);
+    EXPECT_EQ(soldier->GetDirection(), -90 * 4096);
     CreateHandleRequest request;
     request.flags = CREATE_VALID | CREATE_HAS_POSITION | CREATE_HAS_YROT;
     request.guid = GUID_SOLDIER;
@@ -209,7 +209,7 @@ TEST(DemoObjects, RecordDefaults)
     request.yRot = 1.5707963f;
     CHandle* turned = world.hm().CreateHandle(request, "");
     ASSERT_NE(turned, nullptr);
-    EXPECT_LT(std::abs(turned->m_Direction), 4096 / 100);
+    EXPECT_LT(std::abs(turned->GetDirection()), 4096 / 100);
 
     HandleProbe(*soldier).m_Changed = false;
     soldier->SetStatus(STATUS_MOVE, false);
@@ -226,7 +226,7 @@ TEST(DemoObjects, RecordDefaults)
 
     // A rider whose mount is gone loses the link bit in its next tick.
     soldier->SetStatus(STATUS_ISMOUNTED, true);
-    soldier->m_LinkedHID = turned->GetHID() + 1;
+    soldier->SetLinkedHID(turned->GetHID() + 1);
     soldier->DoGameTick(100);
     EXPECT_FALSE(soldier->HasStatus(STATUS_ISMOUNTED));
 }

@@ -82,7 +82,7 @@ TEST_F(FogDisplay, DrawingFadesTheShownLevelByTheAnimationClock)
     CByteGrid& discovered = *hm().World().GetFOGDiscovered();
     Mark(discovered, 6, 6, 0);
     Mark(visible, 6, 6, 0);
-    hm().SetFogClock(0);
+    hm().GetFog().SetDisplayClock(0);
     hm().UpdateFogDisplay(false);
     struct Step {
         uint32_t clockMs;
@@ -97,7 +97,7 @@ TEST_F(FogDisplay, DrawingFadesTheShownLevelByTheAnimationClock)
         SCOPED_TRACE(step.clockMs);
         visible.Set(6, 6, step.inSight ? 1 : 0);
         hm().UpdateFogDisplay(false);
-        hm().SetFogClock(step.clockMs);
+        hm().GetFog().SetDisplayClock(step.clockMs);
         EXPECT_FLOAT_EQ(hm().GetFogBrightness(6, 6), float(step.shown) / 255.0f);
         EXPECT_EQ(Cell(6, 6).m_Level, step.shown);
     }
@@ -147,7 +147,7 @@ TEST_F(FogDisplay, DrawingBrightensACellThatCameIntoSight)
     hm().UpdateFogDisplay(false);
     ASSERT_EQ(Cell(6, 6).m_Level, kUnknown);
     // The animation clock has run beyond the 255 steps of 10 ms a full fade takes.
-    hm().SetFogClock(5000);
+    hm().GetFog().SetDisplayClock(5000);
     EXPECT_FLOAT_EQ(hm().GetFogBrightness(6, 6), 1.0f);
     EXPECT_EQ(Cell(6, 6).m_Level, kVisible);
     EXPECT_NEAR(hm().GetFogBrightness(7, 6), 128.0f / 255.0f, 1e-6);
@@ -315,7 +315,7 @@ TEST(FogShowModeSavegame, KnownModesComeBackUnknownOnesGiveTheNormalDisplay)
         fresh.hm().SetFogDebugMode(2);
         LogCapture log;
         EXPECT_TRUE(LoadText(changed, fresh.hm())) << log.All();
-        EXPECT_EQ(fresh.hm().GetFogShowMode(), c.loaded);
+        EXPECT_EQ(fresh.hm().GetFog().GetShowMode(), c.loaded);
         EXPECT_EQ(log.Count(LOG_WARNING | LOG_ERROR), c.warnings) << log.All();
     }
 }

@@ -316,7 +316,7 @@ TEST_F(FogWorld, LeavingTheWaitingListMidCycleSkipsNoOtherObject)
         std::vector<HID> waiting;
         for (int32_t x : cells)
             waiting.push_back(w.Create(GUID_SOLDIER, 0, x, 10)->GetHID());
-        ASSERT_EQ(m.GetTempRunningHandles(0), waiting);
+        ASSERT_EQ(m.Registry().GetTempRunning(0), waiting);
         m.UpdateFog();
         ASSERT_EQ(m.GetFog().GetFogCycleState(), 1);
         m.RemoveTempRunningHandle(waiting[static_cast<size_t>(c.removed)]);
@@ -341,7 +341,7 @@ TEST_F(FogWorld, ASnapshotFollowsItsObjectToANewOwner)
     RunCycle();
     hm().World().GetDiscoveredList()->SetDirty();
     hm().World().UpdateDiscovered(view);
-    CDiscoveredHandle* snapshot = house->m_DiscoveredHandle;
+    CDiscoveredHandle* snapshot = house->GetDiscoveredHandle();
     ASSERT_TRUE(snapshot && snapshot->HasSnapshot());
     const size_t count = hm().World().GetDiscoveredList()->GetCount();
 
@@ -350,14 +350,14 @@ TEST_F(FogWorld, ASnapshotFollowsItsObjectToANewOwner)
     EXPECT_EQ(hm().World().GetDiscoveredList()->Find(moved), snapshot);
     EXPECT_EQ(snapshot->GetHandleList(), 2);
     // In sight the snapshot is refreshed from its object, not dropped as the memory of a ruin.
-    house->m_GUID = GUID_HOUSE + 1;
+    house->SetTypeGUID(GUID_HOUSE + 1);
     hm().World().GetDiscoveredList()->SetDirty();
     hm().World().UpdateDiscovered(view);
     hm().World().UpdateDiscovered(view); // queued removals are carried out first
-    EXPECT_EQ(house->m_DiscoveredHandle, snapshot);
+    EXPECT_EQ(house->GetDiscoveredHandle(), snapshot);
     EXPECT_EQ(hm().World().GetDiscoveredList()->GetCount(), count);
     EXPECT_EQ(snapshot->GetGUID(), GUID_HOUSE + 1);
-    house->m_GUID = GUID_HOUSE;
+    house->SetTypeGUID(GUID_HOUSE);
 }
 
 TEST_F(FogWorld, SavedStateComesBack)
@@ -378,7 +378,7 @@ TEST_F(FogWorld, SavedStateComesBack)
     EXPECT_TRUE(other.hm().HasSharedView(3, 4));
     ASSERT_EQ(other.hm().GetFog().GetTempViews().size(), 1u);
     EXPECT_EQ(other.hm().GetFog().GetTempViews()[0].flags, FOG_VIEW_VISIBLE | FOG_VIEW_CLEAREDUP);
-    EXPECT_EQ(other.hm().GetFogShowMode(), FOG_STATE_CLEAREDUP);
+    EXPECT_EQ(other.hm().GetFog().GetShowMode(), FOG_STATE_CLEAREDUP);
     // What is in sight decides targets: it comes back with the discovered cells.
     EXPECT_EQ(other.hm().GetFogState(10, 10, 0), FOG_STATE_VISIBLE);
     EXPECT_EQ(SaveArchiveText(manager(other.hm())), text);

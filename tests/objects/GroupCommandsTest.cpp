@@ -45,7 +45,7 @@ protected:
         for (int32_t i = 0; i < 3; ++i)
             mine.push_back(Crew(t.world.Create(GUID_SOLDIER, kMe, 10 + i, 10)));
         bearer = t.world.Create(GUID_SOLDIER, kMe, 10, 12);
-        bearer->m_MatchInt |= kStandardBearer;
+        bearer->SetMatchInt(bearer->GetMatchInt(0) | kStandardBearer);
         theirs = Crew(t.world.Create(GUID_SOLDIER, kOther, 20, 20));
     }
     ~GroupCommands() override { t.hm().GetGroupManager().Clear(); }
@@ -180,7 +180,7 @@ TEST_F(GroupCommands, BannersFormTakeAFormationAsAnAttackGroupAndDisband)
     EXPECT_TRUE(t.hm().IsInBanner(mine[1]->GetHID()));
 
     Run(ListCommand(PCMD_SET_FORMATION, {3}, {bearer, mine[2]}), kMe);
-    EXPECT_EQ(bearer->m_BannerFormation, 905);
+    EXPECT_EQ(bearer->GetBannerFormation(), 905);
     CUnitGroup* group = Group(bearer);
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->GetKind(), 3);
@@ -188,7 +188,7 @@ TEST_F(GroupCommands, BannersFormTakeAFormationAsAnAttackGroupAndDisband)
     EXPECT_EQ(GroupOf(mine[2]), GROUP_NONE) << "a listed unit that leads no banner is skipped";
 
     Run(ListCommand(PCMD_SET_FORMATION, {6}, {bearer}), kMe);
-    EXPECT_EQ(bearer->m_BannerFormation, 903) << "values 5..9 are the formations 0..4 with the keep flag";
+    EXPECT_EQ(bearer->GetBannerFormation(), 903) << "values 5..9 are the formations 0..4 with the keep flag";
 
     Run(CMessageBlock(PCMD_DISBAND_BANNER, {static_cast<int32_t>(leader)}), kMe);
     EXPECT_FALSE(t.hm().IsBannerLeader(leader));
@@ -227,7 +227,7 @@ TEST_F(GroupCommands, ForgedCommandsChangeNothing)
         Run(c.cmd, c.sender);
         EXPECT_TRUE(t.hm().IsBannerLeader(leader));
         EXPECT_EQ(t.hm().FindBanner(leader)->size(), 2u);
-        EXPECT_EQ(bearer->m_BannerFormation, 903);
+        EXPECT_EQ(bearer->GetBannerFormation(), 903);
         EXPECT_FALSE(t.hm().IsInBanner(mine[2]->GetHID()));
         EXPECT_EQ(GroupOf(mine[0]), groupBefore);
         EXPECT_EQ(GroupOf(mine[2]), GROUP_NONE);
@@ -251,7 +251,7 @@ TEST_F(GroupCommands, ABannerLeaderGathersItsBannerInItsFormation)
     ASSERT_TRUE(t.hm().ReformBanner(bearer->GetHID()));
     CUnitGroup* group = Group(bearer);
     ASSERT_NE(group, nullptr) << "the order back into formation reached the group manager";
-    EXPECT_EQ(group->GetKind(), bearer->m_BannerFormation - 902);
+    EXPECT_EQ(group->GetKind(), bearer->GetBannerFormation() - 902);
     EXPECT_EQ(group->GetMemberCount(), 3);
     EXPECT_EQ(Group(mine[0]), group);
 }

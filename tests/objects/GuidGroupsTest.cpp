@@ -130,7 +130,7 @@ TEST(GuidGroups, TranslatedCreationMakesThePairAndRefusesLoops)
         LogCapture log;
         const int32_t before = hm.GetHandleCount(-1);
         CHandle* h = world.CreateAt(c.guid, 1, Vector3(200.0f, 0.0f, 200.0f));
-        EXPECT_EQ(h ? h->m_GUID : 0, c.made);
+        EXPECT_EQ(h ? h->GetTypeGUID() : 0, c.made);
         EXPECT_EQ(hm.GetHandleCount(-1) - before, c.objects);
         EXPECT_EQ(log.Count(LOG_WARNING) != 0, c.guid == 6003);
     }

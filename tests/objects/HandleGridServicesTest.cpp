@@ -1,6 +1,7 @@
 // An object on the cell grid and the ground: snapping to a cell's corner or centre with the
 // cells it marks, the cells its turned box covers, the ground's tilt along its facing and the
 // top of its model.
+#include "objects/HandleManagerWorld.h"
 #include "ObjectTestWorld.h"
 #include "engine/models/ModelGeometry.h"
 #include "path/PathPlanner.h"
@@ -36,7 +37,7 @@ std::set<GridCell> MarkedGridCells(ObjectTestWorld& world, bool buildingGrid)
     for (int32_t z = 0; z < 9; ++z)
         for (int32_t x = 0; x < 9; ++x) {
             const bool set = buildingGrid ? world.hm().GetBuildingGridCell(x, z)
-                                          : world.hm().GetPathPlanner()->GetCellCost(x, z, 0) != 0;
+                                          : world.hm().World().GetPathPlanner()->GetCellCost(x, z, 0) != 0;
             if (set)
                 marked.insert({x, z});
         }

@@ -61,7 +61,7 @@ TEST(HandleGround, TreesAreRefusedOnBlockedOrMissingGround)
 {
     ObjectTestWorld world{DemoTypesWithoutStanding()};
     CHandleManager& hm = world.hm();
-    PathPlanner* planner = hm.GetPathPlanner();
+    PathPlanner* planner = hm.World().GetPathPlanner();
     ASSERT_NE(planner, nullptr);
     planner->SetCell(1, 5, 6, true);
     planner->FlushDirtyRegion();

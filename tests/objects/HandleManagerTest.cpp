@@ -33,7 +33,7 @@ struct SizedWorld {
         // the lists exist tells whether the level was taken.
         world.hm().InitLevel(capacities, kTestMapSize, kTestMapSize, kTestTile, kTestTile, kTestTile, "");
         world.hm().GetTypeCatalog().ReadText(ReadDemoFile("data/gifcon/property.ini"));
-        ok = world.hm().GetMaxHandleCount(0) == capacities[0];
+        ok = world.hm().Registry().GetCapacity(0) == capacities[0];
     }
     ObjectTestWorld world;
     bool ok = false;
@@ -276,8 +276,8 @@ TEST(HandleRemoval, KillingARiderTakesTheMountOnlyWhenBothAreLinkedAsRiderAndMou
         CHandle* rider = world.Create(GUID_SOLDIER, kManagerPlayer);
         CHandle* mount = world.Create(GUID_WORKER, kManagerPlayer);
         const HID mountHid = mount->GetHID();
-        rider->m_LinkedHID = mountHid;
-        mount->m_LinkedHID = rider->GetHID();
+        rider->SetLinkedHID(mountHid);
+        mount->SetLinkedHID(rider->GetHID());
         rider->SetStatus(c.riderBits, true);
         mount->SetStatus(c.mountBits, true);
         world.hm().KillHandle(rider->GetHID());
@@ -292,8 +292,8 @@ TEST(HandleRemoval, MoveGivesANewHIDAndUpdatesThePartner)
     CHandleManager& hm = world.hm();
     CHandle* rider = world.Create(GUID_SOLDIER, kManagerPlayer, 3, 4, CREATE_COUNTS_FOR_PLAYER);
     CHandle* mount = world.Create(GUID_WORKER, kManagerPlayer);
-    mount->m_LinkedHID = rider->GetHID();
-    rider->m_LinkedHID = mount->GetHID();
+    mount->SetLinkedHID(rider->GetHID());
+    rider->SetLinkedHID(mount->GetHID());
     const HID old = rider->GetHID();
     // The height map names the rider in a cell; the sector grid files it once.
     ASSERT_NE(hm.World().GetHeightMap(), nullptr);
@@ -306,7 +306,7 @@ TEST(HandleRemoval, MoveGivesANewHIDAndUpdatesThePartner)
     };
     ASSERT_EQ(filed(), 1);
     hm.ChangeHandleList(old, kManagerPlayer); // own list: nothing queued
-    EXPECT_TRUE(hm.GetPendingListChanges().empty());
+    EXPECT_TRUE(hm.Registry().GetPendingMoves().empty());
     hm.ChangeHandleList(old, kOtherPlayer);
     hm.ChangeHandleList(old, kOtherPlayer + 1); // names the old HID once the first has moved
     EXPECT_FALSE(hm.ProcessMoveList());
@@ -314,7 +314,7 @@ TEST(HandleRemoval, MoveGivesANewHIDAndUpdatesThePartner)
     EXPECT_EQ(HIDList(now), kOtherPlayer);
     EXPECT_EQ(hm.GetHandle(old, false), nullptr);
     EXPECT_EQ(hm.GetHandle(now, false), rider);
-    EXPECT_EQ(mount->m_LinkedHID, now);
+    EXPECT_EQ(mount->GetLinkedHID(), now);
     EXPECT_EQ(hm.World().GetHeightMap()->GetHID(3, 4), now);
     EXPECT_EQ(filed(), 1);
     EXPECT_EQ(hm.GetGuidCount(kManagerPlayer, GUID_SOLDIER), 0);
@@ -327,15 +327,15 @@ TEST(HandleRemoval, MoveGivesANewHIDAndUpdatesThePartner)
 
     // MoveAllHandlesToList only works between player lists.
     hm.MoveAllHandlesToList(kOtherPlayer, HANDLE_LIST_TREES);
-    EXPECT_TRUE(hm.GetPendingListChanges().empty());
+    EXPECT_TRUE(hm.Registry().GetPendingMoves().empty());
     hm.MoveAllHandlesToList(kManagerPlayer, kOtherPlayer);
-    EXPECT_EQ(hm.GetPendingListChanges().size(), 1u);
+    EXPECT_EQ(hm.Registry().GetPendingMoves().size(), 1u);
 
     // Trees are filed apart: a unit moved into their list and then deleted leaves no entry.
     HID treeHid = HID_NONE;
     ASSERT_TRUE(hm.MoveHandleToList(now, HANDLE_LIST_TREES, treeHid));
     EXPECT_EQ(filed(), 1);
-    mount->m_LinkedHID = HID_NONE;
+    mount->SetLinkedHID(HID_NONE);
     hm.DeleteHandle(treeHid);
     EXPECT_EQ(filed(), 0);
 }
@@ -379,8 +379,8 @@ TEST(HandleRemoval, DeleteAllHandlesLeavesNothingPointingAtTheObjects)
     EXPECT_TRUE(hm.GetSelection().GetSelectionGroups().empty());
     EXPECT_TRUE(hm.Registry().GetNew().empty());
     EXPECT_TRUE(hm.Registry().GetKillList().empty());
-    EXPECT_TRUE(hm.GetPendingListChanges().empty());
-    EXPECT_TRUE(hm.GetTempRunningHandles(kOtherPlayer).empty());
+    EXPECT_TRUE(hm.Registry().GetPendingMoves().empty());
+    EXPECT_TRUE(hm.Registry().GetTempRunning(kOtherPlayer).empty());
     EXPECT_TRUE(hm.Registry().GetTickList(0).empty());
     EXPECT_TRUE(hm.Registry().GetTickList(1).empty());
     // The next tick must find nothing stale to work on.
@@ -396,7 +396,7 @@ TEST(HandleRunning, StoppedListsAndObjectsThatRunMeanwhile)
     EXPECT_EQ(hm.Registry().GetTickList(0).size() + hm.Registry().GetTickList(1).size(), 1u);
     // Stopping and starting a list flush the planner's pending cells: the planes of the larger
     // units follow a blocked cell then.
-    PathPlanner* planner = hm.GetPathPlanner();
+    PathPlanner* planner = hm.World().GetPathPlanner();
     ASSERT_NE(planner, nullptr);
     constexpr int32_t kLargePlane = 3;
     const auto blockAndSee = [&](int32_t column) {
@@ -410,11 +410,11 @@ TEST(HandleRunning, StoppedListsAndObjectsThatRunMeanwhile)
     EXPECT_TRUE(hm.Registry().GetTickList(0).empty() && hm.Registry().GetTickList(1).empty());
     CHandle* scene = world.Create(GUID_SOLDIER, kOtherPlayer);
     const HID sceneHid = scene->GetHID();
-    EXPECT_EQ(scene->m_GameTickListIndex, -1);
-    EXPECT_EQ(hm.GetTempRunningHandles(kOtherPlayer), std::vector<HID>{sceneHid});
+    EXPECT_EQ(scene->GetGameTickListIndex(), -1);
+    EXPECT_EQ(hm.Registry().GetTempRunning(kOtherPlayer), std::vector<HID>{sceneHid});
     hm.AddTempRunningHandle(oldHid, true);
     hm.AddTempRunningHandle(oldHid, true);
-    EXPECT_EQ(hm.GetTempRunningHandles(kOtherPlayer).size(), 2u);
+    EXPECT_EQ(hm.Registry().GetTempRunning(kOtherPlayer).size(), 2u);
     hm.RemoveTempRunningHandle(oldHid);
     EXPECT_FALSE(blockAndSee(20));
     hm.StartHandleList(kOtherPlayer);
@@ -422,7 +422,7 @@ TEST(HandleRunning, StoppedListsAndObjectsThatRunMeanwhile)
     EXPECT_TRUE(hm.IsHandleListRunning(kOtherPlayer));
     EXPECT_EQ(hm.GetHandle(sceneHid, false), nullptr);
     EXPECT_EQ(hm.GetHandle(oldHid, false), old);
-    EXPECT_TRUE(hm.GetTempRunningHandles(kOtherPlayer).empty());
+    EXPECT_TRUE(hm.Registry().GetTempRunning(kOtherPlayer).empty());
     EXPECT_EQ(hm.Registry().GetTickList(0).size() + hm.Registry().GetTickList(1).size(), 1u);
 }
 
@@ -435,11 +435,11 @@ TEST(HandleRunning, GameTickListsStayBalancedAndSkipPlainTrees)
     EXPECT_EQ(hm.Registry().GetTickList(0).size(), 5u);
     EXPECT_EQ(hm.Registry().GetTickList(1).size(), 5u);
     CHandle* next = world.Create(GUID_SOLDIER, kManagerPlayer);
-    EXPECT_EQ(next->m_GameTickListIndex, 0); // tie: list 0
+    EXPECT_EQ(next->GetGameTickListIndex(), 0); // tie: list 0
     CHandle* after = world.Create(GUID_SOLDIER, kManagerPlayer);
-    EXPECT_EQ(after->m_GameTickListIndex, 1);
+    EXPECT_EQ(after->GetGameTickListIndex(), 1);
     CHandle* tree = world.Create(GUID_TREE, kManagerPlayer, 20, 20);
-    EXPECT_EQ(tree->m_GameTickListIndex, -1);
+    EXPECT_EQ(tree->GetGameTickListIndex(), -1);
     EXPECT_EQ(hm.Registry().GetTickList(0).size() + hm.Registry().GetTickList(1).size(), 12u);
 }
 
@@ -474,7 +474,7 @@ TEST(HandleStress, CreateKillMoveAndCreateAgainKeepEveryHIDTrue)
             int32_t cx = static_cast<int32_t>(next(kTestMapSize));
             int32_t cz = static_cast<int32_t>(next(kTestMapSize));
             // Trees and deposits block their ground: a tree goes to the next cell that is free.
-            while (guid == GUID_TREE && hm.GetPathPlanner()->GetCellCost(cx, cz, 0) != PATH_COST_FREE) {
+            while (guid == GUID_TREE && hm.World().GetPathPlanner()->GetCellCost(cx, cz, 0) != PATH_COST_FREE) {
                 cx = (cx + 1) % kTestMapSize;
                 cz = cx == 0 ? (cz + 1) % kTestMapSize : cz;
             }

@@ -62,7 +62,7 @@ TEST(HandlePosition, RasterCellIsClampedWhileThePositionIsKept)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         h->SetPosition(Cells(c.x, IntToFixed(2)), false, false);
-        EXPECT_EQ(h->m_RasterPos.x, c.raster);
+        EXPECT_EQ(h->GetRasterPos().x, c.raster);
         EXPECT_EQ(h->GetPos().m_x, c.x);
         EXPECT_FLOAT_EQ(h->m_Position.x, FixedToFloat(c.x) * kTestTile);
     }
@@ -77,11 +77,11 @@ TEST(HandlePosition, ACarrierTakesItsPartnerAlong)
     CHandle* boat = world.Create(GUID_SOLDIER, kPositionPlayer);
     CHandle* rider = world.Create(GUID_SOLDIER, kPositionPlayer);
     boat->SetStatus(STATUS_CARRIING, true);
-    boat->m_LinkedHID = rider->GetHID();
+    boat->SetLinkedHID(rider->GetHID());
     boat->SetPosition(Cells(IntToFixed(12), IntToFixed(13)), true, false);
     EXPECT_EQ(rider->GetPos().m_x, IntToFixed(12));
-    EXPECT_EQ(rider->m_RasterPos.y, 13);
-    boat->m_LinkedHID = HID_INVALID;
+    EXPECT_EQ(rider->GetRasterPos().y, 13);
+    boat->SetLinkedHID(HID_INVALID);
     LogCapture log;
     boat->SetPosition(Cells(IntToFixed(1), IntToFixed(1)), true, false);
     EXPECT_TRUE(log.Contains("Handle versucht abzusatteln und hat kein Pferd oder Boot\n"));
@@ -105,13 +105,13 @@ TEST(HandlePosition, DirectionsAreNormalisedAndCrewTurnsWithItsCarrier)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(h->SetDirection(IntToFixed(c.degrees)), IntToFixed(c.stored + 90));
-        EXPECT_EQ(h->m_Direction, IntToFixed(c.stored));
-        EXPECT_NEAR(h->m_YRot, c.yaw, 1e-5f);
+        EXPECT_EQ(h->GetDirection(), IntToFixed(c.stored));
+        EXPECT_NEAR(h->GetYRot(), c.yaw, 1e-5f);
     }
     h->SetStatus(STATUS_CREW_A, true);
     h->SetDirection(IntToFixed(10));
     h->SetRelDirection(IntToFixed(30));
-    EXPECT_EQ(h->m_RelDirection, IntToFixed(30));
+    EXPECT_EQ(h->GetRelDirection(), IntToFixed(30));
     EXPECT_EQ(h->GetAbsoluteDirection(), IntToFixed(40));
 }
 
@@ -151,7 +151,9 @@ TEST(HandlePosition, WorldMatrixScalesOnlyWhenXIsNotOne)
 {
     ObjectTestWorld world;
     CHandle* h = world.Create(GUID_SOLDIER, kPositionPlayer);
-    h->m_XRot = h->m_YRot = h->m_ZRot = 0.0f;
+    h->SetXRot(0.0f);
+    h->SetYRot(0.0f);
+    h->SetZRot(0.0f);
     h->m_Position = Vector3(100.0f, 5.0f, 200.0f);
     struct Case {
         const char* name;
@@ -164,7 +166,7 @@ TEST(HandlePosition, WorldMatrixScalesOnlyWhenXIsNotOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        h->m_Scale = c.scale;
+        h->SetScale(c.scale);
         h->UpdateWorldMatrix();
         const Matrix4& m = h->GetWorldMatrix();
         EXPECT_FLOAT_EQ(m.m[0][0], c.sx);
@@ -174,8 +176,8 @@ TEST(HandlePosition, WorldMatrixScalesOnlyWhenXIsNotOne)
         EXPECT_FLOAT_EQ(m.m[3][2], 200.0f);
     }
     // Scale is applied before the turn: a quarter turn about y moves the scaled x axis.
-    h->m_Scale = Vector3(2.0f, 1.0f, 1.0f);
-    h->m_YRot = 1.5707964f;
+    h->SetScale(Vector3(2.0f, 1.0f, 1.0f));
+    h->SetYRot(1.5707964f);
     Vector3 out;
     Vec3TransformCoord(out, Vector3(1.0f, 0.0f, 0.0f), h->BuildWorldMatrix());
     EXPECT_NEAR(out.x, 100.0f, 1e-4f);

@@ -53,8 +53,8 @@ public:
     }
     bool IsInView(CHandle& handle) override
     {
-        handle.m_IsVisible = std::find(seen.begin(), seen.end(), &handle) != seen.end();
-        return handle.m_IsVisible;
+        handle.SetVisible(std::find(seen.begin(), seen.end(), &handle) != seen.end());
+        return handle.IsVisible();
     }
     bool IsHiddenBehind(CHandle&, const std::vector<CHandle*>&) override { return false; }
     std::vector<const CHandle*> seen;
@@ -115,10 +115,10 @@ TEST(HandleManagerTick, OrderOfWorkInACycle)
 {
     TickOrderWorld w;
     // Objects alternate between the two lists as they are created.
-    ASSERT_EQ(w.a->m_GameTickListIndex, 0);
-    ASSERT_EQ(w.b->m_GameTickListIndex, 1);
-    ASSERT_EQ(w.x->m_GameTickListIndex, 0);
-    ASSERT_EQ(w.y->m_GameTickListIndex, 1);
+    ASSERT_EQ(w.a->GetGameTickListIndex(), 0);
+    ASSERT_EQ(w.b->GetGameTickListIndex(), 1);
+    ASSERT_EQ(w.x->GetGameTickListIndex(), 0);
+    ASSERT_EQ(w.y->GetGameTickListIndex(), 1);
     const HID xHid = w.x->GetHID();
     const HID yHid = w.y->GetHID();
     // The list change is seen by the last service only: it comes after the building placement.
@@ -187,7 +187,7 @@ TEST(HandleManagerTick, ListsAlternateAndTheCounterCountsCycles)
     for (int call = 0; call < 3; ++call) {
         w.world.journal.clear();
         w.hm().DoGameTick(100);
-        counters.push_back(w.hm().GetGameTickCounter());
+        counters.push_back(w.hm().Tick().GetGameTickCounter());
         std::vector<HID> hids;
         for (const JournalEntry& e : w.world.journal)
             if (e.what == "tick")
@@ -213,7 +213,7 @@ TEST(HandleManagerTick, ZeroElapsedKeepsThePhaseButTicksNothing)
         TickOrderWorld::Service("record camera", 0), TickOrderWorld::Service("remove upgrade", kQueuedUpgrade + 4),
     };
     EXPECT_EQ(w.world.journal, expected) << Describe(w.world.journal);
-    EXPECT_EQ(w.hm().GetGameTickCounter(), 0);
+    EXPECT_EQ(w.hm().Tick().GetGameTickCounter(), 0);
     EXPECT_EQ(w.hm().Tick().GetTicksToGo(), 0);
 }
 

@@ -68,8 +68,8 @@ TEST(HandleTick, SetFireStatusOnlyForBurnableObjects)
     ObjectTestWorld world;
     CHandle* house = world.Create(GUID_HOUSE, kTickPlayer, 10, 10);
     CHandle* soldier = world.Create(GUID_SOLDIER, kTickPlayer);
-    ASSERT_TRUE(house->m_MatchInt & kBurnable);
-    ASSERT_FALSE(soldier->m_MatchInt & kBurnable);
+    ASSERT_TRUE(house->GetMatchInt(0) & kBurnable);
+    ASSERT_FALSE(soldier->GetMatchInt(0) & kBurnable);
     struct Case {
         int32_t percent;
         int32_t stored;
@@ -103,7 +103,7 @@ TEST(HandleTick, BuildingFireSpreadsAndDamagesByTheSettings)
     // Full health: d = 10 * ((1000000 - 500000) / 10000) / 100 = 5, status (5 + 50000) * 100 / 1000.
     house->DoFireTick();
     EXPECT_EQ(HandleProbe(*house).m_FireStatus, 5000);
-    EXPECT_TRUE(house->m_MatchInt & kBurning);
+    EXPECT_TRUE(house->GetMatchInt(0) & kBurning);
     EXPECT_EQ(house->GetLastFireStatus(), 5000);
     // 5000 * 20 * 100 / 10000 = 1000 thousandths: one hit point a tick, nothing carried.
     EXPECT_EQ(house->GetValues().GetCurrent(VALUE_HITPOINTS), hit - 1);
@@ -127,7 +127,7 @@ TEST(HandleTick, BuildingFireSpreadsAndDamagesByTheSettings)
     // Out: the burning bit goes.
     HandleProbe(*house).m_FireStatus = 0;
     house->DoFireTick();
-    EXPECT_FALSE(house->m_MatchInt & kBurning);
+    EXPECT_FALSE(house->GetMatchInt(0) & kBurning);
     EXPECT_EQ(house->GetLastFireStatus(), 0);
 }
 
@@ -144,7 +144,7 @@ TEST(HandleTick, BackdraftDrawsFromTheGameAndSetsNeighboursAlight)
     CHandle* near = world.Create(GUID_HOUSE, kTickPlayer, 23, 20);
     CHandle* far = world.Create(GUID_HOUSE, kTickPlayer, 40, 20);
     CHandle* tree = world.Create(GUID_TREE, HANDLE_LIST_TREES, 20, 24);
-    ASSERT_TRUE(tree->m_MatchInt & kBurnable);
+    ASSERT_TRUE(tree->GetMatchInt(0) & kBurnable);
     // The tree drew its sway from the game's sequence; the fire takes the next number.
     const int32_t start = world.engine.GetRandomIndex();
     const int32_t timeout = 10 + CGameEngine::GetRandomTable()[static_cast<size_t>(start + 1)] % 10;
@@ -188,14 +188,14 @@ TEST(HandleTick, LinkedEffectTimesAndLostPartners)
     CHandle* mount = world.Create(GUID_SOLDIER, kTickPlayer, 4, 3);
     HandleProbe(*rider).m_LinkedEffects = {{1, -1}, {2, 150}, {3, 0}};
     rider->AddShowStatus(8);
-    rider->m_LinkedHID = mount->GetHID();
+    rider->SetLinkedHID(mount->GetHID());
     rider->SetStatus(STATUS_ISMOUNTED, true);
     rider->DoGameTick(100);
     EXPECT_EQ(HandleProbe(*rider).m_LinkedEffects, (std::map<int32_t, int32_t>{{1, -1}, {2, 50}, {3, -1}}));
     EXPECT_TRUE(rider->HasStatus(STATUS_ISMOUNTED));
     rider->DoGameTick(100);
     EXPECT_EQ(HandleProbe(*rider).m_LinkedEffects, (std::map<int32_t, int32_t>{{1, -1}, {2, -1}, {3, -1}}));
-    EXPECT_EQ(rider->m_ShowStatus & 8u, 8u);
+    EXPECT_EQ(rider->GetShowStatusWord() & 8u, 8u);
 
     world.hm().KillHandle(mount->GetHID());
     world.hm().ProcessKillList();
@@ -203,7 +203,7 @@ TEST(HandleTick, LinkedEffectTimesAndLostPartners)
     EXPECT_FALSE(rider->HasStatus(STATUS_ISMOUNTED));
     HandleProbe(*rider).m_LinkedEffects.clear();
     rider->DoGameTick(100);
-    EXPECT_EQ(rider->m_ShowStatus & 8u, 0u);
+    EXPECT_EQ(rider->GetShowStatusWord() & 8u, 0u);
 }
 
 } // namespace

@@ -75,7 +75,7 @@ struct SavedLevel {
                                                          EVENT_GROUP_ORDER);
         soldier->GetValues().SetCurrent(VALUE_HITPOINTS, 40);
         world.hm().SetHIDTriggerFlag(made[5], 3);
-        world.hm().SetLastCheckSum(0x1234);
+        world.hm().Tick().SetLastCheckSum(0x1234);
     }
     ObjectTestWorld world;
     std::vector<HID> made;
@@ -89,7 +89,7 @@ TEST(ManagerSavegame, ObjectElementsAreNamedByTheirHid)
         world.Create(GUID_SOLDIER, 1, 2 + i, 2);
     // Two more generations in slot 3 of list 1.
     for (int i = 0; i < 2; ++i) {
-        const HID third = world.hm().GetHandleInSlot(1, 3)->GetHID();
+        const HID third = world.hm().Registry().InSlot(1, 3)->GetHID();
         world.hm().DeleteHandle(third);
         ASSERT_EQ(world.Create(GUID_SOLDIER, 1, 9, 2)->GetHID(), MakeHID(3, 1, 2 + i));
     }
@@ -121,7 +121,7 @@ TEST(ManagerSavegame, ALoadedLevelSavesToTheSameTextAndRunsOnAlike)
     EXPECT_FALSE(loaded.IsHandleListRunning(4));
     EXPECT_EQ(loaded.Registry().GetKillList(), original.Registry().GetKillList());
     EXPECT_TRUE(loaded.IsHIDTriggerFlag(level.made[5], 3));
-    EXPECT_EQ(loaded.GetLastCheckSum(), 0x1234);
+    EXPECT_EQ(loaded.Tick().GetLastCheckSum(), 0x1234);
     EXPECT_EQ(loaded.GetGuidCount(1, GUID_SOLDIER), original.GetGuidCount(1, GUID_SOLDIER));
     EXPECT_EQ(ListChecksums(loaded), ListChecksums(original));
 
@@ -486,7 +486,7 @@ struct SavedCastleLevel : SavedLevel {
     SavedCastleLevel()
     {
         CHandleManager& hm = world.hm();
-        hm.SetLevelCaps(2, 6);
+        hm.LevelData().SetLevelCaps(2, 6);
         *hm.GetTournament().GetResult(3) = {{GUID_SOLDIER, 0, GUID_WORKER}, 4500};
         hm.AddTempView(10, 12, 5, 2, 3000, false, FOG_VIEW_DISCOVER);
         hm.AddTempView(-1, static_cast<int32_t>(made[0]), 4, -1, -1, true, FOG_VIEW_VISIBLE);
@@ -520,8 +520,8 @@ TEST(ManagerSavegame, LevelCapsViewsLotsAndPatternsComeBack)
     ASSERT_TRUE(LoadManager(text, fresh.hm())) << log.All();
     CHandleManager& loaded = fresh.hm();
     EXPECT_EQ(SaveManager(loaded), text);
-    EXPECT_EQ(loaded.GetMaxHeroLevel(), 6);
-    EXPECT_EQ(loaded.GetMaxNormalLevel(), 2);
+    EXPECT_EQ(loaded.LevelData().GetMaxHeroLevel(), 6);
+    EXPECT_EQ(loaded.LevelData().GetMaxNormalLevel(), 2);
     EXPECT_EQ(loaded.GetTournament().GetResult(3)->TimeCounter, 4500);
     EXPECT_EQ(loaded.GetTournament().GetResult(3)->GUID[2], GUID_WORKER);
     // The views the deaths of the level opened come first, the two added here last.

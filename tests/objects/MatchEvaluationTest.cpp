@@ -42,7 +42,7 @@ protected:
         tree = Add("tree", GUID_TREE, HANDLE_LIST_TREES, 30, 30);
         gold = Add("gold", GUID_GOLD, HANDLE_LIST_RESOURCES, 40, 40);
         hero1 = Add("hero1", GUID_SOLDIER, 1, 12, 6);
-        hero1->m_MatchInt |= kMatchHeroBit;
+        hero1->SetMatchInt(hero1->GetMatchInt(0) | kMatchHeroBit);
         dead1 = Add("dead1", GUID_SOLDIER, 1, 11, 5);
         dead1->SetStatus(STATUS_DIED, true);
         quartered1 = Add("quart1", GUID_SOLDIER, 1, 13, 5);
@@ -203,7 +203,7 @@ TEST_F(MatchFixture, ComputerPlayersAreLeftOut)
 TEST_F(MatchFixture, RegionOfTheQuestioner)
 {
     // A wall at column 8 parts plane 1 into a region on its left and one on its right.
-    PathPlanner* planner = world.hm().GetPathPlanner();
+    PathPlanner* planner = world.hm().World().GetPathPlanner();
     for (int32_t z = 0; z < kTestMapSize; ++z)
         planner->SetCell(PATH_MASK_ALL, 8, z, true);
     planner->BuildPlanes(PATH_MASK_ALL);
@@ -350,7 +350,7 @@ TEST_F(MatchFixture, UnknownMethodIsLoggedAndFails)
 
 TEST_F(MatchFixture, AttackPositionFromHereOrFromASearchedCell)
 {
-    PathPlanner* planner = world.hm().GetPathPlanner();
+    PathPlanner* planner = world.hm().World().GetPathPlanner();
     planner->BuildPlanes(PATH_MASK_ALL);
     CHandle* far = world.Create(GUID_SOLDIER, 1, 20, 4);
     MatchRule rule = Rule(0, MM2_CHECKATTACKPOSITION);

@@ -257,7 +257,7 @@ TEST(MiscCommands, ChecksumMarkerPausesAReplayThatDiffers)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CommandWorld w;
-        w.hm().SetLastCheckSum(77);
+        w.hm().Tick().SetLastCheckSum(77);
         if (c.playing) {
             ASSERT_TRUE(w.hm().StartPlayback(folder.File("far.rec"), 0));
         }
@@ -435,7 +435,7 @@ void ExpectModeRefreshOnlyWhenSelectedAndChanged(CommandWorld& w, CHandle* objec
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        object->m_IsSelected = row.selected;
+        object->SetSelected(row.selected);
         w.feedback.calls.clear();
         object->SendMessage(setMode(row.mode));
         EXPECT_EQ(w.feedback.CountPrefix("hud 32"), row.refreshes);

@@ -69,7 +69,7 @@ TEST(ObjectChecksum, OnlyTheSynchronisedStateCounts)
     // times of their own, both part of the state.
     EXPECT_NE(a->ComputeChecksum(), b->ComputeChecksum());
     const auto alike = [&](CHandle& h) {
-        h.m_GameTickListIndex = a->m_GameTickListIndex;
+        h.SetGameTickListIndex(a->GetGameTickListIndex());
         static_cast<CPropertyAttack*>(h.GetProperty(PROPERTY_ATTACK))->SetSearchCounter(0);
     };
     alike(*a);
@@ -82,10 +82,10 @@ TEST(ObjectChecksum, OnlyTheSynchronisedStateCounts)
         bool counts;
     };
     const Change changes[] = {
-        {"drawn position and rotation", [](CHandle& h) { h.m_Position = Vector3(1, 2, 3); h.m_YRot = 1.5f; }, false},
+        {"drawn position and rotation", [](CHandle& h) { h.m_Position = Vector3(1, 2, 3); h.SetYRot(1.5f); }, false},
         {"effects", [](CHandle& h) { HandleProbe(h).m_LinkedEffects[4] = 300; HandleProbe(h).m_HefList.push_back("smoke.hef"); }, false},
         {"queued order", [](CHandle& h) { h.PostMessage(CMessageBlock(PMSG_DIE, {}), false); }, false},
-        {"selection", [](CHandle& h) { h.m_IsSelected = true; }, false},
+        {"selection", [](CHandle& h) { h.SetSelected(true); }, false},
         {"status bit", [](CHandle& h) { h.SetStatus(STATUS_MOVE, true); }, true},
         {"hit points", [](CHandle& h) { h.GetValues().SetCurrent(VALUE_HITPOINTS, 3); }, true},
         {"map position", [](CHandle& h) { h.m_Pos.m_x += 1; }, true},

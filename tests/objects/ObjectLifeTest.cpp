@@ -1,5 +1,6 @@
 // What an object does for itself: change of owner, its share of the player's living space,
 // experience and ranks, recent attackers, and going into and out of a building.
+#include "objects/HandleManagerWorld.h"
 #include "ObjectTestWorld.h"
 
 #include "game/GameEnd.h"
@@ -183,7 +184,7 @@ TEST_F(ObjectLife, RankLimitsOfNormalUnitsAndHeroes)
         CHandle* unit = world.Create(GUID_SOLDIER, 0, 5, 5);
         ASSERT_NE(unit, nullptr);
         if (c.hero)
-            unit->m_MatchInt |= kLifeHeroBit;
+            unit->SetMatchInt(unit->GetMatchInt(0) | kLifeHeroBit);
         unit->PromoteToRank(c.rank, false);
         unit->AddExperience(100);
         EXPECT_EQ(unit->GetValues().GetCurrent(VALUE_EXPERIENCE), c.gains ? 10 : 0);
@@ -200,7 +201,7 @@ TEST_F(ObjectLife, AHerosExperienceIsKeptInTheCampaign)
     CHandle* hero = world.Create(GUID_SOLDIER, 0, 5, 5);
     CHandle* soldier = world.Create(GUID_SOLDIER, 0, 7, 5);
     ASSERT_TRUE(hero && soldier);
-    hero->m_MatchInt |= kLifeHeroBit;
+    hero->SetMatchInt(hero->GetMatchInt(0) | kLifeHeroBit);
     soldier->AddExperience(500);
     EXPECT_TRUE(campaign.values.empty());
     struct Step {
@@ -303,7 +304,7 @@ TEST_F(ObjectLife, RecentAttackerAndCounters)
 
 TEST_F(ObjectLife, IntoAndOutOfABuilding)
 {
-    world.hm().GetPathPlanner()->BuildPlanes(PATH_MASK_ALL);
+    world.hm().World().GetPathPlanner()->BuildPlanes(PATH_MASK_ALL);
     CHandle* soldier = world.Create(GUID_SOLDIER, 0, 5, 5);
     CHandle* house = world.Create(GUID_HOUSE, 0, 20, 20);
     ASSERT_TRUE(soldier && house);
@@ -315,7 +316,7 @@ TEST_F(ObjectLife, IntoAndOutOfABuilding)
     soldier->EnterQuarter(*house);
     EXPECT_TRUE(soldier->HasStatus(STATUS_QUARTERED));
     EXPECT_EQ(soldier->GetQuarterParent(), house);
-    EXPECT_EQ(soldier->m_RasterPos.x, 20);
+    EXPECT_EQ(soldier->GetRasterPos().x, 20);
     EXPECT_EQ(world.hm().GetSelectionCount(), 0);
     // Quartered objects drop out of every rule unless the rule asks for them.
     EXPECT_FALSE(soldier->CheckMatchBits(0x200FF));
@@ -325,8 +326,8 @@ TEST_F(ObjectLife, IntoAndOutOfABuilding)
     EXPECT_EQ(soldier->GetQuarterParent(), nullptr);
     EXPECT_EQ(soldier->GetQuarterParentRaw(), house);
     // Out next to the house, within the search range.
-    EXPECT_LE(std::abs(soldier->m_RasterPos.x - 20), 10);
-    EXPECT_LE(std::abs(soldier->m_RasterPos.y - 20), 10);
+    EXPECT_LE(std::abs(soldier->GetRasterPos().x - 20), 10);
+    EXPECT_LE(std::abs(soldier->GetRasterPos().y - 20), 10);
     // A unit on a boat cannot leave.
     soldier->EnterQuarter(*house);
     soldier->SetStatus(STATUS_ISMOUNTEDONBOAT, true);
@@ -336,7 +337,7 @@ TEST_F(ObjectLife, IntoAndOutOfABuilding)
 
 TEST_F(ObjectLife, FreePlaceSearchWithinItsRange)
 {
-    world.hm().GetPathPlanner()->BuildPlanes(PATH_MASK_ALL);
+    world.hm().World().GetPathPlanner()->BuildPlanes(PATH_MASK_ALL);
     CHandle* soldier = world.Create(GUID_SOLDIER, 0, 30, 30);
     ASSERT_NE(soldier, nullptr);
     soldier->m_ColRadius = 2048;
@@ -373,7 +374,7 @@ TEST_F(ObjectLife, CollisionPriorityOfTwoUnits)
     EXPECT_EQ(b->CompareCollisionPriority(*a), 0);
     // Group members keep half the distance: both answer group 1.
     world.Record(a, PROPERTY_WALKING);
-    a->m_ColWarnRadius = 4096 * 3;
+    a->SetColWarnRadius(4096 * 3);
     EXPECT_EQ(a->GetCollisionDistance(*b), (2048 + 4096 * 3) / 2);
 }
 

@@ -102,7 +102,7 @@ TEST(ObjectOwnMessages, Table)
         {"a rider keeps 30 percent",
          [](OwnWorld& w) {
              w.self->SetStatus(STATUS_ISMOUNTED, true);
-             w.self->m_LinkedHID = w.other->GetHID();
+             w.self->SetLinkedHID(w.other->GetHID());
          },
          [](OwnWorld&) { return Hit(-30, HID_NONE); }, 0, 51,
          [](OwnWorld& w) { return Received(w.self->GetHID(), {{PROPERTY_WALKING, PMSG_PTTOPT_NOP}}); }},
@@ -117,7 +117,7 @@ TEST(ObjectOwnMessages, Table)
         {"a passenger hands the hit to its boat",
          [](OwnWorld& w) {
              w.self->SetStatus(STATUS_ISMOUNTEDONBOAT, true);
-             w.self->m_LinkedHID = w.other->GetHID();
+             w.self->SetLinkedHID(w.other->GetHID());
          },
          [](OwnWorld&) { return Hit(-30, HID_NONE); }, 0, 60, [](OwnWorld&) { return Journal{}; }},
         {"a short hit record", none, [](OwnWorld&) { return CMessageBlock(PMSG_ENERGY_ADDHITPOINTS, {-30}); }, -1, 60,
@@ -151,7 +151,7 @@ TEST(ObjectOwnMessages, HitsRecordTheAttackerAndSplitWithTheMount)
     w.world.Record(w.other, PROPERTY_WALKING);
     w.other->GetValues().SetCurrent(VALUE_HITPOINTS, 100);
     w.self->SetStatus(STATUS_ISMOUNTED, true);
-    w.self->m_LinkedHID = w.other->GetHID();
+    w.self->SetLinkedHID(w.other->GetHID());
     CHandle* attacker = w.world.Create(GUID_SOLDIER, 2);
     EXPECT_EQ(w.self->SendMessage(Hit(-30, attacker->GetHID())), 0);
     EXPECT_EQ(w.other->GetValues().GetCurrent(VALUE_HITPOINTS), 79);
@@ -175,9 +175,9 @@ TEST(ObjectOwnMessages, OwnerTriggerResourceAndValueMessages)
     EXPECT_EQ(w.self->SendMessage(CMessageBlock(PMSG_HANDLE_CHANGEOWNER, {kNewList})), 0);
     EXPECT_EQ(HandleProbe(*w.self).m_MoveMsg, 0);
     const std::vector<std::pair<HID, int32_t>> moves = {{w.self->GetHID(), kNewList}, {w.self->GetHID(), kNewList}};
-    EXPECT_EQ(w.world.hm().GetPendingListChanges(), moves);
+    EXPECT_EQ(w.world.hm().Registry().GetPendingMoves(), moves);
 
-    w.self->m_LinkedHID = w.other->GetHID();
+    w.self->SetLinkedHID(w.other->GetHID());
     w.self->SendMessage(CMessageBlock(PMSG_HANDLE_MARKTRIGGERFLAG, {}));
     EXPECT_TRUE(w.world.hm().IsHIDTriggerFlag(w.self->GetHID(), kTriggerFlagMarked));
     EXPECT_TRUE(w.world.hm().IsHIDTriggerFlag(w.other->GetHID(), kTriggerFlagMarked));

@@ -114,8 +114,8 @@ TEST(PlayerCommandUnitOrders, AttackSkipsBannerFollowersButAddressesTheLeader)
 {
     UnitsWorld w;
     CHandle* leader = w.a;
-    leader->m_BannerLeaderHID = leader->GetHID();
-    w.b->m_BannerLeaderHID = leader->GetHID();
+    leader->SetBannerLeaderHID(leader->GetHID());
+    w.b->SetBannerLeaderHID(leader->GetHID());
     w.Run(kMe, {PCMD_ATTACK, 999, 2, static_cast<int32_t>(leader->GetHID()), static_cast<int32_t>(w.b->GetHID()), 0});
     EXPECT_EQ(Queued(*leader), std::vector<std::string>{"msg 111 999 0"});
     EXPECT_TRUE(Queued(*w.b).empty());
@@ -387,14 +387,14 @@ TEST(PlayerCommandChat, RevealWorldTogglesTheFogDisplay)
             words.push_back(static_cast<unsigned char>(ch));
         w.Run(0, words);
     };
-    ASSERT_EQ(w.hm().GetFogShowMode(), 0);
+    ASSERT_EQ(w.hm().GetFog().GetShowMode(), 0);
     say("revealworld");
-    EXPECT_EQ(w.hm().GetFogShowMode(), 7) << "everything cleared up";
+    EXPECT_EQ(w.hm().GetFog().GetShowMode(), 7) << "everything cleared up";
     EXPECT_EQ(w.feedback.CountPrefix("chat"), 0u) << "a cheat is not shown as chat";
     say("revealworld");
-    EXPECT_EQ(w.hm().GetFogShowMode(), 0);
+    EXPECT_EQ(w.hm().GetFog().GetShowMode(), 0);
     say("RevealWorld");
-    EXPECT_EQ(w.hm().GetFogShowMode(), 0);
+    EXPECT_EQ(w.hm().GetFog().GetShowMode(), 0);
     EXPECT_EQ(w.feedback.CountPrefix("chat"), 1u);
 }
 

@@ -34,11 +34,11 @@ TEST(Selection, AtMostThirtyAndToggleFreesAPlace)
     for (CHandle* h : units)
         hm.SelectHandle(h, false);
     EXPECT_EQ(hm.GetSelectionCount(), SELECTION_MAX);
-    EXPECT_FALSE(units.back()->m_IsSelected);
+    EXPECT_FALSE(units.back()->IsSelected());
     hm.SelectHandle(units[0], true);
-    EXPECT_FALSE(units[0]->m_IsSelected);
+    EXPECT_FALSE(units[0]->IsSelected());
     hm.SelectHandle(units.back(), false);
-    EXPECT_TRUE(units.back()->m_IsSelected);
+    EXPECT_TRUE(units.back()->IsSelected());
     EXPECT_EQ(hm.GetSelectionCount(), SELECTION_MAX);
 }
 
@@ -65,12 +65,12 @@ TEST(Selection, HeroesFirstAndNonWalkersOnlyAlone)
             // 5999 stands for an ordinary unit: a soldier that is no hero.
             CHandle* h = world.Create(guid == 5999 ? GUID_SOLDIER : guid, kSelectionPlayer);
             if (guid == 5999)
-                h->m_GUID = 5999;
+                h->SetTypeGUID(5999);
             hm.SelectHandle(h, false);
         }
         std::vector<GUID> got;
         for (CHandle* h : Selected(hm))
-            got.push_back(h->m_GUID);
+            got.push_back(h->GetTypeGUID());
         EXPECT_EQ(got, c.expect);
     }
     hm.ClearSelection();
@@ -80,7 +80,7 @@ TEST(Selection, HeroesFirstAndNonWalkersOnlyAlone)
     CHandle* soldier = world.Create(GUID_SOLDIER, kSelectionPlayer, 11, 10);
     hm.SelectHandle(soldier, false);
     EXPECT_EQ(Selected(hm), std::vector<CHandle*>{soldier});
-    EXPECT_FALSE(house->m_IsSelected);
+    EXPECT_FALSE(house->IsSelected());
 }
 
 TEST(Selection, RefusedObjects)
@@ -104,7 +104,7 @@ TEST(Selection, RefusedObjects)
         SCOPED_TRACE(c.name);
         CHandle* h = world.Create(GUID_SOLDIER, kSelectionPlayer);
         h->SetStatus(c.status, true);
-        h->m_Selectable = c.selectable;
+        h->SetSelectable(c.selectable);
         h->m_Position.x = c.x;
         hm.SelectHandle(h, false);
         EXPECT_EQ(hm.GetSelectionCount(), 0);
@@ -113,7 +113,7 @@ TEST(Selection, RefusedObjects)
     CHandle* carrier = world.Create(GUID_SOLDIER, kSelectionPlayer);
     CHandle* crew = world.Create(GUID_SOLDIER, kSelectionPlayer);
     crew->SetStatus(STATUS_CREW_B, true);
-    crew->m_LinkedHID = carrier->GetHID();
+    crew->SetLinkedHID(carrier->GetHID());
     hm.SelectHandle(crew, false);
     EXPECT_EQ(Selected(hm), std::vector<CHandle*>{carrier});
     hm.GetSelection().DisableSelection();
@@ -133,11 +133,11 @@ TEST(Selection, OnlyWhatTheLocalPlayerSees)
     CHandle* distant = world.Create(GUID_SOLDIER, 1, 40, 40);
     CHandle* houseAtEdge = world.Create(GUID_HOUSE, 1, 15, 11);
     CHandle* houseFar = world.Create(GUID_HOUSE, 1, 40, 44);
-    ASSERT_TRUE(houseAtEdge->m_DiscoveredHandle && houseFar->m_DiscoveredHandle);
+    ASSERT_TRUE(houseAtEdge->GetDiscoveredHandle() && houseFar->GetDiscoveredHandle());
     const auto selectable = [&](CHandle* h) {
         hm.ClearSelection();
         hm.SelectHandle(h, false);
-        return h->m_IsSelected;
+        return h->IsSelected();
     };
     EXPECT_FALSE(selectable(scout)) << "nothing is seen before the first fog cycle";
     for (int32_t i = 0; i < 100 && hm.GetFog().GetFogCycleState() != FOG_CYCLE_FINISHED; ++i)
@@ -212,7 +212,7 @@ TEST(Selection, DeletedAndMovedObjectsLeaveTheSelection)
     HID moved = HID_NONE;
     ASSERT_TRUE(hm.MoveHandleToList(b->GetHID(), kSelectionPlayer + 1, moved));
     EXPECT_EQ(hm.GetSelectionCount(), 0);
-    EXPECT_FALSE(b->m_IsSelected);
+    EXPECT_FALSE(b->IsSelected());
 }
 
 TEST(Selection, MoveToFront)
@@ -250,7 +250,7 @@ TEST(Selection, NextIdleWorkerWrapsAndFindsALoneWorkerAgain)
     std::vector<CHandle*> workers;
     for (int32_t job : {kBusy, kIdle, kBusy, kIdle}) {
         CHandle* h = world.Create(GUID_WORKER, kSelectionPlayer, 5 + static_cast<int32_t>(workers.size()), 5);
-        h->m_GUID = kWorkerOfNation1;
+        h->SetTypeGUID(kWorkerOfNation1);
         h->SetProperty(PROPERTY_BOND_SLAVE, std::make_unique<CJobProperty>(h, job));
         workers.push_back(h);
     }

@@ -59,8 +59,8 @@ struct WallWorld : CommandWorld {
     std::set<std::tuple<GUID, int32_t, int32_t>> Sites()
     {
         std::set<std::tuple<GUID, int32_t, int32_t>> sites;
-        for (int32_t slot = 0; slot < hm().GetMaxHandleCount(kBuilder); ++slot)
-            if (const CHandle* h = hm().GetHandleInSlot(kBuilder, slot); h && h->GetTypeGUID() / 100 == 52)
+        for (int32_t slot = 0; slot < hm().Registry().GetCapacity(kBuilder); ++slot)
+            if (const CHandle* h = hm().Registry().InSlot(kBuilder, slot); h && h->GetTypeGUID() / 100 == 52)
                 sites.insert({h->GetTypeGUID(), FixedToInt(h->GetPosX()), FixedToInt(h->GetPosZ())});
         return sites;
     }
@@ -120,8 +120,8 @@ TEST(WallLineTool, BuildingThePlanLaysPaidPiecesThatJoinAtCorners)
     EXPECT_EQ(w.Sites(), expected);
     EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), 1000 - 12 * kPieceGold);
     const auto& orders = w.hm().GetEconomy().WorkerPool().GetConstructingOrders(kBuilder);
-    for (int32_t slot = 0; slot < w.hm().GetMaxHandleCount(kBuilder); ++slot)
-        if (const CHandle* h = w.hm().GetHandleInSlot(kBuilder, slot); h && h->GetTypeGUID() == WALL_PIECE_GUID) {
+    for (int32_t slot = 0; slot < w.hm().Registry().GetCapacity(kBuilder); ++slot)
+        if (const CHandle* h = w.hm().Registry().InSlot(kBuilder, slot); h && h->GetTypeGUID() == WALL_PIECE_GUID) {
             EXPECT_NE(std::find(orders.begin(), orders.end(), int32_t(h->GetHID())), orders.end()) << "the workers build it";
         }
 
@@ -238,8 +238,8 @@ TEST(WallLineTool, AMarkedPieceGoesWithItsCellWhenThePlanIsBuiltAndGivesBackHalf
     w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
     const int32_t gold = w.player(kBuilder).GetResource(RESOURCE_GOLD);
     CHandle* middle = nullptr;
-    for (int32_t slot = 0; slot < w.hm().GetMaxHandleCount(kBuilder); ++slot)
-        if (CHandle* h = w.hm().GetHandleInSlot(kBuilder, slot);
+    for (int32_t slot = 0; slot < w.hm().Registry().GetCapacity(kBuilder); ++slot)
+        if (CHandle* h = w.hm().Registry().InSlot(kBuilder, slot);
             h && FixedToInt(h->GetPosX()) == MidX(1) && FixedToInt(h->GetPosZ()) == MidZ(0))
             middle = h;
     ASSERT_NE(middle, nullptr);

@@ -11,6 +11,7 @@
 #include "core/MemFile.h"
 #include "core/TextArchive.h"
 #include "path/BStar2.h"
+#include "support/HandleProbe.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ protected:
     {
         auto handle = std::make_unique<CHandle>(nullptr, MakeHID(slot, 0, 1));
         handle->m_Pos = CPoint3D(CPoint2D(x, z), 0);
-        handle->m_Direction = facing;
+        HandleProbe(*handle).m_Direction = facing;
         CHandle& unit = *handle;
         m_Search.m_Units[unit.GetHID()] = &unit;
         m_Handles.push_back(std::move(handle));

@@ -32,7 +32,7 @@ protected:
     {
         CHandle* h = level->CreateInCell(GUID_SOLDIER, 1, 1, 1);
         h->SetColRadius(FIXED_ONE / 2);
-        h->m_ColWarnRadius = FIXED_ONE;
+        h->SetColWarnRadius(FIXED_ONE);
         Place(h, at);
         return h;
     }
@@ -40,7 +40,7 @@ protected:
     {
         Grid().RemoveHandle(h);
         h->m_Pos = CPoint3D(p, 0);
-        h->m_RasterPos = {FixedToInt(p.m_x), FixedToInt(p.m_z)};
+        h->SetRasterPos({FixedToInt(p.m_x), FixedToInt(p.m_z)});
         Grid().AddHandle(h);
     }
     size_t Records() { return Pairs().GetHardList().size() + Pairs().GetSoftList().size(); }

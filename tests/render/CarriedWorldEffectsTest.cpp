@@ -40,7 +40,7 @@ protected:
         soldier = world.Create(GUID_SOLDIER, 1);
         ASSERT_NE(soldier, nullptr);
         soldier->m_Position = Vector3(100, 0, 200);
-        soldier->m_YRot = kPi;
+        soldier->SetYRot(kPi);
     }
     GameClock clock;
     ObjectTestWorld world;
@@ -72,7 +72,7 @@ TEST_F(CarriedWorldEffects, AnEffectOnAnObjectTurnsItsOffsetWithTheObject)
     auto* muzzle = dynamic_cast<CEffectParticle*>(effects.GetList().Find(effects.GetList().GetLastId()));
     ASSERT_NE(muzzle, nullptr);
     ExpectNear(muzzle->GetPosition(), Vector3(90, 5, 200));
-    soldier->m_YRot = kPi / 2;
+    soldier->SetYRot(kPi / 2);
     effects.Advance(100);
     // A quarter turn: the offset along x now points along z.
     ExpectNear(muzzle->GetPosition(), Vector3(100, 5, 210));

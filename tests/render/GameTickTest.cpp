@@ -1,6 +1,7 @@
 // The frame driver: real time from an injected clock turns into 50 ms steps at the game speed,
 // at most two a frame (five times that with the speed-up key); pause, menus, the lockstep and
 // the win and loss checks act on the steps.
+#include "support/GameEngineProbe.h"
 #include "support/LogCapture.h"
 #include "support/RecordingNetwork.h"
 #include "support/ScratchFolder.h"
@@ -245,13 +246,13 @@ TEST(GameSpeed, CinemaScenesRunAtNormalSpeedAndGiveTheSpeedBack)
     engine.SetCinemaScope(true);
     EXPECT_TRUE(engine.IsCinemaScope());
     EXPECT_EQ(engine.GetGameSpeed(), GAME_SPEED_NORMAL);
-    EXPECT_NE(hm.GetFogShowMode(), 0) << "the scene shows the whole map";
+    EXPECT_NE(hm.GetFog().GetShowMode(), 0) << "the scene shows the whole map";
     // Switched on twice: the speed from before the scene is kept, not the scene's.
     engine.SetCinemaScope(true);
     engine.SetCinemaScope(false);
     EXPECT_FALSE(engine.IsCinemaScope());
     EXPECT_EQ(engine.GetGameSpeed(), 15);
-    EXPECT_EQ(hm.GetFogShowMode(), 0);
+    EXPECT_EQ(hm.GetFog().GetShowMode(), 0);
     // Off while off changes nothing.
     engine.SetGameSpeed(12);
     engine.SetCinemaScope(false);
@@ -571,11 +572,11 @@ TEST(GameTriggers, EnginesTickEachStepUnlessPausedAndShowTheirCountDown)
     engines[3]->SetKiPaused(false);
     engines[20]->SetKiPaused(false);
     engines[20]->SetCountdown(9000);
-    game.engine.m_CountDownTriggerEngineID = 20;
+    GameEngineProbe(game.engine).m_CountDownTriggerEngineID = 20;
     EXPECT_EQ(game.Frame(100), 2);
     EXPECT_EQ(engines[3]->GetTickCount(), 2);
     EXPECT_EQ(engines[20]->GetCountdown(), 8900);
-    EXPECT_EQ(game.engine.m_CountDown, 8);
+    EXPECT_EQ(GameEngineProbe(game.engine).m_CountDown, 8);
     game.engine.PauseGame();
     game.Frame(100);
     EXPECT_EQ(engines[3]->GetTickCount(), 2);

@@ -32,8 +32,8 @@ std::vector<CHandle*> AllHandles(CHandleManager& manager)
 {
     std::vector<CHandle*> all;
     for (int32_t list = 0; list < HANDLE_LIST_COUNT; ++list)
-        for (int32_t slot = 0; slot < manager.GetMaxHandleCount(list); ++slot)
-            if (CHandle* handle = manager.GetHandleInSlot(list, slot))
+        for (int32_t slot = 0; slot < manager.Registry().GetCapacity(list); ++slot)
+            if (CHandle* handle = manager.Registry().InSlot(list, slot))
                 all.push_back(handle);
     return all;
 }

@@ -299,7 +299,7 @@ TEST_F(OverheadIcons, IconsComeBackWhenTheCinemaSceneEnds)
     EXPECT_EQ(MainPass().quads, 0);
     game.SetCinemaScope(false);
     // The scene showed the whole map; back to the fog of war, which hides nothing of one's own.
-    EXPECT_EQ(hm().GetFogShowMode(), 0);
+    EXPECT_EQ(hm().GetFog().GetShowMode(), 0);
     const Frame frame = MainPass();
     EXPECT_EQ(frame.textures, (std::vector<std::string>{RankSize(7), kBar, kBar, DigitSize(6)})) << frame.log;
 }

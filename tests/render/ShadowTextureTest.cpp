@@ -296,8 +296,8 @@ TEST(ShadowTexture, ObjectOfSeveralPartsDrawsAllOfThemIntoOneTexture)
         ASSERT_NE(partnerMesh, nullptr);
         if (c.kind == CARRIER) {
             // The carried one stands where its carrier stands and casts nothing itself.
-            house->m_LinkedHID = partner->GetHID();
-            partner->m_LinkedHID = house->GetHID();
+            house->SetLinkedHID(partner->GetHID());
+            partner->SetLinkedHID(house->GetHID());
             partner->SetStatus(STATUS_ISMOUNTED, true);
             house->SetStatus(STATUS_CARRIING, true);
         } else if (c.kind != PLAIN) {
@@ -411,7 +411,7 @@ TEST(ShadowTexture, HeadlessCarrierHoldsNoTexture)
     ASSERT_TRUE(scene.Ready());
     CMeshHandle* house = HouseMeshOf(scene.m_House);
     ASSERT_NE(house, nullptr);
-    scene.m_House->m_LinkedHID = scene.m_Soldier->GetHID();
+    scene.m_House->SetLinkedHID(scene.m_Soldier->GetHID());
     scene.m_House->SetStatus(STATUS_CARRIING, true);
     scene.DrawFrame(500);
     scene.DrawFrame(600);

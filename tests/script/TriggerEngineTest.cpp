@@ -176,7 +176,7 @@ TEST(TriggerEngine, TheCountDownIsSetLoweredAndShownByTheScript)
     EXPECT_EQ(s.engine.GetCountdown(), -1);
     game.GetTriggerEngineMap()[6] = nullptr;
     s.engine.Tick(50);
-    EXPECT_EQ(game.m_CountDownTriggerEngineID, 6);
+    EXPECT_EQ(game.GetCountDownTriggerEngineID(), 6);
     EXPECT_EQ(s.engine.GetCountdown(), 1950) << "lowered in the pass that set it";
     int32_t passes = 1;
     while (s.Var("done") != 1 && passes < 100) {
@@ -186,7 +186,7 @@ TEST(TriggerEngine, TheCountDownIsSetLoweredAndShownByTheScript)
     // 2000 ms reach 0 in the 40th pass; the 41st sees it run out.
     EXPECT_EQ(passes, 41);
     EXPECT_EQ(s.engine.GetCountdown(), 0);
-    EXPECT_EQ(game.m_CountDownTriggerEngineID, 0);
+    EXPECT_EQ(game.GetCountDownTriggerEngineID(), 0);
 }
 
 TEST(TriggerEngine, TheGameShowsTheChosenScriptsCountDownInSeconds)
@@ -196,8 +196,8 @@ TEST(TriggerEngine, TheGameShowsTheChosenScriptsCountDownInSeconds)
     ASSERT_TRUE(folder.Write("clock.abl", Block("clock", "[AKTION=x11;90:anderthalb Minuten]\n[AKTION=x15:zeigen]\n")));
     ASSERT_TRUE(game.AddFlowControl(folder.File("clock.abl")));
     game.TickTriggerEngines(50);
-    EXPECT_EQ(game.m_CountDownTriggerEngineID, 1);
-    EXPECT_EQ(game.m_CountDown, 89);
+    EXPECT_EQ(game.GetCountDownTriggerEngineID(), 1);
+    EXPECT_EQ(game.GetCountDown(), 89);
     const auto clocks = game.GetCountDownClocks(1280, 1024);
     ASSERT_EQ(clocks.size(), 1u);
     EXPECT_EQ(clocks[0].text, "1:29");

@@ -1,6 +1,7 @@
 // A large game saves, loads and goes on exactly like the uninterrupted one: 4,000 soldiers on
 // the demo level, all walking across the river when saved (every walker writes its whole
 // window of planned steps, some 1,700 elements, more than two million in all).
+#include "objects/HandleManagerWorld.h"
 #include "SimRun.h"
 #include "behaviours/locomotion/WalkingIds.h"
 #include "core/ResourceArchive.h"
@@ -30,7 +31,7 @@ constexpr int32_t kStepsAfterLoad = 4;
 int32_t PlaceWalkers(CGameEngine& game, int32_t count)
 {
     CHandleManager& hm = *game.GetHandleManager();
-    const PathPlanner& planner = *hm.GetPathPlanner();
+    const PathPlanner& planner = *hm.World().GetPathPlanner();
     const int32_t width = hm.GetLevelXSize(), depth = hm.GetLevelZSize();
     const int32_t cells = width * depth;
     int32_t placed = 0;

@@ -42,7 +42,7 @@ TEST_F(NatureScenario, RocksBlockTheirCellAndTheBanksDetailsBlockNothing)
     for (CHandle* h : Decorations()) {
         SCOPED_TRACE(::testing::Message() << "type " << h->GetTypeGUID() << " at " << CellX(h) << "," << CellZ(h));
         ++counts[h->GetTypeGUID()];
-        EXPECT_FALSE(h->m_Selectable);
+        EXPECT_FALSE(h->GetSelectable());
         const bool rock = h->GetTypeGUID() == kRock || h->GetTypeGUID() == kBoulder;
         EXPECT_GE(engine().GetTerrainHeightAt(h->GetPos()), engine().GetWaterLevel()) << "stands on dry ground";
         EXPECT_EQ(engine().IsCellBlocked(kGroundPlane, CellX(h), CellZ(h)), rock);

@@ -123,8 +123,8 @@ TEST(SkirmishRun, APlayerWithoutKeepAndUnitsLosesAndTheLastOneWins)
     CGameEngine& game = *run.GetGame();
     CHandleManager& hm = *game.GetHandleManager();
     // Everything of player 1 goes; players beyond 0 and 1 take no part.
-    for (int32_t slot = 0; slot < hm.GetMaxHandleCount(1); ++slot)
-        if (CHandle* h = hm.GetHandleInSlot(1, slot))
+    for (int32_t slot = 0; slot < hm.Registry().GetCapacity(1); ++slot)
+        if (CHandle* h = hm.Registry().InSlot(1, slot))
             hm.DeleteHandle(h->GetHID());
     for (int32_t p = 2; p < MAX_PLAYERS; ++p)
         if (game.GetPlayer(p)->GetGameEndStatus() == GAMEEND_PLAYING)
@@ -155,8 +155,8 @@ TEST(SkirmishRun, ComputerPlayersRaiseHousesAndABarracksThatTrains)
     // Built to the end: a site carries the finished bits only once its builders are done.
     auto finished = [&](int32_t player, GUID guid) {
         int32_t n = 0;
-        for (int32_t slot = 0; slot < hm.GetMaxHandleCount(player); ++slot)
-            if (const CHandle* h = hm.GetHandleInSlot(player, slot))
+        for (int32_t slot = 0; slot < hm.Registry().GetCapacity(player); ++slot)
+            if (const CHandle* h = hm.Registry().InSlot(player, slot))
                 n += h->GetTypeGUID() == guid && h->CheckMatchBits(0x403) ? 1 : 0;
         return n;
     };
@@ -239,8 +239,8 @@ TEST(SkirmishRun, TheComputerPlayerSeesWhichUnitsAttackAndWhom)
     CHandleManager& hm = *run.GetGame()->GetHandleManager();
     auto soldiers = [&](int32_t player) {
         std::vector<int32_t> found;
-        for (int32_t slot = 0; slot < hm.GetMaxHandleCount(player); ++slot)
-            if (const CHandle* h = hm.GetHandleInSlot(player, slot); h && h->GetTypeGUID() == 5101)
+        for (int32_t slot = 0; slot < hm.Registry().GetCapacity(player); ++slot)
+            if (const CHandle* h = hm.Registry().InSlot(player, slot); h && h->GetTypeGUID() == 5101)
                 found.push_back(static_cast<int32_t>(h->GetHID()));
         return found;
     };

@@ -38,8 +38,8 @@ bool LoadWholeLevel(CGameEngine& engine, const std::string& level)
 
 CHandle* FirstSoldier(CHandleManager& hm)
 {
-    for (int32_t slot = 0; slot < hm.GetMaxHandleCount(kWestmark); ++slot)
-        if (CHandle* h = hm.GetHandleInSlot(kWestmark, slot))
+    for (int32_t slot = 0; slot < hm.Registry().GetCapacity(kWestmark); ++slot)
+        if (CHandle* h = hm.Registry().InSlot(kWestmark, slot))
             if (h->GetTypeGUID() == kSoldier)
                 return h;
     return nullptr;

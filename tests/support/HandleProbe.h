@@ -33,7 +33,8 @@ struct CHandleProbe {
           m_OrderAnimCount(h.m_OrderAnimCount),
           m_BannerEffectID(h.m_BannerEffectID),
           m_FireStatus(h.m_FireStatus),
-          m_VisionConeAngle(h.m_VisionConeAngle)
+          m_VisionConeAngle(h.m_VisionConeAngle),
+          m_Direction(h.m_Direction)
     {
     }
 
@@ -66,6 +67,8 @@ struct CHandleProbe {
     int32_t& m_BannerEffectID;
     int32_t& m_FireStatus;
     int32_t& m_VisionConeAngle;
+    // The stored facing without the yaw SetDirection works out.
+    Fixed& m_Direction;
 };
 
 inline CHandleProbe HandleProbe(CHandle& h) { return CHandleProbe(h); }

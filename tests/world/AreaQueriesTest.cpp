@@ -129,7 +129,7 @@ TEST_F(AreaQueries, FogInRectanglesAndAreaViews)
 TEST_F(AreaQueries, PathRequests)
 {
     CHandleManager& hm = level.hm();
-    PathPlanner& planner = *hm.GetPathPlanner();
+    PathPlanner& planner = *hm.World().GetPathPlanner();
     CHandle* walker = Walker(10, 10);
 
     // To its own cell: no search, a path message without waypoints.
@@ -172,7 +172,7 @@ namespace {
 // The stand-in walking behaviour answers 1 for its planes; every plane is blocked alike here.
 TEST_F(AreaQueries, PathLengthAlongTheWay)
 {
-    PathPlanner& planner = *level.hm().GetPathPlanner();
+    PathPlanner& planner = *level.hm().World().GetPathPlanner();
     for (int32_t row = 0; row <= 14; ++row)
         planner.SetCell(PATH_MASK_ALL, 12, row, true);
     // A walled-in cell: none of its neighbours can be reached.
@@ -213,7 +213,7 @@ CPoint2D AtCell(double x, double z)
 TEST_F(AreaQueries, PathsAreSmoothedOnTheSmoothingPlane)
 {
     CHandleManager& hm = level.hm();
-    PathPlanner& planner = *hm.GetPathPlanner();
+    PathPlanner& planner = *hm.World().GetPathPlanner();
     // A wall across column 12 from row 0 to row 14 leaves a way round below it; a one-cell
     // building stands at (9, 20).
     for (int32_t row = 0; row <= 14; ++row)
@@ -265,7 +265,7 @@ TEST_F(AreaQueries, PathsAreSmoothedOnTheSmoothingPlane)
 // to a building in plain sight is the straight line to it, not a bend through a cell beside it.
 TEST_F(AreaQueries, AClaimedTargetHoldsThroughTheSmoothing)
 {
-    PathPlanner& planner = *level.hm().GetPathPlanner();
+    PathPlanner& planner = *level.hm().World().GetPathPlanner();
     planner.SetCell(PATH_MASK_ALL, 11, 8, true);
     planner.BuildPlanes(PATH_MASK_ALL);
     CHandle* walker = Walker(5, 5);

@@ -1,5 +1,6 @@
 // The height map: ground from the terrain, obstacle footprints and their owners, shots over
 // the obstacles, and saved sizes.
+#include "support/HandleProbe.h"
 #include "WorldTestLevel.h"
 
 #include "core/Common.h"
@@ -150,7 +151,7 @@ TEST_F(HeightMapFixture, ObjectsEnterAndLeaveTheirCells)
     WorldTestLevel level(32, 20);
     CHandle* house = level.CreateInCell(GUID_HOUSE, 1, 4, 4);
     house->m_Pos = CPoint3D(CellCentre(4, 4), 0);
-    house->m_Direction = IntToFixed(90);
+    HandleProbe(*house).m_Direction = IntToFixed(90);
     const CPoint3D half(CPoint2D(FIXED_ONE, FIXED_ONE), FIXED_ONE); // cells 4..5 x 4..5, 2 high
     // A door dummy in cell (5, 4) stays free while the door is open.
     map.RegisterHandleBox(*house, half, true, {CellCentre(5, 4), CellCentre(9, 9)});

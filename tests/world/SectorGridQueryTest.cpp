@@ -1,6 +1,7 @@
 // The sector grid's nearest, range and rectangle queries against a brute-force scan of every
 // object, with the order rules written out independently: rings of sectors around the centre,
 // each ring visited top, bottom, left, right by step, objects of a sector in filing order.
+#include "objects/HandleManagerWorld.h"
 #include "WorldTestLevel.h"
 
 #include "objects/MatchRule.h"
@@ -86,7 +87,7 @@ protected:
             float x = static_cast<float>(random.Below(kQueryMapSize * 4)) * kQuarterWorld;
             float z = static_cast<float>(random.Below(kQueryMapSize * 4)) * kQuarterWorld;
             // Trees and deposits block their ground: a tree needs a free cell.
-            while (guid == GUID_TREE && level.hm().GetPathPlanner()->GetCellCost(static_cast<int32_t>(x / kTile),
+            while (guid == GUID_TREE && level.hm().World().GetPathPlanner()->GetCellCost(static_cast<int32_t>(x / kTile),
                                                                                    static_cast<int32_t>(z / kTile), 0) != PATH_COST_FREE) {
                 x = static_cast<float>(random.Below(kQueryMapSize * 4)) * kQuarterWorld;
                 z = static_cast<float>(random.Below(kQueryMapSize * 4)) * kQuarterWorld;
@@ -98,8 +99,8 @@ protected:
                 h->SetStatus(STATUS_MOVE, true);
             if (random.Below(10) == 0)
                 h->SetStatus(STATUS_DIED, true);
-            int32_t& count = sectorCounts[static_cast<size_t>(h->m_RasterPos.x / kSector)]
-                                         [static_cast<size_t>(h->m_RasterPos.y / kSector)];
+            int32_t& count = sectorCounts[static_cast<size_t>(h->GetRasterPos().x / kSector)]
+                                         [static_cast<size_t>(h->GetRasterPos().y / kSector)];
             placed.push_back({h, count++});
         }
     }
@@ -134,7 +135,7 @@ protected:
             CHandle* h = p.handle;
             if ((h->GetHandleList() == HANDLE_LIST_TREES) != trees)
                 continue;
-            const int32_t dx = h->m_RasterPos.x / kSector - csx, dz = h->m_RasterPos.y / kSector - csz;
+            const int32_t dx = h->GetRasterPos().x / kSector - csx, dz = h->GetRasterPos().y / kSector - csz;
             const auto [ring, step, side] = VisitKey(dx, dz);
             if (ring > limit)
                 continue;
@@ -252,9 +253,10 @@ TEST_F(SectorGridQueries, RectangleMatchesBruteForce)
             for (const Placed& p : placed) {
                 const CHandle* h = p.handle;
                 if ((h->GetHandleList() == HANDLE_LIST_TREES) != trees ||
-                    !rect.ContainsInclusive(h->m_RasterPos.x, h->m_RasterPos.y) || !h->Match(f.rule, f.player, nullptr))
+                    !rect.ContainsInclusive(h->GetRasterPos().x, h->GetRasterPos().y) ||
+                    !h->Match(f.rule, f.player, nullptr))
                     continue;
-                keyed.emplace_back(h->m_RasterPos.y / kSector, h->m_RasterPos.x / kSector, p.order, h->GetHID());
+                keyed.emplace_back(h->GetRasterPos().y / kSector, h->GetRasterPos().x / kSector, p.order, h->GetHID());
             }
             std::sort(keyed.begin(), keyed.end());
             std::vector<HID> expected;
@@ -277,7 +279,7 @@ TEST_F(SectorGridQueries, MovedAndDeletedObjectsAreFoundOnlyWhereTheyAre)
     const HID hid = mover->GetHID();
     grid.RemoveHandle(mover);
     mover->m_Pos = CPoint3D(CPoint2D(IntToFixed(200) + 2048, IntToFixed(100) + 2048), 0);
-    mover->m_RasterPos = {200, 100};
+    mover->SetRasterPos({200, 100});
     grid.AddHandle(mover);
     std::vector<CHandle*> inCell;
     grid.CollectInRect(CellRect{200, 100, 200, 100}, inCell, any, mover->GetHandleList());

@@ -1,5 +1,6 @@
 // Hand-built cases of the sector grid: ring stopping, filing outside the map, fine cells,
 // movement costs and registered areas.
+#include "objects/HandleManagerWorld.h"
 #include "WorldTestLevel.h"
 
 #include "core/Common.h"
@@ -34,7 +35,7 @@ protected:
     {
         Grid().RemoveHandle(h);
         h->m_Pos = CPoint3D(p, 0);
-        h->m_RasterPos = {FixedToInt(p.m_x), FixedToInt(p.m_z)};
+        h->SetRasterPos({FixedToInt(p.m_x), FixedToInt(p.m_z)});
         h->SendMessage(CMessageBlock(PMSG_BUILDING_LAYOUTFOOTPRINT, {}));
         Grid().AddHandle(h);
     }
@@ -90,7 +91,7 @@ TEST_F(SectorGridRules, ObjectsOutsideTheGridAreNotFiled)
                           Case{"left of the map", -1, 3}}) {
         SCOPED_TRACE(c.name);
         log.Clear();
-        h->m_RasterPos = {c.x, c.z};
+        h->SetRasterPos({c.x, c.z});
         Grid().AddHandle(h);
         EXPECT_EQ(log.Count(LOG_WARNING), 1u);
         EXPECT_TRUE(log.Contains("Sitzt au\xdf" "erhalb des Levels. Wird ignoriert.\n"));
@@ -102,7 +103,7 @@ TEST_F(SectorGridRules, ObjectsOutsideTheGridAreNotFiled)
     std::vector<CHandle*> kept{h};
     EXPECT_TRUE(Grid().CollectInRange(kept, At(-5, 3), world_test::MatchAnything(), -1, 1, false) == false);
     EXPECT_EQ(kept.size(), 1u);
-    h->m_RasterPos = {10, 10};
+    h->SetRasterPos({10, 10});
 }
 
 TEST_F(SectorGridRules, MoversAreListedInTheCellsTheirRadiusCovers)
@@ -138,7 +139,8 @@ TEST_F(SectorGridRules, OverlapAndPositionCosts)
     CHandle* a = level.CreateInCell(GUID_HOUSE, 1, 10, 10);
     CHandle* b = level.CreateInCell(GUID_HOUSE, 2, 30, 30);
     a->m_ColRadius = b->m_ColRadius = FIXED_ONE;
-    a->m_ColWarnRadius = b->m_ColWarnRadius = 2 * FIXED_ONE;
+    a->SetColWarnRadius(2 * FIXED_ONE);
+    b->SetColWarnRadius(2 * FIXED_ONE);
     const CPoint2D pa = At(10, 10);
     struct Case {
         const char* name;
@@ -166,7 +168,7 @@ TEST_F(SectorGridRules, OverlapAndPositionCosts)
     EXPECT_EQ(Grid().GetOverlapCost(a, b, &pb, &pa, false, false), 0) << "two movers";
 
     // Static cost from the path planner: blocked cells, cells off the map.
-    PathPlanner& planner = *level.hm().GetPathPlanner();
+    PathPlanner& planner = *level.hm().World().GetPathPlanner();
     planner.SetCell(1, 12, 10, true);
     EXPECT_EQ(Grid().GetStaticCost(At(12, 10).m_x, At(12, 10).m_z, 0), PATH_COST_BLOCKED);
     EXPECT_EQ(Grid().GetStaticCost(-FIXED_ONE, 0, 0), PATH_COST_OUTSIDE);
@@ -202,7 +204,8 @@ TEST_F(SectorGridRules, APositionCostIsTheOverlapWithTheUnitInItsCells)
         SCOPED_TRACE(c.name);
         other->m_ColRadius = c.otherRadius;
         unit->m_ColRadius = c.unitRadius;
-        other->m_ColWarnRadius = unit->m_ColWarnRadius = c.warn;
+        other->SetColWarnRadius(c.warn);
+        unit->SetColWarnRadius(c.warn);
         Place(other, At(40, 40));
         const CPoint2D point(At(40, 40).m_x + c.dx, At(40, 40).m_z + c.dz);
         const int32_t cost = Grid().GetPositionCost(point.m_x, point.m_z, unit, 0, false, false);
@@ -228,7 +231,7 @@ TEST_F(SectorGridRules, FriendsFollowTheDiplomacyOfTheirPlayers)
     EXPECT_EQ(Grid().GetOverlapCost(a, b, &p, &p, false, false), full) << "friends count unless ignored";
     // A carrier of player 2 answers for its load of player 1.
     b->SetStatus(STATUS_CARRIING, true);
-    b->m_LinkedHID = load->GetHID();
+    b->SetLinkedHID(load->GetHID());
     EXPECT_EQ(Grid().GetOverlapCost(b, a, &p, &p, false, true), 0);
     level.hm().SetFriend(1, 2, false);
     EXPECT_EQ(Grid().GetOverlapCost(a, b, &p, &p, false, true), 0) << "the load's own player";
@@ -270,7 +273,8 @@ TEST_F(SectorGridRules, APositionCostBetweenTwoWalkersUnderWayIsNothing)
     CHandle* unit = level.CreateInCell(GUID_SOLDIER, 1, 50, 50);
     CHandle* other = level.CreateInCell(GUID_SOLDIER, 2, 40, 40);
     other->m_ColRadius = unit->m_ColRadius = FIXED_ONE / 2;
-    other->m_ColWarnRadius = unit->m_ColWarnRadius = FIXED_ONE / 2;
+    other->SetColWarnRadius(FIXED_ONE / 2);
+    unit->SetColWarnRadius(FIXED_ONE / 2);
     Place(other, At(40, 40));
     struct Case {
         const char* name;
@@ -382,7 +386,7 @@ TEST_F(SectorGridRules, AnObjectWhoseCellChangedUnfiledIsTakenOutWhereverItIsLis
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        c.handle->m_RasterPos = {c.handle->m_RasterPos.x + 9, c.handle->m_RasterPos.y + 5};
+        c.handle->SetRasterPos({c.handle->GetRasterPos().x + 9, c.handle->GetRasterPos().y + 5});
         if (c.refile)
             Grid().RefileInPlace(c.handle);
         else
@@ -390,7 +394,8 @@ TEST_F(SectorGridRules, AnObjectWhoseCellChangedUnfiledIsTakenOutWhereverItIsLis
         EXPECT_EQ(countEverywhere(c.handle), c.after);
     }
     // The stale filing is gone: the walker is listed at its new cell alone.
-    const auto* here = Grid().GetGeneralList(other->m_RasterPos.x / SECTOR_SIZE, other->m_RasterPos.y / SECTOR_SIZE);
+    const auto* here =
+        Grid().GetGeneralList(other->GetRasterPos().x / SECTOR_SIZE, other->GetRasterPos().y / SECTOR_SIZE);
     EXPECT_EQ(std::count(here->begin(), here->end(), other), 1);
     // Filed again normally, each is found once more.
     for (CHandle* h : {soldier, house}) {

@@ -57,7 +57,7 @@ protected:
     {
         Grid().RemoveHandle(h);
         h->m_Pos = CPoint3D(CPoint2D(IntToFixed(cx) + FIXED_ONE / 2, IntToFixed(cz) + FIXED_ONE / 2), 0);
-        h->m_RasterPos = {cx, cz};
+        h->SetRasterPos({cx, cz});
         Grid().AddHandle(h);
     }
     static MatchRule Soldiers()
@@ -89,11 +89,11 @@ TEST_F(WatchedAreas, RegistrationFillsAndMovesKeepTheListUpToDate)
     // (a mover is refiled out and in) or until it leaves the grid.
     Place(walker, 6, 6);
     ASSERT_EQ(Grid().GetAreaCount(key), 2);
-    walker->m_GUID = GUID_WORKER;
+    walker->SetTypeGUID(GUID_WORKER);
     EXPECT_EQ(Grid().GetAreaCount(key), 2);
     Place(walker, 5, 6);
     EXPECT_EQ(Grid().GetAreaCount(key), 1) << "refiled: not taken in again";
-    walker->m_GUID = GUID_SOLDIER;
+    walker->SetTypeGUID(GUID_SOLDIER);
     Place(walker, 5, 5);
     ASSERT_EQ(Grid().GetAreaCount(key), 2);
     Grid().RemoveHandle(walker);
@@ -109,11 +109,11 @@ TEST_F(WatchedAreas, AnUpdateLooksOnlyAtObjectsThatPassTheRule)
     CHandle* s = level.CreateInCell(GUID_SOLDIER, 1, 3, 3);
     area.UpdateHandle(s);
     ASSERT_EQ(area.GetCount(), 1);
-    s->m_GUID = GUID_WORKER;
-    s->m_RasterPos = {30, 30};
+    s->SetTypeGUID(GUID_WORKER);
+    s->SetRasterPos({30, 30});
     area.UpdateHandle(s);
     EXPECT_EQ(area.GetCount(), 1) << "fails the rule: stays listed";
-    s->m_GUID = GUID_SOLDIER;
+    s->SetTypeGUID(GUID_SOLDIER);
     area.UpdateHandle(s);
     EXPECT_EQ(area.GetCount(), 0) << "passes again and is outside: leaves";
     area.RemoveHandle(s);
@@ -161,7 +161,7 @@ TEST_F(WatchedAreas, ASavedGridGivesTheAreasBackWithNumbersRulesAndLists)
     Grid().UnregisterArea(first + 1);
     Place(b, 3, 3);  // enters the first area after a
     // b stops passing the rule: kept in the first area's list, which the load must not lose.
-    b->m_GUID = GUID_WORKER;
+    b->SetTypeGUID(GUID_WORKER);
 
     const std::string text = SaveArchiveText([&](CTextArchive& ar) { ar.MemberObject("m_LocationGrid", Grid(), 0); });
     ASSERT_TRUE(LoadArchiveText(text, [&](CTextArchive& ar) { ar.MemberObject("m_LocationGrid", Grid(), 0); }));

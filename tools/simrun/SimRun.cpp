@@ -583,9 +583,9 @@ SimRunDivergence CSimRun::Compare(CSimRun& a, CSimRun& b, bool players)
         CHandleManager& ha = *a.m_Game->GetHandleManager();
         CHandleManager& hb = *b.m_Game->GetHandleManager();
         // The walk of a consistency search: slot order, object by object.
-        for (int32_t slot = 0; slot < std::max(ha.GetMaxHandleCount(l), hb.GetMaxHandleCount(l)); ++slot) {
-            CHandle* x = ha.GetHandleInSlot(l, slot);
-            CHandle* y = hb.GetHandleInSlot(l, slot);
+        for (int32_t slot = 0; slot < std::max(ha.Registry().GetCapacity(l), hb.Registry().GetCapacity(l)); ++slot) {
+            CHandle* x = ha.Registry().InSlot(l, slot);
+            CHandle* y = hb.Registry().InSlot(l, slot);
             const int32_t cx = x ? x->ComputeChecksum() : 0;
             const int32_t cy = y ? y->ComputeChecksum() : 0;
             if (cx == cy && (x != nullptr) == (y != nullptr))

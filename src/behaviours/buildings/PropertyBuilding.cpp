@@ -439,7 +439,7 @@ bool CPropertyBuilding::HasMeetingFlag() const
 {
     const CHandle* h = GetHandle();
     const CHandleManager* hm = h ? h->GetHandleManager() : nullptr;
-    const std::vector<ButtonDef>* toolbar = hm ? hm->GetEconomy().Toolbar().GetToolbar(h->m_GUID) : nullptr;
+    const std::vector<ButtonDef>* toolbar = hm ? hm->GetEconomy().Toolbar().GetToolbar(h->GetTypeGUID()) : nullptr;
     return toolbar && std::any_of(toolbar->begin(), toolbar->end(),
                                   [](const ButtonDef& b) { return b.buttonMsg == MEETING_POINT_BUTTON; });
 }

@@ -45,10 +45,10 @@ struct BuildCosts {
 void CPropertyBuilding::StartBuild()
 {
     CHandle* owner = GetHandle();
-    owner->m_XRot = 0.0f;
+    owner->SetXRot(0.0f);
     owner->SetPosition(owner->m_Pos, true, false);
     owner->SetShowStatus(kShowSite);
-    owner->m_BuildProgress = kSiteProgress;
+    owner->SetBuildProgress(kSiteProgress);
     owner->SetFireStatus(0);
     owner->SetStatus(kStatusDying, false);
     owner->GetValues().SetCurrent(VALUE_HITPOINTS, 1);
@@ -141,8 +141,8 @@ int32_t CPropertyBuilding::Construct(int32_t work)
     values.AddFraction(VALUE_HITPOINTS, WrapMul(work, m_HitpointsPerTick));
     m_HPBuildCounter = WrapMul(work, m_HitpointsPerTick);
     if (m_BuildCounter > 0) {
-        owner->m_BuildProgress =
-            std::max(1.0f - static_cast<float>(m_BuildCounter) / static_cast<float>(m_BuildTime), kSiteProgress);
+        owner->SetBuildProgress(
+            std::max(1.0f - static_cast<float>(m_BuildCounter) / static_cast<float>(m_BuildTime), kSiteProgress));
         if (values.GetCurrent(VALUE_HITPOINTS) >= values.GetMax(VALUE_HITPOINTS))
             values.SetCurrent(VALUE_HITPOINTS, values.GetMax(VALUE_HITPOINTS) - 1);
         return 1;
@@ -155,7 +155,7 @@ void CPropertyBuilding::Complete()
 {
     CHandle* owner = GetHandle();
     CHandleManager* hm = owner->GetHandleManager();
-    owner->m_BuildProgress = 1.0f;
+    owner->SetBuildProgress(1.0f);
     owner->PlayLocalActionSound(ACTION_SOUND_READY);
     owner->GetValues().AddFraction(VALUE_HITPOINTS, VALUE_FRACTION_FULL - m_HPBuildCounter);
     owner->SetShowStatus(kShowFinished);
@@ -215,7 +215,7 @@ void CPropertyBuilding::DamageDisplayStep()
     if (h <= kDamagedPercent) {
         owner->RemoveShowStatus(1);
         owner->AddShowStatus(32);
-        owner->m_BuildProgress = static_cast<float>(h) * 0.025f;
+        owner->SetBuildProgress(static_cast<float>(h) * 0.025f);
     } else {
         owner->RemoveShowStatus(32);
         owner->AddShowStatus(1);

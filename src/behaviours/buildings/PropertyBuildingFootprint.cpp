@@ -6,6 +6,7 @@
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/MessageIds.h"
 #include "path/PathPlanner.h"
 #include "world/Area.h"
@@ -125,7 +126,7 @@ void CPropertyBuilding::SetPathBlocked(bool blocked, bool flush)
             if (IsGridCell(x - m_BuildingArea.left + 1, z - m_BuildingArea.top + 1))
                 engine->UpdatePathCell(kAllPlanes, x, z, blocked);
     if (flush)
-        if (PathPlanner* planner = hm->GetPathPlanner())
+        if (PathPlanner* planner = hm->World().GetPathPlanner())
             planner->FlushDirtyRegion();
 }
 

@@ -106,7 +106,7 @@ void CPropertyBuilding::SetGatePassage(bool blocked, bool flush)
             if (!IsGridCell(x - m_BuildingArea.left + 1, z - m_BuildingArea.top + 1))
                 engine->UpdatePathCell(kAllPlanes, x, z, blocked);
     if (flush)
-        if (PathPlanner* planner = hm->GetPathPlanner())
+        if (PathPlanner* planner = hm->World().GetPathPlanner())
             planner->FlushDirtyRegion();
 }
 
@@ -203,9 +203,9 @@ void CPropertyBuilding::Sleep()
     m_IsSleeping = true;
     StartBuild();
     SetPathBlocked(false, true);
-    m_BackupShowStatus = static_cast<int32_t>(owner->m_ShowStatus);
+    m_BackupShowStatus = static_cast<int32_t>(owner->GetShowStatusWord());
     owner->SetShowStatus(0);
-    owner->m_Selectable = false;
+    owner->SetSelectable(false);
     owner->SetStatus(kStatusHidden, true);
     Logger().InfoObject(owner->GetHID(), "CPropertyBuilding: schl\xe4" "ft\n");
 }
@@ -216,7 +216,7 @@ void CPropertyBuilding::WakeUp()
     m_IsSleeping = false;
     owner->SetStatus(kStatusHidden, false);
     owner->SetShowStatus(kShowSite);
-    owner->m_Selectable = true;
+    owner->SetSelectable(true);
     Logger().InfoObject(owner->GetHID(), "CPropertyBuilding: aufgewacht\n");
 }
 
@@ -226,9 +226,9 @@ void CPropertyBuilding::Lift()
     MarkBuildingGrid(false);
     SetPathBlocked(false, true);
     m_IsSleeping = true;
-    m_BackupShowStatus = static_cast<int32_t>(owner->m_ShowStatus);
+    m_BackupShowStatus = static_cast<int32_t>(owner->GetShowStatusWord());
     owner->SetShowStatus(0);
-    owner->m_Selectable = false;
+    owner->SetSelectable(false);
     if (CSectorGrid* grid = owner->GetSectorGrid(); grid && grid->IsInitialized())
         grid->RemoveHandle(owner);
 }
@@ -255,7 +255,7 @@ void CPropertyBuilding::SetDown()
     m_MeetingTarget = -1;
     m_IsSleeping = false;
     owner->SetShowStatus(static_cast<uint32_t>(m_BackupShowStatus));
-    owner->m_Selectable = true;
+    owner->SetSelectable(true);
 }
 
 void CPropertyBuilding::OnOwnerChange(HID oldHID, HID newHID)

@@ -19,7 +19,7 @@ namespace {
 int32_t ListOnceMoved(const CHandleManager& hm, const CHandle& h)
 {
     int32_t list = h.GetHandleList();
-    for (const auto& [hid, to] : hm.GetPendingListChanges())
+    for (const auto& [hid, to] : hm.Registry().GetPendingMoves())
         if (hid == h.GetHID())
             list = to;
     return list;

@@ -205,7 +205,7 @@ void CPropertyBuilding::ShowButtonProgress(GUID guid, int32_t progress, int32_t 
 {
     const CHandle* owner = GetHandle();
     CHandleManager* hm = owner ? owner->GetHandleManager() : nullptr;
-    if (hm && owner->m_IsSelected)
+    if (hm && owner->IsSelected())
         hm->GetEconomy().Feedback().SetButtonProgress(guid, progress, count);
 }
 

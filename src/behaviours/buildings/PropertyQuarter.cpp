@@ -118,7 +118,7 @@ void CPropertyQuarter::UpdateFreeBit()
 void CPropertyQuarter::RefreshHud(bool onlySelected)
 {
     CHandleManager* hm = m_Handle->GetHandleManager();
-    if (hm && (!onlySelected || m_Handle->m_IsSelected))
+    if (hm && (!onlySelected || m_Handle->IsSelected()))
         hm->RefreshHud(m_Handle->GetHandleList(), kHudSelectedFlag);
 }
 

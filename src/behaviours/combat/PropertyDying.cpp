@@ -189,7 +189,7 @@ int32_t CPropertyDying::HandleMessage(CMessageBlock& msg)
         return 0;
     case PMSG_DIE_RELEASECARRIER: {
         CHandle* mount = m_Handle->GetLinkedHandle();
-        m_Handle->m_LinkedHID = HID_INVALID;
+        m_Handle->SetLinkedHID(HID_INVALID);
         if (!mount)
             return 0;
         mount->SetStatus(STATUS_DONTCHANGEANIM, false);
@@ -197,7 +197,7 @@ int32_t CPropertyDying::HandleMessage(CMessageBlock& msg)
         // TODO: the mount's movement group and behaviour settings are reset with the riding
         // behaviour.
         mount->SetStatus(STATUS_CARRIING, false);
-        mount->m_LinkedHID = HID_INVALID;
+        mount->SetLinkedHID(HID_INVALID);
         return 1;
     }
     case PMSG_DIE_INFECT:
@@ -228,7 +228,8 @@ int32_t CPropertyDying::Die(CMessageBlock& msg)
         if (!IsNoHID(killerHid)) {
             if (killer) {
                 killer->AddExperience(m_Handle->GetValues().GetMax(VALUE_HITPOINTS));
-                CHandle* leader = IsNoHID(killer->m_BannerLeaderHID) ? nullptr : hm->GetHandle(killer->m_BannerLeaderHID, false);
+                const HID leaderHid = killer->GetBannerLeaderHID();
+                CHandle* leader = IsNoHID(leaderHid) ? nullptr : hm->GetHandle(leaderHid, false);
                 if (leader && leader->GetTypeGUID() == kDyingBannerRewardLeader)
                     if (CPlayer* player = killer->GetPlayer())
                         player->AddResource(0, kDyingBannerReward);
@@ -243,7 +244,7 @@ int32_t CPropertyDying::Die(CMessageBlock& msg)
     if (msg.Count() == 0 && hm)
         hm->GetEconomy().Feedback().PlayActionSound3D(kDyingSoundCry, kDyingSoundFlags, m_Handle->GetWorldPos(m_Handle->GetPos()),
                                          m_Handle->GetDisplayGUID(), -1);
-    m_Handle->m_Selectable = false;
+    m_Handle->SetSelectable(false);
     if (m_Handle->HasStatus(STATUS_ISMOUNTEDONBOAT))
         if (CHandle* boat = m_Handle->GetLinkedHandle())
             return boat->SendMessage(msg);
@@ -280,7 +281,7 @@ int32_t CPropertyDying::Die(CMessageBlock& msg)
     if (CHandle* linked = m_Handle->GetLinkedHandle()) {
         if (m_Handle->HasStatus(kDyingCrewBits)) {
             linked->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_REMOVE_UNIT, {own}));
-            m_Handle->m_LinkedHID = HID_INVALID;
+            m_Handle->SetLinkedHID(HID_INVALID);
         } else if (linked->HasStatus(STATUS_CARRIING)) {
             linked->SetAnimation(anim, kDyingAnimSpeed, false, false, false);
             linked->SetStatus(STATUS_DONTCHANGEANIM, true);
@@ -291,7 +292,7 @@ int32_t CPropertyDying::Die(CMessageBlock& msg)
             m_Handle->SetStatus(STATUS_CARRIING, false);
             linked->SendMessage(CMessageBlock(PMSG_RIDING_HORSE_DIED, {1}));
             linked->SetStatus(STATUS_ISMOUNTED | STATUS_ISMOUNTEDONBOAT, false);
-            m_Handle->m_LinkedHID = HID_INVALID;
+            m_Handle->SetLinkedHID(HID_INVALID);
         }
     }
     if (hm) {

@@ -76,7 +76,7 @@ bool CPropertyAnimal::Init(const CValueArray* values, int32_t handleList, bool)
         AddTimer(kRoamPauseMs, CMessageBlock(PMSG_ANIMAL_ROAM, {}), false, kAnimalGroup);
     m_Home = m_Handle->GetPos();
     if (m_Handle->GetValues().GetMax(kHitPointsValue) == 0)
-        m_Handle->m_Selectable = false;
+        m_Handle->SetSelectable(false);
     return true;
 }
 
@@ -153,7 +153,7 @@ void CPropertyAnimal::Fade(bool in)
         visual->SetAlpha(m_Alpha);
     m_AlphaSpeed = in ? std::abs(m_AlphaSpeed) : -std::abs(m_AlphaSpeed);
     if (!in)
-        m_Handle->m_Selectable = false;
+        m_Handle->SetSelectable(false);
     // Evoked animals come in three kinds; a type outside them shows no effect.
     if (m_Type >= 0 && m_Type < 3)
         m_Handle->ShowEffect(in ? m_AppearEffectName[m_Type] : m_DisapearEffectName[m_Type]);

@@ -54,14 +54,14 @@ void CPropertyEdibleAnimal::GetMeat(CMessageBlock& msg)
     msg.SetParam(0, taken);
     msg.SetParam(1, left - taken);
     if (max > 0) {
-        m_Handle->m_BuildProgress = static_cast<float>(left - taken) / static_cast<float>(max);
+        m_Handle->SetBuildProgress(static_cast<float>(left - taken) / static_cast<float>(max));
     } else {
         LogWarning("Fleisch ohne Maximum, Fortschritt 0\n");
-        m_Handle->m_BuildProgress = 0.0f;
+        m_Handle->SetBuildProgress(0.0f);
     }
     if (left - taken <= 0) {
         m_Handle->SendMessage(CMessageBlock(PMSG_DIE_STARTROT, {}));
-        m_Handle->m_Selectable = false;
+        m_Handle->SetSelectable(false);
         ClearMatchBits(kHasMeat);
     }
     v.SetCurrent(kMeatValue, std::max(0, left - taken));
@@ -70,10 +70,10 @@ void CPropertyEdibleAnimal::GetMeat(CMessageBlock& msg)
 void CPropertyEdibleAnimal::StartRot()
 {
     m_Handle->SetShowStatus(kRottingShowStatus);
-    m_Handle->m_BuildProgress = 1.0f;
+    m_Handle->SetBuildProgress(1.0f);
     SetMatchBits(kRotting);
     AddTimer(m_RotTime, CMessageBlock(PMSG_EDIBLEANIMAL_GETMEAT, {1, 0}), true, kRotGroup);
-    m_Handle->m_Selectable = true;
+    m_Handle->SetSelectable(true);
 }
 
 bool CPropertyEdibleAnimal::SerializeMembers(CTextArchive& archive)

@@ -7,6 +7,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/HandleType.h"
 #include "objects/MatchRule.h"
 #include "objects/MessageIds.h"
@@ -43,7 +44,7 @@ CPropertyNatur::~CPropertyNatur()
     CHandleManager* hm = owner ? owner->GetHandleManager() : nullptr;
     const CGameEngine* engine = hm ? hm->GetGameEngine() : nullptr;
     // While the game shuts down the engine has let go of its manager: nothing to give back.
-    if (!engine || engine->GetHandleManager() != hm || !hm->GetPathPlanner() || !BlocksPathsOnLand())
+    if (!engine || engine->GetHandleManager() != hm || !hm->World().GetPathPlanner() || !BlocksPathsOnLand())
         return;
     owner->SnapToGrid(m_NaturSize, kNaturSnapKind, false, true, 0);
 }
@@ -59,7 +60,7 @@ bool CPropertyNatur::Init(const CValueArray* values, int32_t handleList, bool)
     else if (block)
         m_Handle->SnapToGrid(m_NaturSize, kNaturSnapKind, true, false, 1);
     m_Handle->UpdateWorldMatrix();
-    m_Handle->m_Selectable = false;
+    m_Handle->SetSelectable(false);
     if (HasMatchBits(kAnimatedCode))
         m_Handle->SetAnimation(0, kNaturAnimSpeed, false, true, false);
     // The effects on the model's dummies come from the world's effects, which dress every

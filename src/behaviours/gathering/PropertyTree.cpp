@@ -66,7 +66,7 @@ bool CPropertyTree::Init(const CValueArray* values, int32_t, bool)
     CHandleValues& v = m_Handle->GetValues();
     v.SetHasCur(kWoodValue, true);
     v.Fill(kWoodValue);
-    m_Handle->m_Selectable = false;
+    m_Handle->SetSelectable(false);
     return true;
 }
 
@@ -179,16 +179,18 @@ void CPropertyTree::DoGameTick(int32_t ms)
             m_FallingDuration = kFallEndMs - m_deltaTime;
         m_FallingDuration = std::min(m_FallingDuration, kFallEndMs - m_deltaTime);
         if (m_deltaTime > kFallEndMs) {
-            m_Handle->m_ZRot = 0.0f;
+            m_Handle->SetZRot(0.0f);
             m_Status = REGROWING;
-            m_Handle->m_Scale = Vector3(0.0f, 0.0f, 0.0f);
+            m_Handle->SetScale(Vector3(0.0f, 0.0f, 0.0f));
             m_Handle->UpdateWorldMatrix();
             m_FallingDuration = 0;
             m_MatchInt &= ~kFreeBit;
         }
     } else if (m_Status == REGROWING) {
-        if (m_Handle->m_Scale.y < 1.0f) {
-            m_Handle->m_Scale += Vector3(kGrowthPerTick, kGrowthPerTick, kGrowthPerTick);
+        if (m_Handle->GetScale().y < 1.0f) {
+            Vector3 scale = m_Handle->GetScale();
+            scale += Vector3(kGrowthPerTick, kGrowthPerTick, kGrowthPerTick);
+            m_Handle->SetScale(scale);
             m_Handle->UpdateWorldMatrix();
         } else {
             m_Handle->AddShowStatus(kShowStanding);
@@ -208,11 +210,11 @@ void CPropertyTree::DoFrameTick(int32_t ms)
         m_RotCount += delta;
         if (std::abs(m_RotCount) > kSwayLimit)
             delta = -delta;
-        m_Handle->m_XRot = static_cast<float>(m_RotCount) * kPi / 18000.0f;
+        m_Handle->SetXRot(static_cast<float>(m_RotCount) * kPi / 18000.0f);
         m_Handle->UpdateWorldMatrix();
     } else if (m_Status == FALLING && m_FallingDuration != 0) {
         const float s = static_cast<float>(kFallFrameMs - m_FallingDuration) * 0.001f;
-        m_Handle->m_ZRot = s * s * kFallRate;
+        m_Handle->SetZRot(s * s * kFallRate);
         m_Handle->UpdateWorldMatrix();
         m_FallingDuration = std::max(0, m_FallingDuration - ms);
     }

@@ -8,6 +8,7 @@
 #include "objects/BehaviourSettingsMsg.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "path/CollisionPairs.h"
 #include "path/PathPlanner.h"
 
@@ -96,7 +97,7 @@ bool CPropPtToPtWalking::Init(const CValueArray* values, int32_t, bool)
     m_Handle->AddShowStatus(kShowWalking);
     ReadTypeValues(values);
     CHandleManager* manager = GetManager();
-    PathPlanner* planner = manager ? manager->GetPathPlanner() : nullptr;
+    PathPlanner* planner = manager ? manager->World().GetPathPlanner() : nullptr;
     if (planner) {
         int32_t column = FixedToInt(m_Handle->GetPosX()), row = FixedToInt(m_Handle->GetPosZ());
         if (planner->GetCellCost(column, row, m_PPHandleNxN) != 0 &&
@@ -134,7 +135,7 @@ void CPropPtToPtWalking::ReadTypeValues(const CValueArray* values)
         if (values->Lookup(KEY_COL_RADIUS))
             m_Handle->SetColRadius(values->GetInt(KEY_COL_RADIUS));
         if (values->Lookup(KEY_COL_WARN_RADIUS))
-            m_Handle->m_ColWarnRadius = values->GetInt(KEY_COL_WARN_RADIUS);
+            m_Handle->SetColWarnRadius(values->GetInt(KEY_COL_WARN_RADIUS));
         read(KEY_FORMATION, m_FormationNum);
         read(KEY_FORMATION_MOUNTED, m_FormationNumMounted);
         if (values->Lookup(KEY_TURN_RATE))

@@ -235,7 +235,7 @@ bool CPropPtToPtWalking::HeadForPoint(CPoint2D p, int32_t flags)
     if (quarry && !m_Handle->IsInIgnoreRegion(&p)) {
         const Fixed reach = WrapAdd(WrapAdd(m_Handle->m_ColRadius, quarry->m_ColRadius), minimum);
         if (PointDistance(p, CPoint2D(quarry->GetPos())) < reach) {
-            PathPlanner* planner = manager->GetPathPlanner();
+            PathPlanner* planner = manager->World().GetPathPlanner();
             // The middle of the band in which the line-of-fire test finds the quarry in reach
             // (its distance counts from the quarry's edge, down to the range minus the walker's
             // size): a point further out would leave a standing quarry out of reach for good.

@@ -94,8 +94,8 @@ void CPropPtToPtWalking::DispatchCollision(HID lower, HID higher, bool)
         return;
     }
     const uint32_t mounted = STATUS_ISMOUNTED | STATUS_ISMOUNTEDONBOAT;
-    const bool carries = (m_Handle->HasStatus(STATUS_CARRIING) && m_Handle->m_LinkedHID == otherHID) ||
-                         (other->HasStatus(STATUS_CARRIING) && other->m_LinkedHID == m_Handle->GetHID());
+    const bool carries = (m_Handle->HasStatus(STATUS_CARRIING) && m_Handle->GetLinkedHID() == otherHID) ||
+                         (other->HasStatus(STATUS_CARRIING) && other->GetLinkedHID() == m_Handle->GetHID());
     if (m_Handle->HasStatus(mounted) || other->HasStatus(mounted) || carries) {
         record->m_State = COLLPAIR_FINISHED;
         return;

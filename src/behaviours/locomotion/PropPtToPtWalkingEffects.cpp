@@ -309,11 +309,11 @@ void CPropPtToPtWalking::UpdateWalkEffects()
         m_FootprintType = ChooseFootprintType();
     const int32_t side = m_Speed.m_LeftRight % 2;
     if (m_FootprintType != 0) {
-        fx->AddFootprint(m_Handle->m_Position, m_Handle->m_YRot, side, m_FootprintType);
+        fx->AddFootprint(m_Handle->m_Position, m_Handle->GetYRot(), side, m_FootprintType);
         return;
     }
     CPoint3D point;
     for (int32_t n = 1; n <= kDummiesMax && m_Handle->GetDummyPoint(DummyName("foot", n), point); ++n)
-        fx->AddFootprint(m_Handle->GetWorldPos(point), m_Handle->m_YRot, side,
+        fx->AddFootprint(m_Handle->GetWorldPos(point), m_Handle->GetYRot(), side,
                          m_Handle->GetTypeGUID() == kHoofedType ? kFootprintHoof : 1);
 }

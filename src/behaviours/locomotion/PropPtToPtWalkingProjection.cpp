@@ -5,6 +5,7 @@
 #include "behaviours/locomotion/WalkingIds.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "path/PathPlanner.h"
 #include "world/SectorGrid.h"
 
@@ -29,7 +30,7 @@ bool CPropPtToPtWalking::ProjectPath(const CPoint2D& p)
     const int32_t pc = FixedToInt(p.m_x), pr = FixedToInt(p.m_z);
     const int32_t plane = GetPlane1x1();
     CSectorGrid* grid = m_Handle->GetSectorGrid();
-    PathPlanner* planner = GetManager() ? GetManager()->GetPathPlanner() : nullptr;
+    PathPlanner* planner = GetManager() ? GetManager()->World().GetPathPlanner() : nullptr;
     if (!grid || !planner)
         return false;
     if (grid->GetStaticCost(p.m_x, p.m_z, plane) != 0) {

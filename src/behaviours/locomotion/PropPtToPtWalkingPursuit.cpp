@@ -75,7 +75,8 @@ bool CPropPtToPtWalking::PursueQuarry(bool force, bool keepGoing)
     if (!GetAttackRange(q.m_Attack, minimum, maximum))
         minimum = maximum = 0;
     const bool near = attackingFar ? apart < WrapAdd(WrapAdd(m_Handle->m_ColRadius, quarry->m_ColRadius), maximum)
-                                   : apart < WrapAdd(WrapAdd(m_Handle->m_ColWarnRadius, quarry->m_ColWarnRadius), FIXED_ONE);
+                                   : apart < WrapAdd(WrapAdd(m_Handle->GetColWarnRadius(), quarry->GetColWarnRadius()),
+                                                     FIXED_ONE);
     if (!force && !((due || near) && !m_Handle->HasStatus(STATUS_WALK_WAITING)))
         return true;
     q.m_TicksSinceLastUpdate = 0;
@@ -134,7 +135,7 @@ bool CPropPtToPtWalking::PursueQuarry(bool force, bool keepGoing)
     if (visible && LineOfFire(d, q.m_QuarryHID, q.m_Attack)) {
         Fixed facing = m_Handle->GetAbsoluteDirection();
         if (m_Handle->HasStatus(STATUS_CREW_A | STATUS_CREW_B))
-            facing = FixedNormalizeAngle(WrapAdd(facing, m_Handle->m_RelDirection));
+            facing = FixedNormalizeAngle(WrapAdd(facing, m_Handle->GetRelDirection()));
         if (IsFacing(facing)) {
             WalkLog("Caught handle %x!\n", hex);
             ClearQuarry();

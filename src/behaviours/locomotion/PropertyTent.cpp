@@ -79,7 +79,7 @@ int32_t CPropertyTent::Unpack(HID travois, Fixed x, Fixed z)
         hm->SetBuildingGridRect(rect, true, true);
     hm->Registry().AddNew(m_Handle);
     if (CHandle* carrier = hm->GetHandle(m_TravoisHID, false))
-        carrier->m_Selectable = false;
+        carrier->SetSelectable(false);
     StartTransition(kTransitionMs, false);
     return 0;
 }
@@ -88,9 +88,9 @@ void CPropertyTent::StartTransition(int32_t ms, bool packing)
 {
     m_TentCounter = ms;
     m_TentStatus = packing ? TENT_PACKING : TENT_UNPACKING;
-    m_Handle->m_BuildProgress = packing ? 1.0f : 0.0f;
+    m_Handle->SetBuildProgress(packing ? 1.0f : 0.0f);
     m_TentDelta = (packing ? -1.0f : 1.0f) / static_cast<float>(ms);
-    m_BackupShowStatus = static_cast<int32_t>(m_Handle->m_ShowStatus);
+    m_BackupShowStatus = static_cast<int32_t>(m_Handle->GetShowStatusWord());
     m_Handle->SetShowStatus(kShowProgress);
 }
 
@@ -98,7 +98,7 @@ void CPropertyTent::DoGameTick(int32_t ms)
 {
     if (m_TentStatus != TENT_PACKING && m_TentStatus != TENT_UNPACKING)
         return;
-    m_Handle->m_BuildProgress += static_cast<float>(ms) * m_TentDelta;
+    m_Handle->SetBuildProgress(m_Handle->GetBuildProgress() + static_cast<float>(ms) * m_TentDelta);
     m_TentCounter -= ms;
     if (m_TentCounter <= 0)
         FinishTransition();
@@ -110,7 +110,7 @@ void CPropertyTent::FinishTransition()
     CHandleManager* hm = m_Handle->GetHandleManager();
     if (m_TentStatus == TENT_PACKING) {
         // The player who had the tent selected now holds the travois.
-        if (hm && m_Handle->m_IsSelected) {
+        if (hm && m_Handle->IsSelected()) {
             hm->RemoveFromSelection(m_Handle);
             hm->SelectHandleByHID(m_TravoisHID);
             hm->RefreshHud(m_Handle->GetHandleList(), -1);
@@ -119,7 +119,7 @@ void CPropertyTent::FinishTransition()
         m_Handle->SendMessage(CMessageBlock(PMSG_BUILDING_SETDOWN, {}));
         if (hm) {
             CHandle* travois = hm->GetHandle(m_TravoisHID, false);
-            if (travois && travois->m_IsSelected)
+            if (travois && travois->IsSelected())
                 hm->RemoveFromSelection(travois);
             if (travois && hm->GetSelectionCount() == 0) {
                 hm->SelectHandle(m_Handle, false);

@@ -44,7 +44,7 @@ int32_t CPropertyTransportTent::HandleMessage(CMessageBlock& msg)
             return 0;
         if (tent->SendMessage(CMessageBlock(PMSG_TENT_UNPACK, {m_Handle->GetHID(), msg.Param(0), msg.Param(1)})) < 0)
             return -1;
-        m_Handle->m_Selectable = false;
+        m_Handle->SetSelectable(false);
         ClearMatchBits(kCarriesTent);
         m_TentHID = 0;
         return 0;

@@ -74,12 +74,12 @@ void CEffectParticle::Follow()
     if (m_GetYRotFromHID) {
         // The offset turns with the object: about y by its yaw, then about x by its tilt.
         Matrix4 ry, rx, turn;
-        Mat4RotationY(ry, source->m_YRot);
-        Mat4RotationX(rx, source->m_XRot);
+        Mat4RotationY(ry, source->GetYRot());
+        Mat4RotationX(rx, source->GetXRot());
         Vector3 offset;
         Vec3TransformCoord(offset, m_PosRelative, Mat4Multiply(turn, rx, ry));
         m_Position = Vector3(base.x + offset.x, base.y + offset.y, base.z + offset.z);
-        m_YRot = m_DeltaYRot + source->m_YRot;
+        m_YRot = m_DeltaYRot + source->GetYRot();
     } else {
         m_Position = Vector3(base.x + m_PosRelative.x, base.y + m_PosRelative.y, base.z + m_PosRelative.z);
         m_YRot = m_DeltaYRot;

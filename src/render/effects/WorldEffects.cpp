@@ -415,7 +415,7 @@ void CWorldEffects::UpdateObjects(int32_t frameMs)
         it = m_Fires.erase(it);
     }
     for (int32_t list = 0; list < HANDLE_LIST_COUNT; ++list) {
-        if (m_Handles->GetMaxHandleCount(list) <= 0)
+        if (m_Handles->Registry().GetCapacity(list) <= 0)
             continue;
         for (HID hid = m_Handles->GetFirstHIDOfList(list); !IsNoHID(hid); hid = m_Handles->GetNextHIDOfList(hid)) {
             CHandle* object = m_Handles->GetHandle(hid, false);

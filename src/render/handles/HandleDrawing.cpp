@@ -73,34 +73,34 @@ void DrawViewSector(CHandle& handle)
 void DrawHandle(CHandle& handle, uint32_t passBits)
 {
     CHandleManager* const manager = handle.GetHandleManager();
-    if (!handle.m_RenderHandle)
+    if (!handle.GetRenderHandle())
         return;
     const uint32_t shown = handle.GetShowStatus();
     if (passBits & RENDERPASS_FRAME_UPDATE) {
         if (shown & kFrameUpdateShowBits)
-            handle.m_RenderHandle->UpdateFrame();
+            handle.GetRenderHandle()->UpdateFrame();
         return;
     }
     float brightness = 1.0f;
     if (manager && handle.GetHandleList() != manager->GetLocalPlayer() &&
-        manager->GetFogShowMode() == 0)
-        brightness = manager->GetFogBrightness(handle.m_RasterPos.x, handle.m_RasterPos.y);
-    handle.m_RenderHandle->SetFogColor(brightness);
+        manager->GetFog().GetShowMode() == 0)
+        brightness = manager->GetFogBrightness(handle.GetRasterPos().x, handle.GetRasterPos().y);
+    handle.GetRenderHandle()->SetFogColor(brightness);
     uint32_t bits = (passBits & shown) | (passBits & kUnmaskedPassBits);
     if (handle.HasProperty(PROPERTY_MULTI_PART, true))
         bits &= ~uint32_t(RENDERPASS_DEBUG_AI);
     if ((bits & RENDERPASS_SHADOW) && handle.GetVisionConeAngle() != -1)
         DrawViewSector(handle);
     if (bits)
-        handle.m_RenderHandle->Draw(bits);
+        handle.GetRenderHandle()->Draw(bits);
 }
 
 void DrawHandleMarker(CHandle& handle, uint32_t passBits)
 {
     // TODO: the status marker of RENDERPASS_STATUS_MARKER (CHandle::DrawStatusMarker) is not
     // built; the selection rectangle is drawn by the render handle.
-    if (handle.m_RenderHandle)
-        handle.m_RenderHandle->Draw(passBits & (RENDERPASS_SELECTION | RENDERPASS_WALL_DECAL));
+    if (handle.GetRenderHandle())
+        handle.GetRenderHandle()->Draw(passBits & (RENDERPASS_SELECTION | RENDERPASS_WALL_DECAL));
     // Once a frame, with the objects' pass. Only the player's own queued orders: another
     // player's would give his plans away.
     const CHandleManager* manager = handle.GetHandleManager();
@@ -110,7 +110,7 @@ void DrawHandleMarker(CHandle& handle, uint32_t passBits)
 
 bool PickHandleTest(CHandle& handle, int32_t x, int32_t y, float& best, float& bestCentre)
 {
-    if (!handle.m_RenderHandle)
+    if (!handle.GetRenderHandle())
         return false;
     if (!(handle.GetShowStatus() & kPickableShowBits) && !handle.HasProperty(PROPERTY_RESOURCE, true))
         return false;
@@ -140,20 +140,20 @@ bool IsHandleHiddenBehind(CHandle& handle, const std::vector<CHandle*>& objects)
 {
     CHandleManager* const manager = handle.GetHandleManager();
     CRenderContext* context = manager ? manager->Drawing().GetRenderContext() : nullptr;
-    if (!handle.m_RenderHandle || !context)
+    if (!handle.GetRenderHandle() || !context)
         return false;
     Vector3 centre;
-    handle.m_RenderHandle->GetBoundingCenter(centre, false);
+    handle.GetRenderHandle()->GetBoundingCenter(centre, false);
     Vec3Add(centre, centre, handle.m_Position);
     Vector3 direction;
     Vec3Subtract(direction, centre, context->GetCameraEye());
     const float distance = Vec3Length(direction);
     for (CHandle* other : objects) {
-        if (other == &handle || !other->m_RenderHandle)
+        if (other == &handle || !other->GetRenderHandle())
             continue;
         float best = distance;
         Vector3 hit;
-        if (other->m_RenderHandle->IntersectRay(context->GetCameraEye(), direction, best, hit, RAY_SPHERES_ONLY))
+        if (other->GetRenderHandle()->IntersectRay(context->GetCameraEye(), direction, best, hit, RAY_SPHERES_ONLY))
             return true;
     }
     return false;
@@ -162,19 +162,19 @@ bool IsHandleHiddenBehind(CHandle& handle, const std::vector<CHandle*>& objects)
 bool IsHandleInView(CHandle& handle, bool recompute)
 {
     if (!recompute)
-        return handle.m_IsVisible;
+        return handle.IsVisible();
     CHandleManager* const manager = handle.GetHandleManager();
     CRenderContext* context = manager ? manager->Drawing().GetRenderContext() : nullptr;
     CRenderDevice* device = context ? context->GetDevice() : nullptr;
     // Without a device, a camera or a first drawn frame (no frustum yet) nothing is culled.
     const float* plane = device ? device->GetFrustumPlane(0) : nullptr;
-    if (!handle.m_RenderHandle || !device || !context->HasCamera() ||
+    if (!handle.GetRenderHandle() || !device || !context->HasCamera() ||
         (plane[0] == 0.0f && plane[1] == 0.0f && plane[2] == 0.0f && plane[3] == 0.0f)) {
-        handle.m_IsVisible = true;
-        return handle.m_IsVisible;
+        handle.SetVisible(true);
+        return handle.IsVisible();
     }
     Matrix4 turn;
-    Mat4RotationY(turn, handle.m_YRot);
+    Mat4RotationY(turn, handle.GetYRot());
     auto place = [&](const Vector3& local) {
         Vector3 p(local.x * turn.m[0][0] + local.y * turn.m[1][0] + local.z * turn.m[2][0] + handle.m_Position.x,
                   local.x * turn.m[0][1] + local.y * turn.m[1][1] + local.z * turn.m[2][1] + handle.m_Position.y,
@@ -182,21 +182,21 @@ bool IsHandleInView(CHandle& handle, bool recompute)
         return p;
     };
     Vector3 centre;
-    handle.m_RenderHandle->GetBoundingCenter(centre, false);
+    handle.GetRenderHandle()->GetBoundingCenter(centre, false);
     const Vector3 c = place(centre);
-    const int sphere = device->SphereInFrustum(c.x, c.y, c.z, handle.m_RenderHandle->GetBoundingRadius(false));
+    const int sphere = device->SphereInFrustum(c.x, c.y, c.z, handle.GetRenderHandle()->GetBoundingRadius(false));
     bool visible = sphere == 2;
     if (sphere == 1) {
         Vector3 corners[8];
-        handle.m_RenderHandle->GetBoundingCorners(corners, false);
+        handle.GetRenderHandle()->GetBoundingCorners(corners, false);
         for (Vector3& corner : corners)
             corner = place(corner);
         visible = device->BoxInFrustum(corners) != 0;
     }
     if (!visible)
-        visible = handle.m_RenderHandle->IsAlwaysVisible();
-    handle.m_IsVisible = visible;
-    return handle.m_IsVisible;
+        visible = handle.GetRenderHandle()->IsAlwaysVisible();
+    handle.SetVisible(visible);
+    return handle.IsVisible();
 }
 
 namespace {
@@ -205,14 +205,14 @@ namespace {
 Vector3 OverheadAnchor(const CHandle& handle, float rise)
 {
     Vector3 centre, half;
-    handle.m_RenderHandle->GetBoundingCenter(centre, false);
-    handle.m_RenderHandle->GetBoundingHalfExtents(half, false);
+    handle.GetRenderHandle()->GetBoundingCenter(centre, false);
+    handle.GetRenderHandle()->GetBoundingHalfExtents(half, false);
     Vector3 anchor(handle.m_Position.x, handle.m_Position.y + centre.y + half.y + rise, handle.m_Position.z);
     if (handle.HasStatus(STATUS_ISMOUNTED))
         anchor.y += kMountedRise;
     if (handle.HasStatus(STATUS_ISMOUNTEDONBOAT)) {
-        anchor.x -= kBoatShift * std::sin(handle.m_YRot);
-        anchor.z -= kBoatShift * std::cos(handle.m_YRot);
+        anchor.x -= kBoatShift * std::sin(handle.GetYRot());
+        anchor.z -= kBoatShift * std::cos(handle.GetYRot());
     }
     return anchor;
 }
@@ -259,7 +259,7 @@ void DrawOverheadDisplay(CHandle& handle)
     CHandleManager* const manager = handle.GetHandleManager();
     CRenderContext* context = manager ? manager->Drawing().GetRenderContext() : nullptr;
     CRenderDevice* device = context ? context->GetDevice() : nullptr;
-    if (!device || !handle.m_RenderHandle)
+    if (!device || !handle.GetRenderHandle())
         return;
     if (handle.HasStatus(STATUS_CARRIING) && !handle.CheckMatchBits(MATCH_CARRIED_SHOWS_DISPLAY))
         return;
@@ -308,13 +308,13 @@ void DrawRankIcon(CHandle& handle)
     CHandleManager* const manager = handle.GetHandleManager();
     CRenderContext* context = manager ? manager->Drawing().GetRenderContext() : nullptr;
     CRenderDevice* device = context ? context->GetDevice() : nullptr;
-    if (!device || !handle.m_RenderHandle || handle.HasStatus(STATUS_DIED))
+    if (!device || !handle.GetRenderHandle() || handle.HasStatus(STATUS_DIED))
         return;
     if (handle.GetHandleList() != manager->GetLocalPlayer()) {
         if (handle.HasStatus(STATUS_MASKED | STATUS_QUARTERED))
             return;
-        if (!(manager->GetFogStateAround(handle.m_RasterPos.x, handle.m_RasterPos.y, manager->GetLocalPlayer(), 0) &
-              FOG_VISIBLE))
+        const RasterPos& cell = handle.GetRasterPos();
+        if (!(manager->GetFogStateAround(cell.x, cell.y, manager->GetLocalPlayer(), 0) & FOG_VISIBLE))
             return;
     }
     if (handle.GetExperienceRank() < 1 || handle.HasStatus(STATUS_QUARTERED))

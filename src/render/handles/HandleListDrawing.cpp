@@ -152,7 +152,7 @@ void CHandleListDrawing::RenderHandles(uint32_t flags)
     if (flags & RENDERPASS_HEIGHTMAP)
         DrawHeightMapView();
     // TODO: the wall tool's pattern previews wait for the pattern engine's placement.
-    if (m_Handles.GetFogShowMode() == 0)
+    if (m_Handles.GetFog().GetShowMode() == 0)
         for (CDiscoveredHandle* snapshot : m_Handles.World().GetHiddenNow())
             snapshot->Draw(flags);
     for (CHandle* handle : m_Handles.Frame().GetStaticRenderList())
@@ -351,7 +351,7 @@ bool CHandleListDrawing::FindMouseTarget(MouseTarget& result, int32_t x, int32_t
         return true;
     // Last, what the player only remembers: the fog snapshots shown in this frame, answering
     // with the object each one names.
-    if (m_Handles.GetFogShowMode() == 0) {
+    if (m_Handles.GetFog().GetShowMode() == 0) {
         bool found = false;
         for (CDiscoveredHandle* snapshot : m_Handles.World().GetHiddenNow()) {
             if (!snapshot->IsShown() || !PickSnapshotTest(*snapshot, x, y, best, bestCentre))
@@ -375,10 +375,10 @@ bool CHandleListDrawing::IsHandleInScreenRect(CHandle& handle, int32_t left, int
                                           int32_t bottom) const
 {
     CRenderDevice* device = m_Context ? m_Context->GetDevice() : nullptr;
-    if (!device || !handle.m_RenderHandle)
+    if (!device || !handle.GetRenderHandle())
         return false;
     Vector3 centre;
-    handle.m_RenderHandle->GetBoundingCenter(centre, false);
+    handle.GetRenderHandle()->GetBoundingCenter(centre, false);
     Vec3Add(centre, centre, handle.m_Position);
     Matrix4 identity;
     Mat4Identity(identity);

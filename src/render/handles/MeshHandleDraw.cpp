@@ -42,7 +42,7 @@ void DrawBoxEdges(CRenderDevice& device, const Vector3 corners[8], uint32_t colo
 
 float CMeshHandle::BuildProgress() const
 {
-    return m_pOwner ? m_pOwner->m_BuildProgress : 1.0f;
+    return m_pOwner ? m_pOwner->GetBuildProgress() : 1.0f;
 }
 
 uint32_t CMeshHandle::OwnerStatus() const
@@ -218,10 +218,10 @@ void CMeshHandle::DrawSelectionRectangle()
         const Vector3 centre(m_World.m[3][0], m_World.m[3][1], m_World.m[3][2]);
         const uint32_t colour = m_Color | 0xFF000000u;
         if (m_pEntry && m_pEntry->m_SelectionUseBBox != 0)
-            effects->DrawSelectionFootprint(m_Object.Get(), m_pOwner->m_Position, m_pOwner->m_YRot, colour);
+            effects->DrawSelectionFootprint(m_Object.Get(), m_pOwner->m_Position, m_pOwner->GetYRot(), colour);
         else if (m_pOwner->HasStatus(STATUS_ONWALL))
             // No terrain to follow up on a wall.
-            effects->DrawSelectionFlat(m_pOwner->m_Position, m_pOwner->m_YRot, radius, colour);
+            effects->DrawSelectionFlat(m_pOwner->m_Position, m_pOwner->GetYRot(), radius, colour);
         else
             effects->DrawSelectionDecal(centre, 0.0f, radius, colour,
                                         (m_pEntry && m_pEntry->m_OnWater != 0) || m_pOwner->HasStatus(STATUS_SWIMMING));

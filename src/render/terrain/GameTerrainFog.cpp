@@ -24,7 +24,7 @@ int32_t CGameTerrainFog::GetFogShowMode() const
     const CFogMap* map = m_Handles.World().GetFogMap();
     if (!map || map->m_Cells.empty())
         return kShowEverything;
-    return m_Handles.GetFogShowMode();
+    return m_Handles.GetFog().GetShowMode();
 }
 
 bool CGameTerrainFog::GetFogCell(int x, int z, STerrainFogCell& cell) const

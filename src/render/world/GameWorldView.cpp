@@ -208,7 +208,7 @@ void CGameWorldView::Render(CRenderDevice& device, const IGameCamera* camera, bo
         m_WorldRender->m_IsUpdateTerrain = true;
     if (m_Terrain)
         m_Terrain->SetWorldTime(now);
-    m_Game.GetHandleManager()->SetFogClock(now);
+    m_Game.GetHandleManager()->GetFog().SetDisplayClock(now);
     m_WorldRender->m_IsShowKISelection = m_Game.IsShowKISelection();
     m_WorldRender->m_IsMovementView = m_Game.IsMovementView();
     if (m_RenderContext)
@@ -268,7 +268,7 @@ void CGameWorldView::MakeWorldRender()
     m_Game.SetGroundLines(m_WorldRender.get());
     if (!m_WorldRender->ReadLights(kLightFile))
         Logger().Warning("CGameEngine: keine Lichter in %s\n", kLightFile);
-    m_WorldRender->SetObjectLight(ToWorldLight(m_Game.m_Light));
+    m_WorldRender->SetObjectLight(ToWorldLight(m_Game.GetLight()));
     m_WorldRender->m_IsWeatherOn = m_Game.IsWeatherOn();
 }
 

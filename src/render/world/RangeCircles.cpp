@@ -52,7 +52,7 @@ void CRangeCircles::Draw(CRenderDevice& device, CHandle* handle, const RangeFaci
     }
     CPoint3D centre;
     centre.SetFromWorld(handle->m_Position);
-    int32_t direction = int32_t(handle->m_YRot * kRadToDeg - float(kQuarterTurn));
+    int32_t direction = int32_t(handle->GetYRot() * kRadToDeg - float(kQuarterTurn));
     // Asking is no simulation change: the fighter only reports its shooting tolerance.
     CMessageBlock ask(PMSG_ATTACK_GETSHOOTTOLERANCE, {});
     int32_t halfWidth = handle->SendMessage(ask);
