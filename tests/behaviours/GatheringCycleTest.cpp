@@ -7,13 +7,19 @@
 #include "behaviours/gathering/PropertyGoldMining.h"
 #include "behaviours/gathering/PropertyLumbering.h"
 #include "behaviours/gathering/PropertyTree.h"
+#include "game/GameFeedback.h"
 #include "game/Player.h"
 #include "objects/MessageIds.h"
 #include "support/HandleProbe.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 using gather_test::CKeepDouble;
@@ -28,6 +34,39 @@ constexpr int32_t kGatherYield = 60;
 constexpr int32_t kHQForGoldAndWood = 0x1C03;
 constexpr int32_t kMineBits = 0x0103;
 
+
+// What the gatherers show and let be heard.
+struct GatherFeedback : IGameFeedback {
+    struct Number {
+        int32_t number;
+        uint32_t colour;
+        Vector3 at;
+    };
+    struct Sound {
+        int32_t action, flags;
+        Vector3 at;
+    };
+    void ShowWorldNumber(int32_t number, uint32_t colour, const Vector3& at) override
+    {
+        numbers.push_back({number, colour, at});
+    }
+    void PlayActionSound3D(int32_t action, int32_t flags, const Vector3& at, GUID, int32_t) override
+    {
+        placed.push_back({action, flags, at});
+    }
+    void PlayActionSound(int32_t action, int32_t, GUID, int32_t, int32_t) override { unplaced.push_back(action); }
+    void PlaySoundEvent3D(const std::string& name, const Vector3& at) override { events.emplace_back(name, at); }
+    void PlaySoundEvent(const std::string& name) override { events.emplace_back(name, Vector3(-1.0f, -1.0f, -1.0f)); }
+    std::vector<Number> numbers;
+    std::vector<Sound> placed;
+    std::vector<int32_t> unplaced;
+    std::vector<std::pair<std::string, Vector3>> events;
+};
+
+float FlatDistance(const Vector3& a, const Vector3& b)
+{
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
 
 class GatheringCycle : public ::testing::Test {
 protected:
@@ -245,6 +284,98 @@ TEST_F(GatheringCycle, ResourceFactorScalesTheDelivery)
     for (int32_t round = 0; round < 400 && player->GetResource(LOAD_GOLD) == before; ++round)
         w.Round();
     EXPECT_EQ(player->GetResource(LOAD_GOLD) - before, 10) << "7 x 150 / 100";
+}
+
+// A delivery shows the amount booked rising from above the unit in the colour of its kind, but
+// only to the player whose unit it is; another player's deliveries show nothing here.
+TEST_F(GatheringCycle, TheLocalPlayersDeliveriesShowTheAmountBookedAboveTheUnit)
+{
+    w.world.hm().SetResourceFactor(kGatherPlayer, 150);
+    w.world.SetDefaults(GUID_WORKER, {{14, 60}, {16, walk_test::kSoldierSpeedValue}, {17, 7}, {22, 1}, {28, 100},
+                                      {33, kGatherYield}});
+    struct Row {
+        const char* name;
+        int32_t localPlayer;
+        bool shown;
+    };
+    const Row rows[] = {{"the local player's miner", kGatherPlayer, true}, {"another player's miner", 0, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        GatherFeedback feedback;
+        w.hm().GetEconomy().SetFeedback(&feedback);
+        w.hm().SetLocalPlayer(r.localPlayer);
+        CHandle* mine = w.world.Create(GUID_HOUSE, kGatherPlayer, 34, 30);
+        ASSERT_NE(mine, nullptr);
+        mine->SetMatchBits(kMineBits);
+        CHandle* miner = Worker(33, 33);
+        const int32_t before = player->GetResource(LOAD_GOLD);
+        miner->IssueOrder(COrder(CMessageBlock(PMSG_MINING, {mine->GetHID()})));
+        Vector3 deliveredAt;
+        for (int32_t round = 0; round < 400 && player->GetResource(LOAD_GOLD) == before; ++round) {
+            w.Round();
+            deliveredAt = miner->GetWorldPos(miner->GetPos());
+        }
+        ASSERT_EQ(player->GetResource(LOAD_GOLD) - before, 10);
+        if (r.shown) {
+            ASSERT_EQ(feedback.numbers.size(), 1u);
+            EXPECT_EQ(feedback.numbers[0].number, 10) << "7 x 150 / 100, as booked";
+            EXPECT_EQ(feedback.numbers[0].colour, 0xFFFF00u) << "gold";
+            EXPECT_FLOAT_EQ(feedback.numbers[0].at.y, deliveredAt.y + 120.0f);
+            EXPECT_LT(FlatDistance(feedback.numbers[0].at, deliveredAt), 1.0f);
+        } else {
+            EXPECT_TRUE(feedback.numbers.empty());
+        }
+        w.hm().KillHandle(miner->GetHID());
+        w.hm().KillHandle(mine->GetHID());
+        w.Round();
+        w.hm().GetEconomy().SetFeedback(nullptr);
+    }
+}
+
+// The pick in the mine, the axe and the falling tree are heard where they are, not everywhere.
+TEST_F(GatheringCycle, MiningChoppingAndTheFallingTreeAreHeardWhereTheyHappen)
+{
+    GatherFeedback feedback;
+    w.hm().GetEconomy().SetFeedback(&feedback);
+    CHandle* mine = w.world.Create(GUID_HOUSE, kGatherPlayer, 40, 30);
+    ASSERT_NE(mine, nullptr);
+    mine->SetMatchBits(kMineBits);
+    CHandle* tree = Tree(24, 36);
+    CHandle* miner = Worker(36, 36);
+    CHandle* cutter = Worker(26, 36);
+    ASSERT_TRUE(tree && miner && cutter);
+    const Vector3 treeAt = tree->GetWorldPos(tree->GetPos());
+    const Vector3 mineAt = mine->GetWorldPos(mine->GetPos());
+    ASSERT_TRUE(miner->IssueOrder(COrder(CMessageBlock(PMSG_MINING, {mine->GetHID()}))));
+    ASSERT_TRUE(cutter->IssueOrder(COrder(CMessageBlock(PMSG_LUMBERING, {tree->GetHID()}))));
+    Rounds(600);
+    w.hm().GetEconomy().SetFeedback(nullptr);
+    struct Row {
+        const char* name;
+        int32_t action;
+        Vector3 near;
+    };
+    // A cell is 128 world units; the miner works inside the mine, the cutter beside his tree.
+    const Row rows[] = {{"the pick", 108, mineAt}, {"the axe", 105, treeAt}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        int32_t heard = 0;
+        for (const GatherFeedback::Sound& s : feedback.placed)
+            if (s.action == r.action) {
+                ++heard;
+                EXPECT_EQ(s.flags, 17);
+                EXPECT_LT(FlatDistance(s.at, r.near), 3.0f * 128.0f);
+            }
+        EXPECT_GT(heard, 0);
+        EXPECT_EQ(std::count(feedback.unplaced.begin(), feedback.unplaced.end(), r.action), 0) << "heard everywhere";
+    }
+    int32_t falls = 0;
+    for (const auto& [name, at] : feedback.events)
+        if (name == "SFX_TREEFALL") {
+            ++falls;
+            EXPECT_LT(FlatDistance(at, treeAt), 1.0f) << "at the tree";
+        }
+    EXPECT_EQ(falls, 1);
 }
 
 TEST_F(GatheringCycle, BadOrdersEndTheJob)

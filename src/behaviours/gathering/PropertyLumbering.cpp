@@ -34,7 +34,7 @@ constexpr int32_t kLumberNoRegion = 0xFFFF;
 constexpr int32_t kHumanPlayer = 1;
 constexpr Fixed kTreeSearchRange = 4096;
 constexpr int32_t kChopSoundAction = 105;
-constexpr int32_t kChopSoundValue = 17;
+constexpr int32_t kChopSoundFlags = 17;
 constexpr float kLumberAnimSpeed = 128.0f;
 
 bool CountsAsCentre(const CHandle* h) { return h && !h->HasStatus(STATUS_DIED); }
@@ -75,7 +75,8 @@ int32_t CPropertyLumbering::HandleMessage(CMessageBlock& msg)
         return m_LumberWalkAnim;
     case PMSG_LUMBERING_SOUND:
         if (CHandleManager* hm = m_Handle->GetHandleManager())
-            hm->GetEconomy().Feedback().PlayActionSound(kChopSoundAction, kChopSoundValue, m_Handle->GetPlayerTypeGUID(), -1, 1);
+            hm->GetEconomy().Feedback().PlayActionSound3D(kChopSoundAction, kChopSoundFlags, m_Handle->GetWorldPos(m_Handle->GetPos()),
+                                                          m_Handle->GetPlayerTypeGUID(), -1);
         return 1;
     case PMSG_LUMBERING_ANIM_LOOP:
         ChopLoop();
