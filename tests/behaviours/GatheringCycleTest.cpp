@@ -9,7 +9,9 @@
 #include "behaviours/gathering/PropertyTree.h"
 #include "game/GameFeedback.h"
 #include "game/Player.h"
+#include "objects/FindToMsg.h"
 #include "objects/MessageIds.h"
+#include "objects/Order.h"
 #include "support/HandleProbe.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,6 +64,42 @@ struct GatherFeedback : IGameFeedback {
     std::vector<Sound> placed;
     std::vector<int32_t> unplaced;
     std::vector<std::pair<std::string, Vector3>> events;
+};
+
+// A building that answers the lot-region question for one region only: it is reached from there.
+class CReachedFromDouble : public CPropertyBuilding {
+public:
+    using CPropertyBuilding::CPropertyBuilding;
+    int32_t HandleMessage(CMessageBlock& msg) override
+    {
+        if (msg.Id() != PMSG_BUILDING_FINDLOTREGION)
+            return CPropertyBuilding::HandleMessage(msg);
+        for (int32_t j = 1; j < msg.Count(); ++j)
+            if (msg.Param(j) == m_Reached)
+                return j - 1;
+        return -1;
+    }
+    int32_t m_Reached = -1;
+};
+
+// The walking behaviour's stand-in: it names the unit's plane and keeps the walks it is given.
+class CWalkDouble : public CProperty {
+public:
+    CWalkDouble(CHandle* owner, int32_t plane) : CProperty(owner), m_Plane(plane) {}
+    bool Init(const CValueArray* values, int32_t, bool) override { return InitFromValues(values); }
+    int32_t HandleMessage(CMessageBlock& msg) override
+    {
+        return msg.Id() == PMSG_PTTOPT_GETPPHANDLE_NXN ? m_Plane : -1;
+    }
+    bool OnOrder(const COrder& order) override
+    {
+        if (order.m_Msg.Id() != PMSG_PTTOPT_FINDTO)
+            return false;
+        walks.push_back(order);
+        return true;
+    }
+    const int32_t m_Plane;
+    std::vector<COrder> walks;
 };
 
 float FlatDistance(const Vector3& a, const Vector3& b)
@@ -376,6 +415,94 @@ TEST_F(GatheringCycle, MiningChoppingAndTheFallingTreeAreHeardWhereTheyHappen)
             EXPECT_LT(FlatDistance(at, treeAt), 1.0f) << "at the tree";
         }
     EXPECT_EQ(falls, 1);
+}
+
+// A cutter inside the wood stands where no region is. The tree he looks for must be reached
+// from the side of his first tree that his camp is reached from, and with a full load he first
+// steps one cell out on the side his keep is reached from, then goes on to the keep.
+class CutterInsideTheWood : public GatheringCycle {
+protected:
+    void SetUp() override
+    {
+        GatheringCycle::SetUp();
+        auto reached = std::make_unique<CReachedFromDouble>(keep);
+        keepSide = reached.get();
+        keep->SetProperty(PROPERTY_BUILDING, std::move(reached));
+        keep->SetMatchBits(kHQForGoldAndWood);
+        cutter = Worker(20, 40);
+        ASSERT_NE(cutter, nullptr);
+        plane = cutter->SendMessage(CMessageBlock(PMSG_PTTOPT_GETPPHANDLE_NXN, {}));
+        // The cutter's cell and a one-cell pocket east of it closed in; west of him the open land.
+        w.BlockRect(20, 39, 22, 39);
+        w.BlockRect(20, 41, 22, 41);
+        w.Block(20, 40);
+        w.Block(22, 40);
+        open = cutter->GetPathRegion(plane, 30, 36);
+        pocket = cutter->GetPathRegion(plane, 21, 40);
+        keepSide->m_Reached = open;
+    }
+    CReachedFromDouble* keepSide = nullptr;
+    CHandle* cutter = nullptr;
+    int32_t plane = -1, open = -1, pocket = -1;
+};
+
+TEST_F(CutterInsideTheWood, WithAFullLoadHeStepsOutWhereHisKeepIsReachedFromAndGoesOnThere)
+{
+    ASSERT_EQ(cutter->GetPathRegion(plane, -1, -1), 0xFFFF) << "inside the wood";
+    ASSERT_NE(pocket, open);
+    auto walk = std::make_unique<CWalkDouble>(cutter, plane);
+    CWalkDouble* walks = walk.get();
+    cutter->SetProperty(PROPERTY_WALKING, std::move(walk));
+    cutter->SetLoad(kGatherCapacity, LOAD_WOOD);
+    // No tree anywhere: the cutter with his load goes to deliver it.
+    cutter->IssueOrder(COrder(CMessageBlock(PMSG_LUMBERING, {-1})));
+    ASSERT_EQ(walks->walks.size(), 1u);
+    const COrder step = walks->walks[0];
+    ASSERT_EQ(step.m_Msg.Count(), 6) << "a walk to a point";
+    EXPECT_EQ(step.m_Msg.Param(0), IntToFixed(19) + 2048) << "one cell west, into the open land";
+    EXPECT_EQ(step.m_Msg.Param(1), IntToFixed(40) + 2048);
+    EXPECT_EQ(step.m_Msg.Param(3), DIRECTION_NONE);
+    EXPECT_EQ(step.m_Msg.Param(5), 32);
+    ASSERT_TRUE(step.m_SuccessMsg.has_value());
+    EXPECT_EQ(step.m_SuccessMsg->Id(), PMSG_LUMBERING_DELIVER);
+    ASSERT_TRUE(step.m_FaultMsg.has_value());
+    EXPECT_EQ(step.m_FaultMsg->Id(), PMSG_LUMBERING_ABORT);
+    // Out of the wood, the step's success sends him on to the keep it named.
+    CMessageBlock arrived = *step.m_SuccessMsg;
+    ASSERT_EQ(arrived.Param(0), static_cast<int32_t>(keep->GetHID()));
+    cutter->SendMessage(arrived);
+    ASSERT_EQ(walks->walks.size(), 2u);
+    EXPECT_EQ(walks->walks[1].m_Msg.Param(0), static_cast<int32_t>(keep->GetHID()));
+    EXPECT_EQ(Cutter(cutter).GetHQHID(), keep->GetHID());
+    EXPECT_EQ(Load(cutter, LOAD_WOOD), kGatherCapacity) << "the load goes with him";
+
+    // A keep reached from none of his sides: the job ends, the load stays with him.
+    keepSide->m_Reached = -2;
+    cutter->IssueOrder(COrder(CMessageBlock(PMSG_LUMBERING, {-1})));
+    EXPECT_EQ(walks->walks.size(), 2u);
+    EXPECT_EQ(Cutter(cutter).GetStatus(), GATHER_IDLE);
+    EXPECT_EQ(Load(cutter, LOAD_WOOD), kGatherCapacity);
+}
+
+TEST_F(CutterInsideTheWood, HisNextTreeIsOneReachedFromTheSideOfHisTreeHisCampIsReachedFrom)
+{
+    // A walled glade with a tree in it, nearer to his first tree than a tree on the open land.
+    w.BlockRect(40, 40, 44, 40);
+    w.BlockRect(40, 44, 44, 44);
+    w.BlockRect(40, 41, 40, 43);
+    w.BlockRect(44, 41, 44, 43);
+    CHandle* first = Tree(36, 42);
+    CHandle* glade = Tree(42, 42);
+    CHandle* openTree = Tree(36, 50);
+    ASSERT_TRUE(first && glade && openTree);
+    // Both work positions of the first tree are held: it is not free.
+    for (int32_t holder : {0x7001, 0x7002}) {
+        CMessageBlock reg(PMSG_TREE_REGPOS, {0, holder});
+        ASSERT_GE(first->SendMessage(reg), 0);
+    }
+    ASSERT_EQ(cutter->GetPathRegion(plane, -1, -1), 0xFFFF);
+    ASSERT_TRUE(cutter->IssueOrder(COrder(CMessageBlock(PMSG_LUMBERING, {first->GetHID()}))));
+    EXPECT_EQ(Cutter(cutter).GetResourceHID(), openTree->GetHID()) << "not the tree in the glade, which is nearer";
 }
 
 TEST_F(GatheringCycle, BadOrdersEndTheJob)

@@ -6,6 +6,7 @@
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
 #include "game/Player.h"
+#include "objects/FindToMsg.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
@@ -32,6 +33,10 @@ constexpr uint32_t kLumberWorkerBusy = 0x1000;
 constexpr int32_t kFreeTreeMatch = 0x0104;
 constexpr int32_t kLumberNoRegion = 0xFFFF;
 constexpr int32_t kHumanPlayer = 1;
+// A lumber camp: building match bit 0x10.
+constexpr int32_t kLumberCampMatch = 0x1003;
+constexpr Fixed kCellCentre = 2048;
+constexpr int32_t kStepOutFlags = 32;
 constexpr Fixed kTreeSearchRange = 4096;
 constexpr int32_t kChopSoundAction = 105;
 constexpr int32_t kChopSoundFlags = 17;
@@ -126,14 +131,14 @@ bool CPropertyLumbering::MakeTreeRule(MatchRule& rule, int32_t plane)
     rule.m_Mode = MM_HL_TREELIST | MM_ANDALL | MM_CHECKPROPERTY | MM_CHECKHANDLETYPE;
     rule.m_PropertyId = PROPERTY_TREE;
     rule.m_MatchCode = kFreeTreeMatch;
-    const int32_t region = m_Handle->GetPathRegion(plane, -1, -1);
-    // TODO: a cutter standing where no region is (inside the forest) asks the buildings
-    // around the tree for its side; until then it looks for a tree without the region test.
-    if (region != kLumberNoRegion) {
-        rule.m_Mode2 |= MM2_CHECKATTACKPOSITION;
-        rule.m_Target.m_PlaneIndex = plane;
-        rule.m_Target.m_Region = region;
-    }
+    int32_t region = m_Handle->GetPathRegion(plane, -1, -1);
+    // Inside the wood the cutter stands where no region is: he takes the side of his tree
+    // that his camp is reached from.
+    if (region == kLumberNoRegion)
+        region = RegionTowards(GetTree(), plane);
+    rule.m_Mode2 |= MM2_CHECKATTACKPOSITION;
+    rule.m_Target.m_PlaneIndex = plane;
+    rule.m_Target.m_Region = region;
     const CPlayer* player = m_Handle->GetPlayer();
     if (player && player->GetType() == kHumanPlayer)
         rule.m_Mode2 |= MM2_CHECKFOGDISCOVERED;
@@ -171,6 +176,91 @@ bool CPropertyLumbering::GoToResource()
     tree->SendMessage(reg);
     const CPoint2D goal = ChooseWorkCell(*tree);
     return Walk(CMessageBlock(PMSG_PTTOPT_FINDTOTREE, {goal.m_x, goal.m_z, -1, tree->GetPosX(), tree->GetPosZ(), -1, 1}));
+}
+
+void CPropertyLumbering::RegionsBeside(int32_t x, int32_t z, int32_t plane, int32_t (&regions)[4]) const
+{
+    constexpr int32_t kBeside[4][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}};
+    for (int32_t i = 0; i < 4; ++i)
+        regions[i] = m_Handle->GetPathRegion(plane, x + kBeside[i][0], z + kBeside[i][1]);
+}
+
+int32_t CPropertyLumbering::RegionTowards(const CHandle* object, int32_t plane)
+{
+    CSectorGrid* grid = m_Handle->GetSectorGrid();
+    if (!object || !grid)
+        return kLumberNoRegion;
+    int32_t regions[4];
+    RegionsBeside(FixedToInt(object->GetPosX()), FixedToInt(object->GetPosZ()), plane, regions);
+    const auto side = [&](CHandle& building) {
+        return building.SendMessage(
+            CMessageBlock(PMSG_BUILDING_FINDLOTREGION, {plane, regions[0], regions[1], regions[2], regions[3]}));
+    };
+    MatchRule rule;
+    rule.m_Mode = MM_HL_MYLIST | MM_ANDALL | MM_CHECKHANDLETYPE;
+    rule.m_MatchCode = kLumberCampMatch;
+    const CPoint2D at(m_Handle->GetPosX(), m_Handle->GetPosZ());
+    if (CHandle* nearest = grid->FindNearest(at, rule, -1, m_Handle->GetHandleList(), 0)) {
+        const int32_t i = side(*nearest);
+        if (i >= 0 && i < 4)
+            return regions[i];
+    }
+    HandlePtrList camps;
+    grid->CollectInRange(camps, at, rule, -1, m_Handle->GetHandleList(), true);
+    for (CHandle* camp : camps) {
+        const int32_t i = side(*camp);
+        if (i >= 0 && i < 4)
+            return regions[i];
+    }
+    return kLumberNoRegion;
+}
+
+bool CPropertyLumbering::GoToHeadquarters(HID hq)
+{
+    if (!IsNoHID(hq) || m_Handle->GetPathRegion(GetPathPlane(), -1, -1) != kLumberNoRegion)
+        return CPropertyGetResource::GoToHeadquarters(hq);
+    CSectorGrid* grid = m_Handle->GetSectorGrid();
+    MatchRule rule;
+    rule.m_Mode = MM_HL_MYLIST | MM_CHECKHANDLETYPE_ANDMODE | MM_ANDALL;
+    rule.m_MatchCode = m_Ids.hqMatchWord;
+    HandlePtrList found;
+    if (grid)
+        grid->CollectInRange(found, CPoint2D(m_Handle->GetPosX(), m_Handle->GetPosZ()), rule, -1,
+                             m_Handle->GetHandleList(), true);
+    const int32_t plane = GetPathPlane();
+    if (plane < 0 || plane > 3) {
+        Abort();
+        return false;
+    }
+    const int32_t x = FixedToInt(m_Handle->GetPosX()), z = FixedToInt(m_Handle->GetPosZ());
+    int32_t regions[4];
+    RegionsBeside(x, z, plane, regions);
+    CHandle* best = nullptr;
+    Fixed bestDistance = 0;
+    int32_t side = -1;
+    for (CHandle* building : found) {
+        const Fixed d = building->GetDistanceToHandle(*m_Handle);
+        if (best && d >= bestDistance)
+            continue;
+        const int32_t i = building->SendMessage(
+            CMessageBlock(PMSG_BUILDING_FINDLOTREGION, {plane, regions[0], regions[1], regions[2], regions[3]}));
+        if (i >= 0 && i < 4) {
+            best = building;
+            bestDistance = d;
+            side = i;
+        }
+    }
+    if (!best) {
+        Abort();
+        return false;
+    }
+    // One step out of the wood on that side; the deliver order then takes him to the building.
+    constexpr int32_t kStep[4][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}};
+    const Fixed goalX = IntToFixed(x + kStep[side][0]) + kCellCentre;
+    const Fixed goalZ = IntToFixed(z + kStep[side][1]) + kCellCentre;
+    CFindToMsg out(goalX, goalZ, -1, DIRECTION_NONE, -1, false, kStepOutFlags);
+    return m_Handle->IssueOrder(COrder(*out.GetBlock(), CMessageBlock(PMSG_LUMBERING_DELIVER, {best->GetHID()}),
+                                       HID_INVALID, CMessageBlock(PMSG_LUMBERING_ABORT, {}), HID_INVALID));
 }
 
 // The work positions lie inside the tree's blocked cell, where no walk ends: the cutter stops on
