@@ -37,6 +37,16 @@ constexpr int32_t kHumanPlayer = 1;
 constexpr int32_t kLumberCampMatch = 0x1003;
 constexpr Fixed kCellCentre = 2048;
 constexpr int32_t kStepOutFlags = 32;
+// The four cells beside a cell, in the order the buildings' region answers count them.
+constexpr int32_t kBeside[4][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}};
+
+// The index of the first of the four regions one of the building's approach points lies in, or -1.
+int32_t SideReachedFrom(CHandle& building, int32_t plane, const int32_t (&regions)[4])
+{
+    const int32_t i = building.SendMessage(
+        CMessageBlock(PMSG_BUILDING_FINDLOTREGION, {plane, regions[0], regions[1], regions[2], regions[3]}));
+    return i >= 0 && i < 4 ? i : -1;
+}
 constexpr Fixed kTreeSearchRange = 4096;
 constexpr int32_t kChopSoundAction = 105;
 constexpr int32_t kChopSoundFlags = 17;
@@ -180,7 +190,6 @@ bool CPropertyLumbering::GoToResource()
 
 void CPropertyLumbering::RegionsBeside(int32_t x, int32_t z, int32_t plane, int32_t (&regions)[4]) const
 {
-    constexpr int32_t kBeside[4][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}};
     for (int32_t i = 0; i < 4; ++i)
         regions[i] = m_Handle->GetPathRegion(plane, x + kBeside[i][0], z + kBeside[i][1]);
 }
@@ -192,32 +201,26 @@ int32_t CPropertyLumbering::RegionTowards(const CHandle* object, int32_t plane)
         return kLumberNoRegion;
     int32_t regions[4];
     RegionsBeside(FixedToInt(object->GetPosX()), FixedToInt(object->GetPosZ()), plane, regions);
-    const auto side = [&](CHandle& building) {
-        return building.SendMessage(
-            CMessageBlock(PMSG_BUILDING_FINDLOTREGION, {plane, regions[0], regions[1], regions[2], regions[3]}));
-    };
     MatchRule rule;
     rule.m_Mode = MM_HL_MYLIST | MM_ANDALL | MM_CHECKHANDLETYPE;
     rule.m_MatchCode = kLumberCampMatch;
     const CPoint2D at(m_Handle->GetPosX(), m_Handle->GetPosZ());
-    if (CHandle* nearest = grid->FindNearest(at, rule, -1, m_Handle->GetHandleList(), 0)) {
-        const int32_t i = side(*nearest);
-        if (i >= 0 && i < 4)
+    if (CHandle* nearest = grid->FindNearest(at, rule, -1, m_Handle->GetHandleList(), 0))
+        if (const int32_t i = SideReachedFrom(*nearest, plane, regions); i >= 0)
             return regions[i];
-    }
     HandlePtrList camps;
     grid->CollectInRange(camps, at, rule, -1, m_Handle->GetHandleList(), true);
-    for (CHandle* camp : camps) {
-        const int32_t i = side(*camp);
-        if (i >= 0 && i < 4)
+    for (CHandle* camp : camps)
+        if (const int32_t i = SideReachedFrom(*camp, plane, regions); i >= 0)
             return regions[i];
-    }
     return kLumberNoRegion;
 }
 
 bool CPropertyLumbering::GoToHeadquarters(HID hq)
 {
-    if (!IsNoHID(hq) || m_Handle->GetPathRegion(GetPathPlane(), -1, -1) != kLumberNoRegion)
+    const int32_t plane = GetPathPlane();
+    const bool planeKnown = plane >= 0 && plane <= 3;
+    if (!IsNoHID(hq) || (planeKnown && m_Handle->GetPathRegion(plane, -1, -1) != kLumberNoRegion))
         return CPropertyGetResource::GoToHeadquarters(hq);
     CSectorGrid* grid = m_Handle->GetSectorGrid();
     MatchRule rule;
@@ -227,8 +230,7 @@ bool CPropertyLumbering::GoToHeadquarters(HID hq)
     if (grid)
         grid->CollectInRange(found, CPoint2D(m_Handle->GetPosX(), m_Handle->GetPosZ()), rule, -1,
                              m_Handle->GetHandleList(), true);
-    const int32_t plane = GetPathPlane();
-    if (plane < 0 || plane > 3) {
+    if (!planeKnown) {
         Abort();
         return false;
     }
@@ -242,9 +244,7 @@ bool CPropertyLumbering::GoToHeadquarters(HID hq)
         const Fixed d = building->GetDistanceToHandle(*m_Handle);
         if (best && d >= bestDistance)
             continue;
-        const int32_t i = building->SendMessage(
-            CMessageBlock(PMSG_BUILDING_FINDLOTREGION, {plane, regions[0], regions[1], regions[2], regions[3]}));
-        if (i >= 0 && i < 4) {
+        if (const int32_t i = SideReachedFrom(*building, plane, regions); i >= 0) {
             best = building;
             bestDistance = d;
             side = i;
@@ -255,9 +255,8 @@ bool CPropertyLumbering::GoToHeadquarters(HID hq)
         return false;
     }
     // One step out of the wood on that side; the deliver order then takes him to the building.
-    constexpr int32_t kStep[4][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}};
-    const Fixed goalX = IntToFixed(x + kStep[side][0]) + kCellCentre;
-    const Fixed goalZ = IntToFixed(z + kStep[side][1]) + kCellCentre;
+    const Fixed goalX = IntToFixed(x + kBeside[side][0]) + kCellCentre;
+    const Fixed goalZ = IntToFixed(z + kBeside[side][1]) + kCellCentre;
     CFindToMsg out(goalX, goalZ, -1, DIRECTION_NONE, -1, false, kStepOutFlags);
     return m_Handle->IssueOrder(COrder(*out.GetBlock(), CMessageBlock(PMSG_LUMBERING_DELIVER, {best->GetHID()}),
                                        HID_INVALID, CMessageBlock(PMSG_LUMBERING_ABORT, {}), HID_INVALID));
