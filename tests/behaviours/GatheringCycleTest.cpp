@@ -352,7 +352,7 @@ TEST_F(GatheringCycle, TheLocalPlayersDeliveriesShowTheAmountBookedAboveTheUnit)
         Vector3 deliveredAt;
         for (int32_t round = 0; round < 400 && player->GetResource(LOAD_GOLD) == before; ++round) {
             w.Round();
-            deliveredAt = miner->GetWorldPos(miner->GetPos());
+            deliveredAt = miner->m_Position;
         }
         ASSERT_EQ(player->GetResource(LOAD_GOLD) - before, 10);
         if (r.shown) {

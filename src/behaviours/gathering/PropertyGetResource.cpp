@@ -227,7 +227,8 @@ void CPropertyGetResource::EndDelivery()
     // Only the local player sees what his own units bring.
     if (hm && list == hm->GetLocalPlayer()) {
         const uint32_t colour = kind >= LOAD_WOOD && kind <= LOAD_WATER ? kDeliveryColour[kind] : kOtherDeliveryColour;
-        Vector3 above = m_Handle->GetWorldPos(m_Handle->GetPos());
+        // From where the unit is drawn, its height on the ground included.
+        Vector3 above = m_Handle->m_Position;
         above.y += kDeliveryNumberHeight;
         hm->GetEconomy().Feedback().ShowWorldNumber(amount, colour, above);
     }
