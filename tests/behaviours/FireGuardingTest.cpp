@@ -5,6 +5,7 @@
 #include "behaviours/buildings/PropertyBuilding.h"
 #include "behaviours/gathering/PropertyFireGuarding.h"
 #include "game/GameFeedback.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/MessageIds.h"
 
 #include <gtest/gtest.h>

@@ -10,6 +10,7 @@
 #include "game/GameFeedback.h"
 #include "game/Player.h"
 #include "objects/FindToMsg.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
 #include "support/HandleProbe.h"
