@@ -81,4 +81,6 @@ public:
     virtual void SendToolbarMessage(const std::vector<int32_t>& /*block*/) {}
     // A HUD slot's rectangle (design units); false without a HUD.
     virtual bool GetGuiSlotRect(int32_t /*slot*/, RectRecord& /*rect*/) { return false; }
+    // A number rising from a world position in a colour (0xRRGGBB): what a delivery brought.
+    virtual void ShowWorldNumber(int32_t /*number*/, uint32_t /*colour*/, const Vector3& /*world*/) {}
 };

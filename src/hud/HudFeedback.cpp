@@ -43,6 +43,12 @@ void CHudFeedback::ShowTextOfType(int32_t type, int32_t textId, uint32_t colour,
     Logger().Info("Text %d gezeigt\n", textId);
 }
 
+void CHudFeedback::ShowWorldNumber(int32_t number, uint32_t colour, const Vector3& world)
+{
+    m_Messages.ShowWorldNumber(number, colour, world);
+    m_Inner.ShowWorldNumber(number, colour, world);
+}
+
 int32_t CHudFeedback::ShowInfoMessageAtCell(int32_t number, int32_t x, int32_t z, uint32_t flags)
 {
     return m_Messages.ShowMessage(number, x, z, flags);

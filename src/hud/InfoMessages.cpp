@@ -6,6 +6,7 @@
 #include "game/GameEngine.h"
 #include "gui/TextLayout.h"
 #include "gui/TextManager.h"
+#include "hud/HudPicking.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
 
@@ -393,10 +394,17 @@ void CInfoMessages::DrawEntries(int32_t width, int32_t height)
         if (e.kind & ENTRY_WORLD) {
             if (!device)
                 continue;
-            Matrix4 identity;
-            Mat4Identity(identity);
-            const Vector3 p = device->ProjectToScreen(e.position, identity);
-            if (p.x < 0.0f || p.y < 0.0f || p.x > float(width) || p.y > float(height))
+            // Seen from the game camera: the GUI draws with transforms of its own.
+            Vector3 p;
+            {
+                CHudCameraScope camera(m_GameEngine);
+                if (!camera.Device())
+                    continue;
+                Matrix4 identity;
+                Mat4Identity(identity);
+                p = camera.Device()->ProjectToScreen(e.position, identity);
+            }
+            if (p.z < 0.0f || p.z > 1.0f || p.x < 0.0f || p.y < 0.0f || p.x > float(width) || p.y > float(height))
                 continue;
             x = p.x;
             y = p.y;

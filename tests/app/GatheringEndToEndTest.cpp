@@ -162,3 +162,78 @@ TEST(GatheringEndToEnd, RightClickedWorkersGoMiningAndFelling)
         EXPECT_GT(double(lit) / double(all), 0.5) << a.what;
     }
 }
+
+namespace {
+
+// The booking of the west camp's delivered wood (accounting kind 9).
+constexpr const char* kWestWood = "Accounting Event for 0: 9 ";
+
+// Pixels of the delivery number's green (0x00FF00, fading) over the game view: green well
+// over two and a half times red and blue, which no grass is.
+size_t DeliveryGreen(const Picture& p)
+{
+    size_t n = 0;
+    for (int y = 20; y < 490; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const uint8_t* c = p.At(x, y);
+            n += c[1] > 80 && 2 * c[1] > 5 * std::max(c[0], c[2]) ? 1 : 0;
+        }
+    return n;
+}
+
+}  // namespace
+
+// The wood cutter's delivery at the camp's keep shows the player the wood booked: a green
+// number rising over the cutter, gone a few seconds later. The view is jumped to the keep
+// (from the console) while the cutter chops.
+TEST(GatheringEndToEnd, TheWoodDeliveredRisesAsAGreenNumberOverTheCutter)
+{
+    REQUIRE_REAL_GAME();
+    ScratchFolder folder("gathering_number");
+    LinkDemoData(folder.Absolute());
+    // Only the tree beside the camp: the wood goes to the level's own keep.
+    const std::string tree = LevelObject(5301, 3008, 7104, 0, 0);
+    ASSERT_TRUE(WriteDemoLevelWithConfig(folder.Absolute(), kWestConfigFrom, kWestConfigTo, tree))
+        << "the level's west player block changed";
+    std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
+
+    StepScript s;
+    s.After(kSettledPass, "screenshot start.bmp");
+    s.After(1, std::string("click left ") + kWorker);
+    s.After(2, std::string("mousemove ") + kTree);
+    s.After(2, std::string("click right ") + kTree);
+    s.After(2, "key F12");
+    // The first selects the keep, the second brings the view to the one selected.
+    s.Typed(5, "game/hm/selectnextguid(5202)");
+    s.Typed(2, "game/hm/selectnextguid(5202)");
+    s.After(5, "keydown Left Ctrl").After(1, "key F12").After(1, "keyup Left Ctrl");
+    s.After(2, "mousemove 400 60");
+    s.After(20, "screenshot keep.bmp");
+    s.After(1, "waitlog 300 " + std::string(kWestWood));
+    s.After(4, "screenshot booked1.bmp");
+    s.After(10, "screenshot booked2.bmp");
+    s.After(10, "screenshot booked3.bmp");
+    s.After(400, "screenshot later.bmp");
+    s.After(1, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), kWaitForLevelStart + s.Text(), run, std::chrono::seconds(600)), 0);
+    KeepShotsForALook(folder.Absolute(), "KORVANTH_GATHERING_SHOTS", "number_");
+
+    const std::string log = RealGameLog(folder.Absolute());
+    ASSERT_NE(log.find(kWestWood), std::string::npos) << "the wood was booked";
+    EXPECT_EQ(log.find("Eingabeskript: nach"), std::string::npos) << "every wait ended in time";
+    const Picture keep = ReadBmp(folder.Absolute() / "keep.bmp");
+    ASSERT_TRUE(keep.Ok());
+    const size_t before = DeliveryGreen(keep);
+    size_t shown = 0;
+    for (const char* shot : {"booked1.bmp", "booked2.bmp", "booked3.bmp"}) {
+        const Picture picture = ReadBmp(folder.Absolute() / shot);
+        ASSERT_TRUE(picture.Ok()) << shot;
+        shown = std::max(shown, DeliveryGreen(picture));
+    }
+    const Picture later = ReadBmp(folder.Absolute() / "later.bmp");
+    ASSERT_TRUE(later.Ok());
+    // Looked at: a green "10" over the cutter beside the keep's wall, rising and fading.
+    EXPECT_GE(shown, before + 8) << "the number rose over the cutter";
+    EXPECT_LE(DeliveryGreen(later), before + 2) << "and went";
+}

@@ -4,9 +4,14 @@
 #include "WalkingTestWorld.h"
 #include "behaviours/buildings/PropertyBuilding.h"
 #include "behaviours/gathering/PropertyFireGuarding.h"
+#include "game/GameFeedback.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/MessageIds.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace {
 using walk_test::WalkingTestWorld;
@@ -27,6 +32,12 @@ public:
     {
         return msg.Id() == PMSG_BUILDING_FINDLOTREGION ? 0 : CPropertyBuilding::HandleMessage(msg);
     }
+};
+
+// The numbers the deliveries show, with their colours.
+struct ShownNumbers : IGameFeedback {
+    void ShowWorldNumber(int32_t number, uint32_t colour, const Vector3&) override { shown.emplace_back(number, colour); }
+    std::vector<std::pair<int32_t, uint32_t>> shown;
 };
 
 class FireGuarding : public ::testing::Test {
@@ -63,15 +74,18 @@ TEST_F(FireGuarding, ABucketOfWaterLowersTheFireByThePlayersFireValues)
     struct Row {
         const char* name;
         int32_t efficiency, douseability, fire;
-        int32_t after;
+        int32_t after, shown;
     };
     const Row rows[] = {
-        {"20 water / 4 = 5; (150 - 80) x 5 / 100 = 3", 4, 150, 80, 77},
-        {"efficiency 0 counts the water undivided: (150 - 80) x 20 / 100 = 14", 0, 150, 80, 66},
-        {"never below no fire", 1, 300, 50, 0},
+        {"20 water / 4 = 5; (150 - 80) x 5 / 100 = 3", 4, 150, 80, 77, 5},
+        {"efficiency 0 counts the water undivided: (150 - 80) x 20 / 100 = 14", 0, 150, 80, 66, 20},
+        {"never below no fire", 1, 300, 50, 0, 20},
     };
+    w.hm().SetLocalPlayer(kGuardPlayer);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
+        ShownNumbers numbers;
+        w.hm().GetEconomy().SetFeedback(&numbers);
         w.hm().Fire().SetFireSetting(kGuardPlayer, kEfficiency, r.efficiency);
         w.hm().Fire().SetFireSetting(kGuardPlayer, kDouseability, r.douseability);
         CHandle* well = Building(24, 30, kWellBits);
@@ -94,6 +108,10 @@ TEST_F(FireGuarding, ABucketOfWaterLowersTheFireByThePlayersFireValues)
         }
         EXPECT_TRUE(filled);
         EXPECT_EQ(house->GetFireStatus(), r.after);
+        w.hm().GetEconomy().SetFeedback(nullptr);
+        ASSERT_EQ(numbers.shown.size(), 1u) << "the guard shows the water it threw";
+        EXPECT_EQ(numbers.shown[0].first, r.shown);
+        EXPECT_EQ(numbers.shown[0].second, 0x00FFFFu);
         w.hm().KillHandle(guard->GetHID());
         w.hm().KillHandle(house->GetHID());
         w.hm().KillHandle(well->GetHID());

@@ -7,13 +7,23 @@
 #include "behaviours/gathering/PropertyGoldMining.h"
 #include "behaviours/gathering/PropertyLumbering.h"
 #include "behaviours/gathering/PropertyTree.h"
+#include "game/GameFeedback.h"
 #include "game/Player.h"
+#include "objects/FindToMsg.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/MessageIds.h"
+#include "objects/Order.h"
 #include "support/HandleProbe.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 using gather_test::CKeepDouble;
@@ -28,6 +38,75 @@ constexpr int32_t kGatherYield = 60;
 constexpr int32_t kHQForGoldAndWood = 0x1C03;
 constexpr int32_t kMineBits = 0x0103;
 
+
+// What the gatherers show and let be heard.
+struct GatherFeedback : IGameFeedback {
+    struct Number {
+        int32_t number;
+        uint32_t colour;
+        Vector3 at;
+    };
+    struct Sound {
+        int32_t action, flags;
+        Vector3 at;
+    };
+    void ShowWorldNumber(int32_t number, uint32_t colour, const Vector3& at) override
+    {
+        numbers.push_back({number, colour, at});
+    }
+    void PlayActionSound3D(int32_t action, int32_t flags, const Vector3& at, GUID, int32_t) override
+    {
+        placed.push_back({action, flags, at});
+    }
+    void PlayActionSound(int32_t action, int32_t, GUID, int32_t, int32_t) override { unplaced.push_back(action); }
+    void PlaySoundEvent3D(const std::string& name, const Vector3& at) override { events.emplace_back(name, at); }
+    void PlaySoundEvent(const std::string& name) override { events.emplace_back(name, Vector3(-1.0f, -1.0f, -1.0f)); }
+    std::vector<Number> numbers;
+    std::vector<Sound> placed;
+    std::vector<int32_t> unplaced;
+    std::vector<std::pair<std::string, Vector3>> events;
+};
+
+// A building that answers the lot-region question for one region only: it is reached from there.
+class CReachedFromDouble : public CPropertyBuilding {
+public:
+    using CPropertyBuilding::CPropertyBuilding;
+    int32_t HandleMessage(CMessageBlock& msg) override
+    {
+        if (msg.Id() != PMSG_BUILDING_FINDLOTREGION)
+            return CPropertyBuilding::HandleMessage(msg);
+        for (int32_t j = 1; j < msg.Count(); ++j)
+            if (msg.Param(j) == m_Reached)
+                return j - 1;
+        return -1;
+    }
+    int32_t m_Reached = -1;
+};
+
+// The walking behaviour's stand-in: it names the unit's plane and keeps the walks it is given.
+class CWalkDouble : public CProperty {
+public:
+    CWalkDouble(CHandle* owner, int32_t plane) : CProperty(owner), m_Plane(plane) {}
+    bool Init(const CValueArray* values, int32_t, bool) override { return InitFromValues(values); }
+    int32_t HandleMessage(CMessageBlock& msg) override
+    {
+        return msg.Id() == PMSG_PTTOPT_GETPPHANDLE_NXN ? m_Plane : -1;
+    }
+    bool OnOrder(const COrder& order) override
+    {
+        if (order.m_Msg.Id() != PMSG_PTTOPT_FINDTO)
+            return false;
+        walks.push_back(order);
+        return true;
+    }
+    const int32_t m_Plane;
+    std::vector<COrder> walks;
+};
+
+float FlatDistance(const Vector3& a, const Vector3& b)
+{
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
 
 class GatheringCycle : public ::testing::Test {
 protected:
@@ -245,6 +324,186 @@ TEST_F(GatheringCycle, ResourceFactorScalesTheDelivery)
     for (int32_t round = 0; round < 400 && player->GetResource(LOAD_GOLD) == before; ++round)
         w.Round();
     EXPECT_EQ(player->GetResource(LOAD_GOLD) - before, 10) << "7 x 150 / 100";
+}
+
+// A delivery shows the amount booked rising from above the unit in the colour of its kind, but
+// only to the player whose unit it is; another player's deliveries show nothing here.
+TEST_F(GatheringCycle, TheLocalPlayersDeliveriesShowTheAmountBookedAboveTheUnit)
+{
+    w.world.hm().SetResourceFactor(kGatherPlayer, 150);
+    w.world.SetDefaults(GUID_WORKER, {{14, 60}, {16, walk_test::kSoldierSpeedValue}, {17, 7}, {22, 1}, {28, 100},
+                                      {33, kGatherYield}});
+    struct Row {
+        const char* name;
+        int32_t localPlayer;
+        bool shown;
+    };
+    const Row rows[] = {{"the local player's miner", kGatherPlayer, true}, {"another player's miner", 0, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        GatherFeedback feedback;
+        w.hm().GetEconomy().SetFeedback(&feedback);
+        w.hm().SetLocalPlayer(r.localPlayer);
+        CHandle* mine = w.world.Create(GUID_HOUSE, kGatherPlayer, 34, 30);
+        ASSERT_NE(mine, nullptr);
+        mine->SetMatchBits(kMineBits);
+        CHandle* miner = Worker(33, 33);
+        const int32_t before = player->GetResource(LOAD_GOLD);
+        miner->IssueOrder(COrder(CMessageBlock(PMSG_MINING, {mine->GetHID()})));
+        Vector3 deliveredAt;
+        for (int32_t round = 0; round < 400 && player->GetResource(LOAD_GOLD) == before; ++round) {
+            w.Round();
+            deliveredAt = miner->m_Position;
+        }
+        ASSERT_EQ(player->GetResource(LOAD_GOLD) - before, 10);
+        if (r.shown) {
+            ASSERT_EQ(feedback.numbers.size(), 1u);
+            EXPECT_EQ(feedback.numbers[0].number, 10) << "7 x 150 / 100, as booked";
+            EXPECT_EQ(feedback.numbers[0].colour, 0xFFFF00u) << "gold";
+            EXPECT_FLOAT_EQ(feedback.numbers[0].at.y, deliveredAt.y + 120.0f);
+            EXPECT_LT(FlatDistance(feedback.numbers[0].at, deliveredAt), 1.0f);
+        } else {
+            EXPECT_TRUE(feedback.numbers.empty());
+        }
+        w.hm().KillHandle(miner->GetHID());
+        w.hm().KillHandle(mine->GetHID());
+        w.Round();
+        w.hm().GetEconomy().SetFeedback(nullptr);
+    }
+}
+
+// The pick in the mine, the axe and the falling tree are heard where they are, not everywhere.
+TEST_F(GatheringCycle, MiningChoppingAndTheFallingTreeAreHeardWhereTheyHappen)
+{
+    GatherFeedback feedback;
+    w.hm().GetEconomy().SetFeedback(&feedback);
+    CHandle* mine = w.world.Create(GUID_HOUSE, kGatherPlayer, 40, 30);
+    ASSERT_NE(mine, nullptr);
+    mine->SetMatchBits(kMineBits);
+    CHandle* tree = Tree(24, 36);
+    CHandle* miner = Worker(36, 36);
+    CHandle* cutter = Worker(26, 36);
+    ASSERT_TRUE(tree && miner && cutter);
+    const Vector3 treeAt = tree->GetWorldPos(tree->GetPos());
+    const Vector3 mineAt = mine->GetWorldPos(mine->GetPos());
+    ASSERT_TRUE(miner->IssueOrder(COrder(CMessageBlock(PMSG_MINING, {mine->GetHID()}))));
+    ASSERT_TRUE(cutter->IssueOrder(COrder(CMessageBlock(PMSG_LUMBERING, {tree->GetHID()}))));
+    Rounds(600);
+    w.hm().GetEconomy().SetFeedback(nullptr);
+    struct Row {
+        const char* name;
+        int32_t action;
+        Vector3 near;
+    };
+    // A cell is 128 world units; the miner works inside the mine, the cutter beside his tree.
+    const Row rows[] = {{"the pick", 108, mineAt}, {"the axe", 105, treeAt}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        int32_t heard = 0;
+        for (const GatherFeedback::Sound& s : feedback.placed)
+            if (s.action == r.action) {
+                ++heard;
+                EXPECT_EQ(s.flags, 17);
+                EXPECT_LT(FlatDistance(s.at, r.near), 3.0f * 128.0f);
+            }
+        EXPECT_GT(heard, 0);
+        EXPECT_EQ(std::count(feedback.unplaced.begin(), feedback.unplaced.end(), r.action), 0) << "heard everywhere";
+    }
+    int32_t falls = 0;
+    for (const auto& [name, at] : feedback.events)
+        if (name == "SFX_TREEFALL") {
+            ++falls;
+            EXPECT_LT(FlatDistance(at, treeAt), 1.0f) << "at the tree";
+        }
+    EXPECT_EQ(falls, 1);
+}
+
+// A cutter inside the wood stands where no region is. The tree he looks for must be reached
+// from the side of his first tree that his camp is reached from, and with a full load he first
+// steps one cell out on the side his keep is reached from, then goes on to the keep.
+class CutterInsideTheWood : public GatheringCycle {
+protected:
+    void SetUp() override
+    {
+        GatheringCycle::SetUp();
+        auto reached = std::make_unique<CReachedFromDouble>(keep);
+        keepSide = reached.get();
+        keep->SetProperty(PROPERTY_BUILDING, std::move(reached));
+        keep->SetMatchBits(kHQForGoldAndWood);
+        cutter = Worker(20, 40);
+        ASSERT_NE(cutter, nullptr);
+        plane = cutter->SendMessage(CMessageBlock(PMSG_PTTOPT_GETPPHANDLE_NXN, {}));
+        // The cutter's cell and a one-cell pocket east of it closed in; west of him the open land.
+        w.BlockRect(20, 39, 22, 39);
+        w.BlockRect(20, 41, 22, 41);
+        w.Block(20, 40);
+        w.Block(22, 40);
+        open = cutter->GetPathRegion(plane, 30, 36);
+        pocket = cutter->GetPathRegion(plane, 21, 40);
+        keepSide->m_Reached = open;
+    }
+    CReachedFromDouble* keepSide = nullptr;
+    CHandle* cutter = nullptr;
+    int32_t plane = -1, open = -1, pocket = -1;
+};
+
+TEST_F(CutterInsideTheWood, WithAFullLoadHeStepsOutWhereHisKeepIsReachedFromAndGoesOnThere)
+{
+    ASSERT_EQ(cutter->GetPathRegion(plane, -1, -1), 0xFFFF) << "inside the wood";
+    ASSERT_NE(pocket, open);
+    auto walk = std::make_unique<CWalkDouble>(cutter, plane);
+    CWalkDouble* walks = walk.get();
+    cutter->SetProperty(PROPERTY_WALKING, std::move(walk));
+    cutter->SetLoad(kGatherCapacity, LOAD_WOOD);
+    // No tree anywhere: the cutter with his load goes to deliver it.
+    cutter->IssueOrder(COrder(CMessageBlock(PMSG_LUMBERING, {-1})));
+    ASSERT_EQ(walks->walks.size(), 1u);
+    const COrder step = walks->walks[0];
+    ASSERT_EQ(step.m_Msg.Count(), 6) << "a walk to a point";
+    EXPECT_EQ(step.m_Msg.Param(0), IntToFixed(19) + 2048) << "one cell west, into the open land";
+    EXPECT_EQ(step.m_Msg.Param(1), IntToFixed(40) + 2048);
+    EXPECT_EQ(step.m_Msg.Param(3), DIRECTION_NONE);
+    EXPECT_EQ(step.m_Msg.Param(5), 32);
+    ASSERT_TRUE(step.m_SuccessMsg.has_value());
+    EXPECT_EQ(step.m_SuccessMsg->Id(), PMSG_LUMBERING_DELIVER);
+    ASSERT_TRUE(step.m_FaultMsg.has_value());
+    EXPECT_EQ(step.m_FaultMsg->Id(), PMSG_LUMBERING_ABORT);
+    // Out of the wood, the step's success sends him on to the keep it named.
+    CMessageBlock arrived = *step.m_SuccessMsg;
+    ASSERT_EQ(arrived.Param(0), static_cast<int32_t>(keep->GetHID()));
+    cutter->SendMessage(arrived);
+    ASSERT_EQ(walks->walks.size(), 2u);
+    EXPECT_EQ(walks->walks[1].m_Msg.Param(0), static_cast<int32_t>(keep->GetHID()));
+    EXPECT_EQ(Cutter(cutter).GetHQHID(), keep->GetHID());
+    EXPECT_EQ(Load(cutter, LOAD_WOOD), kGatherCapacity) << "the load goes with him";
+
+    // A keep reached from none of his sides: the job ends, the load stays with him.
+    keepSide->m_Reached = -2;
+    cutter->IssueOrder(COrder(CMessageBlock(PMSG_LUMBERING, {-1})));
+    EXPECT_EQ(walks->walks.size(), 2u);
+    EXPECT_EQ(Cutter(cutter).GetStatus(), GATHER_IDLE);
+    EXPECT_EQ(Load(cutter, LOAD_WOOD), kGatherCapacity);
+}
+
+TEST_F(CutterInsideTheWood, HisNextTreeIsOneReachedFromTheSideOfHisTreeHisCampIsReachedFrom)
+{
+    // A walled glade with a tree in it, nearer to his first tree than a tree on the open land.
+    w.BlockRect(40, 40, 44, 40);
+    w.BlockRect(40, 44, 44, 44);
+    w.BlockRect(40, 41, 40, 43);
+    w.BlockRect(44, 41, 44, 43);
+    CHandle* first = Tree(36, 42);
+    CHandle* glade = Tree(42, 42);
+    CHandle* openTree = Tree(36, 50);
+    ASSERT_TRUE(first && glade && openTree);
+    // Both work positions of the first tree are held: it is not free.
+    for (int32_t holder : {0x7001, 0x7002}) {
+        CMessageBlock reg(PMSG_TREE_REGPOS, {0, holder});
+        ASSERT_GE(first->SendMessage(reg), 0);
+    }
+    ASSERT_EQ(cutter->GetPathRegion(plane, -1, -1), 0xFFFF);
+    ASSERT_TRUE(cutter->IssueOrder(COrder(CMessageBlock(PMSG_LUMBERING, {first->GetHID()}))));
+    EXPECT_EQ(Cutter(cutter).GetResourceHID(), openTree->GetHID()) << "not the tree in the glade, which is nearer";
 }
 
 TEST_F(GatheringCycle, BadOrdersEndTheJob)

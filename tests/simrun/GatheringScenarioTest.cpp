@@ -52,6 +52,8 @@ constexpr GUID kGatherFireGuardType = 5107;
 constexpr int32_t kEastList = 1;
 // The food a deposit holds.
 constexpr int32_t kFoodValue = 24;
+// The gold a vein holds.
+constexpr int32_t kVeinGoldValue = 26;
 
 // The effects the objects start on themselves, by file and object.
 struct LinkedEffects : CNullObjectEffects {
@@ -536,6 +538,10 @@ TEST_F(GatheringScenario, GatherOrdersOnWhatGivesNothingOrForAnotherPlayersWorke
     ASSERT_FALSE(veins.empty());
     ASSERT_FALSE(grounds.empty());
     ASSERT_FALSE(houses.empty());
+    // The level's five have their rows; a sixth for the spent vein.
+    CHandle* sixth = PutUnitAtCell(hm(), kGatherWorkerType, kWestList, FixedToInt(westWorkers[0]->GetPosX()) + 2,
+                                   FixedToInt(westWorkers[0]->GetPosZ()));
+    ASSERT_NE(sixth, nullptr);
     struct Row {
         const char* name;
         int32_t command;
@@ -551,7 +557,10 @@ TEST_F(GatheringScenario, GatherOrdersOnWhatGivesNothingOrForAnotherPlayersWorke
         {"fishing at a worker", PCMD_FISH, westWorkers[4], westWorkers[0], PROPERTY_FISHING},
         {"the other player's worker sent to our mine", PCMD_MINE_GOLD, eastWorkers[0], westMines[0],
          PROPERTY_GOLD_MINING},
+        {"mining a spent vein, with every vein spent", PCMD_MINE_GOLD, sixth, veins[0], PROPERTY_GOLD_MINING},
     };
+    for (CHandle* vein : veins)
+        vein->GetValues().SetCurrent(kVeinGoldValue, 0);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         const CMessageBlock command(r.command, {static_cast<int32_t>(r.target->GetHID()), 1,

@@ -4,6 +4,7 @@
 #include "core/TextArchive.h"
 #include "game/Accounting.h"
 #include "game/GameEngine.h"
+#include "game/GameFeedback.h"
 #include "game/Player.h"
 #include "game/WorkerPool.h"
 #include "objects/Handle.h"
@@ -33,6 +34,11 @@ constexpr uint32_t kAllGatherBits = STATUS_LUMBERING | STATUS_MINING | STATUS_HA
 
 // Accounting kind by load kind (index), -1 where a kind books nothing.
 constexpr int32_t kAccountingKind[] = {-1, ACCOUNT_WOOD_DELIVERED, ACCOUNT_STONE_DELIVERED, ACCOUNT_ORE_DELIVERED, -1};
+// Colour of the number a delivery shows, by load kind (index); any other kind shows blue.
+constexpr uint32_t kDeliveryColour[] = {0x0000FF, 0x00FF00, 0xF694C0, 0xFFFF00, 0x00FFFF};
+constexpr uint32_t kOtherDeliveryColour = 0x0000FF;
+// The number rises from above the unit's head.
+constexpr float kDeliveryNumberHeight = 120.0f;
 } // namespace
 
 int32_t GatherStepInterval(int32_t yieldPerMinute, int32_t morale, int32_t& leak)
@@ -217,6 +223,14 @@ void CPropertyGetResource::EndDelivery()
             efficiency = 1;
         }
         amount /= efficiency;
+    }
+    // Only the local player sees what his own units bring.
+    if (hm && list == hm->GetLocalPlayer()) {
+        const uint32_t colour = kind >= LOAD_WOOD && kind <= LOAD_WATER ? kDeliveryColour[kind] : kOtherDeliveryColour;
+        // From where the unit is drawn, its height on the ground included.
+        Vector3 above = m_Handle->m_Position;
+        above.y += kDeliveryNumberHeight;
+        hm->GetEconomy().Feedback().ShowWorldNumber(amount, colour, above);
     }
     if (kind >= LOAD_WOOD && kind <= LOAD_GOLD && hm) {
         if (CPlayer* player = m_Handle->GetPlayer())

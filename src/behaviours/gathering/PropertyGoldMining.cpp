@@ -30,7 +30,7 @@ constexpr int32_t kMineMatch = 0x0103;
 constexpr int32_t kGoldDepositMatch = 0x0106;
 constexpr Fixed kMineSearchRange = 3 * 4096;
 constexpr int32_t kMiningSoundAction = 108;
-constexpr int32_t kMiningSoundValue = 17;
+constexpr int32_t kMiningSoundFlags = 17;
 constexpr float kMiningAnimSpeed = 128.0f;
 const char* const kExitDummy = "ausgang";
 } // namespace
@@ -67,7 +67,8 @@ int32_t CPropertyGoldMining::HandleMessage(CMessageBlock& msg)
         return 1;
     case PMSG_MINING_SOUND:
         if (CHandleManager* hm = m_Handle->GetHandleManager())
-            hm->GetEconomy().Feedback().PlayActionSound(kMiningSoundAction, kMiningSoundValue, m_Handle->GetPlayerTypeGUID(), -1, 1);
+            hm->GetEconomy().Feedback().PlayActionSound3D(kMiningSoundAction, kMiningSoundFlags, m_Handle->GetWorldPos(m_Handle->GetPos()),
+                                                          m_Handle->GetPlayerTypeGUID(), -1);
         return 1;
     case PMSG_MINING_FIND_WORK:
         return FindWork(msg);

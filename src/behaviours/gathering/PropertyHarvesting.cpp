@@ -28,7 +28,7 @@ constexpr int32_t kFarmMatch = 0x0203;
 // The walk to a farm place ends anywhere this near it; the farmer then steps onto it.
 constexpr Fixed kFarmPlaceRadius = 13312;
 constexpr int32_t kHarvestSoundAction = 107;
-constexpr int32_t kHarvestSoundValue = 17;
+constexpr int32_t kHarvestSoundFlags = 17;
 constexpr float kHarvestAnimSpeed = 128.0f;
 } // namespace
 
@@ -69,7 +69,8 @@ int32_t CPropertyHarvesting::HandleMessage(CMessageBlock& msg)
         return 1;
     case PMSG_HARVESTING_SOUND:
         if (CHandleManager* hm = m_Handle->GetHandleManager())
-            hm->GetEconomy().Feedback().PlayActionSound(kHarvestSoundAction, kHarvestSoundValue, m_Handle->GetPlayerTypeGUID(), -1, 1);
+            hm->GetEconomy().Feedback().PlayActionSound3D(kHarvestSoundAction, kHarvestSoundFlags, m_Handle->GetWorldPos(m_Handle->GetPos()),
+                                                          m_Handle->GetPlayerTypeGUID(), -1);
         return 1;
     default:
         break;

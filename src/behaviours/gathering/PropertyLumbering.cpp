@@ -6,6 +6,7 @@
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
 #include "game/Player.h"
+#include "objects/FindToMsg.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
@@ -32,9 +33,23 @@ constexpr uint32_t kLumberWorkerBusy = 0x1000;
 constexpr int32_t kFreeTreeMatch = 0x0104;
 constexpr int32_t kLumberNoRegion = 0xFFFF;
 constexpr int32_t kHumanPlayer = 1;
+// A lumber camp: building match bit 0x10.
+constexpr int32_t kLumberCampMatch = 0x1003;
+constexpr Fixed kCellCentre = 2048;
+constexpr int32_t kStepOutFlags = 32;
+// The four cells beside a cell, in the order the buildings' region answers count them.
+constexpr int32_t kBeside[4][2] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}};
+
+// The index of the first of the four regions one of the building's approach points lies in, or -1.
+int32_t SideReachedFrom(CHandle& building, int32_t plane, const int32_t (&regions)[4])
+{
+    const int32_t i = building.SendMessage(
+        CMessageBlock(PMSG_BUILDING_FINDLOTREGION, {plane, regions[0], regions[1], regions[2], regions[3]}));
+    return i >= 0 && i < 4 ? i : -1;
+}
 constexpr Fixed kTreeSearchRange = 4096;
 constexpr int32_t kChopSoundAction = 105;
-constexpr int32_t kChopSoundValue = 17;
+constexpr int32_t kChopSoundFlags = 17;
 constexpr float kLumberAnimSpeed = 128.0f;
 
 bool CountsAsCentre(const CHandle* h) { return h && !h->HasStatus(STATUS_DIED); }
@@ -75,7 +90,8 @@ int32_t CPropertyLumbering::HandleMessage(CMessageBlock& msg)
         return m_LumberWalkAnim;
     case PMSG_LUMBERING_SOUND:
         if (CHandleManager* hm = m_Handle->GetHandleManager())
-            hm->GetEconomy().Feedback().PlayActionSound(kChopSoundAction, kChopSoundValue, m_Handle->GetPlayerTypeGUID(), -1, 1);
+            hm->GetEconomy().Feedback().PlayActionSound3D(kChopSoundAction, kChopSoundFlags, m_Handle->GetWorldPos(m_Handle->GetPos()),
+                                                          m_Handle->GetPlayerTypeGUID(), -1);
         return 1;
     case PMSG_LUMBERING_ANIM_LOOP:
         ChopLoop();
@@ -125,14 +141,14 @@ bool CPropertyLumbering::MakeTreeRule(MatchRule& rule, int32_t plane)
     rule.m_Mode = MM_HL_TREELIST | MM_ANDALL | MM_CHECKPROPERTY | MM_CHECKHANDLETYPE;
     rule.m_PropertyId = PROPERTY_TREE;
     rule.m_MatchCode = kFreeTreeMatch;
-    const int32_t region = m_Handle->GetPathRegion(plane, -1, -1);
-    // TODO: a cutter standing where no region is (inside the forest) asks the buildings
-    // around the tree for its side; until then it looks for a tree without the region test.
-    if (region != kLumberNoRegion) {
-        rule.m_Mode2 |= MM2_CHECKATTACKPOSITION;
-        rule.m_Target.m_PlaneIndex = plane;
-        rule.m_Target.m_Region = region;
-    }
+    int32_t region = m_Handle->GetPathRegion(plane, -1, -1);
+    // Inside the wood the cutter stands where no region is: he takes the side of his tree
+    // that his camp is reached from.
+    if (region == kLumberNoRegion)
+        region = RegionTowards(GetTree(), plane);
+    rule.m_Mode2 |= MM2_CHECKATTACKPOSITION;
+    rule.m_Target.m_PlaneIndex = plane;
+    rule.m_Target.m_Region = region;
     const CPlayer* player = m_Handle->GetPlayer();
     if (player && player->GetType() == kHumanPlayer)
         rule.m_Mode2 |= MM2_CHECKFOGDISCOVERED;
@@ -170,6 +186,80 @@ bool CPropertyLumbering::GoToResource()
     tree->SendMessage(reg);
     const CPoint2D goal = ChooseWorkCell(*tree);
     return Walk(CMessageBlock(PMSG_PTTOPT_FINDTOTREE, {goal.m_x, goal.m_z, -1, tree->GetPosX(), tree->GetPosZ(), -1, 1}));
+}
+
+void CPropertyLumbering::RegionsBeside(int32_t x, int32_t z, int32_t plane, int32_t (&regions)[4]) const
+{
+    for (int32_t i = 0; i < 4; ++i)
+        regions[i] = m_Handle->GetPathRegion(plane, x + kBeside[i][0], z + kBeside[i][1]);
+}
+
+int32_t CPropertyLumbering::RegionTowards(const CHandle* object, int32_t plane)
+{
+    CSectorGrid* grid = m_Handle->GetSectorGrid();
+    if (!object || !grid)
+        return kLumberNoRegion;
+    int32_t regions[4];
+    RegionsBeside(FixedToInt(object->GetPosX()), FixedToInt(object->GetPosZ()), plane, regions);
+    MatchRule rule;
+    rule.m_Mode = MM_HL_MYLIST | MM_ANDALL | MM_CHECKHANDLETYPE;
+    rule.m_MatchCode = kLumberCampMatch;
+    const CPoint2D at(m_Handle->GetPosX(), m_Handle->GetPosZ());
+    if (CHandle* nearest = grid->FindNearest(at, rule, -1, m_Handle->GetHandleList(), 0))
+        if (const int32_t i = SideReachedFrom(*nearest, plane, regions); i >= 0)
+            return regions[i];
+    HandlePtrList camps;
+    grid->CollectInRange(camps, at, rule, -1, m_Handle->GetHandleList(), true);
+    for (CHandle* camp : camps)
+        if (const int32_t i = SideReachedFrom(*camp, plane, regions); i >= 0)
+            return regions[i];
+    return kLumberNoRegion;
+}
+
+bool CPropertyLumbering::GoToHeadquarters(HID hq)
+{
+    const int32_t plane = GetPathPlane();
+    const bool planeKnown = plane >= 0 && plane <= 3;
+    if (!IsNoHID(hq) || (planeKnown && m_Handle->GetPathRegion(plane, -1, -1) != kLumberNoRegion))
+        return CPropertyGetResource::GoToHeadquarters(hq);
+    CSectorGrid* grid = m_Handle->GetSectorGrid();
+    MatchRule rule;
+    rule.m_Mode = MM_HL_MYLIST | MM_CHECKHANDLETYPE_ANDMODE | MM_ANDALL;
+    rule.m_MatchCode = m_Ids.hqMatchWord;
+    HandlePtrList found;
+    if (grid)
+        grid->CollectInRange(found, CPoint2D(m_Handle->GetPosX(), m_Handle->GetPosZ()), rule, -1,
+                             m_Handle->GetHandleList(), true);
+    if (!planeKnown) {
+        Abort();
+        return false;
+    }
+    const int32_t x = FixedToInt(m_Handle->GetPosX()), z = FixedToInt(m_Handle->GetPosZ());
+    int32_t regions[4];
+    RegionsBeside(x, z, plane, regions);
+    CHandle* best = nullptr;
+    Fixed bestDistance = 0;
+    int32_t side = -1;
+    for (CHandle* building : found) {
+        const Fixed d = building->GetDistanceToHandle(*m_Handle);
+        if (best && d >= bestDistance)
+            continue;
+        if (const int32_t i = SideReachedFrom(*building, plane, regions); i >= 0) {
+            best = building;
+            bestDistance = d;
+            side = i;
+        }
+    }
+    if (!best) {
+        Abort();
+        return false;
+    }
+    // One step out of the wood on that side; the deliver order then takes him to the building.
+    const Fixed goalX = IntToFixed(x + kBeside[side][0]) + kCellCentre;
+    const Fixed goalZ = IntToFixed(z + kBeside[side][1]) + kCellCentre;
+    CFindToMsg out(goalX, goalZ, -1, DIRECTION_NONE, -1, false, kStepOutFlags);
+    return m_Handle->IssueOrder(COrder(*out.GetBlock(), CMessageBlock(PMSG_LUMBERING_DELIVER, {best->GetHID()}),
+                                       HID_INVALID, CMessageBlock(PMSG_LUMBERING_ABORT, {}), HID_INVALID));
 }
 
 // The work positions lie inside the tree's blocked cell, where no walk ends: the cutter stops on

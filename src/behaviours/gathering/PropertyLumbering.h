@@ -22,6 +22,9 @@ public:
     bool CheckLoaded(const CHandleManager& manager) const override;
     bool OnDestReached(const COrder& order) override;
     bool GoToResource() override;
+    // A cutter standing inside the wood (no region) first steps out on the side the
+    // headquarters is reached from.
+    bool GoToHeadquarters(HID hq) override;
 
 private:
     void StartChopping();
@@ -34,6 +37,11 @@ private:
     // The rule of a free tree reachable in the unit's region on plane.
     bool MakeTreeRule(struct MatchRule& rule, int32_t plane);
     CHandle* GetTree() const { return GetHandleByHID(m_ResourceHID); }
+    // The region of the four cells beside the object that a lumber building of the player is
+    // reached from; kLumberNoRegion when none is.
+    int32_t RegionTowards(const CHandle* object, int32_t plane);
+    // The path regions of the four cells beside (x, z): z+1, z-1, x+1, x-1.
+    void RegionsBeside(int32_t x, int32_t z, int32_t plane, int32_t (&regions)[4]) const;
     // The cell beside the tree the cutter walks to: the tree's answer, or an open cell round it.
     CPoint2D ChooseWorkCell(CHandle& tree);
 

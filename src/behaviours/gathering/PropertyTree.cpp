@@ -118,7 +118,7 @@ int32_t CPropertyTree::GetWood(int32_t amount)
         m_deltaTime = 0;
         if (hm) {
             hm->AddGameTickOnDemand(m_Handle->GetHID());
-            hm->GetEconomy().Feedback().PlaySoundEvent("SFX_TREEFALL");
+            hm->GetEconomy().Feedback().PlaySoundEvent3D("SFX_TREEFALL", m_Handle->GetWorldPos(m_Handle->GetPos()));
         }
         m_Handle->RemoveShowStatus(kShowStanding);
     }
