@@ -660,8 +660,8 @@ TEST_F(GameStart, ARecordedGameIsPlayedBackFromTheSavegameList)
     CHandleManager* played = m_Control->GetGameEngine()->GetHandleManager();
     played->SetFogShowMode(0);
     HID selectable = HID_NONE;
-    for (int32_t slot = 0; slot < played->GetMaxHandleCount(0) && IsNoHID(selectable); ++slot)
-        if (CHandle* h = played->GetHandleInSlot(0, slot)) {
+    for (int32_t slot = 0; slot < played->Registry().GetCapacity(0) && IsNoHID(selectable); ++slot)
+        if (CHandle* h = played->Registry().InSlot(0, slot)) {
             played->SelectHandle(h, false);
             if (played->GetSelectionCount() > 0)
                 selectable = h->GetHID();
