@@ -102,7 +102,7 @@ int32_t CPropPtToPtWalking::WalkStep(const BStarStep& step)
     ClipStepAtQuarry(s.m_pos);
     m_Handle->SetPosition(CPoint3D(s.m_pos, 0), false, false);
     m_Handle->SetDirection(s.m_dir);
-    m_Handle->m_YRot = DegToRad(FixedToFloat(m_Handle->GetAbsoluteDirection()) + kDegreesToYaw);
+    m_Handle->SetYRot(DegToRad(FixedToFloat(m_Handle->GetAbsoluteDirection()) + kDegreesToYaw));
     if (!m_HighPath.empty() && CPoint2D(m_HighPath.front()) == s.m_pos) {
         WalkLog("REACHED HIGHPOINT (%d, %d)\n", s.m_pos.m_x, s.m_pos.m_z);
         if (m_NextTargetHighPathPos == m_HighPath.begin())
@@ -277,7 +277,7 @@ void CPropPtToPtWalking::DoFrameTick(int32_t)
         } else if (m_Status == WALK_WALKING) {
             Fixed x, z, direction;
             GetInterpolatedPosition(since, x, z, direction);
-            m_Handle->m_YRot = DegToRad(FixedToFloat(direction) + kDegreesToYaw);
+            m_Handle->SetYRot(DegToRad(FixedToFloat(direction) + kDegreesToYaw));
             const Vector3 world = m_Handle->GetWorldPos(CPoint3D(CPoint2D(x, z), m_Handle->GetPos().m_y));
             m_Handle->m_Position.x = world.x;
             m_Handle->m_Position.z = world.z;
