@@ -17,12 +17,14 @@
 namespace {
 constexpr int32_t kPoolPlayer = 2;
 
-// Stone and ore sites as the rule files name them: here any deposit of the given type.
-std::string PoolSiteRules(GUID stone, GUID ore)
+// Stone and ore sites as the rule files name them: here any object of the given type (with
+// extraMode, only those the mode also lets through).
+std::string PoolSiteRules(GUID stone, GUID ore, const std::string& extraMode = std::string())
 {
     std::string text;
     for (const auto& [command, guid] : {std::pair<int32_t, GUID>{164, stone}, {165, ore}})
-        text += "BEGIN\nBUTTONMSG " + std::to_string(command) + "\nMY_MM\nMM_MODE MM_ANDALL\nMM_MODE MM_CHECKGUID\n"
+        text += "BEGIN\nBUTTONMSG " + std::to_string(command) + "\nMY_MM\nMM_MODE MM_ANDALL\n" +
+                (extraMode.empty() ? std::string() : "MM_MODE " + extraMode + "\n") + "MM_MODE MM_CHECKGUID\n"
                 "MM_GUID " + std::to_string(guid) + "\nMM_END\nEND\n";
     return text;
 }
@@ -47,9 +49,9 @@ struct PoolWorld : CommandWorld {
         }
     }
     CWorkerPool& pool() { return hm().GetEconomy().WorkerPool(); }
-    void ReadSiteRules(GUID stone, GUID ore)
+    void ReadSiteRules(GUID stone, GUID ore, const std::string& extraMode = std::string())
     {
-        CDataLines lines(PoolSiteRules(stone, ore));
+        CDataLines lines(PoolSiteRules(stone, ore, extraMode));
         hm().GetTargets().GetFlowControlTargets().clear();
         hm().GetTargets().ReadDefinitionLines(lines, "sites", hm().GetTargets().GetFlowControlTargets());
     }
@@ -244,14 +246,6 @@ TEST(WorkerPools, AHumanPlayerLooksForResourceSitesOnlyAmongHisOwn)
 {
     // Stone and ore sites are houses of the asking player's own list; no tree on the map, so
     // without an ore site nothing can be gathered.
-    const std::string ownHouses = [] {
-        std::string text;
-        for (int32_t command : {164, 165})
-            text += "BEGIN\nBUTTONMSG " + std::to_string(command) +
-                    "\nMY_MM\nMM_MODE MM_ANDALL\nMM_MODE MM_HL_MYLIST\nMM_MODE MM_CHECKGUID\nMM_GUID " +
-                    std::to_string(GUID_HOUSE) + "\nMM_END\nEND\n";
-        return text;
-    }();
     struct Case {
         const char* name;
         int32_t type;
@@ -268,9 +262,7 @@ TEST(WorkerPools, AHumanPlayerLooksForResourceSitesOnlyAmongHisOwn)
         PoolWorld w(4, false);
         w.player(kPoolPlayer).SetType(c.type);
         ASSERT_NE(w.world.Create(GUID_HOUSE, c.siteList, 40, 40), nullptr);
-        CDataLines lines(ownHouses);
-        w.hm().GetTargets().GetFlowControlTargets().clear();
-        w.hm().GetTargets().ReadDefinitionLines(lines, "sites", w.hm().GetTargets().GetFlowControlTargets());
+        w.ReadSiteRules(GUID_HOUSE, GUID_HOUSE, "MM_HL_MYLIST");
         w.pool().Tick();
         w.Run(kPoolPlayer, {PCMD_SET_WORKER_RATIO, 50, kPoolPlayer});
         EXPECT_EQ(w.pool().GetResourceWorkerFactor(kPoolPlayer), c.factor);
