@@ -251,10 +251,8 @@ std::string CHandleCommandGroup::Execute(int32_t commandId)
             handle->DumpDebugInfo(b);
         return std::string();
     case kAddHitPoints:
-        // Nobody's user name may grant a cheat in a network game; the command executor rules
-        // on the rest.
-        if (!IsNetworkGame() && first)
-            Post({PCMD_SEND_MESSAGE, 2, first->GetHID(), a});
+        // The command executor rules on what the message may do.
+        handles->SendMessageToSelected(a);
         return std::string();
     case kGetMeat: {
         const std::vector<CHandle*> selected = handles->GetSelection().GetSelected();
@@ -428,13 +426,8 @@ std::string CHandleCommandGroup::Execute(int32_t commandId)
         return "ok";
     case kGetGuidCount:
         return Format("%d - %d", handles->GetGuidCount(a, b), handles->GetMakingGuidCount(a, b));
-    case kShowInfos: {
-        const CDiscoveredHandleList* discovered = handles->World().GetDiscoveredList();
-        return Format("DiscoveredHandles: %d\nRenderList: %d\nStaticRenderList: %d\n",
-                      discovered ? static_cast<int>(discovered->GetCount()) : 0,
-                      static_cast<int>(handles->Frame().GetDynamicRenderList().size()),
-                      static_cast<int>(handles->Frame().GetStaticRenderList().size()));
-    }
+    case kShowInfos:
+        return handles->GetRenderInfoText();
     case kSetSelectedHandlePos: {
         if (!first)
             return "Kein Handle selektiert.";
@@ -480,7 +473,7 @@ std::string CHandleCommandGroup::Execute(int32_t commandId)
         return heights->IsTrajectoryFreeBetween(from, to) ? "Clear" : "Not clear";
     }
     case kShowDebugPoints:
-        handles->GetConsoleSwitches().ShowDebugPoints(a);
+        handles->SetShowDebugPoints(a);
         return std::string();
     case kActivateHandleAssert:
         handles->GetConsoleSwitches().m_IsHandleAssert = a != 0;

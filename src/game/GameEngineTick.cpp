@@ -163,7 +163,7 @@ bool CGameEngine::GameTick()
     if (IsPaused() || IsKIHalted() || m_IsSaveHalt)
         return true;
     // A replay brings its commands and checksums with it: no turn to wait for, none to count.
-    if (!m_HandleManager->GetRecorder().IsPlayingBack()) {
+    if (!m_HandleManager->IsReplaying()) {
         const int32_t turn = m_NetComEngine ? m_NetComEngine->Tick() : 1;
         if (turn != 1) {
             ++m_StallCount;

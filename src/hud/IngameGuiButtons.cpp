@@ -96,7 +96,7 @@ void CIngameGui::Deselect(HID hid)
     CHandle* h = hm ? hm->GetHandle(hid, false) : nullptr;
     if (!h || hm->IsInBanner(hid) || hm->IsBannerLeader(hid))
         return;
-    hm->RemoveFromSelection(h);
+    hm->DeselectHandle(h);
     RefreshToolbarMode();
 }
 

@@ -66,16 +66,18 @@ void CToolbarPanel::FillEconomySection()
     if (!hm)
         return;
     const int32_t player = Player();
-    CWorkerPool& pool = hm->GetEconomy().WorkerPool();
-    const int32_t ratio = pool.GetResourceWorkerFactor(player);
-    const int32_t workers = pool.GetWorkerCount(player);
+    int32_t builders = 0, resourceWorkers = 0;
+    const int32_t ratio = hm->GetWorkerCounts(player, builders, resourceWorkers);
+    const int32_t workers = hm->GetEconomy().WorkerPool().GetWorkerCount(player);
     const int32_t gathering = workers * ratio / 100;
     m_LeftNumber->SetText(Number(workers - gathering));
     m_RightNumber->SetText(Number(gathering));
     int32_t set[] = {GUIMSG_SLIDER_SET, 1, ratio};
     m_WorkerSlider->OnMessage(set);
     int32_t lumbering = 0, stone = 0, ore = 0;
-    pool.GetRates(player, lumbering, stone, ore);
+    hm->GetWorkerRates(player, lumbering, stone, ore);
     m_WorkerPoolPanel->SetValues(lumbering, stone, ore);
-    m_PriorityPanel->SetPriorities(pool.GetPriorities(player));
+    int32_t priorities[WORKER_PRIORITY_COUNT] = {};
+    hm->GetWorkerPriorities(player, priorities);
+    m_PriorityPanel->SetPriorities(priorities);
 }

@@ -514,6 +514,23 @@ public:
     // behaviours, temporary upgrades and values.
     void DumpDebugInfo(int32_t level);
 
+    // ---- small services of the record under the names their callers use (HandleRecordServices.cpp) ----
+    void SetYRot(float radians) { m_YRot = radians; }
+    // World position moved by offset (world units); the drawn matrix follows.
+    void MoveWorldPosition(const Vector3& offset);
+    // The simulation position taken again from the world position.
+    void SyncPosFromWorld();
+    // The point through the visual's world matrix; the point itself without a visual.
+    Vector3 TransformPointByModel(const Vector3& point) const;
+    // Half the model's bounds in cells; a walker that may not climb stands 0.75 high, a wall
+    // piece 3. Zero without a model.
+    Vector3 GetExtentInCells() const;
+    bool GetDummyMapPoint(const std::string& name, CPoint3D& point) const;
+    // A crew, an object on a wall or a walker in an obstacle stands on blocked cells.
+    bool IgnoresBlockedCells();
+    // Whether the toolbar button is an upgrade button.
+    bool IsToolbarButtonKind3(int32_t buttonMsg) const;
+
 private:
     // Tests reach the state through this probe (tests/support/HandleProbe.h), never callers.
     friend struct CHandleProbe;

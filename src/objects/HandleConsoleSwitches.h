@@ -12,7 +12,7 @@ public:
     static constexpr int32_t DEBUG_POINT_SETS = 9;
 
     // Mode 1..9 adds set mode - 1, 10 and more the last set; 0 or less clears them all.
-    void ShowDebugPoints(int32_t mode)
+    void SetShowDebugPoints(int32_t mode)
     {
         if (mode <= 0)
             m_DebugPointMask = 0;

@@ -77,33 +77,21 @@ CHandleManager::CHandleManager(CGameEngine* engine)
 CHandleManager::~CHandleManager()
 {
     // Objects go first: their behaviours may still look others up while they are destroyed.
-    DeleteAllHandles();
+    FreeHandleLists();
 }
 
 bool CHandleManager::InitLevel(const int32_t (&capacities)[HANDLE_LIST_COUNT], int32_t xSize, int32_t zSize,
                                int32_t tileX, int32_t tileY, int32_t tileZ, const std::string& propertyIni)
 {
-    DeleteAllHandles();
-    m_Registry.Reset();
-    m_ListsAllocated = false;
-    for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
-        if (capacities[l] < 1 || capacities[l] > HANDLE_LIST_CAPACITY_MAX) {
-            Logger().Warning("CHandleManager: Handleliste %d mit ung\xfc" "ltiger Gr\xf6\xdf" "e %d, Level abgewiesen.\n", l,
-                             capacities[l]);
-            return false;
-        }
-    for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
-        m_Registry.SetCapacity(l, capacities[l]);
+    FreeHandleLists();
+    ResetHandleTables();
     m_LevelXSize = xSize;
     m_LevelZSize = zSize;
     m_TileSize[0] = tileX;
     m_TileSize[1] = tileY;
     m_TileSize[2] = tileZ;
     SetWorldCellSizes(tileX, tileY, tileZ);
-    // ---- map grids ----
-    // The level loader has read the terrain's heights before it prepares the manager.
-    const ITerrainGround* ground = m_GameEngine ? m_GameEngine->GetTerrainGround() : nullptr;
-    if (!InitWorldGrids(xSize, zSize, ground && ground->GetVertexCountX() > 1 ? ground : nullptr))
+    if (!AllocateHandleLists(capacities))
         return false;
     m_ListsAllocated = true;
     m_SearchNewTargetQueue->Clear();

@@ -62,6 +62,7 @@ class ModelGeometry;
 struct ButtonDef;
 struct TempUpgradeDef;
 class CWorldParticleList;
+class CWorldParticle;
 class CAttackSearchQueue;
 class CGameEngine;
 class CHandle;
@@ -639,6 +640,29 @@ public:
     void PreloadModel(GUID guid);
     CTournament& GetTournament() { return *m_Tournament; }
     // ==== end of castle lots, castle tools and tournament ====
+
+    // ---- world effects, selection, worker display, console services, list set-up, playback
+    // under the names their callers use (HandleManagerNamedServices.cpp) ----
+    // The list owns the effect from now on. Every listed effect is drawn, so drawNow (drawn
+    // before its first tick) is met for all of them.
+    bool AddParticle(std::unique_ptr<CWorldParticle> particle, int32_t drawNow);
+    void DeselectHandle(CHandle* handle) { m_Selection.RemoveFromSelection(handle); }
+    // Console "addhitpoints": PCMD_SEND_MESSAGE {first selected, amount} for every machine; in
+    // a network game nobody may (no user name grants it).
+    void SendMessageToSelected(int32_t amount);
+    // Builders and resource workers of the player's pools; returns the resource-worker factor.
+    int32_t GetWorkerCounts(int32_t player, int32_t& builders, int32_t& resourceWorkers);
+    void GetWorkerRates(int32_t player, int32_t& lumbering, int32_t& stone, int32_t& rest);
+    void GetWorkerPriorities(int32_t player, int32_t (&out)[5]);
+    void SetShowDebugPoints(int32_t mode) { m_ConsoleSwitches.SetShowDebugPoints(mode); }
+    // Console "showinfos": fog snapshots and the two render lists' sizes.
+    std::string GetRenderInfoText() const;
+    // The level start's steps: size the lists (each 1..49999, else false at the first bad one)
+    // and make the map grids; free the objects; empty the slot tables.
+    bool AllocateHandleLists(const int32_t (&capacities)[HANDLE_LIST_COUNT]);
+    void FreeHandleLists();
+    void ResetHandleTables();
+    bool IsReplaying() const;
 
 private:
     int32_t ChooseList(const CHandleType& type, CreateHandleRequest& request) const;

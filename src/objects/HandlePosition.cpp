@@ -344,6 +344,11 @@ int32_t CHandle::GetHitZonePos(const CPoint2D& attacker, CPoint3D& out)
 
 bool CHandle::GetDummyPoint(const std::string& name, CPoint3D& point) const
 {
+    return GetDummyMapPoint(name, point);
+}
+
+bool CHandle::GetDummyMapPoint(const std::string& name, CPoint3D& point) const
+{
     Fixed x = 0, z = 0, y = 0;
     if (!GetDummyMapPos(name, x, z, y))
         return false;

@@ -30,7 +30,7 @@ void CHandle::EnterQuarter(CHandle& building)
     SetPosition(building.m_Pos, true, false);
     m_QuarterParent = building.GetHID();
     if (m_HandleManager)
-        m_HandleManager->RemoveFromSelection(this);
+        m_HandleManager->DeselectHandle(this);
     SendFightMode(*this, 0, true);
 }
 

@@ -200,7 +200,7 @@ void CPlayerCommands::Camera(const CMessageBlock& cmd)
 void CPlayerCommands::Checksum(const CMessageBlock& cmd)
 {
     CGameEngine* engine = m_Manager.GetGameEngine();
-    if (cmd.Count() < 1 || !engine || !m_Manager.GetRecorder().IsPlayingBack())
+    if (cmd.Count() < 1 || !engine || !m_Manager.IsReplaying())
         return;
     if (cmd.Param(0) != m_Manager.Tick().GetLastCheckSum())
         engine->PauseGame();

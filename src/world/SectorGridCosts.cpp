@@ -16,7 +16,6 @@
 namespace {
 constexpr Fixed kLeastOccupiedReach = 5 * 4096;
 constexpr int32_t kFullOverlapCost = 512;
-constexpr uint32_t kStatusIgnoresBlocked = STATUS_CREW_A | STATUS_ONWALL | STATUS_CREW_B;
 constexpr uint32_t kStatusLinked = STATUS_ISMOUNTEDONBOAT | STATUS_ISMOUNTED | STATUS_CARRIING;
 
 [[gnu::always_inline]] inline bool IsMoving(const CHandle* handle)
@@ -123,8 +122,7 @@ int32_t CSectorGrid::GetStaticCostForUnit(Fixed x, Fixed z, const CHandle* unit,
     // cost is 0 whatever the unit may ignore, and the unit need not be asked (a message).
     if (IsAreaFreeAround(m_PathPlanner, x, z, u->m_ColRadius, plane))
         return 0;
-    const bool ignoresBlocked = u->HasStatus(kStatusIgnoresBlocked) || Ask(u, PMSG_PTTOPT_ISINOBSTACLE) > 0;
-    return GetStaticCostInRadius(x, z, u->m_ColRadius, ignoresBlocked ? PATH_COST_BLOCKED : 0, plane);
+    return GetStaticCostInRadius(x, z, u->m_ColRadius, u->IgnoresBlockedCells() ? PATH_COST_BLOCKED : 0, plane);
 }
 
 bool CSectorGrid::IsBoxFree(Fixed x, Fixed z, Fixed radius, int32_t plane) const

@@ -3,6 +3,7 @@
 
 #include "behaviours/gathering/PropertyBondSlave.h"
 #include "core/DataLines.h"
+#include "game/Player.h"
 #include "game/WorkerPool.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/TargetDefinitions.h"
@@ -10,15 +11,20 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 constexpr int32_t kPoolPlayer = 2;
 
-// Stone and ore sites as the rule files name them: here any deposit of the given type.
-std::string PoolSiteRules(GUID stone, GUID ore)
+// Stone and ore sites as the rule files name them: here any object of the given type (with
+// extraMode, only those the mode also lets through).
+std::string PoolSiteRules(GUID stone, GUID ore, const std::string& extraMode = std::string())
 {
     std::string text;
     for (const auto& [command, guid] : {std::pair<int32_t, GUID>{164, stone}, {165, ore}})
-        text += "BEGIN\nBUTTONMSG " + std::to_string(command) + "\nMY_MM\nMM_MODE MM_ANDALL\nMM_MODE MM_CHECKGUID\n"
+        text += "BEGIN\nBUTTONMSG " + std::to_string(command) + "\nMY_MM\nMM_MODE MM_ANDALL\n" +
+                (extraMode.empty() ? std::string() : "MM_MODE " + extraMode + "\n") + "MM_MODE MM_CHECKGUID\n"
                 "MM_GUID " + std::to_string(guid) + "\nMM_END\nEND\n";
     return text;
 }
@@ -43,9 +49,9 @@ struct PoolWorld : CommandWorld {
         }
     }
     CWorkerPool& pool() { return hm().GetEconomy().WorkerPool(); }
-    void ReadSiteRules(GUID stone, GUID ore)
+    void ReadSiteRules(GUID stone, GUID ore, const std::string& extraMode = std::string())
     {
-        CDataLines lines(PoolSiteRules(stone, ore));
+        CDataLines lines(PoolSiteRules(stone, ore, extraMode));
         hm().GetTargets().GetFlowControlTargets().clear();
         hm().GetTargets().ReadDefinitionLines(lines, "sites", hm().GetTargets().GetFlowControlTargets());
     }
@@ -235,3 +241,65 @@ TEST(WorkerPools, ResourceSitesAreTheTargetsOfTheStoneAndOreRules)
 }
 
 } // namespace
+
+TEST(WorkerPools, AHumanPlayerLooksForResourceSitesOnlyAmongHisOwn)
+{
+    // Stone and ore sites are houses of the asking player's own list; no tree on the map, so
+    // without an ore site nothing can be gathered.
+    struct Case {
+        const char* name;
+        int32_t type;
+        int32_t siteList;
+        int32_t factor;
+    };
+    const Case cases[] = {
+        {"a human with a site of his own", PLAYER_TYPE_HUMAN, kPoolPlayer, 50},
+        {"a human with another player's site only", PLAYER_TYPE_HUMAN, kPoolPlayer + 1, 0},
+        {"a computer player searches every list", PLAYER_TYPE_COMPUTER, kPoolPlayer + 1, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PoolWorld w(4, false);
+        w.player(kPoolPlayer).SetType(c.type);
+        ASSERT_NE(w.world.Create(GUID_HOUSE, c.siteList, 40, 40), nullptr);
+        w.ReadSiteRules(GUID_HOUSE, GUID_HOUSE, "MM_HL_MYLIST");
+        w.pool().Tick();
+        w.Run(kPoolPlayer, {PCMD_SET_WORKER_RATIO, 50, kPoolPlayer});
+        EXPECT_EQ(w.pool().GetResourceWorkerFactor(kPoolPlayer), c.factor);
+    }
+}
+
+TEST(WorkerPools, TheWorkerDisplayReadsThePoolsSizesRatesAndPriorities)
+{
+    PoolWorld w(10);
+    w.pool().Tick();
+    w.Run(kPoolPlayer, {PCMD_SET_WORKER_RATES, 40, 30, 0, kPoolPlayer});
+    w.Run(kPoolPlayer, {PCMD_SET_WORKER_RATIO, 50, kPoolPlayer});
+    w.Run(kPoolPlayer, {PCMD_SET_WORKER_PRIORITIES, kPoolPlayer, 8, 7, 6, 5, 4});
+    struct Step {
+        const char* name;
+        int32_t ticks;
+        int32_t builders, resourceWorkers;
+    };
+    // Half of the ten wait in the idle-resource pool before they get their jobs; they count as
+    // resource workers all the same.
+    const Step steps[] = {{"waiting for their jobs", 0, 5, 5}, {"at their jobs", 21, 5, 5}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        for (int32_t t = 0; t < s.ticks; ++t)
+            w.pool().Tick();
+        int32_t builders = -1, resourceWorkers = -1;
+        EXPECT_EQ(w.hm().GetWorkerCounts(kPoolPlayer, builders, resourceWorkers), 50) << "the factor";
+        EXPECT_EQ(builders, s.builders);
+        EXPECT_EQ(resourceWorkers, s.resourceWorkers);
+    }
+    EXPECT_EQ(w.Size(JOB_LUMBERING) + w.Size(JOB_STONE_CUTTING) + w.Size(JOB_ORE_MINING), 5);
+    int32_t lumbering = 0, stone = 0, rest = 0;
+    w.hm().GetWorkerRates(kPoolPlayer, lumbering, stone, rest);
+    EXPECT_EQ(lumbering, 40);
+    EXPECT_EQ(stone, 30);
+    EXPECT_EQ(rest, 30);
+    int32_t priorities[5] = {};
+    w.hm().GetWorkerPriorities(kPoolPlayer, priorities);
+    EXPECT_EQ(std::vector<int32_t>(priorities, priorities + 5), (std::vector<int32_t>{8, 7, 6, 5, 4}));
+}

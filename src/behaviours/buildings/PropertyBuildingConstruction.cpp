@@ -261,6 +261,8 @@ int32_t CPropertyBuilding::OnDestroy()
         m_IsBuildBuilding = false;
     }
     owner->SetStatus(kStatusDying, true);
+    if (hm)
+        hm->DeselectHandle(owner);
     m_DyingCounter = 0;
     if (CHeightMap* map = hm ? hm->World().GetHeightMap() : nullptr)
         map->RegisterHandle(*owner, true);

@@ -470,7 +470,7 @@ void CPropertyShootProjectile::StartArrows()
         info.targethid = m_TargetHID;
         info.targetid = m_TZoneID;
         info.arrowName = m_MainObjects[i];
-        hm->GetWorldParticleList()->Add(std::make_unique<CArrowParticle>(hm, std::move(info)));
+        hm->AddParticle(std::make_unique<CArrowParticle>(hm, std::move(info)), 0);
         hm->GetEconomy().Feedback().PlayActionSound3D(kBowSoundRelease, kBowSoundReleaseFlags, m_Handle->GetWorldPos(start1),
                                          m_Handle->GetTypeGUID(), -1);
         const GUID type = m_Handle->GetTypeGUID();

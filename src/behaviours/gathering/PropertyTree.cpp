@@ -111,7 +111,7 @@ int32_t CPropertyTree::GetWood(int32_t amount)
     if (v.GetCurrent(kWoodValue) == 0 && m_Status == STANDING) {
         CHandleManager* hm = m_Handle->GetHandleManager();
         if (hm)
-            hm->RemoveFromSelection(m_Handle);
+            hm->DeselectHandle(m_Handle);
         m_Status = FALLING;
         m_MatchInt &= kFreeBit;
         m_Angle = 0.1f;

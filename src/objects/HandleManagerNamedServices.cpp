@@ -1,0 +1,98 @@
+// CHandleManager: world effects, the selection, the worker display, the console's services,
+// the lists' set-up and the playback flag, under the names their callers use.
+#include "objects/HandleManager.h"
+
+#include "core/Logger.h"
+#include "game/GameEngine.h"
+#include "game/GameServices.h"
+#include "game/WorkerPool.h"
+#include "objects/CommandRecorder.h"
+#include "objects/Handle.h"
+#include "objects/HandleManagerEconomy.h"
+#include "objects/HandleManagerFrame.h"
+#include "objects/HandleManagerWorld.h"
+#include "world/DiscoveredHandleList.h"
+#include "world/TerrainHeights.h"
+#include "world/WorldParticleList.h"
+
+#include <cstdio>
+
+bool CHandleManager::AddParticle(std::unique_ptr<CWorldParticle> particle, int32_t /*drawNow*/)
+{
+    m_WorldParticleList->Add(std::move(particle));
+    return true;
+}
+
+void CHandleManager::SendMessageToSelected(int32_t amount)
+{
+    IGameNetwork* network = m_GameEngine ? m_GameEngine->GetNetwork() : nullptr;
+    if (!network || network->IsNetworkGame() || m_Selection.GetSelectionCount() == 0)
+        return;
+    network->PostCommand({PCMD_SEND_MESSAGE, 2, m_Selection.GetSelected().front()->GetHID(), amount});
+}
+
+int32_t CHandleManager::GetWorkerCounts(int32_t player, int32_t& builders, int32_t& resourceWorkers)
+{
+    const CWorkerPool& pool = GetEconomy().WorkerPool();
+    builders = static_cast<int32_t>(pool.GetConstructingPool(player).size());
+    resourceWorkers = static_cast<int32_t>(pool.GetIdleResourcePool(player).size());
+    for (int32_t kind = 1; kind <= 3; ++kind)
+        resourceWorkers += static_cast<int32_t>(pool.GetResourcePool(kind, player).size());
+    return pool.GetResourceWorkerFactor(player);
+}
+
+void CHandleManager::GetWorkerRates(int32_t player, int32_t& lumbering, int32_t& stone, int32_t& rest)
+{
+    GetEconomy().WorkerPool().GetRates(player, lumbering, stone, rest);
+}
+
+void CHandleManager::GetWorkerPriorities(int32_t player, int32_t (&out)[5])
+{
+    static_assert(WORKER_PRIORITY_COUNT == 5);
+    const int32_t* priorities = GetEconomy().WorkerPool().GetPriorities(player);
+    std::copy(priorities, priorities + WORKER_PRIORITY_COUNT, out);
+}
+
+std::string CHandleManager::GetRenderInfoText() const
+{
+    const CDiscoveredHandleList* discovered = m_World->GetDiscoveredList();
+    char text[160];
+    std::snprintf(text, sizeof text, "DiscoveredHandles: %d\nRenderList: %d\nStaticRenderList: %d\n",
+                  discovered ? static_cast<int>(discovered->GetCount()) : 0,
+                  static_cast<int>(m_Frame->GetDynamicRenderList().size()),
+                  static_cast<int>(m_Frame->GetStaticRenderList().size()));
+    return text;
+}
+
+bool CHandleManager::AllocateHandleLists(const int32_t (&capacities)[HANDLE_LIST_COUNT])
+{
+    // A refused level leaves no list sized, so no object can be made in it.
+    for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
+        if (capacities[l] < 1 || capacities[l] > HANDLE_LIST_CAPACITY_MAX) {
+            Logger().Warning("CHandleManager: Handleliste %d mit ung\xfc" "ltiger Gr\xf6\xdf" "e %d, Level abgewiesen.\n", l,
+                             capacities[l]);
+            return false;
+        }
+    for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
+        m_Registry.SetCapacity(l, capacities[l]);
+    // The level loader has read the terrain's heights before it prepares the manager.
+    const ITerrainGround* ground = m_GameEngine ? m_GameEngine->GetTerrainGround() : nullptr;
+    return InitWorldGrids(m_LevelXSize, m_LevelZSize, ground && ground->GetVertexCountX() > 1 ? ground : nullptr);
+}
+
+void CHandleManager::FreeHandleLists()
+{
+    // Also after a refused level start, which may have left objects of the level before.
+    DeleteAllHandles();
+    m_ListsAllocated = false;
+}
+
+void CHandleManager::ResetHandleTables()
+{
+    m_Registry.Reset();
+}
+
+bool CHandleManager::IsReplaying() const
+{
+    return m_Recorder->IsPlayingBack();
+}
