@@ -515,7 +515,6 @@ public:
     void DumpDebugInfo(int32_t level);
 
     // ---- small services of the record under the names their callers use (HandleRecordServices.cpp) ----
-    void SetYRot(float radians) { m_YRot = radians; }
     // World position moved by offset (world units); the drawn matrix follows.
     void MoveWorldPosition(const Vector3& offset);
     // The simulation position taken again from the world position.

@@ -56,7 +56,7 @@ TEST(HandleRecordServices, TheWorldPositionMovesWithItsMatrixAndTheCellsFollowOn
     EXPECT_NEAR(FixedToFloat(soldier->GetPosZ()), 4.0, 0.001);
     EXPECT_EQ(soldier->GetRasterPos().x, 4);
     soldier->SetYRot(1.25f);
-    EXPECT_FLOAT_EQ(soldier->m_YRot, 1.25f);
+    EXPECT_FLOAT_EQ(soldier->GetYRot(), 1.25f);
 }
 
 TEST(HandleRecordServices, PointsAndDummiesGoThroughTheModel)

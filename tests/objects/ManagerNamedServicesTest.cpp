@@ -51,11 +51,11 @@ TEST(ManagerNamedServices, DeselectingTakesOnlyThatObjectOutOfTheSelection)
     hm.SelectHandle(a, false);
     hm.SelectHandle(b, false);
     hm.DeselectHandle(a);
-    EXPECT_FALSE(a->m_IsSelected);
-    EXPECT_TRUE(b->m_IsSelected);
+    EXPECT_FALSE(a->IsSelected());
+    EXPECT_TRUE(b->IsSelected());
     hm.DeselectHandle(c);
     EXPECT_EQ(hm.GetSelectionCount(), 1) << "an object not selected changes nothing";
-    EXPECT_FALSE(c->m_IsSelected);
+    EXPECT_FALSE(c->IsSelected());
 }
 
 TEST(ManagerNamedServices, ADestroyedBuildingLeavesTheSelection)
@@ -65,9 +65,9 @@ TEST(ManagerNamedServices, ADestroyedBuildingLeavesTheSelection)
     CHandle* house = world.Create(GUID_HOUSE, 0, 10, 10);
     ASSERT_NE(house, nullptr);
     world.hm().SelectHandle(house, false);
-    ASSERT_TRUE(house->m_IsSelected);
+    ASSERT_TRUE(house->IsSelected());
     house->SendMessage(CMessageBlock(PMSG_BUILDING_DESTROY, {}));
-    EXPECT_FALSE(house->m_IsSelected);
+    EXPECT_FALSE(house->IsSelected());
     EXPECT_EQ(world.hm().GetSelectionCount(), 0);
 }
 
@@ -128,12 +128,12 @@ TEST(ManagerNamedServices, TheListsAreSizedOnlyWhenEveryCapacityFitsAndGoWithThe
         EXPECT_EQ(hm.GetHandleCount(-1), 0) << "freeing the lists deletes their objects";
         EXPECT_FALSE(hm.AreListsAllocated());
         hm.ResetHandleTables();
-        EXPECT_EQ(hm.GetMaxHandleCount(0), 0);
+        EXPECT_EQ(hm.Registry().GetCapacity(0), 0);
         int32_t capacities[HANDLE_LIST_COUNT];
         std::copy(c.capacities.begin(), c.capacities.end(), capacities);
         EXPECT_EQ(hm.AllocateHandleLists(capacities), c.ok);
         for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
-            EXPECT_EQ(hm.GetMaxHandleCount(l), c.ok ? c.capacities[static_cast<size_t>(l)] : 0)
+            EXPECT_EQ(hm.Registry().GetCapacity(l), c.ok ? c.capacities[static_cast<size_t>(l)] : 0)
                 << "list " << l << ": a refused set-up sizes none";
     }
 }
