@@ -133,9 +133,18 @@ bool CTextArchive::ParseTree(CTextArchiveNode* root)
             node->SetName(token, length);
             current->AppendChild(node, lastChild[depth]);
             lastChild[depth] = node;
+            ++m_ElementCount;
+            // Most elements are a value, "<name>text</>": read as one, the element is closed
+            // at once.
+            char* text = nullptr;
+            if (m_Reader.TakeTextAndClose(cursor, text, escaped)) {
+                if (escaped)
+                    UnescapeInPlace(text);
+                node->SetText(text);
+                continue;
+            }
             current = node;
             lastChild[++depth] = nullptr;
-            ++m_ElementCount;
         }
     }
     // Everything before the damage stays in the tree; the damage is reported.
