@@ -4,12 +4,15 @@
 //   random: a soldier that stands gets a new random goal before the next step.
 // A second benchmark gives 500 soldiers of the west bank single orders to the top of the
 // northern knoll (a region no one can reach) and, for comparison, to a reachable cell as far
-// from them, and prints "goal <unreachable|reachable> ms-per-step <x>" for each.
+// from them, for a minute of game time, and prints "goal <unreachable|reachable> ... ms-per-step
+// <x>" for each (bench/unreachable.sh counts the instructions of both under callgrind).
 // Prints one line a case, "units <n> scenario <cross|random> ms-per-step <x>", with the load
 // average beside it: the machine is shared, so compare numbers taken at a low load, or count
 // instructions (bench/instructions.sh runs the 2,000-unit cross case under callgrind; only the
 // timed steps are instrumented).
 #include "behaviours/locomotion/WalkingIds.h"
+#include "core/Fixed.h"
+#include "core/Point2D.h"
 #include "core/ResourceArchive.h"
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
@@ -43,13 +46,15 @@ constexpr int32_t kToleranceDegrees = 5;
 const char* const kLevel = "data/levels/multiplayer/riverford.lvl";
 enum Scenario : int64_t { kCross = 0, kRandom = 1 };
 
-// Steps per case: 200, or KORVANTH_SIM_STEPS.
-int32_t StepsPerCase()
+// Steps per case: the fallback, or KORVANTH_SIM_STEPS.
+int32_t StepsPerCase(int32_t fallback = 200)
 {
     const char* text = std::getenv("KORVANTH_SIM_STEPS");
     const int32_t steps = text ? std::atoi(text) : 0;
-    return steps > 0 ? steps : 200;
+    return steps > 0 ? steps : fallback;
 }
+// One minute of game time: the soldiers arrive and crowd round their goals.
+constexpr int32_t kGoalSteps = 1200;
 
 // The game's generator formula, seeded per case so that every run walks the same orders.
 class Random {
@@ -261,10 +266,19 @@ void BM_UnreachableGoal(benchmark::State& state)
         state.SkipWithError("the knoll's top is reachable or the meadow is not");
         return;
     }
-    if (unreachable)
-        level.OrderAllTo(kKnollColumn, kKnollRow);
-    else
-        level.OrderAllTo(kMeadowColumn, kMeadowRow);
+    const int32_t goalColumn = unreachable ? kKnollColumn : kMeadowColumn;
+    const int32_t goalRow = unreachable ? kKnollRow : kMeadowRow;
+    // How far the soldiers are from the ordered cell, in cells on average: they must have come
+    // and crowded round it within the run.
+    const auto meanDistance = [&level, goalColumn, goalRow] {
+        const CPoint2D goal(IntToFixed(goalColumn) + FIXED_HALF, IntToFixed(goalRow) + FIXED_HALF);
+        double sum = 0.0;
+        for (const CHandle* h : level.Soldiers())
+            sum += FixedToFloat(PointDistance(CPoint2D(h->GetPosX(), h->GetPosZ()), goal));
+        return sum / static_cast<double>(level.Soldiers().size());
+    };
+    const double startDistance = meanDistance();
+    level.OrderAllTo(goalColumn, goalRow);
     double seconds = 0.0;
     int64_t steps = 0;
     for (auto _ : state) {
@@ -274,10 +288,20 @@ void BM_UnreachableGoal(benchmark::State& state)
         ++steps;
     }
     const double msPerStep = steps > 0 ? 1000.0 * seconds / static_cast<double>(steps) : 0.0;
-    std::printf("goal %s units %d ms-per-step %.3f load-average %.2f\n", unreachable ? "unreachable" : "reachable",
-                kGoalUnits, msPerStep, LoadAverage());
+    int32_t walking = 0;
+    for (const CHandle* h : level.Soldiers())
+        walking += h->HasStatus(STATUS_MOVE) ? 1 : 0;
+    std::printf("goal %s units %d steps %lld ms-per-step %.3f load-average %.2f mean-cells-away %.1f -> %.1f "
+                "still-walking %d\n",
+                unreachable ? "unreachable" : "reachable", kGoalUnits, static_cast<long long>(steps), msPerStep,
+                LoadAverage(), startDistance, meanDistance(), walking);
     std::fflush(stdout);
     state.counters["ms_per_step"] = msPerStep;
 }
-BENCHMARK(BM_UnreachableGoal)->Arg(0)->Arg(1)->ArgName("unreachable")->Iterations(StepsPerCase())->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnreachableGoal)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("unreachable")
+    ->Iterations(StepsPerCase(kGoalSteps))
+    ->Unit(benchmark::kMillisecond);
 } // namespace

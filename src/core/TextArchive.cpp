@@ -3,6 +3,8 @@
 #include "core/Logger.h"
 
 #include <charconv>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -20,12 +22,17 @@ int32_t TextToInt(const char* text)
     const bool negative = *p == '-';
     if (negative)
         ++p;
-    int64_t value = 0;
-    int digits = 0;
-    for (; *p >= '0' && *p <= '9' && digits < 18; ++p, ++digits)
-        value = value * 10 + (*p - '0');
-    if (digits > 0 && *p == '\0')
-        return static_cast<int32_t>(negative ? -value : value);
+    // One comparison a digit; a value of more than 18 digits, which may have wrapped, is not
+    // taken.
+    const char* const first = p;
+    uint64_t value = 0;
+    for (unsigned digit; (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p)
+        value = value * 10 + digit;
+    const ptrdiff_t digits = p - first;
+    if (digits > 0 && digits <= 18 && *p == '\0') {
+        const auto magnitude = static_cast<int64_t>(value);
+        return static_cast<int32_t>(negative ? -magnitude : magnitude);
+    }
     // The C library's conversion: leading blanks, sign, digits; the rest is ignored.
     return static_cast<int32_t>(std::strtol(text, nullptr, 10));
 }
@@ -133,9 +140,18 @@ bool CTextArchive::ParseTree(CTextArchiveNode* root)
             node->SetName(token, length);
             current->AppendChild(node, lastChild[depth]);
             lastChild[depth] = node;
+            ++m_ElementCount;
+            // Most elements are a value, "<name>text</>": read as one, the element is closed
+            // at once.
+            char* text = nullptr;
+            if (m_Reader.TakeTextAndClose(cursor, text, escaped)) {
+                if (escaped)
+                    UnescapeInPlace(text);
+                node->SetText(text);
+                continue;
+            }
             current = node;
             lastChild[++depth] = nullptr;
-            ++m_ElementCount;
         }
     }
     // Everything before the damage stays in the tree; the damage is reported.

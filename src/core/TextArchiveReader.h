@@ -94,6 +94,10 @@ public:
     // escaped tells whether the token holds the escape byte. A closing tag's name is not cut
     // out: token then points at its "/" and only token[0] is meaningful.
     int NextToken(Cursor& cursor, char*& token, bool& isTag, bool& escaped);
+    // The common end of an element, "text</>" right after its opening tag: both tokens taken at
+    // once, text cut in place (escaped as in NextToken). False, with nothing taken, for
+    // anything else (no text, children, the end of what is there yet, damage).
+    bool TakeTextAndClose(Cursor& cursor, char*& text, bool& escaped);
     // Waits until the stream is read to its end (also after the parse stopped early), so that
     // its state tells whether it was sound; the stream is the caller's again.
     void Finish();
@@ -229,4 +233,21 @@ inline int CTextArchiveReader::NextToken(Cursor& cursor, char*& token, bool& isT
     cursor.pos = p + 1;
     token = start;
     return static_cast<int>(length);
+}
+
+inline bool CTextArchiveReader::TakeTextAndClose(Cursor& cursor, char*& text, bool& escaped)
+{
+    char* const start = cursor.pos;
+    // A token starting before ready is there whole, with the bytes the scan reads beyond it.
+    if (cursor.tagPending || start >= cursor.ready || *start == '<' || *start == '\0')
+        return false;
+    bool escapes = false;
+    char* const p = Scan(start, '<', escapes);
+    if (p - start > TOKEN_MAX || p == cursor.end || p[1] != '/' || p[2] != '>')
+        return false;
+    *p = '\0';
+    cursor.pos = p + 3;
+    text = start;
+    escaped = escapes;
+    return true;
 }

@@ -121,15 +121,25 @@ CTextArchiveNode* CTextArchiveTree::FindChild(const CTextArchiveNode* node, cons
         cursor.node = node;
         cursor.last = nullptr;
         cursor.repeats = Cursor::ERepeats::Unknown;
+        cursor.inOrder = true;
+        cursor.passed[0] = cursor.passed[1] = 0;
     }
     // The member after the one found last (members are read in their written order), or the
     // one found last asked again (whether it is there, then its value).
     CTextArchiveNode* next = cursor.last ? cursor.last->GetNextSibling()
                                          : const_cast<CTextArchiveNode*>(node->GetFirstChildPosition());
     if (next && HasName(next, name)) {
-        if (cursor.repeats == Cursor::ERepeats::Unknown)
-            cursor.repeats = HasRepeatedNames(node) ? Cursor::ERepeats::Yes : Cursor::ERepeats::No;
-        if (cursor.repeats == Cursor::ERepeats::No || IsFirstOfItsName(node, next)) {
+        const uint32_t hash = next->GetNameHash();
+        uint64_t& passed = cursor.passed[hash >> 6 & 1];
+        const uint64_t bit = uint64_t{1} << (hash & 63);
+        bool first = cursor.inOrder && (passed & bit) == 0;
+        if (!first) {
+            if (cursor.repeats == Cursor::ERepeats::Unknown)
+                cursor.repeats = HasRepeatedNames(node) ? Cursor::ERepeats::Yes : Cursor::ERepeats::No;
+            first = cursor.repeats == Cursor::ERepeats::No || IsFirstOfItsName(node, next);
+        }
+        if (first) {
+            passed |= bit;
             cursor.last = next;
             return next;
         }
@@ -137,7 +147,9 @@ CTextArchiveNode* CTextArchiveTree::FindChild(const CTextArchiveNode* node, cons
     if (cursor.last && HasName(cursor.last, name))
         return cursor.last;
     CTextArchiveNode* found = Search(node, name, CTextArchiveNode::HashName(name));
-    if (found)
+    if (found) {
         cursor.last = found;
+        cursor.inOrder = false;
+    }
     return found;
 }

@@ -58,6 +58,11 @@ private:
         CTextArchiveNode* last = nullptr; // null: none found yet
         // Whether two children of node share a name, worked out on the first need.
         enum class ERepeats : uint8_t { Unknown, No, Yes } repeats = ERepeats::Unknown;
+        // Whether every child up to last was found in turn from the first on; then passed
+        // holds a bit of each one's name hash, and a child whose bit is not among them is the
+        // first of its name without a look at the others.
+        bool inOrder = true;
+        uint64_t passed[2] = {};
     };
     // Whether two children of node share a name: then a child found in order may not be the
     // first of its name.

@@ -760,3 +760,112 @@ bool CPathPlane::FindNearestOfRegion(const NearestQuery& query, int& column, int
     }
     return best != 0x7FFFFFFF;
 }
+
+void CPathPlane::FindNearestReachableForAll(std::vector<NearestRequest>& requests) const
+{
+    // Every answer of a ring scan is a cell of the start region at the least ring distance from
+    // the target: the cell one ring nearer towards the target is not of the region, so the
+    // answer borders another label. The region's border cells within reach + 2 x spread of the
+    // first target hold the answers of all targets at most spread rings from it, reach being
+    // that target's first ring touching the region.
+    struct Pending {
+        size_t index;
+        uint16_t region;
+        int column;
+        int row;
+        bool done;
+    };
+    std::vector<Pending> pending;
+    for (size_t i = 0; i < requests.size(); ++i) {
+        NearestRequest& q = requests[i];
+        const int column = q.column, row = q.row;
+        q.column = q.row = 0;
+        q.found = false;
+        if (!m_Attached || !m_Valid || !Inside(column, row))
+            continue;
+        const uint16_t region = GetRegion(FixedToInt(q.start.m_x), FixedToInt(q.start.m_z));
+        if (region == CELL_BLOCKED)
+            continue;
+        if (Read(column, row) == region) {
+            q.column = column;
+            q.row = row;
+            q.found = true;
+            continue;
+        }
+        pending.push_back({i, region, column, row, false});
+    }
+    auto ringTouches = [this](int column, int row, int i, uint16_t region) {
+        for (int c = std::max(column - i, 0); c <= std::min(m_Width - 1, column + i); ++c)
+            if ((row - i >= 0 && Read(c, row - i) == region) || (row + i < m_Height && Read(c, row + i) == region))
+                return true;
+        for (int r = std::max(row - i + 1, 0); r <= std::min(m_Height, row + i) - 1; ++r)
+            if ((column - i >= 0 && Read(column - i, r) == region) || (column + i < m_Width && Read(column + i, r) == region))
+                return true;
+        return false;
+    };
+    struct Border {
+        int column;
+        int row;
+    };
+    std::vector<Border> border;
+    for (Pending& first : pending) {
+        if (first.done)
+            continue;
+        const uint16_t region = first.region;
+        int spread = 0;
+        for (const Pending& p : pending)
+            if (!p.done && p.region == region)
+                spread = std::max({spread, std::abs(p.column - first.column), std::abs(p.row - first.row)});
+        const int lastRing = std::max({first.column, m_Width - 1 - first.column, first.row, m_Height - 1 - first.row});
+        int reach = 1;
+        while (reach <= lastRing && !ringTouches(first.column, first.row, reach, region))
+            ++reach;
+        border.clear();
+        if (reach <= lastRing) {
+            const int window = reach + 2 * spread;
+            const int c0 = std::max(first.column - window, 0), c1 = std::min(first.column + window, m_Width - 1);
+            const int r0 = std::max(first.row - window, 0), r1 = std::min(first.row + window, m_Height - 1);
+            for (int r = r0; r <= r1; ++r)
+                for (int c = c0; c <= c1; ++c) {
+                    if (Read(c, r) != region)
+                        continue;
+                    const bool edge = Read(c - 1, r - 1) != region || Read(c, r - 1) != region ||
+                                      Read(c + 1, r - 1) != region || Read(c - 1, r) != region ||
+                                      Read(c + 1, r) != region || Read(c - 1, r + 1) != region ||
+                                      Read(c, r + 1) != region || Read(c + 1, r + 1) != region;
+                    if (edge)
+                        border.push_back({c, r});
+                }
+        }
+        for (Pending& p : pending) {
+            if (p.done || p.region != region)
+                continue;
+            p.done = true;
+            NearestRequest& q = requests[p.index];
+            const int limit = std::max(p.column, m_Width - 1 - p.column);
+            int bestRing = 0;
+            Fixed bestDistance = 0;
+            int64_t bestOrder = 0;
+            for (const Border& b : border) {
+                const int dc = b.column - p.column, dr = b.row - p.row;
+                const int ring = std::max(std::abs(dc), std::abs(dr));
+                if (ring > limit || (q.found && ring > bestRing))
+                    continue;
+                const Fixed d = PointDistance(CellCentre(b.column, b.row), q.start);
+                // The ring's scan order: its top and bottom rows by column (top first), then its
+                // sides by row (left first); the first of equal distances wins.
+                const bool topOrBottom = std::abs(dr) == ring;
+                const int64_t order = (topOrBottom ? 0 : int64_t{1} << 40) +
+                                      int64_t{topOrBottom ? b.column : b.row} * 2 + ((topOrBottom ? dr : dc) < 0 ? 0 : 1);
+                if (!q.found || ring < bestRing || d < bestDistance || (d == bestDistance && order < bestOrder)) {
+                    bestRing = ring;
+                    bestDistance = d;
+                    bestOrder = order;
+                    q.column = b.column;
+                    q.row = b.row;
+                    q.found = true;
+                }
+            }
+        }
+    }
+}

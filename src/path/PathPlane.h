@@ -58,6 +58,18 @@ public:
                               const CPathPlane* secondPlane = nullptr, int* secondColumn = nullptr,
                               int* secondRow = nullptr) const;
     static constexpr int LINE_OF_FIRE_TESTS_MAX = 300;
+    // One walker's FindNearestReachable question without radius, range, target or second
+    // plane: its position and target cell in; the found cell and whether there was one out.
+    struct NearestRequest {
+        CPoint2D start;
+        int column = 0;
+        int row = 0;
+        bool found = false;
+    };
+    // The answers FindNearestReachable would give each request, from one look at the edge of
+    // each start region around the targets: a group's followers ask about targets a few cells
+    // apart, and one ring scan each would read the whole unreachable patch again and again.
+    void FindNearestReachableForAll(std::vector<NearestRequest>& requests) const;
     bool FindNearestFreeCell(int& column, int& row) const;
     bool FindNearestCellInRegion(int& column, int& row, uint16_t region) const;
 

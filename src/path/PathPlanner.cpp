@@ -244,6 +244,7 @@ bool PathPlanner::FindNearestReachable(int32_t plane, const CPoint2D& start, int
                                        int32_t radius, const CallTarget* range, CHandle* target, int32_t secondPlane,
                                        int32_t* secondColumn, int32_t* secondRow) const
 {
+    ++m_NearestSearches;
     if (!IsPlane(plane) || secondPlane >= PATH_PLANE_COUNT || !HasPlanes())
         return false;
     const CPathPlane* second = nullptr;
@@ -263,6 +264,19 @@ bool PathPlanner::FindNearestReachable(int32_t plane, const CPoint2D& start, int
         *secondRow = sr;
     }
     return found;
+}
+
+void PathPlanner::FindNearestReachableForAll(int32_t plane, std::vector<CPathPlane::NearestRequest>& requests) const
+{
+    ++m_NearestSearches;
+    if (!IsPlane(plane) || !HasPlanes()) {
+        for (CPathPlane::NearestRequest& request : requests) {
+            request.column = request.row = 0;
+            request.found = false;
+        }
+        return;
+    }
+    m_Planes[static_cast<size_t>(plane)]->FindNearestReachableForAll(requests);
 }
 
 bool PathPlanner::GetNearestReachablePosition(int32_t plane, int32_t& column, int32_t& row) const

@@ -127,6 +127,11 @@ public:
     bool FindNearestReachable(int32_t plane, const CPoint2D& start, int32_t& column, int32_t& row, int32_t radius,
                               const CallTarget* range = nullptr, CHandle* target = nullptr, int32_t secondPlane = -1,
                               int32_t* secondColumn = nullptr, int32_t* secondRow = nullptr) const;
+    // FindNearestReachable without radius, range, target or second plane for several walkers of
+    // one plane at once (CPathPlane::FindNearestReachableForAll); nothing found on a bad plane.
+    void FindNearestReachableForAll(int32_t plane, std::vector<CPathPlane::NearestRequest>& requests) const;
+    // How many nearest-reachable searches callers asked for (one for a batch).
+    int64_t GetNearestSearchCount() const { return m_NearestSearches; }
     bool GetNearestReachablePosition(int32_t plane, int32_t& column, int32_t& row) const;
     bool GetNearestReachablePosition(int32_t plane, int32_t column, int32_t row, int32_t& outColumn,
                                      int32_t& outRow) const;
@@ -186,4 +191,5 @@ private:
         uint16_t value = 0;
     };
     TempCell m_TempCell;
+    mutable int64_t m_NearestSearches = 0;
 };

@@ -17,6 +17,7 @@
 #include "path/PathPlanner.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace unit_group {
 
@@ -383,6 +384,35 @@ bool CUnitGroup::OnMemberPath(HID leaderHID)
     const auto sub = m_SubGroups.find(leaderHID);
     PathPlanner* planner = m_HandleManager ? m_HandleManager->World().GetPathPlanner() : nullptr;
     if (sub != m_SubGroups.end()) {
+        // Followers whose target lies outside their region go to the nearest cell they can
+        // reach; one search per plane answers them all.
+        std::array<std::vector<CPathPlane::NearestRequest>, PATH_PLANE_COUNT> requests;
+        // Per follower that needs one, in follower order: its plane (-1 for none) and request.
+        std::vector<std::pair<HID, std::pair<int32_t, size_t>>> substitutes;
+        for (HID hid : sub->second) {
+            CHandle* follower = Member(hid);
+            CPropPtToPtWalking* followerWalker = Walker(follower);
+            const auto target = m_TargetMap.find(hid);
+            if (!planner || !followerWalker || target == m_TargetMap.end())
+                continue;
+            const int32_t plane = followerWalker->GetPlaneNxN();
+            const GroupTarget& goal = target->second;
+            const int32_t fx = FixedToInt(follower->GetPosX()), fz = FixedToInt(follower->GetPosZ());
+            const int32_t tx = FixedToInt(goal.x), tz = FixedToInt(goal.z);
+            if (planner->GetRegionId(plane, fx, fz) == planner->GetRegionId(plane, tx, tz))
+                continue;
+            if (plane < 0 || plane >= PATH_PLANE_COUNT) {
+                substitutes.push_back({hid, {-1, 0}});
+                continue;
+            }
+            std::vector<CPathPlane::NearestRequest>& list = requests[static_cast<size_t>(plane)];
+            substitutes.push_back({hid, {plane, list.size()}});
+            list.push_back({CPoint2D(follower->GetPosX(), follower->GetPosZ()), tx, tz, false});
+        }
+        for (int32_t plane = 0; plane < PATH_PLANE_COUNT; ++plane)
+            if (!requests[static_cast<size_t>(plane)].empty())
+                planner->FindNearestReachableForAll(plane, requests[static_cast<size_t>(plane)]);
+        size_t nextSubstitute = 0;
         for (HID hid : sub->second) {
             CHandle* follower = Member(hid);
             CPropPtToPtWalking* followerWalker = Walker(follower);
@@ -390,20 +420,16 @@ bool CUnitGroup::OnMemberPath(HID leaderHID)
             if (!followerWalker || target == m_TargetMap.end())
                 continue;
             GroupTarget& goal = target->second;
-            const int32_t plane = followerWalker->GetPlaneNxN();
-            if (planner) {
-                const int32_t fx = FixedToInt(follower->GetPosX()), fz = FixedToInt(follower->GetPosZ());
-                const int32_t tx = FixedToInt(goal.x), tz = FixedToInt(goal.z);
-                if (planner->GetRegionId(plane, fx, fz) != planner->GetRegionId(plane, tx, tz)) {
-                    int32_t column = tx, row = tz;
-                    if (planner->FindNearestReachable(plane, CPoint2D(follower->GetPosX(), follower->GetPosZ()), column,
-                                                      row, -1)) {
-                        goal.x = WrapAdd(IntToFixed(column), unit_group::kHalfCell);
-                        goal.z = WrapAdd(IntToFixed(row), unit_group::kHalfCell);
-                    } else {
-                        goal.x = follower->GetPosX();
-                        goal.z = follower->GetPosZ();
-                    }
+            if (nextSubstitute < substitutes.size() && substitutes[nextSubstitute].first == hid) {
+                const auto [plane, index] = substitutes[nextSubstitute++].second;
+                const CPathPlane::NearestRequest* found =
+                    plane >= 0 ? &requests[static_cast<size_t>(plane)][index] : nullptr;
+                if (found && found->found) {
+                    goal.x = WrapAdd(IntToFixed(found->column), unit_group::kHalfCell);
+                    goal.z = WrapAdd(IntToFixed(found->row), unit_group::kHalfCell);
+                } else {
+                    goal.x = follower->GetPosX();
+                    goal.z = follower->GetPosZ();
                 }
             }
             CPoint2D offset(0, 0);

@@ -711,6 +711,49 @@ TEST_F(UnitGroups, ALeaderThatLeavesAfterItsPathArrivedLeavesNoSubGroupBehind)
     EXPECT_TRUE(LoadsAgain(units, id, t.hm())) << "a saved game keeps the group";
 }
 
+// An order to an island: the followers' substitute goals come from one search for all of them
+// when the leader's path arrives (not a search each), and each is the cell its own search finds.
+TEST_F(UnitGroups, FollowersOrderedToAnIslandShareOneSearchForTheNearestReachableCells)
+{
+    // A walled square round (40, 40): its inside is a region no one outside reaches.
+    t.BlockRect(34, 34, 46, 34);
+    t.BlockRect(34, 46, 46, 46);
+    t.BlockRect(34, 35, 34, 45);
+    t.BlockRect(46, 35, 46, 45);
+    const std::vector<CHandle*> units = Row(4, 10, 10);
+    CUnitGroup* group = Make(units, kTypeMove, Cells(40.5), Cells(40.5));
+    ASSERT_NE(group, nullptr);
+    ASSERT_TRUE(group->SetOrder(0x201, std::nullopt, std::nullopt));
+    ASSERT_EQ(group->GetSubGroups().size(), 1u);
+    const std::vector<HID>& followers = group->GetSubGroups().begin()->second;
+    ASSERT_EQ(followers.size(), 3u);
+    PathPlanner& planner = t.planner();
+    std::vector<std::pair<int32_t, int32_t>> expected;
+    for (HID hid : followers) {
+        GroupTarget goal;
+        ASSERT_TRUE(group->GetMemberTarget(hid, goal));
+        const CHandle* follower = t.hm().GetHandle(hid, false);
+        ASSERT_NE(planner.GetRegionId(0, FixedToInt(follower->GetPosX()), FixedToInt(follower->GetPosZ())),
+                  planner.GetRegionId(0, FixedToInt(goal.x), FixedToInt(goal.z)));
+        int32_t column = FixedToInt(goal.x), row = FixedToInt(goal.z);
+        ASSERT_TRUE(planner.FindNearestReachable(0, CPoint2D(follower->GetPosX(), follower->GetPosZ()), column, row, -1));
+        expected.emplace_back(column, row);
+    }
+
+    const int64_t before = planner.GetNearestSearchCount();
+    for (int32_t round = 0; round < 5 && !group->GetPathLeaders().empty(); ++round)
+        t.Round();
+    ASSERT_TRUE(group->GetPathLeaders().empty()) << "the leader's path arrived";
+    EXPECT_EQ(planner.GetNearestSearchCount() - before, 1) << "one search for the three followers";
+    for (size_t i = 0; i < followers.size(); ++i) {
+        GroupTarget goal;
+        ASSERT_TRUE(group->GetMemberTarget(followers[i], goal));
+        EXPECT_EQ(std::make_pair(FixedToInt(goal.x), FixedToInt(goal.z)), expected[i]) << "follower " << i;
+        EXPECT_EQ(goal.x & 4095, kHalf);
+        EXPECT_EQ(goal.z & 4095, kHalf);
+    }
+}
+
 TEST_F(UnitGroups, AUnitThatChangesOwnerOrIsDeletedLeavesItsGroup)
 {
     const std::vector<CHandle*> units = Row(4, 10, 10);

@@ -170,6 +170,7 @@ TEST(ArchiveValueTest, MembersReadInTheirWrittenOrderStillFindTheFirstOfEqualNam
         {"a repeat after the next", "<a>1</><b>2</><a>3</><c>4</>", {{"a", 1}, {"b", 2}, {"a", 1}, {"c", 4}}},
         {"a repeat right after", "<x>0</><a>1</><a>2</>", {{"x", 0}, {"a", 1}, {"a", 1}, {"a", 1}}},
         {"out of order", "<a>1</><b>2</><a>3</><c>4</>", {{"c", 4}, {"a", 1}, {"b", 2}, {"a", 1}}},
+        {"a jump past a name, then its repeat", "<x>0</><a>1</><b>2</><a>3</>", {{"b", 2}, {"a", 1}, {"x", 0}}},
         {"a missing one between", "<a>1</><b>2</><b>3</>", {{"a", 1}, {"zz", -1}, {"b", 2}, {"b", 2}}},
         {"many, then repeats", many, manyReads},
         {"no repeats", "<a>1</><b>2</><c>3</>", {{"a", 1}, {"b", 2}, {"b", 2}, {"c", 3}, {"a", 1}}},

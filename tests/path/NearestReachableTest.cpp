@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GridMaps.h"
+#include "MapGenerator.h"
 #include "objects/Handle.h"
 #include "objects/HID.h"
 #include "objects/MatchRule.h"
@@ -308,4 +309,68 @@ TEST(NearestReachablePlanner, GameObjectTargetWithoutBehaviours)
     EXPECT_EQ(std::make_pair(c, r), std::make_pair(6, 8));
     c = 10, r = 8;
     EXPECT_FALSE(planner.FindNearestReachable(0, CellMiddle(1, 8), c, r, 2, &band, &object));
+}
+
+// A batch for a group's followers gives every walker the answer of its own search: followers
+// round one target (a few cells apart, the same offsets a formation uses), some of them standing
+// in other regions or on blocked cells, on every kind of the benchmark's maps.
+TEST(NearestReachableBatch, EveryAnswerIsTheWalkersOwnSearch)
+{
+    int compared = 0, found = 0;
+    for (mapgen::MapKind kind : mapgen::AllKinds())
+        for (uint32_t seed : {20261214u, 7u}) {
+            const mapgen::GridMap map = mapgen::Generate(kind, 64, seed);
+            SCOPED_TRACE(map.name + " seed " + std::to_string(seed));
+            std::vector<uint16_t> grid(map.blocked.size());
+            for (size_t i = 0; i < grid.size(); ++i)
+                grid[i] = map.blocked[i] != 0 ? CPathPlane::CELL_BLOCKED : CPathPlane::CELL_UNLABELLED;
+            CPathPlane plane(nullptr, 0, map.side, map.side);
+            ASSERT_TRUE(plane.AttachGrid(grid.data()));
+            ASSERT_TRUE(plane.BuildRegions());
+            plane.MergeRegions();
+            Lcg rng(seed);
+            for (int group = 0; group < 40; ++group) {
+                const int gc = rng.Below(map.side), gr = rng.Below(map.side);
+                const int spread = rng.Below(6);
+                // Most followers stand together near one cell, as a sub-group does.
+                const int sc = rng.Below(map.side), sr = rng.Below(map.side);
+                std::vector<CPathPlane::NearestRequest> batch;
+                for (int i = 0; i < 12; ++i) {
+                    CPathPlane::NearestRequest request;
+                    const bool near = i < 9;
+                    const int column = near ? std::clamp(sc + rng.Below(5) - 2, 0, map.side - 1) : rng.Below(map.side);
+                    const int row = near ? std::clamp(sr + rng.Below(5) - 2, 0, map.side - 1) : rng.Below(map.side);
+                    // Every third walker stands off the middle of its cell.
+                    const Fixed inside = i % 3 == 0 ? static_cast<Fixed>(rng.Below(4096)) : NEAREST_HALF;
+                    request.start = CPoint2D(IntToFixed(column) + inside, IntToFixed(row) + (i % 3 == 0 ? inside / 3 : NEAREST_HALF));
+                    // One target off the map's side.
+                    request.column = i == 11 && group % 5 == 0 ? map.side : gc + rng.Below(2 * spread + 1) - spread;
+                    request.row = gr + rng.Below(2 * spread + 1) - spread;
+                    batch.push_back(request);
+                }
+                const std::vector<CPathPlane::NearestRequest> asked = batch;
+                plane.FindNearestReachableForAll(batch);
+                for (size_t i = 0; i < batch.size(); ++i) {
+                    int c = asked[i].column, r = asked[i].row;
+                    const bool alone = plane.FindNearestReachable(asked[i].start, c, r, -1);
+                    ASSERT_EQ(batch[i].found, alone) << "group " << group << " walker " << i;
+                    ASSERT_EQ(std::make_pair(batch[i].column, batch[i].row), std::make_pair(c, r))
+                        << "group " << group << " walker " << i << " target " << asked[i].column << "," << asked[i].row;
+                    ++compared;
+                    found += alone ? 1 : 0;
+                }
+            }
+        }
+    EXPECT_GT(found, compared / 2) << "most walkers find a cell";
+    EXPECT_LT(found, compared) << "some stand on blocked cells or aim off the map";
+}
+
+// A plane that has no labels answers every request with nothing, as a search does.
+TEST(NearestReachableBatch, AnUnattachedPlaneFindsNothing)
+{
+    CPathPlane plane(nullptr, 0, 32, 32);
+    std::vector<CPathPlane::NearestRequest> batch = {{CellMiddle(1, 1), 5, 5, true}};
+    plane.FindNearestReachableForAll(batch);
+    EXPECT_FALSE(batch[0].found);
+    EXPECT_EQ(std::make_pair(batch[0].column, batch[0].row), std::make_pair(0, 0));
 }
