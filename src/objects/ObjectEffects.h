@@ -35,6 +35,7 @@ public:
     virtual int32_t StartCarriedEffect(const std::string& effectFile, const Vector3& world) = 0;
     virtual void MoveCarriedEffect(int32_t id, const Vector3& world) = 0;
     virtual void StopCarriedEffect(int32_t id) = 0;
+    virtual void ScaleCarriedEffect(int32_t /*id*/, float /*scale*/) {}
 };
 
 // Null until the application sets one.

@@ -9,12 +9,14 @@ void CWorldParticleList::Add(std::unique_ptr<CWorldParticle> particle)
 void CWorldParticleList::Tick()
 {
     // Every effect ticks before any is deleted, so the order of ticks never depends on deaths.
-    std::vector<bool> ended(m_Particles.size());
-    for (size_t i = 0; i < m_Particles.size(); ++i)
+    // Effects added by a tick (a unit cloud on the unit a cloud infected) tick from the next cycle.
+    const size_t count = m_Particles.size();
+    std::vector<bool> ended(count);
+    for (size_t i = 0; i < count; ++i)
         ended[i] = !m_Particles[i]->Tick();
     size_t kept = 0;
     for (size_t i = 0; i < m_Particles.size(); ++i)
-        if (!ended[i])
+        if (i >= count || !ended[i])
             m_Particles[kept++] = std::move(m_Particles[i]);
     m_Particles.resize(kept);
 }

@@ -2,6 +2,7 @@
 
 #include "core/Logger.h"
 #include "behaviours/combat/ArrowParticle.h"
+#include "behaviours/combat/PestCloudParticle.h"
 #include "world/FadingMeshParticle.h"
 #include "core/TextArchive.h"
 
@@ -19,8 +20,14 @@ std::unique_ptr<CWorldParticle> MakeFadingMesh(CHandleManager* owner)
     return std::make_unique<CFadingMeshParticle>(owner);
 }
 
+std::unique_ptr<CWorldParticle> MakePestCloud(CHandleManager* owner)
+{
+    return std::make_unique<CPestCloudParticle>(owner);
+}
+
 WorldParticleMaker kParticleMakers[WORLD_PARTICLE_TYPE_MAX + 1] = {
-    nullptr, &MakeArrow, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &MakeFadingMesh};
+    nullptr, &MakeArrow, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &MakeFadingMesh,
+    nullptr, nullptr,    nullptr, nullptr, nullptr, &MakePestCloud};
 } // namespace
 
 bool SetWorldParticleMaker(int32_t type, WorldParticleMaker maker)

@@ -41,7 +41,7 @@ TEST(WorldParticleRecord, AReferenceWritesItsKindThenItsMembers)
 
 TEST(WorldParticleRecord, KindsWithoutAClassFailTheLoadAndAddNothing)
 {
-    for (const char* kind : {"0", "7", "14", "16", "-3"}) {
+    for (const char* kind : {"0", "7", "13", "16", "-3"}) {
         SCOPED_TRACE(kind);
         const std::string text = std::string("<m_ParticleManager><m_ParticleList><listsize>1</><i0000><ParticleID>") +
                                  kind + "</><m_Age>1</></></></>";

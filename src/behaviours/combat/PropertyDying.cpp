@@ -1,7 +1,9 @@
 #include "behaviours/combat/PropertyDying.h"
 
+#include "behaviours/combat/PestCloudParticle.h"
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
+#include "engine/maths/Vector3.h"
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
 #include "game/Player.h"
@@ -19,6 +21,8 @@
 #include "path/GroupManager.h"
 
 #include <cstdio>
+#include <memory>
+#include <string>
 
 namespace {
 constexpr uint32_t kDyingKeyMatch = 170001;
@@ -33,6 +37,8 @@ constexpr int32_t kDyingInfectedBit = 0x1000;
 constexpr int32_t kDyingGhostFlagBit = 0x100;
 constexpr int32_t kDyingRobbableBit = 0x200;
 constexpr int32_t kDyingNoPlagueCode = 0x20000;
+constexpr int32_t kDyingUnluckyKind = 2;
+constexpr int32_t kDyingCorpseCloudMs = 50000;
 constexpr int32_t kDyingTriggerDied = 2;
 constexpr int32_t kDyingAccountingDied = 6;
 constexpr int32_t kDyingAccountingKilled = 4;
@@ -123,7 +129,7 @@ void CPropertyDying::ReadTypeValues(const CValueArray* values)
             m_DieAnim = values->GetInt(kDyingKeyDieAnim);
     }
     if ((m_MatchInt & kDyingCarrierBit) && !(m_MatchInt & kDyingInfectedBit) && !m_Handle->HasStatus(STATUS_DIED))
-        SetPlague(true);
+        SetPlague(true, true, 1);
 }
 
 bool CPropertyDying::Init(const CValueArray* values, int32_t, bool)
@@ -200,9 +206,11 @@ int32_t CPropertyDying::HandleMessage(CMessageBlock& msg)
         mount->SetLinkedHID(HID_INVALID);
         return 1;
     }
-    case PMSG_DIE_INFECT:
-        SetPlague(msg.Param(0) == 1);
+    case PMSG_DIE_INFECT: {
+        const bool three = msg.Count() == 3;
+        SetPlague(msg.Param(0) == 1, !three || msg.Param(1) == 1, three ? msg.Param(2) : 1);
         return 0;
+    }
     case PMSG_DIE_SHOWDEAD:
         m_Handle->AbortAllProperties();
         m_Handle->SetAnimationAt(m_DieAnim, m_Handle->GetAnimationLabelTime(m_DieAnim, kDyingLabelEnd), kDyingAnimSpeed, false,
@@ -274,6 +282,11 @@ int32_t CPropertyDying::Die(CMessageBlock& msg)
                 m_Handle->RequestPropertyEnable(id, false);
         NotifyDeathListeners();
         return 0;
+    }
+    if (m_MatchInt & kDyingCarrierBit) {
+        SetPlague(false, true, 1);
+        if (hm)
+            hm->AddParticle(std::make_unique<CPestCloudParticle>(hm, m_Handle->GetPos(), kDyingCorpseCloudMs), 0);
     }
     m_Handle->SendMessage(CMessageBlock(PMSG_PTTOPT_ABORT, {}));
     m_Handle->SendMessage(CMessageBlock(PMSG_ATTACK_ABORT, {}));
@@ -373,21 +386,40 @@ void CPropertyDying::EndRob()
     }
 }
 
-void CPropertyDying::SetPlague(bool on)
+void CPropertyDying::SetPlague(bool on, bool withCloud, int32_t kind)
 {
     if (m_Handle->CheckMatchBits(kDyingNoPlagueCode))
         return;
+    CHandleManager* hm = m_Handle->GetHandleManager();
     if (on) {
         if (m_MatchInt & (kDyingInfectedBit | kDyingImmuneBit))
             return;
         m_MatchInt |= kDyingInfectedBit;
-        // TODO: the plague cloud over the unit comes with the plague effects.
+        if (!withCloud || !hm)
+            return;
+        StopPestCloud();
+        // The cloud lives in the world's list (it decides, so it ticks and is saved there); the
+        // unit keeps its link, which goes with the unit's other carried effects at its death.
+        hm->AddParticle(CPestCloudParticle::CPestCloudParticleOnUnit(hm, *m_Handle, CPestCloudParticle::UNIT_CLOUD_MS, kind), 0);
+        m_PestParticleID = m_Handle->AddLinkedEffect(std::string(), Vector3(), -1);
+        if (kind == kDyingUnluckyKind)
+            hm->GetEconomy().Feedback().PlaySoundEvent3D("SFX_PECH2", m_Handle->GetWorldPos(m_Handle->GetPos()));
         return;
     }
     if ((m_MatchInt & kDyingInfectedBit) && !(m_MatchInt & kDyingCarrierBit)) {
         m_MatchInt &= ~kDyingInfectedBit;
-        m_PestParticleID = -1;
+        StopPestCloud();
     }
+}
+
+void CPropertyDying::StopPestCloud()
+{
+    if (CHandleManager* hm = m_Handle->GetHandleManager())
+        if (CPestCloudParticle* cloud = CPestCloudParticle::FindOnUnit(*hm, m_Handle->GetHID()))
+            cloud->Stop();
+    if (m_PestParticleID != -1)
+        m_Handle->StopLinkedEffect(m_PestParticleID);
+    m_PestParticleID = -1;
 }
 
 bool CPropertyDying::CheckLoaded(const CHandleManager& manager) const

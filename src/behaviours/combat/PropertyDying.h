@@ -27,13 +27,16 @@ public:
     int32_t GetStatus() const { return m_Status; }
     int32_t GetDieCounter() const { return m_DieCounter; }
     size_t GetListenerCount() const { return m_Listeners.size(); }
+    int32_t GetPestParticleID() const { return m_PestParticleID; }
 
 private:
     int32_t Die(CMessageBlock& msg);
     void NotifyDeathListeners();
     void StartCorpseTimers();
     void EndRob();
-    void SetPlague(bool on);
+    // The plague on or off; a carrier stays infected, the immune are never.
+    void SetPlague(bool on, bool withCloud, int32_t kind);
+    void StopPestCloud();
 
     int32_t m_DieAnim = 0;
     int32_t m_DieCounter = 0;

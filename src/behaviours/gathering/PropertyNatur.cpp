@@ -1,5 +1,6 @@
 #include "behaviours/gathering/PropertyNatur.h"
 
+#include "behaviours/combat/PestCloudParticle.h"
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
 #include "game/GameEngine.h"
@@ -14,6 +15,8 @@
 #include "objects/PropertyIds.h"
 #include "world/SectorGrid.h"
 
+#include <memory>
+
 namespace {
 constexpr uint32_t kNaturSizeValue = 60001;
 constexpr uint32_t kNaturMatchValue = 60002;
@@ -23,7 +26,9 @@ constexpr int32_t kNaturSnapKind = 3;
 constexpr float kNaturAnimSpeed = 128.0f;
 constexpr int32_t kNaturSightValue = 18;
 constexpr int32_t kNaturViewFlags = 3;
-constexpr int32_t kNaturCheckFlagMsg = 0x0105;
+constexpr int32_t kNaturPestEveryMs = 5000;
+constexpr int32_t kNaturPestCloudMs = 50000;
+constexpr int32_t kNaturTimerGroup = 128;
 constexpr int32_t kNaturTickMs = 100;
 constexpr Fixed kFlagReach = 4 * 4096;
 constexpr int32_t kFlagTakenByMe = 228;
@@ -76,7 +81,13 @@ bool CPropertyNatur::Init(const CValueArray* values, int32_t handleList, bool)
         if (hm)
             hm->ChangeFlagsCounter(handleList, true);
     }
-    // TODO: plague sources wait for the plague cloud effect.
+    if (HasMatchBits(kPlagueSourceCode)) {
+        // Only the lists that are not ticked need the ticks on demand: in a ticked list the
+        // object would tick twice a cycle and let its clouds go twice as often.
+        if (hm && (handleList == HANDLE_LIST_TREES || handleList == HANDLE_LIST_RESOURCES))
+            hm->AddGameTickOnDemand(m_Handle->GetHID());
+        AddTimer(kNaturPestEveryMs, CMessageBlock(PMSG_NATUR_PEST, {}), true, kNaturTimerGroup);
+    }
     return true;
 }
 
@@ -94,14 +105,21 @@ bool CPropertyNatur::Serialize(CTextArchive& archive)
             m_MatchInt = entry->values->GetInt(kNaturMatchValue);
     if (BlocksPathsOnLand())
         m_Handle->SnapToGrid(m_NaturSize, kNaturSnapKind, false, true, 1);
+    // The record keeps no timers: a plague source starts its five seconds anew.
+    if (HasMatchBits(kPlagueSourceCode))
+        AddTimer(kNaturPestEveryMs, CMessageBlock(PMSG_NATUR_PEST, {}), true, kNaturTimerGroup);
     return true;
 }
 
 int32_t CPropertyNatur::HandleMessage(CMessageBlock& msg)
 {
     switch (msg.Id()) {
-    case kNaturCheckFlagMsg:
+    case PMSG_NATUR_CHECK_FLAG:
         CheckFlag();
+        return 1;
+    case PMSG_NATUR_PEST:
+        if (CHandleManager* hm = m_Handle->GetHandleManager())
+            hm->AddParticle(std::make_unique<CPestCloudParticle>(hm, m_Handle->GetPos(), kNaturPestCloudMs), 0);
         return 1;
     default:
         return -1;

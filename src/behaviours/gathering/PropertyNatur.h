@@ -1,7 +1,8 @@
 #pragma once
 // CPropertyNatur: a decoration the level places (rocks, bushes, plants): its footprint on the
 // grid and the roles its match bits give it: an animation from the start, a view that keeps
-// the land around it visible to everyone, and a flag that the units standing nearest take.
+// the land around it visible to everyone, a flag that the units standing nearest take, and a
+// plague source that lets a cloud go every five seconds.
 //
 // Threads: game thread only.
 #include "behaviours/Property.h"
@@ -12,6 +13,7 @@ public:
     static constexpr int32_t kAnimatedCode = 0x0105;
     static constexpr int32_t kViewSourceCode = 0x0205;
     static constexpr int32_t kFlagCode = 0x0405;
+    static constexpr int32_t kPlagueSourceCode = 0x0805;
     static constexpr int32_t kBlockingCode = 0x1005;
     // Colour of a flag nobody holds.
     static constexpr int32_t kUnheldColour = 9;

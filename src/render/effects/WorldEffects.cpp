@@ -149,6 +149,12 @@ void CWorldEffects::MoveCarriedEffect(int32_t id, const Vector3& world)
         effect->SetPositionVector(world);
 }
 
+void CWorldEffects::ScaleCarriedEffect(int32_t id, float scale)
+{
+    if (CWorldEffect* effect = m_List.Find(id))
+        effect->SetScale(scale);
+}
+
 void CWorldEffects::StopCarriedEffect(int32_t id)
 {
     if (CWorldEffect* effect = m_List.Find(id))

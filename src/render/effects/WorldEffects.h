@@ -96,6 +96,7 @@ public:
     int32_t StartCarriedEffect(const std::string& effectFile, const Vector3& world) override;
     void MoveCarriedEffect(int32_t id, const Vector3& world) override;
     void StopCarriedEffect(int32_t id) override;
+    void ScaleCarriedEffect(int32_t id, float scale) override;
     void StartLinkedEffect(const std::string& effectFile, HID object, int32_t effectId, const Vector3& offset) override;
     void StopLinkedEffect(HID object, int32_t effectId) override;
     // The running effect an object carries under that id; null when there is none.
