@@ -6,6 +6,11 @@
 #include "render/effects/ObjectEffect.h"
 #include "render/effects/ParticleEffect.h"
 #include "support/LogCapture.h"
+#include "support/TestPaths.h"
+
+#include <fstream>
+#include <sstream>
+#include <string>
 
 using namespace effecttest;
 
@@ -264,5 +269,27 @@ TEST(ObjectFade, FadeInHoldFadeOutAndLoop)
                 EXPECT_TRUE(part.IsActive());
             }
         }
+    }
+}
+
+TEST(PefReader, ThePlaguesEffectsAreLoopingSmokeOfTheDemoSet)
+{
+    // The free cloud's, the sick unit's and the unlucky one's; looked up by lower-case name.
+    for (const char* name : {"data/effects/pestwolke.pef", "data/effects/pest.pef", "data/effects/pechgehabt.pef"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(std::string(KORVANTH_SOURCE_DIR) + "/" + name, std::ios::binary);
+        ASSERT_TRUE(in) << "the demo set holds it";
+        std::stringstream text;
+        text << in.rdbuf();
+        CEffectManager manager;
+        LogCapture log;
+        auto effect = Load(manager, name, text.str());
+        ASSERT_TRUE(effect);
+        ASSERT_EQ(effect->GetParts().size(), 1u);
+        const CParticleEffectTemplate& p = ParticleTemplate(*effect);
+        EXPECT_EQ(p.TextureName, "data/textures/effects/rauch.tga");
+        EXPECT_EQ(p.Loop, 1) << "it lasts as long as its cloud";
+        EXPECT_GT(p.Emit, 0);
+        EXPECT_EQ(log.Count(LOG_WARNING | LOG_ERROR), 0u) << log.All();
     }
 }
