@@ -1,0 +1,97 @@
+// The real program on the demo level with reeds that are a plague source beside the west camp's
+// soldiers: the reeds let a cloud go, the soldiers fall sick under a cloud of their own, and the
+// savegame holds the clouds with the sick one's HID.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "game/GameSavegame.h"
+#include "support/RealGame.h"
+#include "support/ScratchFolder.h"
+#include "support/TestPaths.h"
+
+namespace fs = std::filesystem;
+
+namespace plague_e2e {
+
+constexpr int kSettledPass = 150;
+// Beside the west camp's three soldiers (3264, 8000 ... 8256).
+constexpr int kReedsX = 3392, kReedsZ = 8128;
+
+std::string ReadText(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The demo level with one more reed, whose type is made a plague source.
+bool WritePlagueLevel(const fs::path& folder)
+{
+    WriteDemoLevelWithObjects(folder, "[OBJECT]\n{\nOBJ_GUID 5603\nOBJ_POSITION " + std::to_string(kReedsX) + ".0 560.0 " +
+                                          std::to_string(kReedsZ) + ".0\nOBJ_YROT 0.0\n}\n");
+    const fs::path source = fs::path(KORVANTH_SOURCE_DIR) / "data" / "gifcon";
+    const fs::path gifcon = folder / "data" / "gifcon";
+    fs::remove(gifcon);
+    fs::create_directory(gifcon);
+    for (const auto& entry : fs::directory_iterator(source))
+        if (entry.path().filename() != "property.ini")
+            fs::create_symlink(entry.path(), gifcon / entry.path().filename());
+    std::string types = ReadText(source / "property.ini");
+    const size_t reeds = types.find("GUID 5603");
+    const std::string match = "VALUEID 60002 0 0 0";
+    const size_t at = reeds == std::string::npos ? reeds : types.find(match, reeds);
+    if (at == std::string::npos)
+        return false;
+    types.replace(at, match.size(), "VALUEID 60002 0 0 2048");
+    std::ofstream(gifcon / "property.ini", std::ios::binary) << types;
+    return true;
+}
+
+TEST(PlagueEndToEnd, SoldiersBesideAPlagueSourceFallSickUnderItsClouds)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("plaguee2e");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    ASSERT_TRUE(WritePlagueLevel(dir)) << "the reeds' type lost its match value";
+    fs::create_directories(dir / "savegame");
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
+
+    int p = kSettledPass;
+    std::string script = kWaitForLevelStart;
+    auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
+    at(p, "screenshot start.bmp");
+    // The first cloud goes after five seconds of play.
+    at(p + 200, "screenshot sick.bmp");
+    at(p + 201, "key F12");
+    int pass = p + 207;
+    script += TypedLine("serialize(\"plague.sav\",1)", pass);
+    at(pass + 5, "key F12");
+    at(pass + 10, "quit");
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(600)), 0);
+    // KORVANTH_PLAGUE_SHOTS=<folder> keeps the screenshots and the log for a look.
+    KeepShotsForALook(dir, "KORVANTH_PLAGUE_SHOTS", "plague_");
+    const std::string log = RealGameLog(dir);
+
+    std::string saved;
+    ASSERT_TRUE(CGameSavegame::ReadText((dir / "savegame" / "plague.sav").string(), saved)) << log;
+    size_t free = 0, onUnit = 0;
+    for (size_t at14 = saved.find("<ParticleID>14</>"); at14 != std::string::npos; at14 = saved.find("<ParticleID>14</>", at14 + 1)) {
+        const std::string record = saved.substr(at14, 400);
+        if (record.find("<m_Type>1</>") != std::string::npos)
+            ++free;
+        if (record.find("<m_Type>2</>") != std::string::npos && record.find("<m_InfectedHID>0</>") == std::string::npos)
+            ++onUnit;
+    }
+    EXPECT_GE(free, 1u) << "the reeds let a cloud go";
+    EXPECT_GE(onUnit, 1u) << "a soldier fell sick";
+}
+
+} // namespace plague_e2e
