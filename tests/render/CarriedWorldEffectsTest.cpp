@@ -13,6 +13,10 @@
 #include "objects/ObjectTestWorld.h"
 #include "render/effects/EffectParticle.h"
 #include "render/effects/WorldEffects.h"
+#include "behaviours/combat/PestCloudParticle.h"
+#include "core/Point3D.h"
+
+#include <memory>
 
 #include <cmath>
 #include <string>
@@ -148,3 +152,24 @@ TEST_F(CarriedWorldEffects, OneShotsAreShownButNotKeptByAnId)
 }
 
 } // namespace
+
+TEST_F(CarriedWorldEffects, APlagueCloudsSmokeShowsWhereItWandersShrinksWithItAndStopsWithIt)
+{
+    ASSERT_TRUE(Load(effects.GetManager(), "data/effects/pestwolke.pef", ParticleEffect("LOOP 1\nEMIT 5\nLIFE 0.5\n")));
+    const CPoint3D at(CPoint2D(IntToFixed(5), IntToFixed(6)), 0);
+    auto cloud = std::make_unique<CPestCloudParticle>(&world.hm(), at, 30000);
+    cloud->UpdateFrame(0);
+    auto* smoke = dynamic_cast<CEffectParticle*>(effects.GetList().Find(effects.GetList().GetLastId()));
+    ASSERT_NE(smoke, nullptr);
+    const auto toWorld = [this](const CPoint3D& p) {
+        return Vector3(FixedToFloat(p.m_x) * world.hm().GetTileSize(0), FixedToFloat(p.m_y) * world.hm().GetTileSize(1),
+                       FixedToFloat(p.m_z) * world.hm().GetTileSize(2));
+    };
+    ExpectNear(smoke->GetPosition(), toWorld(at));
+    ASSERT_TRUE(cloud->Tick());
+    ExpectNear(smoke->GetPosition(), toWorld(cloud->GetPos()));
+    ASSERT_NE(smoke->GetEffect(), nullptr);
+    EXPECT_NEAR(smoke->GetEffect()->GetScale(), 29900 * 0.00004f, 1e-4f);
+    cloud.reset();
+    EXPECT_TRUE(smoke->IsStopped());
+}
