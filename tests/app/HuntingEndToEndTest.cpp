@@ -52,20 +52,8 @@ bool WriteHuntLevel(const fs::path& folder)
     std::snprintf(deer, sizeof deer, "[OBJECT]\n{\nOBJ_GUID 5501\nOBJ_POSITION %d.0 560.0 %d.0\nOBJ_YROT 90.0\n}\n",
                   kDeerX, kDeerZ);
     WriteDemoLevelWithObjects(folder, LevelObject(5106, kHunterX, kHunterZ, 0, 0) + deer);
-    const fs::path source = fs::path(KORVANTH_SOURCE_DIR) / "data" / "gifcon";
-    const fs::path gifcon = folder / "data" / "gifcon";
-    fs::remove(gifcon);
-    fs::create_directory(gifcon);
-    for (const auto& entry : fs::directory_iterator(source))
-        if (entry.path().filename() != "property.ini")
-            fs::create_symlink(entry.path(), gifcon / entry.path().filename());
-    std::string types = ReadText(source / "property.ini");
-    const std::string roams = "VALUEID 210001 0 0 8192";
-    const size_t at = types.find(roams);
-    if (at == std::string::npos)
+    if (!WriteDemoTypesReplacing(folder, "", "VALUEID 210001 0 0 8192", "VALUEID 210001 0 0 0"))
         return false;
-    types.replace(at, roams.size(), "VALUEID 210001 0 0 0");
-    std::ofstream(gifcon / "property.ini", std::ios::binary) << types;
     // A deer two blows fell (one leaves it standing) and a hunter who cuts 300 a minute: a short run.
     const fs::path levels = folder / "data" / "levels" / "multiplayer";
     std::string lvl = ReadText(levels / "riverford.lvl");

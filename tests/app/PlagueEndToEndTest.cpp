@@ -6,13 +6,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "game/GameSavegame.h"
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
-#include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
 
@@ -22,35 +20,12 @@ constexpr int kSettledPass = 150;
 // Beside the west camp's three soldiers (3264, 8000 ... 8256).
 constexpr int kReedsX = 3392, kReedsZ = 8128;
 
-std::string ReadText(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The demo level with one more reed, whose type is made a plague source.
 bool WritePlagueLevel(const fs::path& folder)
 {
     WriteDemoLevelWithObjects(folder, "[OBJECT]\n{\nOBJ_GUID 5603\nOBJ_POSITION " + std::to_string(kReedsX) + ".0 560.0 " +
                                           std::to_string(kReedsZ) + ".0\nOBJ_YROT 0.0\n}\n");
-    const fs::path source = fs::path(KORVANTH_SOURCE_DIR) / "data" / "gifcon";
-    const fs::path gifcon = folder / "data" / "gifcon";
-    fs::remove(gifcon);
-    fs::create_directory(gifcon);
-    for (const auto& entry : fs::directory_iterator(source))
-        if (entry.path().filename() != "property.ini")
-            fs::create_symlink(entry.path(), gifcon / entry.path().filename());
-    std::string types = ReadText(source / "property.ini");
-    const size_t reeds = types.find("GUID 5603");
-    const std::string match = "VALUEID 60002 0 0 0";
-    const size_t at = reeds == std::string::npos ? reeds : types.find(match, reeds);
-    if (at == std::string::npos)
-        return false;
-    types.replace(at, match.size(), "VALUEID 60002 0 0 2048");
-    std::ofstream(gifcon / "property.ini", std::ios::binary) << types;
-    return true;
+    return WriteDemoTypesReplacing(folder, "GUID 5603", "VALUEID 60002 0 0 0", "VALUEID 60002 0 0 2048");
 }
 
 TEST(PlagueEndToEnd, SoldiersBesideAPlagueSourceFallSickUnderItsClouds)

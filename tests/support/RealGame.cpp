@@ -81,6 +81,27 @@ bool WriteDemoLevelWithConfig(const fs::path& folder, const std::string& from, c
     return true;
 }
 
+bool WriteDemoTypesReplacing(const fs::path& folder, const std::string& after, const std::string& from,
+                             const std::string& to)
+{
+    const fs::path source = fs::path(KORVANTH_SOURCE_DIR) / "data" / "gifcon";
+    const fs::path gifcon = folder / "data" / "gifcon";
+    fs::remove(gifcon);
+    fs::create_directory(gifcon);
+    for (const auto& entry : fs::directory_iterator(source))
+        if (entry.path().filename() != "property.ini")
+            fs::create_symlink(entry.path(), gifcon / entry.path().filename());
+    std::ifstream in(source / "property.ini", std::ios::binary);
+    std::string types((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t start = after.empty() ? 0 : types.find(after);
+    const size_t at = start == std::string::npos ? start : types.find(from, start);
+    if (at == std::string::npos)
+        return false;
+    types.replace(at, from.size(), to);
+    std::ofstream(gifcon / "property.ini", std::ios::binary) << types;
+    return true;
+}
+
 std::string LevelObject(int guid, int x, int z, int rot, int colour)
 {
     // Level files give the turn in radians.

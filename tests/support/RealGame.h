@@ -50,6 +50,10 @@ void WriteDemoLevelWithObjects(const std::filesystem::path& folder, const std::s
 // false when the level no longer holds `from`.
 bool WriteDemoLevelWithConfig(const std::filesystem::path& folder, const std::string& from, const std::string& to,
                               const std::string& extraObjects);
+// After one of the above: the demo types with the first `from` after `after` (the start when
+// empty) replaced by `to`, the other type files still linked; false when the types lack it.
+bool WriteDemoTypesReplacing(const std::filesystem::path& folder, const std::string& after, const std::string& from,
+                             const std::string& to);
 // One level object: type, position on the ground (x, z), turn in degrees, player colour.
 std::string LevelObject(int guid, int x, int z, int rot, int colour);
 
