@@ -3,7 +3,9 @@
 // savegame holds the clouds with the sick one's HID.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -42,28 +44,41 @@ TEST(PlagueEndToEnd, SoldiersBesideAPlagueSourceFallSickUnderItsClouds)
     std::string script = kWaitForLevelStart;
     auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
     at(p, "screenshot start.bmp");
-    // The first cloud goes after five seconds of play.
-    at(p + 200, "screenshot sick.bmp");
-    at(p + 201, "key F12");
-    int pass = p + 207;
-    script += TypedLine("serialize(\"plague.sav\",1)", pass);
-    at(pass + 5, "key F12");
-    at(pass + 10, "quit");
+    // The first cloud goes after five seconds of play and a sick soldier's cloud lasts ten; a
+    // pass is 1/60 s of game time on a quick machine and up to two steps on a loaded one, so
+    // savegames at four passes cover that window on either.
+    const int saves[] = {120, 200, 300, 420};
+    for (size_t i = 0; i < std::size(saves); ++i) {
+        if (i == 1)
+            at(p + saves[i] - 1, "screenshot sick.bmp");
+        at(p + saves[i], "key F12");
+        int pass = p + saves[i] + 6;
+        script += TypedLine("serialize(\"plague" + std::to_string(i) + ".sav\",1)", pass);
+        at(pass + 5, "key F12");
+    }
+    at(p + 480, "quit");
     const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
     ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(600)), 0);
     // KORVANTH_PLAGUE_SHOTS=<folder> keeps the screenshots and the log for a look.
     KeepShotsForALook(dir, "KORVANTH_PLAGUE_SHOTS", "plague_");
     const std::string log = RealGameLog(dir);
 
-    std::string saved;
-    ASSERT_TRUE(CGameSavegame::ReadText((dir / "savegame" / "plague.sav").string(), saved)) << log;
     size_t free = 0, onUnit = 0;
-    for (size_t at14 = saved.find("<ParticleID>14</>"); at14 != std::string::npos; at14 = saved.find("<ParticleID>14</>", at14 + 1)) {
-        const std::string record = saved.substr(at14, 400);
-        if (record.find("<m_Type>1</>") != std::string::npos)
-            ++free;
-        if (record.find("<m_Type>2</>") != std::string::npos && record.find("<m_InfectedHID>0</>") == std::string::npos)
-            ++onUnit;
+    for (size_t i = 0; i < std::size(saves); ++i) {
+        std::string saved;
+        const fs::path file = dir / "savegame" / ("plague" + std::to_string(i) + ".sav");
+        ASSERT_TRUE(CGameSavegame::ReadText(file.string(), saved)) << file << "\n" << log;
+        size_t freeHere = 0, onUnitHere = 0;
+        for (size_t at14 = saved.find("<ParticleID>14</>"); at14 != std::string::npos;
+             at14 = saved.find("<ParticleID>14</>", at14 + 1)) {
+            const std::string record = saved.substr(at14, 400);
+            if (record.find("<m_Type>1</>") != std::string::npos)
+                ++freeHere;
+            if (record.find("<m_Type>2</>") != std::string::npos && record.find("<m_InfectedHID>0</>") == std::string::npos)
+                ++onUnitHere;
+        }
+        free = std::max(free, freeHere);
+        onUnit = std::max(onUnit, onUnitHere);
     }
     EXPECT_GE(free, 1u) << "the reeds let a cloud go";
     EXPECT_GE(onUnit, 1u) << "a soldier fell sick";
