@@ -49,7 +49,7 @@ TEST(PlagueEndToEnd, SoldiersBesideAPlagueSourceFallSickUnderItsClouds)
     // savegames at four passes cover that window on either.
     const int saves[] = {120, 200, 300, 420};
     for (size_t i = 0; i < std::size(saves); ++i) {
-        if (i == 1)
+        if (i == 0)
             at(p + saves[i] - 1, "screenshot sick.bmp");
         at(p + saves[i], "key F12");
         int pass = p + saves[i] + 6;
