@@ -19,13 +19,13 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerWorld.h"
 #include "objects/HandleManagerFrame.h"
-#include "objects/HandleManagerDrawing.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
 #include "objects/Selection.h"
+#include "render/handles/HandleListDrawing.h"
 #include "render/handles/RenderContext.h"
 #include "world/DiscoveredHandleList.h"
 #include "world/HeightMap.h"
@@ -520,7 +520,7 @@ std::string CHandleCommandGroup::Execute(int32_t commandId)
         return "ok";
     case kToggleShowAttackStatus: {
         // The display lives with the drawing: a game without one has nothing to show it on.
-        CRenderContext* context = handles->Drawing().GetRenderContext();
+        CRenderContext* context = RenderContextOf(*handles);
         if (!context)
             return CGeneralCommandGroup::NotAvailable(kHandleCommands[commandId].name);
         context->m_ShowAttackDebug = !context->m_ShowAttackDebug;

@@ -8,7 +8,6 @@
 
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
-#include "objects/HandleManagerDrawing.h"
 #include "objects/HandleStatus.h"
 #include "objects/PropertyIds.h"
 #include "objects/VisualProxy.h"
@@ -86,7 +85,7 @@ void CGameEngine::GetTexturePoolSizes(int32_t& statics, int32_t& frames) const
 
 std::unique_ptr<IVisualProxy> CGameEngine::CreateMeshHandle(const std::string& model, CHandle& owner)
 {
-    IVisualServices* looks = m_HandleManager ? m_HandleManager->Drawing().GetVisualServices() : nullptr;
+    IVisualServices* looks = m_HandleManager ? m_HandleManager->GetVisualServices() : nullptr;
     return looks ? looks->CreateModelVisual(owner, model) : nullptr;
 }
 

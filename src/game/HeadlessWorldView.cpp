@@ -5,9 +5,9 @@
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
-#include "objects/HandleManagerDrawing.h"
 #include "objects/ModelVisual.h"
 #include "objects/ProjectCatalog.h"
+#include "objects/VisualProxy.h"
 #include "world/TerrainGround.h"
 
 CHeadlessWorldView::CHeadlessWorldView(CGameEngine& game, IModelService& models) : m_Game(game), m_Models(models) {}
@@ -15,8 +15,8 @@ CHeadlessWorldView::CHeadlessWorldView(CGameEngine& game, IModelService& models)
 CHeadlessWorldView::~CHeadlessWorldView()
 {
     if (CHandleManager* handles = m_Game.GetHandleManager())
-        if (handles->Drawing().GetVisualServices() == this)
-            handles->Drawing().SetDrawing(nullptr, nullptr, nullptr);
+        if (handles->GetVisualServices() == this)
+            handles->SetVisualServices(nullptr);
 }
 
 std::unique_ptr<CTerrainGround> CHeadlessWorldView::MakeTerrain(bool layered)
@@ -80,5 +80,7 @@ void AttachHeadlessWorldView(CGameEngine& game, IModelService& models)
     auto view = std::make_unique<CHeadlessWorldView>(game, models);
     CHeadlessWorldView* raw = view.get();
     game.SetWorldView(std::move(view));
-    game.GetHandleManager()->Drawing().SetDrawing(nullptr, raw, nullptr);
+    // No passes: nothing is drawn or picked.
+    game.GetHandleManager()->SetHandleDrawing(nullptr);
+    game.GetHandleManager()->SetVisualServices(raw);
 }

@@ -17,8 +17,8 @@
 #include "input/DIEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
-#include "objects/HandleManagerDrawing.h"
 #include "render/effects/GroundDecal.h"
+#include "render/handles/HandleListDrawing.h"
 #include "render/world/RangeCircles.h"
 #include "sound/SoundManager.h"
 
@@ -40,6 +40,14 @@ constexpr int32_t kBuildMenuRefreshMs = 500;
 constexpr int32_t kTaxSoundFlags = 18;
 constexpr int32_t kTaxSoundGroup = 1;
 constexpr const char* kOrderMarkerTexture = "data/Textures/Selektion/zielpunkt.tga";
+
+// The world's passes, whose hover marker and overhead display follow the pointer; none while
+// nothing is drawn.
+CHandleListDrawing* WorldDrawing(CGameEngine* game)
+{
+    const CHandleManager* hm = game ? game->GetHandleManager() : nullptr;
+    return hm ? HandleListDrawingOf(*hm) : nullptr;
+}
 
 }  // namespace
 
@@ -409,15 +417,14 @@ int CIngameGui::OnMessage(int32_t* block)
             // The toolbar asks the pointer's place when the shown type changes.
             if (m_GameViewLayer)
                 MousePointer().SetPosition(PointerPos{block[2], block[3]}, false);
-            // The world's hover marker and overhead display follow the pointer.
-            if (CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr)
-                hm->Drawing().SetPointerPosition(true, block[2], block[3]);
+            if (CHandleListDrawing* drawing = WorldDrawing(m_GameEngine))
+                drawing->SetPointerPosition(true, block[2], block[3]);
             UpdateHoverTarget(block[2], block[3]);
         }
         return 0;
     case GAMEVIEW_LEAVE:
-        if (CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr)
-            hm->Drawing().SetPointerPosition(false, hm->Drawing().GetPointerX(), hm->Drawing().GetPointerY());
+        if (CHandleListDrawing* drawing = WorldDrawing(m_GameEngine))
+            drawing->SetPointerPosition(false, drawing->GetPointerX(), drawing->GetPointerY());
         return 0;
     case GAMEVIEW_LEFT_CLICK: return 0;
     case GAMEVIEW_LEFT_DBLCLK:

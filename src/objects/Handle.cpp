@@ -10,11 +10,11 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/HandleManagerWorld.h"
-#include "objects/HandleManagerDrawing.h"
 #include "objects/HandleType.h"
 #include "objects/MessageIds.h"
 #include "objects/PlayerUpgrades.h"
 #include "objects/ProjectCatalog.h"
+#include "objects/VisualProxy.h"
 #include "world/DiscoveredHandle.h"
 #include "world/SectorGrid.h"
 #include "world/WorldParticleRecord.h"
@@ -167,7 +167,8 @@ bool CHandle::SetupRender(bool count, bool count2)
     UpdateWorldMatrix();
     InitHitZones();
     InitFireArray();
-    m_HealthBarTexture = m_HandleManager ? m_HandleManager->Drawing().GetHealthBarTexture() : nullptr;
+    const IHandleDrawing* drawing = m_HandleManager ? m_HandleManager->GetHandleDrawing() : nullptr;
+    m_HealthBarTexture = drawing ? drawing->GetHealthBarTexture() : nullptr;
     if ((count || count2) && GetHandleList() < HANDLE_LIST_PLAYER_COUNT) {
         if (CPlayer* player = GetPlayer()) {
             player->AddResource(RESOURCE_LIVINGSPACE_USED, m_HandleValues.GetCurrent(VALUE_HOUSING));

@@ -10,7 +10,6 @@
 #include "engine/object3d/ModelInstance.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
-#include "objects/HandleManagerDrawing.h"
 #include "objects/HandleStatus.h"
 #include "objects/PlayerColours.h"
 #include "objects/MessageBlock.h"
@@ -131,7 +130,7 @@ void CHandle::SetRenderHandle(std::unique_ptr<IVisualProxy> handle)
 
 void CHandle::CreateRenderHandle(GUID guid, IModelInstance* object, bool swap)
 {
-    IVisualServices* visuals = m_HandleManager ? m_HandleManager->Drawing().GetVisualServices() : nullptr;
+    IVisualServices* visuals = m_HandleManager ? m_HandleManager->GetVisualServices() : nullptr;
     if (!visuals)
         return;
     if (guid >= kPatternGuidFirst && guid <= kPatternGuidLast) {

@@ -9,10 +9,10 @@
 #include "engine/maths/KeyTrack.h"
 #include "core/ValueArray.h"
 #include "objects/HandleManager.h"
-#include "objects/HandleManagerDrawing.h"
 #include "objects/HandleManagerWorld.h"
 #include "objects/HandleType.h"
 #include "objects/PropertyIds.h"
+#include "objects/VisualProxy.h"
 #include "path/PathPlanner.h"
 #include "path/StepHelpers.h"
 
@@ -163,7 +163,8 @@ float CHandle::GetTopHeight() const
 
 bool CHandle::IsInScreenRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
-    return m_HandleManager && m_HandleManager->Drawing().IsHandleInScreenRect(*this, left, top, right, bottom);
+    const IHandleDrawing* drawing = m_HandleManager ? m_HandleManager->GetHandleDrawing() : nullptr;
+    return drawing && drawing->IsHandleInScreenRect(*this, left, top, right, bottom);
 }
 
 bool CHandle::CheckPlacement()

@@ -12,7 +12,6 @@
 #include "objects/DamageTables.h"
 #include "objects/Handle.h"
 #include "objects/HandleManagerCastle.h"
-#include "objects/HandleManagerDrawing.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/HandleManagerFrame.h"
 #include "objects/HandleManagerLevelData.h"
@@ -54,7 +53,6 @@ CHandleManager::CHandleManager(CGameEngine* engine)
     m_LevelData = std::make_unique<CHandleManagerLevelData>(*this);
     // The rule files and combat tables are read by InitLevel from the level's data folder, so
     // that a headless manager outside the data folder logs no missing files.
-    m_Drawing = std::make_unique<CHandleManagerDrawing>(m_Registry);
     m_Frame = std::make_unique<CHandleManagerFrame>(*this);
     m_World = std::make_unique<CHandleManagerWorld>(*this);
     m_Players.ResetFightModes(0);

@@ -50,7 +50,8 @@ class CPlayerUpgrades;
 class CTournament;
 class CDamageTables;
 class CHandleManagerEconomy;
-class CHandleManagerDrawing;
+class IHandleDrawing;
+class IVisualServices;
 class CHandleManagerFrame;
 class CHandleManagerWorld;
 class CHandleManagerCastle;
@@ -427,9 +428,14 @@ public:
     // ==== end of player commands and economy ====
     // ==== drawing passes, markers, picking and fog display ====
     // (HandleManagerDisplay.cpp)
-    // The presentation's passes (objects/HandleManagerDrawing.h).
-    CHandleManagerDrawing& Drawing() { return *m_Drawing; }
-    const CHandleManagerDrawing& Drawing() const { return *m_Drawing; }
+    // What the presentation lends the objects (objects/VisualProxy.h): the services that make
+    // their looks (a headless game's too), and the passes over the per-frame lists, owned once
+    // attached. Without services objects get no look; without passes nothing is drawn or picked.
+    void SetVisualServices(IVisualServices* visuals) { m_VisualServices = visuals; }
+    IVisualServices* GetVisualServices() const { return m_VisualServices; }
+    // Every object takes the new passes' health bar (none without passes).
+    void SetHandleDrawing(std::unique_ptr<IHandleDrawing> drawing);
+    IHandleDrawing* GetHandleDrawing() const { return m_Drawing.get(); }
     void RefreshRenderLists();
     void RefreshRenderedHandles();
     void RenderHandles(uint32_t flags);
@@ -718,7 +724,8 @@ private:
     std::unique_ptr<CHandleManagerFrame> m_Frame;
     CFireSettings m_FireSettings;
     // ---- drawing passes, markers, picking (HandleManagerDisplay.cpp) ----
-    std::unique_ptr<CHandleManagerDrawing> m_Drawing;
+    IVisualServices* m_VisualServices = nullptr;
+    std::unique_ptr<IHandleDrawing> m_Drawing;
     std::unique_ptr<CHandleManagerLevelData> m_LevelData;
     // ---- savegame, checksums, command recording and playback ----
     bool LoadHandles(CTextArchive& archive);

@@ -1,11 +1,10 @@
-// CHandleManagerDrawing, and the handle manager's fog display the renderers read. The passes
-// themselves are the presentation's (IHandleDrawing); these forward to it.
+// The handle manager's drawing passes, markers and picks, and its fog display the renderers
+// read. The passes themselves are the presentation's (IHandleDrawing); these forward to it.
 
 #include "objects/FogOfWar.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerWorld.h"
-#include "objects/HandleManagerDrawing.h"
 #include "objects/HandleRegistry.h"
 #include "objects/VisualProxy.h"
 #include "world/ByteGrid.h"
@@ -20,108 +19,53 @@ constexpr uint16_t FOGDISPLAY_UNKNOWN = 0;
 
 }  // namespace
 
-CHandleManagerDrawing::CHandleManagerDrawing(CHandleRegistry& registry) : m_Registry(registry) {}
-CHandleManagerDrawing::~CHandleManagerDrawing() = default;
-
-void CHandleManagerDrawing::SetDrawing(CRenderContext* context, IVisualServices* visuals,
-                                       std::unique_ptr<IHandleDrawing> drawing)
+void CHandleManager::SetHandleDrawing(std::unique_ptr<IHandleDrawing> drawing)
 {
-    m_RenderContext = context;
-    m_VisualServices = visuals;
-    // The new passes take their icons before the old ones give theirs back.
+    // The new passes took their icons before the old ones give theirs back.
     m_Drawing = std::move(drawing);
-}
-
-void CHandleManagerDrawing::SetHealthBarTexture(TextureEntry* texture)
-{
-    m_HealthBarTexture = texture;
+    TextureEntry* bar = m_Drawing ? m_Drawing->GetHealthBarTexture() : nullptr;
     // The objects hold the bar of the device they were set up with.
-    m_Registry.ForEach([texture](CHandle& handle) { handle.SetHealthBarTexture(texture); });
+    m_Registry.ForEach([bar](CHandle& handle) { handle.SetHealthBarTexture(bar); });
 }
 
-void CHandleManagerDrawing::RefreshRenderLists()
+void CHandleManager::RefreshRenderLists()
 {
     if (m_Drawing)
         m_Drawing->RefreshRenderLists();
 }
 
-void CHandleManagerDrawing::RefreshRenderedHandles()
+void CHandleManager::RefreshRenderedHandles()
 {
     if (m_Drawing)
         m_Drawing->RefreshRenderedHandles();
 }
 
-void CHandleManagerDrawing::RenderHandles(uint32_t flags)
+void CHandleManager::RenderHandles(uint32_t flags)
 {
     if (m_Drawing)
         m_Drawing->RenderHandles(flags);
 }
 
-void CHandleManagerDrawing::DrawHandleMarkers(uint32_t flags)
+void CHandleManager::DrawHandleMarkers(uint32_t flags)
 {
     if (m_Drawing)
         m_Drawing->DrawHandleMarkers(flags);
 }
 
-void CHandleManagerDrawing::DrawMarkerModel(const CPoint3D& point, int32_t colorIndex)
+void CHandleManager::DrawMarkerModel(const CPoint3D& point, int32_t colorIndex)
 {
     if (m_Drawing)
         m_Drawing->DrawMarkerModel(point, colorIndex);
 }
 
-CHandle* CHandleManagerDrawing::PickHandleAt(int32_t x, int32_t y, bool includeAll)
+CHandle* CHandleManager::PickHandleAt(int32_t x, int32_t y, bool includeAll)
 {
     return m_Drawing ? m_Drawing->PickHandleAt(x, y, includeAll) : nullptr;
 }
 
-bool CHandleManagerDrawing::FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player)
-{
-    return m_Drawing && m_Drawing->FindMouseTarget(result, x, y, player);
-}
-
-bool CHandleManagerDrawing::IsHandleInScreenRect(CHandle& handle, int32_t left, int32_t top, int32_t right,
-                                                 int32_t bottom) const
-{
-    return m_Drawing && m_Drawing->IsHandleInScreenRect(handle, left, top, right, bottom);
-}
-
-TextureEntry* CHandleManagerDrawing::GetRankIcon(int32_t rank) const
-{
-    return m_Drawing ? m_Drawing->GetRankIcon(rank) : nullptr;
-}
-
-TextureEntry* CHandleManagerDrawing::GetDigitIcon(int32_t digit) const
-{
-    return m_Drawing ? m_Drawing->GetDigitIcon(digit) : nullptr;
-}
-
-TextureEntry* CHandleManagerDrawing::GetBondSlaveIcon(int32_t task) const
-{
-    return m_Drawing ? m_Drawing->GetBondSlaveIcon(task) : nullptr;
-}
-
-void CHandleManagerDrawing::SetPointerPosition(bool overWorld, int32_t x, int32_t y)
-{
-    m_PointerOverWorld = overWorld;
-    m_PointerX = x;
-    m_PointerY = y;
-}
-
-void CHandleManager::RefreshRenderLists() { m_Drawing->RefreshRenderLists(); }
-void CHandleManager::RefreshRenderedHandles() { m_Drawing->RefreshRenderedHandles(); }
-void CHandleManager::RenderHandles(uint32_t flags) { m_Drawing->RenderHandles(flags); }
-void CHandleManager::DrawHandleMarkers(uint32_t flags) { m_Drawing->DrawHandleMarkers(flags); }
-void CHandleManager::DrawMarkerModel(const CPoint3D& point, int32_t colorIndex)
-{
-    m_Drawing->DrawMarkerModel(point, colorIndex);
-}
-CHandle* CHandleManager::PickHandleAt(int32_t x, int32_t y, bool includeAll)
-{
-    return m_Drawing->PickHandleAt(x, y, includeAll);
-}
 bool CHandleManager::FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player)
 {
-    return m_Drawing->FindMouseTarget(result, x, y, player);
+    return m_Drawing && m_Drawing->FindMouseTarget(result, x, y, player);
 }
 
 void CHandleManager::SetFogDebugMode(int32_t mode)

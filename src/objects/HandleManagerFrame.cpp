@@ -6,7 +6,6 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerFrame.h"
 #include "objects/HandleRegistry.h"
-#include "objects/HandleManagerDrawing.h"
 #include "objects/PropertyIds.h"
 #include "objects/VisualProxy.h"
 #include "world/WorldParticleList.h"
@@ -102,7 +101,7 @@ void CHandleManagerFrame::Update(int32_t frameMs)
 {
     CGameEngine* engine = m_Manager.GetGameEngine();
     CHandleRegistry& registry = m_Manager.Registry();
-    IVisualServices* visuals = m_Manager.Drawing().GetVisualServices();
+    IVisualServices* visuals = m_Manager.GetVisualServices();
     const bool cameraChanged = engine && engine->IsNewCamera();
     const bool newCamera = cameraChanged || m_IsListsBehindView;
     m_IsListsBehindView = cameraChanged;

@@ -1,7 +1,6 @@
 // CHandleManagerWorld, and the handle manager's fog state queries over its grids.
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerWorld.h"
-#include "objects/HandleManagerDrawing.h"
 #include "objects/FogOfWar.h"
 
 #include "core/Logger.h"
@@ -216,10 +215,10 @@ void CHandleManager::UpdateSnapshots()
 void CHandleManager::GetVisibleMapRect(CellRect& out) const
 {
     out = CellRect{0, 0, m_LevelXSize, m_LevelZSize};
-    if (!m_Drawing->GetVisualServices())
+    if (!m_VisualServices)
         return;
     CellRect rect;
-    const EViewCells seen = m_Drawing->GetVisualServices()->GetViewCells(
+    const EViewCells seen = m_VisualServices->GetViewCells(
         m_TileSize[0], m_TileSize[2], kViewGroundLow, kViewGroundHigh, rect.left, rect.top, rect.right, rect.bottom);
     if (seen == EViewCells::WholeMap)
         return;

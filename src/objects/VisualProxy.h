@@ -144,9 +144,10 @@ public:
 };
 
 // IHandleDrawing: the presentation's passes over the handle manager's per-frame lists, the
-// markers, the screen-point pick and the icons drawn over the objects. The handle manager owns
-// it once the presentation attaches one and forwards its methods of the same names; without one
-// nothing is drawn and nothing is picked.
+// markers and the screen-point picks. The handle manager owns it once the presentation attaches
+// one and forwards its methods of the same names; without one nothing is drawn and nothing is
+// picked. What the passes draw with (render context, icons, where the pointer is) stays with
+// the presentation.
 class IHandleDrawing {
 public:
     virtual ~IHandleDrawing() = default;
@@ -159,7 +160,7 @@ public:
     virtual bool FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player) = 0;
     virtual bool IsHandleInScreenRect(CHandle& handle, int32_t left, int32_t top, int32_t right,
                                       int32_t bottom) const = 0;
-    virtual TextureEntry* GetRankIcon(int32_t rank) const = 0;
-    virtual TextureEntry* GetDigitIcon(int32_t digit) const = 0;
-    virtual TextureEntry* GetBondSlaveIcon(int32_t task) const = 0;
+    // The health bar's texture, which every object set up for drawing holds; null when its file
+    // could not be loaded or there is no device.
+    virtual TextureEntry* GetHealthBarTexture() const = 0;
 };

@@ -1,6 +1,6 @@
-#include "objects/HandleManagerDrawing.h"
 #include "ObjectTestWorld.h"
 #include "objects/GroupCommandMsg.h"
+#include "objects/HandleManager.h"
 #include "objects/PlayerColours.h"
 #include "objects/VisualProxy.h"
 #include "support/LogCapture.h"
@@ -203,9 +203,7 @@ public:
     CHandle* PickHandleAt(int32_t, int32_t, bool) override { return nullptr; }
     bool FindMouseTarget(MouseTarget&, int32_t, int32_t, int32_t) override { return false; }
     bool IsHandleInScreenRect(CHandle&, int32_t, int32_t, int32_t, int32_t) const override { return false; }
-    TextureEntry* GetRankIcon(int32_t) const override { return nullptr; }
-    TextureEntry* GetDigitIcon(int32_t) const override { return nullptr; }
-    TextureEntry* GetBondSlaveIcon(int32_t) const override { return nullptr; }
+    TextureEntry* GetHealthBarTexture() const override { return nullptr; }
 
 private:
     std::vector<Marker>& m_Out;
@@ -241,7 +239,7 @@ TEST(DeferredCommands, QueuedGroupOrdersMarkTheirTargetsInTheObjectsColour)
         {"an order for one unit has no group target", {Entry(PCMD_MSGQUEUE, CMessageBlock(kCmdMove, {x1, z1}))}, {}},
     };
     std::vector<Marker> drawn;
-    w.world.hm().Drawing().SetDrawing(nullptr, nullptr, std::make_unique<MarkerRecorder>(drawn));
+    w.world.hm().SetHandleDrawing(std::make_unique<MarkerRecorder>(drawn));
     w.a->SetColorID(3);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -252,7 +250,7 @@ TEST(DeferredCommands, QueuedGroupOrdersMarkTheirTargetsInTheObjectsColour)
         w.a->DrawGroupCommandMarkers();
         EXPECT_EQ(drawn, row.marked);
     }
-    w.world.hm().Drawing().SetDrawing(nullptr, nullptr, nullptr);
+    w.world.hm().SetHandleDrawing(nullptr);
 }
 
 TEST(DeferredCommands, MarkerColoursArePlayerTintsAndWhiteBeyondThem)

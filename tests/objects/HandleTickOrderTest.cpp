@@ -5,7 +5,6 @@
 
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerFrame.h"
-#include "objects/HandleManagerDrawing.h"
 #include "objects/MessageIds.h"
 #include "objects/PlayerUpgrades.h"
 #include "objects/VisualProxy.h"
@@ -300,7 +299,7 @@ TEST(HandleManagerFrame, AfterACameraChangeTheNextFrameSortsAgainstTheViewDrawn)
 {
     DrawnView view;  // outlives the world that points at it
     TickOrderWorld w;
-    w.hm().Drawing().SetDrawing(nullptr, &view, nullptr);
+    w.hm().SetVisualServices(&view);
     const auto& fixed = w.hm().Frame().GetStaticRenderList();
     const auto has = [&fixed](const CHandle* h) { return std::find(fixed.begin(), fixed.end(), h) != fixed.end(); };
     w.hm().FrameUpdate(16);

@@ -9,9 +9,9 @@
 #include "WorldScene.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
-#include "objects/HandleManagerDrawing.h"
 #include "objects/VisualProxy.h"
 #include "platform/MessageBox.h"
+#include "render/handles/HandleListDrawing.h"
 #include "render/handles/RenderContext.h"
 #include "render/world/WorldRender.h"
 #include "support/ScratchFolder.h"
@@ -38,7 +38,7 @@ TEST(ObjectDebugTexts, EachPassWritesItsTextOnlyWhenAsked)
     CHandle* soldier = scene.m_Soldier;
     ASSERT_NE(soldier, nullptr);
     ASSERT_NE(soldier->GetRenderHandle(), nullptr);
-    CRenderContext& context = *scene.Handles().Drawing().GetRenderContext();
+    CRenderContext& context = *RenderContextOf(scene.Handles());
     soldier->SetKISelectionFlag(1, true);
     soldier->SetKISelectionFlag(6, true);
     // One frame places the object's model.
@@ -85,7 +85,7 @@ TEST(ObjectDebugTexts, TheWorldsAISwitchReachesEveryObjectInItsFrame)
     ASSERT_TRUE(device);
     CWorldScene scene(device.get());
     ASSERT_TRUE(scene.Ready());
-    CRenderContext& context = *scene.Handles().Drawing().GetRenderContext();
+    CRenderContext& context = *RenderContextOf(scene.Handles());
     scene.DrawFrame(500);
     EXPECT_TRUE(context.m_DebugTexts.empty());
     scene.World().m_IsShowKISelection = true;

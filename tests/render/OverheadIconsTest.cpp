@@ -3,7 +3,6 @@
 // in a cinema scene. The icons come from data/icons/ as the handle manager loads them.
 #include "objects/HandleManagerEconomy.h"
 #include "objects/HandleManagerWorld.h"
-#include "objects/HandleManagerDrawing.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -42,6 +41,25 @@ constexpr const char* kSetTexture = "SetTexture(0, ";
 std::unique_ptr<CRenderDevice> NullDevice()
 {
     return worldscene::MakeNullDevice(kWidth, kHeight);
+}
+
+// The icons of the passes drawing the manager's objects; none while nothing is drawn.
+using IconGetter = TextureEntry* (CHandleListDrawing::*)(int32_t) const;
+TextureEntry* Icon(const CHandleManager& hm, IconGetter icon, int32_t n)
+{
+    const CHandleListDrawing* passes = HandleListDrawingOf(hm);
+    return passes ? (passes->*icon)(n) : nullptr;
+}
+TextureEntry* RankIcon(const CHandleManager& hm, int32_t rank) { return Icon(hm, &CHandleListDrawing::GetRankIcon, rank); }
+TextureEntry* DigitIcon(const CHandleManager& hm, int32_t digit) { return Icon(hm, &CHandleListDrawing::GetDigitIcon, digit); }
+TextureEntry* BondSlaveIcon(const CHandleManager& hm, int32_t task)
+{
+    return Icon(hm, &CHandleListDrawing::GetBondSlaveIcon, task);
+}
+TextureEntry* HealthBar(const CHandleManager& hm)
+{
+    const CHandleListDrawing* passes = HandleListDrawingOf(hm);
+    return passes ? passes->GetHealthBarTexture() : nullptr;
 }
 
 // Icons of sizes that name them in the device's call log: rank r is 4 x 2^r, digit d 8 x 2^d.
@@ -426,7 +444,7 @@ TEST_F(OverheadIcons, HealthBarQuadsCarryTheBarPictureAndTheFraction)
     scene = std::make_unique<CWorldScene>(device.get());
     ASSERT_TRUE(scene->Ready());
     hm().GetGameEngine()->SetFrontEnd(&keys);
-    const TextureEntry* bar = hm().Drawing().GetHealthBarTexture();
+    const TextureEntry* bar = HealthBar(hm());
     ASSERT_TRUE(bar && bar->texture);
     CHandle* soldier = scene->m_Soldier;
     EXPECT_EQ(HandleProbe(*soldier).m_HealthBarTexture, bar);
@@ -475,7 +493,7 @@ TEST(OverheadIconFiles, NoBarPictureNoHealthBar)
     CWorldScene scene(device.get());
     ASSERT_TRUE(scene.Ready());
     CHandleManager& hm = scene.Handles();
-    EXPECT_EQ(hm.Drawing().GetHealthBarTexture(), nullptr);
+    EXPECT_EQ(HealthBar(hm), nullptr);
     CHandle* soldier = scene.m_Soldier;
     EXPECT_EQ(HandleProbe(*soldier).m_HealthBarTexture, nullptr);
     CHandleValues& values = soldier->GetValues();
@@ -514,20 +532,20 @@ TEST(OverheadIconFiles, TheDemoDataHoldsEveryIcon)
         return icon && icon->texture && device->GetTextureSize(0, icon->texture, w, h) && w == 32 && h == 32;
     };
     for (int32_t rank = 1; rank <= 8; ++rank)
-        EXPECT_TRUE(square(hm.Drawing().GetRankIcon(rank))) << "rank " << rank;
+        EXPECT_TRUE(square(RankIcon(hm, rank))) << "rank " << rank;
     for (int32_t digit = 0; digit <= 9; ++digit)
-        EXPECT_TRUE(square(hm.Drawing().GetDigitIcon(digit))) << "digit " << digit;
-    EXPECT_EQ(hm.Drawing().GetRankIcon(0), nullptr);
-    EXPECT_EQ(hm.Drawing().GetRankIcon(9), nullptr);
-    EXPECT_EQ(hm.Drawing().GetDigitIcon(10), nullptr);
+        EXPECT_TRUE(square(DigitIcon(hm, digit))) << "digit " << digit;
+    EXPECT_EQ(RankIcon(hm, 0), nullptr);
+    EXPECT_EQ(RankIcon(hm, 9), nullptr);
+    EXPECT_EQ(DigitIcon(hm, 10), nullptr);
     for (int32_t task = 0; task < 9; ++task)
-        EXPECT_TRUE(square(hm.Drawing().GetBondSlaveIcon(task))) << "task " << task;
-    EXPECT_EQ(hm.Drawing().GetBondSlaveIcon(0), hm.Drawing().GetBondSlaveIcon(4));
-    EXPECT_NE(hm.Drawing().GetBondSlaveIcon(0), hm.Drawing().GetBondSlaveIcon(1));
-    EXPECT_EQ(hm.Drawing().GetBondSlaveIcon(-1), nullptr);
-    EXPECT_EQ(hm.Drawing().GetBondSlaveIcon(9), nullptr);
+        EXPECT_TRUE(square(BondSlaveIcon(hm, task))) << "task " << task;
+    EXPECT_EQ(BondSlaveIcon(hm, 0), BondSlaveIcon(hm, 4));
+    EXPECT_NE(BondSlaveIcon(hm, 0), BondSlaveIcon(hm, 1));
+    EXPECT_EQ(BondSlaveIcon(hm, -1), nullptr);
+    EXPECT_EQ(BondSlaveIcon(hm, 9), nullptr);
     uint32_t w = 0, h = 0;
-    const TextureEntry* bar = hm.Drawing().GetHealthBarTexture();
+    const TextureEntry* bar = HealthBar(hm);
     ASSERT_TRUE(bar && bar->texture);
     EXPECT_TRUE(device->GetTextureSize(0, bar->texture, w, h));
     EXPECT_EQ(w, 16u);
@@ -536,8 +554,8 @@ TEST(OverheadIconFiles, TheDemoDataHoldsEveryIcon)
     EXPECT_FALSE(log.Contains("balken")) << log.All();
     // Every reference goes back to the cache with the device.
     AttachHandleDrawing(hm, nullptr);
-    EXPECT_EQ(hm.Drawing().GetBondSlaveIcon(0), nullptr);
-    EXPECT_EQ(hm.Drawing().GetHealthBarTexture(), nullptr);
+    EXPECT_EQ(BondSlaveIcon(hm, 0), nullptr);
+    EXPECT_EQ(HealthBar(hm), nullptr);
 }
 
 TEST(OverheadIconFiles, AMissingIconIsLoggedAndNotDrawn)
@@ -553,8 +571,8 @@ TEST(OverheadIconFiles, AMissingIconIsLoggedAndNotDrawn)
     ASSERT_TRUE(scene.Ready());
     CHandleManager& hm = scene.Handles();
     EXPECT_TRUE(log.Contains("Textur data/icons/zahl_7.tga konnte nicht geladen werden")) << log.All();
-    EXPECT_EQ(hm.Drawing().GetDigitIcon(7), nullptr);
-    EXPECT_NE(hm.Drawing().GetDigitIcon(6), nullptr);
+    EXPECT_EQ(DigitIcon(hm, 7), nullptr);
+    EXPECT_NE(DigitIcon(hm, 6), nullptr);
     // The object of group 7 still shows its health bar, just without the number.
     CHandle* soldier = scene.m_Soldier;
     hm.SetLocalPlayer(soldier->GetHandleList());
@@ -585,12 +603,12 @@ TEST(OverheadIconFiles, AHeadlessGameLoadsNoIcons)
     CWorldScene scene(nullptr);
     CHandleManager& hm = scene.Handles();
     for (int32_t rank = 1; rank <= 8; ++rank)
-        EXPECT_EQ(hm.Drawing().GetRankIcon(rank), nullptr);
+        EXPECT_EQ(RankIcon(hm, rank), nullptr);
     for (int32_t digit = 0; digit <= 9; ++digit)
-        EXPECT_EQ(hm.Drawing().GetDigitIcon(digit), nullptr);
+        EXPECT_EQ(DigitIcon(hm, digit), nullptr);
     for (int32_t task = 0; task < 9; ++task)
-        EXPECT_EQ(hm.Drawing().GetBondSlaveIcon(task), nullptr);
-    EXPECT_EQ(hm.Drawing().GetHealthBarTexture(), nullptr);
+        EXPECT_EQ(BondSlaveIcon(hm, task), nullptr);
+    EXPECT_EQ(HealthBar(hm), nullptr);
     HandleProbe(*scene.m_Soldier).m_LastExperienceRank = 3;
     scene.DrawFrame(500);
     hm.RenderHandles(RENDERPASS_MAIN);
@@ -647,7 +665,9 @@ TEST_F(OverheadIcons, TheHoverReportNamesTheObjectUnderThePointer)
         const Vector3 points[] = {worldscene::At(6.5f, 1.2f, 9.5f), worldscene::At(10.5f, 1.0f, 10.0f),
                                   worldscene::At(14.0f, 2.5f, 12.5f), worldscene::At(3.0f, 0.0f, 2.0f)};
         const Vector3 at = device->ProjectToScreen(points[c.where], identity);
-        hm().Drawing().SetPointerPosition(c.overWorld, int32_t(at.x), int32_t(at.y));
+        CHandleListDrawing* drawing = HandleListDrawingOf(hm());
+        ASSERT_NE(drawing, nullptr);
+        drawing->SetPointerPosition(c.overWorld, int32_t(at.x), int32_t(at.y));
         CHandle* const objects[] = {soldier, scene->m_House, scene->m_Tree, nullptr};
         if (c.cinemaScope)
             hm().GetGameEngine()->SetCinemaScope(true);

@@ -1,7 +1,6 @@
 // Texture shadows: the house is rendered from the light into a render target of the shadow
 // pool in the frame's update pass and that texture is projected onto the terrain cells the
 // shadow falls on in the shadow pass; a static texture is rendered again only on change.
-#include "objects/HandleManagerDrawing.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,6 +15,7 @@
 #include "platform/GfxDeviceBase.h"
 #include "platform/MessageBox.h"
 #include "platform/NullGraphicsDevice.h"
+#include "render/handles/HandleListDrawing.h"
 #include "render/handles/MeshHandle.h"
 #include "render/shadows/RenderTexturePool.h"
 #include "render/shadows/ShadowProjector.h"
@@ -163,7 +163,7 @@ TEST(ShadowTexture, HouseShadowIsRenderedFromTheLightAndProjectedOnTheCellsBehin
     f.house->GetBoundingCorners(corners, true);
     Vector3 bottom;
     Vec3TransformCoord(bottom, corners[0], world);
-    const Vector3& l = f.scene.Handles().Drawing().GetRenderContext()->m_ShadowLight;
+    const Vector3& l = RenderContextOf(f.scene.Handles())->m_ShadowLight;
     const float t = (centre.y - bottom.y) / l.y;
     const Vector3 ground(centre.x - l.x * t, bottom.y, centre.z - l.z * t);
     float u = 0, w = 0;
@@ -418,7 +418,7 @@ TEST(ShadowTexture, HeadlessCarrierHoldsNoTexture)
     EXPECT_EQ(house->GetShadowTexture(), nullptr);
     EXPECT_TRUE(house->GetShadowCasters().empty());
     EXPECT_EQ(house->GetShadowProjector() ? house->GetShadowProjector()->GetState() : 0, SHADOWSTATE_NEVER);
-    EXPECT_EQ(scene.Handles().Drawing().GetRenderContext()->GetRenderTextures(), nullptr);
+    EXPECT_EQ(RenderContextOf(scene.Handles())->GetRenderTextures(), nullptr);
 }
 
 TEST(ShadowTexture, ReceivedShadowWiderThanTwentyCellsIsNotDrawn)

@@ -11,10 +11,10 @@
 #include "objects/HandleStatus.h"
 #include "objects/MatchRule.h"
 #include "objects/HandleManager.h"
-#include "objects/HandleManagerDrawing.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "render/handles/HandleListDrawing.h"
 #include "render/handles/RenderContext.h"
 #include "render/handles/RenderHandle.h"
 #include "render/world/RangeCircles.h"
@@ -60,7 +60,7 @@ constexpr int32_t MATCH_BUILDING_HIDES_DISPLAY = 0x2000003;
 void DrawViewSector(CHandle& handle)
 {
     CHandleManager* const manager = handle.GetHandleManager();
-    CRenderContext* context = manager ? manager->Drawing().GetRenderContext() : nullptr;
+    CRenderContext* context = manager ? RenderContextOf(*manager) : nullptr;
     CRenderDevice* device = context ? context->GetDevice() : nullptr;
     if (!device)
         return;
@@ -139,7 +139,7 @@ bool PickSnapshotTest(CDiscoveredHandle& snapshot, int32_t x, int32_t y, float& 
 bool IsHandleHiddenBehind(CHandle& handle, const std::vector<CHandle*>& objects)
 {
     CHandleManager* const manager = handle.GetHandleManager();
-    CRenderContext* context = manager ? manager->Drawing().GetRenderContext() : nullptr;
+    CRenderContext* context = manager ? RenderContextOf(*manager) : nullptr;
     if (!handle.GetRenderHandle() || !context)
         return false;
     Vector3 centre;
@@ -164,7 +164,7 @@ bool IsHandleInView(CHandle& handle, bool recompute)
     if (!recompute)
         return handle.IsVisible();
     CHandleManager* const manager = handle.GetHandleManager();
-    CRenderContext* context = manager ? manager->Drawing().GetRenderContext() : nullptr;
+    CRenderContext* context = manager ? RenderContextOf(*manager) : nullptr;
     CRenderDevice* device = context ? context->GetDevice() : nullptr;
     // Without a device, a camera or a first drawn frame (no frustum yet) nothing is culled.
     const float* plane = device ? device->GetFrustumPlane(0) : nullptr;
@@ -257,7 +257,8 @@ int32_t LocalControlGroup(const CHandleManager& manager, HID hid)
 void DrawOverheadDisplay(CHandle& handle)
 {
     CHandleManager* const manager = handle.GetHandleManager();
-    CRenderContext* context = manager ? manager->Drawing().GetRenderContext() : nullptr;
+    const CHandleListDrawing* drawing = manager ? HandleListDrawingOf(*manager) : nullptr;
+    CRenderContext* context = drawing ? drawing->GetContext() : nullptr;
     CRenderDevice* device = context ? context->GetDevice() : nullptr;
     if (!device || !handle.GetRenderHandle())
         return;
@@ -283,7 +284,7 @@ void DrawOverheadDisplay(CHandle& handle)
         anchor.y += kBarRise;
     }
     if (handle.GetHandleList() == manager->GetLocalPlayer())
-        if (const TextureEntry* digit = manager->Drawing().GetDigitIcon(LocalControlGroup(*manager, handle.GetHID()))) {
+        if (const TextureEntry* digit = drawing->GetDigitIcon(LocalControlGroup(*manager, handle.GetHID()))) {
             BeginIcons(*device, digit);
             DrawFacingQuad(*device, view, anchor, kGroupLeft, kGroupRight, kGroupHalfHeight, kIconWhite, 1.0f);
         }
@@ -295,7 +296,7 @@ void DrawOverheadDisplay(CHandle& handle)
     CMessageBlock kind(PMSG_BONDSLAVE_GETSTATUS, {0});
     const int32_t k = handle.SendMessage(kind);
     // Without its picture (no such task, file missing) nothing is drawn.
-    const TextureEntry* icon = manager->Drawing().GetBondSlaveIcon(k);
+    const TextureEntry* icon = drawing->GetBondSlaveIcon(k);
     if (!icon)
         return;
     BeginIcons(*device, icon);
@@ -306,7 +307,8 @@ void DrawOverheadDisplay(CHandle& handle)
 void DrawRankIcon(CHandle& handle)
 {
     CHandleManager* const manager = handle.GetHandleManager();
-    CRenderContext* context = manager ? manager->Drawing().GetRenderContext() : nullptr;
+    const CHandleListDrawing* drawing = manager ? HandleListDrawingOf(*manager) : nullptr;
+    CRenderContext* context = drawing ? drawing->GetContext() : nullptr;
     CRenderDevice* device = context ? context->GetDevice() : nullptr;
     if (!device || !handle.GetRenderHandle() || handle.HasStatus(STATUS_DIED))
         return;
@@ -320,7 +322,7 @@ void DrawRankIcon(CHandle& handle)
     if (handle.GetExperienceRank() < 1 || handle.HasStatus(STATUS_QUARTERED))
         return;
     // Without its picture (no such rank, file missing) nothing is drawn.
-    const TextureEntry* icon = manager->Drawing().GetRankIcon(handle.GetExperienceRank());
+    const TextureEntry* icon = drawing->GetRankIcon(handle.GetExperienceRank());
     if (!icon)
         return;
     BeginIcons(*device, icon);

@@ -20,7 +20,6 @@
 #include "objects/HandleManagerEconomy.h"
 #include "objects/HandleManagerWorld.h"
 #include "objects/HandleManagerFrame.h"
-#include "objects/HandleManagerDrawing.h"
 #include "objects/HandleStatus.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
@@ -274,16 +273,16 @@ void CHandleListDrawing::DrawHandleMarkers(uint32_t flags)
     // A cinema scene shows no hovered object.
     if (InCinemaScope(m_Handles.GetGameEngine()))
         return;
-    if ((flags & kPointerMarkerBits) && m_Handles.Drawing().IsPointerOverWorld())
-        if (CHandle* hovered = PickHandleAt(m_Handles.Drawing().GetPointerX(), m_Handles.Drawing().GetPointerY(), false))
+    if ((flags & kPointerMarkerBits) && m_PointerOverWorld)
+        if (CHandle* hovered = PickHandleAt(m_PointerX, m_PointerY, false))
             if (hovered->IsSelectable() && !hovered->HasStatus(STATUS_DIED | STATUS_QUARTERED) &&
                 !IsFixedBuilding(*hovered) && !hovered->HasProperty(PROPERTY_NATUR, true))
                 DrawHandleMarker(*hovered, flags & kPointerMarkerBits);
     // Every call tells the in-game GUI what the pointer rests on: the object whose overhead
     // display this pass drew, or 0.
     HID reported = 0;
-    if ((flags & RENDERPASS_STATUS_MARKER) && m_Handles.Drawing().IsPointerOverWorld())
-        if (CHandle* hovered = PickHandleAt(m_Handles.Drawing().GetPointerX(), m_Handles.Drawing().GetPointerY(), false))
+    if ((flags & RENDERPASS_STATUS_MARKER) && m_PointerOverWorld)
+        if (CHandle* hovered = PickHandleAt(m_PointerX, m_PointerY, false))
             if (hovered->IsSelectable() && !hovered->HasStatus(STATUS_DIED | STATUS_QUARTERED) &&
                 !hovered->HasProperty(PROPERTY_NATUR, true)) {
                 DrawOverheadDisplay(*hovered);
@@ -390,17 +389,34 @@ bool CHandleListDrawing::IsHandleInScreenRect(CHandle& handle, int32_t left, int
 }
 
 
+void CHandleListDrawing::SetPointerPosition(bool overWorld, int32_t x, int32_t y)
+{
+    m_PointerOverWorld = overWorld;
+    m_PointerX = x;
+    m_PointerY = y;
+}
+
 void AttachHandleDrawing(CHandleManager& handles, CRenderContext* context)
 {
-    if (!context) {
-        handles.Drawing().SetDrawing(nullptr, nullptr, nullptr);
-        handles.Drawing().SetHealthBarTexture(nullptr);
-        return;
+    std::unique_ptr<CHandleListDrawing> drawing;
+    if (context) {
+        drawing = std::make_unique<CHandleListDrawing>(handles, context);
+        if (const CHandleListDrawing* before = HandleListDrawingOf(handles))
+            drawing->SetPointerPosition(before->IsPointerOverWorld(), before->GetPointerX(), before->GetPointerY());
     }
-    auto drawing = std::make_unique<CHandleListDrawing>(handles, context);
-    TextureEntry* bar = drawing->GetHealthBarTexture();
-    handles.Drawing().SetDrawing(context, context, std::move(drawing));
-    handles.Drawing().SetHealthBarTexture(bar);
+    handles.SetVisualServices(context);
+    handles.SetHandleDrawing(std::move(drawing));
+}
+
+CHandleListDrawing* HandleListDrawingOf(const CHandleManager& handles)
+{
+    return dynamic_cast<CHandleListDrawing*>(handles.GetHandleDrawing());
+}
+
+CRenderContext* RenderContextOf(const CHandleManager& handles)
+{
+    const CHandleListDrawing* drawing = HandleListDrawingOf(handles);
+    return drawing ? drawing->GetContext() : nullptr;
 }
 
 C3DObject* CHandleListDrawing::FlagModel(CRenderDevice*& device)

@@ -3,7 +3,8 @@
 // snapshots, markers, icons over the objects, the hovered object), the screen-point pick and the
 // HUD's order target under the mouse. Attached to a handle manager, which owns it and forwards
 // its methods of the same names; it reads the manager's lists and writes nothing of the
-// simulation.
+// simulation. What it draws with stays here: the render context, the icons and where the HUD
+// last saw the mouse pointer.
 //
 // Threads: main thread only.
 #include <cstdint>
@@ -36,10 +37,21 @@ public:
     bool FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player) override;
     bool IsHandleInScreenRect(CHandle& handle, int32_t left, int32_t top, int32_t right,
                               int32_t bottom) const override;
-    TextureEntry* GetRankIcon(int32_t rank) const override;
-    TextureEntry* GetDigitIcon(int32_t digit) const override;
-    TextureEntry* GetBondSlaveIcon(int32_t task) const override;
-    TextureEntry* GetHealthBarTexture() const { return m_HealthBarTexture; }
+    TextureEntry* GetHealthBarTexture() const override { return m_HealthBarTexture; }
+
+    CRenderContext* GetContext() const { return m_Context; }
+    // The icon of an experience rank 1..8 or of a control group 0..9, the bond-slave task icon
+    // 0..8; null outside those, when a file could not be loaded or there is no device.
+    TextureEntry* GetRankIcon(int32_t rank) const;
+    TextureEntry* GetDigitIcon(int32_t digit) const;
+    TextureEntry* GetBondSlaveIcon(int32_t task) const;
+
+    // Set by the HUD; not over the world when the pointer is on the panels. The hovered
+    // object's marker and overhead display follow it.
+    void SetPointerPosition(bool overWorld, int32_t x, int32_t y);
+    bool IsPointerOverWorld() const { return m_PointerOverWorld; }
+    int32_t GetPointerX() const { return m_PointerX; }
+    int32_t GetPointerY() const { return m_PointerY; }
 
     // The rally flag of the one selected own building, at its meeting point or on top of the
     // object the meeting point follows; nothing for a building without one.
@@ -71,8 +83,15 @@ private:
     // the targets of queued group orders.
     CModelRef m_MeetingFlag;
     bool m_MeetingFlagLoaded = false;
+    bool m_PointerOverWorld = false;
+    int32_t m_PointerX = 0;
+    int32_t m_PointerY = 0;
 };
 
 // The handle manager draws through the context from now on (null: nothing is drawn, objects
-// get no render handle).
+// get no render handle). Passes made for another device keep where the pointer was.
 void AttachHandleDrawing(CHandleManager& handles, CRenderContext* context);
+// The passes attached to the manager; null when none are or another kind is (a test's own).
+CHandleListDrawing* HandleListDrawingOf(const CHandleManager& handles);
+// The render context the manager's objects are drawn through; null when nothing is drawn.
+CRenderContext* RenderContextOf(const CHandleManager& handles);

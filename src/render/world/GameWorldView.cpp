@@ -9,7 +9,6 @@
 #include "engine/models/ModelManager.h"
 #include "game/GameEngine.h"
 #include "objects/HandleManager.h"
-#include "objects/HandleManagerDrawing.h"
 #include "objects/ProjectCatalog.h"
 #include "render/effects/WorldEffects.h"
 #include "render/handles/HandleListDrawing.h"
@@ -52,7 +51,7 @@ CGameWorldView::~CGameWorldView()
 {
     // The objects hold render handles of this context: they let go of it first.
     if (CHandleManager* handles = m_Game.GetHandleManager())
-        if (handles->Drawing().GetRenderContext() == m_RenderContext.get())
+        if (RenderContextOf(*handles) == m_RenderContext.get())
             AttachHandleDrawing(*handles, nullptr);
 }
 
@@ -168,7 +167,7 @@ void CGameWorldView::BeginShadowFrame(const GameLight& light)
 {
     // The level's shadow light for the render handles; the frame pool of render textures is
     // taken back every frame, whichever shadow pass runs.
-    if (CRenderContext* context = m_Game.GetHandleManager()->Drawing().GetRenderContext()) {
+    if (CRenderContext* context = RenderContextOf(*m_Game.GetHandleManager())) {
         context->m_ShadowLight = light.Pos;
         context->m_ShadowIntensity = light.Intensity;
         if (CRenderTexturePool* pool = context->GetRenderTextures())
