@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -152,6 +153,61 @@ TEST(Layering, CoreNamesNoClassOfTheGame)
             faults += fs::relative(file, SRC).string() + ": " + n + "\n";
     }
     EXPECT_TRUE(faults.empty()) << faults;
+}
+
+// The names of the classes and records a text defines.
+std::set<std::string> DefinedClasses(const std::string& strippedText)
+{
+    static const std::regex definition(R"(\b(?:class|struct)\s+([A-Z]\w*)\s*(?:final\s*)?[:{])");
+    std::set<std::string> out;
+    for (auto it = std::sregex_iterator(strippedText.begin(), strippedText.end(), definition);
+         it != std::sregex_iterator(); ++it)
+        out.insert((*it)[1].str());
+    return out;
+}
+
+TEST(Layering, TheSimulationNamesNoClassOfTheRenderer)
+{
+    // Not even declared: objects reach their looks, the passes over them and the camera's view
+    // only through the interfaces of objects/VisualProxy.h, and a renderer's class named here
+    // would be a way round the include rule. A class of the file's own that shares a name with
+    // one of the renderer's is no fault. The game folder still hands the renderer's world view,
+    // context and terrain on (game/GameWorldView.h) and is not held to this yet.
+    // Classes, records and interfaces by their prefixes; a helper record's plain name (Entry)
+    // names nothing of the renderer's.
+    static const std::regex prefixed(R"([CSI][A-Z]\w*)");
+    std::set<std::string> renderClasses;
+    for (const fs::path& file : SourceFiles(SRC / "render"))
+        for (const std::string& name : DefinedClasses(StripComments(ReadFile(file))))
+            if (std::regex_match(name, prefixed))
+                renderClasses.insert(name);
+    ASSERT_TRUE(renderClasses.count("CRenderContext"));
+    const auto wordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    std::string faults;
+    for (const char* folder : {"objects", "world", "path", "behaviours", "ai", "script"}) {
+        const std::vector<fs::path> files = SourceFiles(SRC / folder);
+        EXPECT_FALSE(files.empty()) << folder;
+        for (const fs::path& file : files) {
+            const std::string text = StripComments(ReadFile(file));
+            const std::set<std::string> own = DefinedClasses(text);
+            std::set<std::string> named;
+            for (size_t i = 0; i < text.size();) {
+                if (!wordChar(text[i])) {
+                    ++i;
+                    continue;
+                }
+                const size_t start = i;
+                while (i < text.size() && wordChar(text[i]))
+                    ++i;
+                const std::string word = text.substr(start, i - start);
+                if (renderClasses.count(word) && !own.count(word))
+                    named.insert(word);
+            }
+            for (const std::string& n : named)
+                faults += fs::relative(file, SRC).string() + ": " + n + "\n";
+        }
+    }
+    EXPECT_EQ(faults, "");
 }
 
 TEST(Layering, CoreDeclaresOnlyItsOwnClasses)
