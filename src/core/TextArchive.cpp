@@ -378,6 +378,12 @@ bool CTextArchive::WriteOpenTag(const char* name)
     }
     // Gathered in blocks, a usual name goes in as one piece with its brackets; a stream that
     // sees every write (the network checksum weighs bytes by their place in each) gets three.
+    if (char* out = TakeBlockRoom(plain.size() + 2)) {
+        out[0] = '<';
+        std::memcpy(out + 1, plain.data(), plain.size());
+        out[plain.size() + 1] = '>';
+        return true;
+    }
     char tag[64];
     if (m_Block && plain.size() + 2 <= sizeof tag) {
         tag[0] = '<';
@@ -398,12 +404,36 @@ bool CTextArchive::WriteCloseTag(const char*)
         return false;
     }
     --m_WriteDepth;
+    if (char* out = TakeBlockRoom(3)) {
+        std::memcpy(out, "</>", 3);
+        return EndTopLevelWrite();
+    }
     const bool ok = WriteRaw("</>", 3);
     return EndTopLevelWrite() && ok;
 }
 
+char* CTextArchive::TakeBlockRoom(size_t size)
+{
+    // Within the block and the size limit; anything else takes WriteRaw's way, which reports.
+    if (!m_Block || !m_Stream || WRITE_BLOCK - m_BlockFill < size || m_BytesWritten + size > LOAD_BYTES_MAX)
+        return nullptr;
+    char* const out = m_Block.get() + m_BlockFill;
+    m_BlockFill += size;
+    m_BytesWritten += size;
+    return out;
+}
+
 bool CTextArchive::WriteInteger(long long value)
 {
+    // Digits and a sign need no escape; a saved game writes millions of them.
+    constexpr size_t longest = 20;
+    if (char* out = TakeBlockRoom(longest)) {
+        const auto result = std::to_chars(out, out + longest, value);
+        const auto unused = longest - static_cast<size_t>(result.ptr - out);
+        m_BlockFill -= unused;
+        m_BytesWritten -= unused;
+        return EndTopLevelWrite();
+    }
     char buffer[24];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     // Digits and a sign need no escape.
@@ -544,8 +574,11 @@ bool CTextArchive::ValueFloat(float& value, int)
 
 bool CTextArchive::ValueBool(bool& value, int)
 {
-    if (!m_IsLoading)
-        return WriteText(value ? "1" : "0");
+    if (!m_IsLoading) {
+        // As WriteText writes it, without looking for bytes to escape.
+        const bool ok = WriteRaw(value ? "1" : "0", 1);
+        return EndTopLevelWrite() && ok;
+    }
     // Read where the text lies: a copy per value was a tenth of a large load.
     if (!m_Current)
         return false;

@@ -323,6 +323,8 @@ private:
     bool EndTopLevelWrite() { return m_WriteDepth > 0 || FlushBlock(); }
     // Decimal, as "%lld" writes it.
     bool WriteInteger(long long value);
+    // The next size bytes of the block, taken (counted as written), when they fit; else null.
+    char* TakeBlockRoom(size_t size);
     const char* CurrentText() const;
     // A fixed array whose saved size or item count is not the array's: logged, load failed.
     void ReportBadFixedSize(int32_t saved, int32_t count);

@@ -123,6 +123,9 @@ CTextArchiveNode* CTextArchiveTree::FindChild(const CTextArchiveNode* node, cons
         cursor.repeats = Cursor::ERepeats::Unknown;
         cursor.inOrder = true;
         cursor.passed[0] = cursor.passed[1] = 0;
+        cursor.passedHashes.clear();
+        if (HasManyChildren(node))
+            std::memset(cursor.widePassed, 0, sizeof cursor.widePassed);
     }
     // The member after the one found last (members are read in their written order), or the
     // one found last asked again (whether it is there, then its value).
@@ -130,16 +133,22 @@ CTextArchiveNode* CTextArchiveTree::FindChild(const CTextArchiveNode* node, cons
                                          : const_cast<CTextArchiveNode*>(node->GetFirstChildPosition());
     if (next && HasName(next, name)) {
         const uint32_t hash = next->GetNameHash();
-        uint64_t& passed = cursor.passed[hash >> 6 & 1];
+        const bool many = cursor.inOrder && HasManyChildren(node);
+        uint64_t& passed = many ? cursor.widePassed[hash >> 6 & 63] : cursor.passed[hash >> 6 & 1];
         const uint64_t bit = uint64_t{1} << (hash & 63);
         bool first = cursor.inOrder && (passed & bit) == 0;
-        if (!first) {
+        if (!first && many) {
+            const std::vector<uint32_t>& before = cursor.passedHashes;
+            first = std::find(before.begin(), before.end(), hash) == before.end() || IsFirstOfItsName(node, next);
+        } else if (!first) {
             if (cursor.repeats == Cursor::ERepeats::Unknown)
                 cursor.repeats = HasRepeatedNames(node) ? Cursor::ERepeats::Yes : Cursor::ERepeats::No;
             first = cursor.repeats == Cursor::ERepeats::No || IsFirstOfItsName(node, next);
         }
         if (first) {
             passed |= bit;
+            if (many)
+                cursor.passedHashes.push_back(hash);
             cursor.last = next;
             return next;
         }

@@ -21,6 +21,8 @@ public:
     static constexpr int FIRST_BLOCK_SIZE = 64;
     // Elements with at least this many children are looked up through an index.
     static constexpr int INDEX_MIN_CHILDREN = 16;
+    // Elements with up to this many children are read in order without an index.
+    static constexpr int PASSED_HASHES_MAX = 256;
 
     CTextArchiveTree() = default;
     CTextArchiveTree(const CTextArchiveTree&) = delete;
@@ -63,10 +65,21 @@ private:
         // first of its name without a look at the others.
         bool inOrder = true;
         uint64_t passed[2] = {};
+        // In an element with many children (up to PASSED_HASHES_MAX), where those bits soon all
+        // stand: a bit of 4,096 for each name passed in order, and their hashes, exactly. A
+        // child whose bit is set is looked for among the hashes, which costs no walk over the
+        // children still ahead (a trajectory's hundred steps lie far apart).
+        uint64_t widePassed[64] = {};
+        std::vector<uint32_t> passedHashes;
     };
     // Whether two children of node share a name: then a child found in order may not be the
     // first of its name.
     bool HasRepeatedNames(const CTextArchiveNode* node);
+    // Whether node's children read in order are checked with the wide bits and the hashes.
+    static bool HasManyChildren(const CTextArchiveNode* node)
+    {
+        return node->GetChildCount() >= INDEX_MIN_CHILDREN && node->GetChildCount() <= PASSED_HASHES_MAX;
+    }
     static constexpr size_t CURSOR_SLOTS = 64;
     Cursor m_Cursors[CURSOR_SLOTS];
 

@@ -246,14 +246,24 @@ TEST(ArchiveValueTest, TextWrittenInBlocksIsTheSameAndReachesTheStreamAtTheTopLe
 
 TEST(ArchiveValueTest, NamesAndItemsWrittenInBlocksReadAsTheyDoWithoutAndLoadBack)
 {
-    // Names that go out in one piece, names to escape, a name longer than a tag piece and
-    // list items past the four digits.
+    // Names that go out in one piece, names to escape, a name longer than a tag piece, list
+    // items past the four digits, and the widest number and the flags between them.
     const std::string longName(70, 'q');
     const auto write = [&](CTextArchive& ar, std::list<int32_t>& items, int32_t& a, int32_t& b, int32_t& c) {
         ar.MemberInt("plain", a, 0);
         ar.MemberInt("x/y<z>", b, 0);
         ar.MemberInt(longName.c_str(), c, 0);
         ar.MemberList("l", items, 0);
+        bool on = !ar.IsLoading(), off = false;
+        int32_t lowest = ar.IsLoading() ? 0 : INT32_MIN;
+        ar.MemberBool("on", on, 0);
+        ar.MemberBool("off", off, 0);
+        ar.MemberInt("lowest", lowest, 0);
+        if (ar.IsLoading()) {
+            EXPECT_TRUE(on);
+            EXPECT_FALSE(off);
+            EXPECT_EQ(lowest, INT32_MIN);
+        }
     };
     std::list<int32_t> items;
     for (int32_t i = 0; i < 10002; ++i)
@@ -268,7 +278,8 @@ TEST(ArchiveValueTest, NamesAndItemsWrittenInBlocksReadAsTheyDoWithoutAndLoadBac
     const std::string blocked(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
     EXPECT_EQ(blocked, plain);
     for (const char* piece : {"<plain>1</>", "<x\x1bsy\x1blz\x1bg>-2</>", "<i0000>-7</>", "<i0042>119</>",
-                              "<i9999>29990</>", "<i10000>29993</>", "<i10001>29996</>"})
+                              "<i9999>29990</>", "<i10000>29993</>", "<i10001>29996</>",
+                              "<on>1</><off>0</><lowest>-2147483648</>"})
         EXPECT_NE(plain.find(piece), std::string::npos) << piece;
     EXPECT_NE(plain.find("<" + longName + ">3</>"), std::string::npos);
 
