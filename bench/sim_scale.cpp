@@ -7,9 +7,10 @@
 // from them, for a minute of game time, and prints "goal <unreachable|reachable> ... ms-per-step
 // <x>" for each (bench/unreachable.sh counts the instructions of both under callgrind).
 // Prints one line a case, "units <n> scenario <cross|random> ms-per-step <x>", with the load
-// average beside it, then the soldiers' state hash and their heap bytes per unit: the machine is shared, so compare numbers taken at a low load, or count
-// instructions (bench/instructions.sh runs the 2,000-unit cross case under callgrind; only the
-// timed steps are instrumented) and cache misses (bench/cachemisses.sh, the same case).
+// average beside it, then the soldiers' state hash and their heap bytes per unit. The machine
+// is shared, so compare numbers taken at a low load, or count instructions (bench/instructions.sh
+// runs the 2,000-unit cross case under callgrind, only the timed steps instrumented; with --cache
+// it counts the data cache misses too).
 #include "behaviours/locomotion/WalkingIds.h"
 #include "core/Fixed.h"
 #include "core/Point2D.h"
