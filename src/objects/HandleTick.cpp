@@ -72,7 +72,7 @@ bool CHandle::DoGameTick(int32_t ms)
         // Walking first, the rest in the order they were switched on. The walking tick is not
         // timed: no profiler reads such a total, and two clock reads a walker cost more than
         // many a behaviour's tick.
-        CProperty* walking = m_Properties.GetWalking();
+        CProperty* walking = GetProperty(PROPERTY_WALKING);
         if (walking && walking->m_Enabled) {
             if (trace)
                 (*trace)(m_HID, PROPERTY_WALKING);

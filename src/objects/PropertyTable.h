@@ -22,7 +22,13 @@ public:
     CPropertyTable& operator=(const CPropertyTable&) = delete;
 
     // Null for an empty slot or an id outside 0..59.
-    CProperty* Get(int32_t id) const { return IsPropertySlot(id) ? m_Properties[static_cast<size_t>(id)].get() : nullptr; }
+    // The walking behaviour, asked for most, is read beside the tick's copy of the list.
+    CProperty* Get(int32_t id) const
+    {
+        if (id == PROPERTY_WALKING)
+            return m_Walking;
+        return IsPropertySlot(id) ? m_Properties[static_cast<size_t>(id)].get() : nullptr;
+    }
     void Set(int32_t id, std::unique_ptr<CProperty> property);
     // Enabled behaviours only, unless includeDisabled.
     bool Has(int32_t id, bool includeDisabled) const;
@@ -53,8 +59,6 @@ public:
             if (m_TickIds[i] != skip)
                 fn(int32_t{m_TickIds[i]}, m_TickProperties[i]);
     }
-    // Get(PROPERTY_WALKING), read beside the tick's copy of the list.
-    CProperty* GetWalking() const { return m_Walking; }
     // Abort on every present behaviour in slot order; the last result.
     bool AbortAll();
 
