@@ -7,9 +7,10 @@
 // from them, for a minute of game time, and prints "goal <unreachable|reachable> ... ms-per-step
 // <x>" for each (bench/unreachable.sh counts the instructions of both under callgrind).
 // Prints one line a case, "units <n> scenario <cross|random> ms-per-step <x>", with the load
-// average beside it: the machine is shared, so compare numbers taken at a low load, or count
-// instructions (bench/instructions.sh runs the 2,000-unit cross case under callgrind; only the
-// timed steps are instrumented).
+// average beside it, then the soldiers' state hash and their heap bytes per unit. The machine
+// is shared, so compare numbers taken at a low load, or count instructions (bench/instructions.sh
+// runs the 2,000-unit cross case under callgrind, only the timed steps instrumented; with --cache
+// it counts the data cache misses too).
 #include "behaviours/locomotion/WalkingIds.h"
 #include "core/Fixed.h"
 #include "core/Point2D.h"
@@ -29,6 +30,7 @@
 #define CALLGRIND_STOP_INSTRUMENTATION
 #endif
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,6 +96,7 @@ public:
         CHandleManager& manager = *m_Game->GetHandleManager();
         m_Width = manager.GetLevelXSize();
         m_Depth = manager.GetLevelZSize();
+        m_HeapBefore = mallinfo2().uordblks;
         // One soldier a free cell, cells drawn at random.
         const PathPlanner& planner = *manager.World().GetPathPlanner();
         std::vector<char> used(static_cast<size_t>(m_Width * m_Depth), 0);
@@ -123,6 +126,13 @@ public:
         std::filesystem::remove_all(m_Folder, error);
     }
     bool Ready() const { return m_Ready; }
+    // Heap bytes in use more than before the soldiers came, per soldier: their objects,
+    // behaviours, grid entries, paths and trajectories as they stand now.
+    double HeapBytesPerUnit() const
+    {
+        const double grown = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(m_HeapBefore);
+        return m_Soldiers.empty() ? 0.0 : grown / static_cast<double>(m_Soldiers.size());
+    }
     CGameEngine& Game() { return *m_Game; }
     const std::vector<CHandle*>& Soldiers() const { return m_Soldiers; }
 
@@ -165,6 +175,7 @@ private:
     int32_t m_Width = 0;
     int32_t m_Depth = 0;
     bool m_Ready = false;
+    size_t m_HeapBefore = 0;
 };
 
 // Where every soldier stands, faces and whether it walks, folded into one word: a change made
@@ -228,6 +239,8 @@ void BM_SimScale(benchmark::State& state)
                 msPerStep, LoadAverage());
     std::printf("units %d scenario %s steps %lld state %08x\n", units, cross ? "cross" : "random",
                 static_cast<long long>(steps), StateFingerprint(level.Soldiers()));
+    std::printf("units %d scenario %s heap-bytes-per-unit %.0f\n", units, cross ? "cross" : "random",
+                level.HeapBytesPerUnit());
     std::fflush(stdout);
     state.counters["ms_per_step"] = msPerStep;
     state.counters["walking"] = steps > 0 ? static_cast<double>(walking) / static_cast<double>(steps * units) : 0.0;

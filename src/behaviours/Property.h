@@ -21,7 +21,7 @@ class CHandleManager;
 class COrder;
 class CValueArray;
 
-class CProperty : public CSerializable {
+class alignas(64) CProperty : public CSerializable {
 public:
     explicit CProperty(CHandle* owner);
     ~CProperty() override;
@@ -124,13 +124,14 @@ private:
     int32_t ReadEventCounter(int32_t key) const;
     void RunEvents(int32_t ms);
 
+    // Asked by every tick (ProcessEvents): next to the state above, the replies behind.
+    int32_t m_CurPropTime = 0;
+    int32_t m_ClearEvents = 0;
+    int32_t m_PropertyId = -1;
+    CPropertyEventList m_TimersWS;
+    CPropertyEventList m_Events;
     OptionalBlock m_SuccessMsg;
     HID m_SuccessMsgTargetHID = HID_INVALID;
     OptionalBlock m_FaultMsg;
     HID m_FaultMsgTargetHID = HID_INVALID;
-    int32_t m_CurPropTime = 0;
-    int32_t m_ClearEvents = 0;
-    CPropertyEventList m_TimersWS;
-    CPropertyEventList m_Events;
-    int32_t m_PropertyId = -1;
 };

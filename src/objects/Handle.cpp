@@ -37,7 +37,7 @@ constexpr int32_t kTriggerFlagAttacked = 7;
 } // namespace
 
 CHandle::CHandle(CHandleManager* manager, HID hid)
-    : m_BirthTime(manager ? manager->Tick().GetGameTickCounter() : 0), m_HID(hid), m_HandleManager(manager),
+    : m_HID(hid), m_HandleManager(manager), m_BirthTime(manager ? manager->Tick().GetGameTickCounter() : 0),
       m_HandleValues(this)
 {
 }

@@ -52,7 +52,7 @@ struct RasterPos {
     int32_t y = 0;
 };
 
-class CHandle : public CSerializable {
+class alignas(64) CHandle : public CSerializable {
 public:
     CHandle(CHandleManager* manager, HID hid);
     ~CHandle() override;
@@ -536,6 +536,34 @@ private:
     // The object's own message table (OwnMessages.cpp).
     friend class COwnMessages;
 
+    // ---- what every object's tick and the collision tests read, together in the first cache
+    // lines behind the position (the object is cache-line aligned): thousands of walkers a step
+    // touch little else of the record ----
+    uint32_t m_Status = 0;
+    HID m_HID;
+    CHandleManager* m_HandleManager;
+    uint32_t m_MatchInt = 0;
+    uint32_t m_ShowStatus = 0;
+    Fixed m_Direction = -819200;
+    int32_t m_OrderAnimCount = 0;
+    int32_t m_BlinkTime = 0;
+    int32_t m_SpecialTimeCounter = 0;
+    HID m_QuarterParent = HID_NONE;
+    HID m_LastAttackerHID = HID_INVALID;
+    int32_t m_NumTicksSinceLastAttack = INT32_MAX;
+    int32_t m_lastAnimNr = -1;
+    int32_t m_newAnimNr = -1;
+    int32_t m_FireStatus = 0;
+    int32_t m_LastFireStatus = 0;
+    bool m_IsInvulnerable = false;
+    CameraShake m_Shake; // not saved: a shake starts anew
+    CMessageQueue m_MessageQueue;
+    // Deferred player commands, at most MSG_QUEUE_MAX entries.
+    std::list<CMessageBlock> m_MsgQueue;
+    // Effect id -> remaining ms (-1 unlimited); the effects themselves live in the world.
+    std::map<int32_t, int32_t> m_LinkedEffects;
+    std::list<TempUpgradeEntry> m_TempUpgradeList;
+
     // ---- saved record members callers reach through the accessors above ----
     float m_BuildProgress = 0.0f;
     Vector3 m_Scale{1.0f, 1.0f, 1.0f};
@@ -544,15 +572,12 @@ private:
     float m_YRot = 0.0f;
     float m_ZRot = 0.0f;
     Fixed m_RelDirection = 0;
-    Fixed m_Direction = -819200;
     CDiscoveredHandle* m_DiscoveredHandle = nullptr;
     GUID m_GUID = 0;
     bool m_Selectable = true;
     bool m_IsSelected = false;
     Fixed m_ColWarnRadius = 0;
-    uint32_t m_ShowStatus = 0;
     HID m_LinkedHID = HID_INVALID;
-    uint32_t m_MatchInt = 0;
     int32_t m_GameTickListIndex = -1;
     HID m_BannerLeaderHID = HID_NONE;
     int32_t m_BannerFormation = 0;
@@ -568,28 +593,15 @@ private:
     HID m_MoveMsgHID = HID_NONE;
     int32_t m_MoveMsg = 0;
     bool m_BlendingEnabled = true;
-    int32_t m_SpecialTimeCounter = 0;
-    // Effect id -> remaining ms (-1 unlimited); the effects themselves live in the world.
-    std::map<int32_t, int32_t> m_LinkedEffects;
-    HID m_LastAttackerHID = HID_INVALID;
-    int32_t m_NumTicksSinceLastAttack = INT32_MAX;
-    int32_t m_lastAnimNr = -1;
-    int32_t m_newAnimNr = -1;
     float m_newAnimSpeed = 0.0f;
     int32_t m_NewAnimTimeIndex = 0;
     bool m_NewAnimFlag = false;
-    bool m_IsInvulnerable = false;
     bool m_IsClearingUp = false;
-    HID m_QuarterParent = HID_NONE;
     bool m_ObjectBlockPath = false;
-    std::list<TempUpgradeEntry> m_TempUpgradeList;
     int32_t m_LastExperienceRank = 0;
     // The handle manager's, held while the manager keeps its device.
     TextureEntry* m_HealthBarTexture = nullptr;
-    int32_t m_BlinkTime = 0;
-    int32_t m_OrderAnimCount = 0;
     int32_t m_BannerEffectID = 0;
-    int32_t m_FireStatus = 0;
     int32_t m_VisionConeAngle = -1;
 
     bool IsInIgnoreRegionAt(const CPoint2D* point) const;
@@ -597,7 +609,6 @@ private:
     int32_t m_BirthTime = 0;
     int32_t m_ColorID = 0;
     int32_t m_Load = 0;
-    int32_t m_LastFireStatus = 0;
     int32_t m_BackDraft_Timeout = -1;
     int32_t m_cumulatedFireHitvalue = 0;
     bool m_MsgDoneOneTime = false;
@@ -616,7 +627,6 @@ private:
     // Not saved: the hit zones come again from the model, the shake starts anew.
     std::vector<Vector3> m_HitZones;
     std::vector<int32_t> m_FireArray;
-    CameraShake m_Shake;
     Vector3 m_ShakeOffset;
     int32_t m_ShakeCounter = 0;
 
@@ -628,17 +638,11 @@ private:
     void SerializeProperties(CTextArchive& archive);
     bool AcceptsQueued(int32_t id) const { return m_MessageFilter.Accepts(id); }
 
-    HID m_HID;
-    CHandleManager* m_HandleManager;
-    uint32_t m_Status = 0;
-    CHandleValues m_HandleValues;
+    alignas(64) CHandleValues m_HandleValues;
     CMsgFilter m_MessageFilter;
-    CPropertyTable m_Properties;
-    CMessageQueue m_MessageQueue;
+    alignas(64) CPropertyTable m_Properties;
     const ModelGeometry* m_Geometry = nullptr;
     Matrix4 m_WorldMatrix;
-    // Deferred player commands, at most MSG_QUEUE_MAX entries.
-    std::list<CMessageBlock> m_MsgQueue;
 
     // Members of a group entry other than this object that still exist, in slot order of the
     // entry.

@@ -78,15 +78,15 @@ bool CHandle::DoGameTick(int32_t ms)
                 (*trace)(m_HID, PROPERTY_WALKING);
             walking->DoGameTick(ms);
         }
-        // The live list: a behaviour's tick may only ask for switches, and they wait for the
-        // request pass below, so the list cannot change under the loop.
-        for (int32_t id : GetEnabledProperties())
-            if (id != PROPERTY_WALKING)
-                if (CProperty* p = GetProperty(id)) {
-                    if (trace)
-                        (*trace)(m_HID, id);
-                    p->DoGameTick(ms);
-                }
+        // The active list (the table's copy of it): a behaviour's tick may only ask for
+        // switches, and they wait for the request pass below, so it cannot change under the loop.
+        m_Properties.ForEachEnabled(PROPERTY_WALKING, [&](int32_t id, CProperty* p) {
+            if (!p)
+                return;
+            if (trace)
+                (*trace)(m_HID, id);
+            p->DoGameTick(ms);
+        });
         if (m_Properties.HasRequests())
             ApplyPropertyRequests();
     }

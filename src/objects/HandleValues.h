@@ -112,13 +112,15 @@ private:
     void Recompute(int32_t index);
     int32_t FindBase(int32_t index) const;
 
-    int32_t m_Cur[VALUE_COUNT] = {};
-    int32_t m_CurAdd[VALUE_COUNT] = {};
+    // The flags every tick asks share the first cache line with the virtual table pointer, the
+    // current, maximum and base values take the next ones; the modifier lists come last.
     uint32_t m_CurAddBits = 0;  // bit i: m_CurAdd[i] is not 0 (not saved: follows m_CurAdd)
     bool m_HasCur[VALUE_COUNT];
-    int32_t m_Max[VALUE_COUNT] = {};
-    std::list<ValueModifier> m_MaxList[VALUE_COUNT];
-    int32_t m_Base[VALUE_COUNT] = {};  // not saved: follows m_MaxList
     bool m_Used[VALUE_COUNT] = {};
+    int32_t m_Cur[VALUE_COUNT] = {};
+    int32_t m_Max[VALUE_COUNT] = {};
+    int32_t m_Base[VALUE_COUNT] = {};  // not saved: follows m_MaxList
+    int32_t m_CurAdd[VALUE_COUNT] = {};
     CHandle* m_Owner = nullptr;
+    std::list<ValueModifier> m_MaxList[VALUE_COUNT];
 };

@@ -9,8 +9,33 @@ CPropertyTable::~CPropertyTable() = default;
 
 void CPropertyTable::Set(int32_t id, std::unique_ptr<CProperty> property)
 {
-    if (IsPropertySlot(id))
-        m_Properties[static_cast<size_t>(id)] = std::move(property);
+    if (!IsPropertySlot(id))
+        return;
+    m_Properties[static_cast<size_t>(id)] = std::move(property);
+    CProperty* const now = m_Properties[static_cast<size_t>(id)].get();
+    if (id == PROPERTY_WALKING)
+        m_Walking = now;
+    if (m_TickCount <= kTickEntriesMax)
+        for (size_t i = 0; i < m_TickCount; ++i)
+            if (m_TickIds[i] == id)
+                m_TickProperties[i] = now;
+}
+
+void CPropertyTable::MakeTickList()
+{
+    m_TickListDirty = false;
+    m_TickCount = kTickEntriesMax + 1;
+    if (m_EnabledProperties.size() > kTickEntriesMax)
+        return;
+    size_t i = 0;
+    for (int32_t id : m_EnabledProperties) {
+        if (!IsPropertySlot(id))
+            return;
+        m_TickIds[i] = static_cast<int8_t>(id);
+        m_TickProperties[i] = Get(id);
+        ++i;
+    }
+    m_TickCount = static_cast<uint8_t>(i);
 }
 
 bool CPropertyTable::Has(int32_t id, bool includeDisabled) const
@@ -40,12 +65,14 @@ void CPropertyTable::ApplyRequests()
             if (listed || property->m_IsIdle)
                 continue;
             m_EnabledProperties.AddTail(id);
+            m_TickListDirty = true;
             property->m_Enabled = true;
             property->OnEnable(true);
         } else {
             if (!listed)
                 continue;
             m_EnabledProperties.RemoveValue(id);
+            m_TickListDirty = true;
             property->m_Enabled = false;
             property->OnEnable(false);
         }
@@ -81,6 +108,7 @@ void CPropertyTable::CheckLoadedEnabledList()
         checked.AddTail(id);
     }
     m_EnabledProperties = checked;
+    m_TickListDirty = true;
 }
 
 void CPropertyTable::SerializeRequests(CTextArchive& a)

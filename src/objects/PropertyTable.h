@@ -22,7 +22,13 @@ public:
     CPropertyTable& operator=(const CPropertyTable&) = delete;
 
     // Null for an empty slot or an id outside 0..59.
-    CProperty* Get(int32_t id) const { return IsPropertySlot(id) ? m_Properties[static_cast<size_t>(id)].get() : nullptr; }
+    // The walking behaviour, asked for most, is read beside the tick's copy of the list.
+    CProperty* Get(int32_t id) const
+    {
+        if (id == PROPERTY_WALKING)
+            return m_Walking;
+        return IsPropertySlot(id) ? m_Properties[static_cast<size_t>(id)].get() : nullptr;
+    }
     void Set(int32_t id, std::unique_ptr<CProperty> property);
     // Enabled behaviours only, unless includeDisabled.
     bool Has(int32_t id, bool includeDisabled) const;
@@ -35,10 +41,33 @@ public:
 
     // A behaviour of the active list that reports busy, in list order.
     bool IsAnyBusy() const;
+    // fn(id, behaviour) for each id of the active list but skip, in list order, with the
+    // behaviour its slot holds at that moment (null for an empty slot). The list must not
+    // change meanwhile (switches wait for ApplyRequests).
+    template <class Fn>
+    void ForEachEnabled(int32_t skip, Fn&& fn)
+    {
+        if (m_TickListDirty)
+            MakeTickList();
+        if (m_TickCount > kTickEntriesMax) {
+            for (int32_t id : m_EnabledProperties)
+                if (id != skip)
+                    fn(id, Get(id));
+            return;
+        }
+        for (size_t i = 0; i < m_TickCount; ++i)
+            if (m_TickIds[i] != skip)
+                fn(int32_t{m_TickIds[i]}, m_TickProperties[i]);
+    }
     // Abort on every present behaviour in slot order; the last result.
     bool AbortAll();
 
-    CIntList& GetEnabledList() { return m_EnabledProperties; }
+    // Whoever writes the list through this (a load) leaves the tick's copy to be made again.
+    CIntList& GetEnabledList()
+    {
+        m_TickListDirty = true;
+        return m_EnabledProperties;
+    }
     const CIntList& GetEnabledList() const { return m_EnabledProperties; }
     // A loaded active list is kept only for ids with a behaviour, once each, in saved order.
     void CheckLoadedEnabledList();
@@ -47,7 +76,19 @@ public:
     void SerializeRequests(CTextArchive& archive);
 
 private:
-    std::array<std::unique_ptr<CProperty>, PROPERTY_SLOT_COUNT> m_Properties;
-    CIntList m_EnabledProperties;
+    // What every tick reads comes first, in the table itself, as the active list's copy: the
+    // list's nodes and the slots lie on many cache lines, and thousands of objects tick each
+    // step. Made again after the list changed; Set keeps the behaviours current in place, so a
+    // behaviour that swaps a sibling during the tick is seen as the slot holds it.
+    static constexpr size_t kTickEntriesMax = 12;
+    bool m_TickListDirty = true;
+    uint8_t m_TickCount = 0; // above kTickEntriesMax (or an id outside the slots): the list itself
+    std::array<int8_t, kTickEntriesMax> m_TickIds{};
+    CProperty* m_Walking = nullptr; // what slot PROPERTY_WALKING holds
     std::vector<int32_t> m_PropertyRequests;
+    std::array<CProperty*, kTickEntriesMax> m_TickProperties{};
+    CIntList m_EnabledProperties;
+    std::array<std::unique_ptr<CProperty>, PROPERTY_SLOT_COUNT> m_Properties;
+
+    void MakeTickList();
 };

@@ -250,44 +250,26 @@ private:
     friend struct CWalkingMessageTable;
 
     // ---- the walk (element names of the savegame) ----
-    int32_t m_EndeErreicht = 1;
-    CSpeedInfo m_SpeedInfo;
-    HighPath m_HighPath;
-    CPoint2D m_faceThisPoint{-4096, -4096};
-    Fixed m_targetDir = -200 * 4096;
-    Fixed m_targetDirTolerance = 0;
-    int32_t m_WaitCounter = 0;
-    HID m_WaitForHID = HID_INVALID;
-    int32_t m_WalkAnim = -1;
-    int32_t m_RunAnim = -1;
-    HID m_DestHID = HID_INVALID;
+    // What the walking tick reads comes first, with the records below, on a few cache lines
+    // behind the base; the orders, settings and the search's specification follow the pairs.
     int32_t m_Status = 0;
     bool m_IsMoving = false;
-    CQuarryBeliefs m_QuarryBeliefs;
-    CBehaviourSettings m_BehaviourSettings;
-    CBehaviourSettings m_BackupRestoreBehaviourSettings;
+    bool m_CanMove = true;
+    bool m_IsFollowingBStar = false;
+    int32_t m_FootprintType = -1;
     int32_t m_PPHandle1x1 = 0;
     int32_t m_PPHandleNxN = 0;
-    int32_t m_FormationNum = -1;
-    int32_t m_FormationNumMounted = -1;
-    COrder m_BackupMsg;
-    // The walk order in progress; none while the unit walks a path order of its own.
-    OptionalBlock m_FindToMsg;
-    bool m_CanMove = true;
-    int32_t m_FootprintType = -1;
-    HID m_HIDToEscape = HID_INVALID;
-    Trajectory m_Trajectory;
-    bool m_IsFollowingBStar = false;
-    int32_t m_HowManyAttackersBeforeSurrounded = -1;
-    CPoint3D m_Destination;
     int32_t m_Morale = 50;
     int32_t m_CurMorale = 5000;
-
-    // ---- not saved ----
-    HighPath::iterator m_NextTargetHighPathPos;
-    int32_t m_GroupID = -1;
-
-    BStarSpec m_Spec;
+    HID m_HIDToEscape = HID_INVALID;
+    int32_t m_EndeErreicht = 1;
+    int32_t m_WaitCounter = 0;
+    HID m_WaitForHID = HID_INVALID;
+    HID m_DestHID = HID_INVALID;
+    Trajectory m_Trajectory;
+    HighPath::iterator m_NextTargetHighPathPos; // not saved
+    CSpeedInfo m_SpeedInfo;
+    CQuarryBeliefs m_QuarryBeliefs;
 
     // Read and written by the behaviour's own sources only, in records by concern; each field
     // keeps its savegame element name.
@@ -327,9 +309,7 @@ private:
     };
     PlanState m_Plan;
     CollisionState m_Collisions;
-    QuarryState m_Quarry;
     SpeedState m_Speed;
-    SettingsState m_Settings;
 
     // Hash sets of 17 buckets keyed by the lower HID >> 4, the pair filed last first within
     // its bucket: the order in which a tick handles its pairs.
@@ -341,6 +321,27 @@ private:
     static bool IsEmpty(const PairSet& set);
     PairSet m_HardPairs;
     PairSet m_SoftPairs;
+
+    // ---- the walk, less often read (element names of the savegame) ----
+    QuarryState m_Quarry;
+    SettingsState m_Settings;
+    HighPath m_HighPath;
+    CPoint2D m_faceThisPoint{-4096, -4096};
+    Fixed m_targetDir = -200 * 4096;
+    Fixed m_targetDirTolerance = 0;
+    int32_t m_WalkAnim = -1;
+    int32_t m_RunAnim = -1;
+    CBehaviourSettings m_BehaviourSettings;
+    CBehaviourSettings m_BackupRestoreBehaviourSettings;
+    int32_t m_FormationNum = -1;
+    int32_t m_FormationNumMounted = -1;
+    COrder m_BackupMsg;
+    // The walk order in progress; none while the unit walks a path order of its own.
+    OptionalBlock m_FindToMsg;
+    int32_t m_HowManyAttackersBeforeSurrounded = -1;
+    CPoint3D m_Destination;
+    int32_t m_GroupID = -1; // not saved
+    BStarSpec m_Spec;       // not saved
 
     // A unit is in at most a few dozen pairs at a time; more is damaged input.
     static constexpr size_t kFiledPairWordsMax = 2000;
