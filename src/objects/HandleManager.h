@@ -551,10 +551,6 @@ public:
     bool IsReplaying() const;
 
 private:
-    int32_t ChooseList(const CHandleType& type, CreateHandleRequest& request) const;
-    bool IsGroundFreeForTree(const Vector3& position) const;
-    CHandle* CreateTranslated(CreateHandleRequest& request, const std::string& name, const std::string& translation);
-    void ApplyCreationUpgrades(int32_t list, GUID guid);
     // Drops every pointer and HID the manager keeps of an object outside its slot.
     void ForgetHandle(CHandle* handle);
 
@@ -574,19 +570,14 @@ private:
     std::unique_ptr<CHandleManagerWorld> m_World;
     int32_t m_LocalPlayer = 0;
     CHandlePlayerRecords m_Players;
-
     std::unique_ptr<CTournament> m_Tournament;
     std::map<int32_t, CommandExecutor> m_CommandExecutors;
     int32_t m_TranslationDepth = 0;
-
     CGuidGroups m_GuidGroups;
     CSelection m_Selection;
     std::unique_ptr<CCombatRules> m_Combat;
-
-    struct EconomyDeleter {
-        void operator()(CHandleManagerEconomy* economy) const;
-    };
-    mutable std::unique_ptr<CHandleManagerEconomy, EconomyDeleter> m_Economy;
+    // Made on first use.
+    mutable std::unique_ptr<CHandleManagerEconomy> m_Economy;
     // The grid the fog display reads: the visible grid, or the wall tool's overlay built in temp.
     const CByteGrid& FogDisplaySource(int32_t player, CByteGrid& temp);
     int32_t m_SearchQuestionerHID = 0;
@@ -606,11 +597,9 @@ private:
     // Created with the manager, run once per game tick.
     std::unique_ptr<CCollisionPairs> m_CollisionPairs;
     std::unique_ptr<CGroupManager> m_GroupManager;
-
     std::unique_ptr<CBanners> m_Banners;
     std::unique_ptr<CPlayerUpgrades> m_Upgrades;
     std::unique_ptr<CFogOfWar> m_Fog;
-
     std::unique_ptr<CHandleManagerPathSearches> m_PathSearches;
     std::unique_ptr<CHandleManagerCastle> m_Castle;
 };

@@ -14,6 +14,7 @@
 #include "objects/PlayerUpgrades.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 constexpr int32_t kEconomyPlayers = 8;
@@ -109,12 +110,10 @@ void CHandleManagerEconomy::AgeMapSignals(int32_t elapsedMs)
     }
 }
 
-void CHandleManager::EconomyDeleter::operator()(CHandleManagerEconomy* economy) const { delete economy; }
-
 CHandleManagerEconomy& CHandleManager::GetEconomy()
 {
     if (!m_Economy)
-        m_Economy.reset(new CHandleManagerEconomy(this));
+        m_Economy = std::make_unique<CHandleManagerEconomy>(this);
     return *m_Economy;
 }
 
