@@ -11,6 +11,7 @@
 #include "objects/MessageIds.h"
 #include "objects/ObjectTestWorld.h"
 #include "objects/PropertyIds.h"
+#include "objects/TargetDefinitions.h"
 #include "path/PathPlanner.h"
 
 #include <benchmark/benchmark.h>
@@ -54,7 +55,7 @@ struct GatheringLevel {
             std::error_code ignored;
             const fs::path here = fs::current_path(ignored);
             fs::current_path(KORVANTH_SOURCE_DIR, ignored);
-            rulesRead = world.hm().ReadRuleFiles();
+            rulesRead = world.hm().GetTargets().ReadRuleFiles();
             fs::current_path(here, ignored);
         }
         world.SetDefaults(GUID_HOUSE, {{13, 300}, {14, 800}, {23, 6}, {27, 8}, {38, 5}});

@@ -109,10 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         hm.ExecuteCommandFrom(block, sender, (n & 1) == 0, false);
         if (n % 8 == 7) {
             hm.DoGameTick(100);
-            hm.DoEconomyTick();
+            hm.GetEconomy().DoEconomyTick();
         }
     }
     hm.DoGameTick(100);
-    hm.DoEconomyTick();
+    hm.GetEconomy().DoEconomyTick();
     return 0;
 }

@@ -176,7 +176,7 @@ bool CProductionQueue::Finish(const ProductionEntry& entry, int32_t player)
         m_Manager->RefreshHud(player, kHudUpgradeDone);
         return true;
     }
-    CHandle* building = m_Manager->FindNearestToOrigin(player, producer);
+    CHandle* building = m_Manager->Registry().FindNearestToOrigin(player, producer);
     if (!building)
         return false;
     if (InGuidList(kSpecialProducts, entry.guid)) {

@@ -14,6 +14,11 @@ class CHandle;
 class CHandleManager;
 class CTextArchive;
 
+// Formation GUIDs: 902 + the formation index 0..4; banners use 903..905.
+inline constexpr int32_t BANNER_FORMATION_BASE = 902;
+inline constexpr int32_t BANNER_FORMATION_FIRST = 903;
+inline constexpr int32_t BANNER_FORMATION_LAST = 905;
+
 class CBanners {
 public:
     explicit CBanners(CHandleManager& manager);

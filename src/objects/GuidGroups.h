@@ -15,6 +15,9 @@ class CTextArchive;
 
 inline constexpr int32_t GUID_COUNTER_LISTS = 9;
 
+// Upgrades a player receives when an object of a translated GUID is created.
+std::vector<GUID> GetCreationUpgrades(GUID guid);
+
 class CGuidGroups {
 public:
     // "data/gifcon/guidgroups.ini", "data/gifcon/heroes.ini", "data/gifcon/Translate.ini";

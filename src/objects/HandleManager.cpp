@@ -5,6 +5,7 @@
 #include "game/GameEngine.h"
 #include "game/Player.h"
 #include "objects/Banners.h"
+#include "objects/CombatRules.h"
 #include "objects/CommandRecorder.h"
 #include "objects/FogOfWar.h"
 #include "objects/PlayerUpgrades.h"
@@ -40,11 +41,24 @@ namespace {
 constexpr int32_t kFactorNeutral = 100;
 // The colour table's grey.
 constexpr int32_t kNoPlayerColourIndex = 8;
+// Everything the level set-up reads beside the type catalogue: the match-rule and target files,
+// guidgroups.ini, heroes.ini and the combat tables of the folder. False when one is missing.
+bool ReadObjectRules(CHandleManager& hm, const std::string& folder)
+{
+    const std::string prefix = folder.empty() ? std::string() : folder + "/";
+    bool ok = hm.GetTargets().ReadRuleFiles(folder);
+    CGuidGroups& groups = hm.GetGuidGroups();
+    groups.ClearGroupDefinitions();
+    ok = groups.ReadGuidGroups(prefix + "guidgroups.ini") && ok;
+    ok = groups.ReadHeroes(prefix + "heroes.ini") && ok;
+    return hm.Combat().ReadCombatTables(folder) && ok;
+}
 } // namespace
 
 CHandleManager::CHandleManager(CGameEngine* engine)
     : m_GameEngine(engine), m_SectorGrid(std::make_unique<CSectorGrid>()),
       m_Tournament(std::make_unique<CTournament>(*this)), m_Selection(this),
+      m_Combat(std::make_unique<CCombatRules>(*this)),
       m_Recorder(std::make_unique<CCommandRecorder>()), m_Banners(std::make_unique<CBanners>(*this)),
       m_Upgrades(std::make_unique<CPlayerUpgrades>(*this)), m_Fog(std::make_unique<CFogOfWar>(*this)),
       m_PathSearches(std::make_unique<CHandleManagerPathSearches>(*this)),
@@ -97,21 +111,23 @@ bool CHandleManager::InitLevel(const int32_t (&capacities)[HANDLE_LIST_COUNT], i
     const bool singlePlayer = !m_GameEngine || m_GameEngine->m_GameType < 0;
     m_Players.ResetFightModes(singlePlayer ? 1 : 2);
     m_HandleTypes.Clear();
-    InstallEconomyServices();
+    GetEconomy().InstallEconomyServices();
     if (!propertyIni.empty()) {
         const size_t slash = propertyIni.find_last_of('/');
         const std::string folder = slash == std::string::npos ? std::string() : propertyIni.substr(0, slash);
-        ReadEconomyRules(folder);
-        ReadObjectRules(folder);
+        GetEconomy().ReadEconomyRules(folder);
+        ReadObjectRules(*this, folder);
     }
     // Without the file the level runs without dummy effects.
     ReadEffectList();
     return ReadPropertyIni(propertyIni);
 }
 
-bool CHandleManager::RestoreHandle(std::unique_ptr<CHandle> handle)
+bool CHandleManager::ReadEffectList(const std::string& path) { return m_FireSettings.ReadEffectList(path); }
+
+int32_t CHandleManager::TranslateDropDownValue(GUID valueGuid, std::string& text) const
 {
-    return m_Registry.Restore(std::move(handle));
+    return m_DropDowns.TranslateDropDownValue(valueGuid, text);
 }
 
 CHandle* CHandleManager::GetHandle(HID hid, bool skipDying) const
@@ -140,40 +156,12 @@ void CHandleManager::SetHIDTriggerFlag(HID hid, int32_t bit, bool set)
     m_Players.SetTriggerFlag(hid, bit, set);
 }
 
-int64_t CHandleManager::ComputeDamage(const CMessageBlock& hit, HID target) const
-{
-    return m_DamageTables ? m_DamageTables->ComputeDamage(hit, target) : hit.Param(0);
-}
-
 int32_t CHandleManager::GetArmorFactor(int32_t armourValue) const
 {
-    return m_CombatSettings.GetArmorFactor(armourValue);
+    return m_Combat->Settings().GetArmorFactor(armourValue);
 }
 
-bool CHandleManager::ReadCombatTables(const std::string& folder)
-{
-    bool ok = m_CombatSettings.ReadBonusIni(folder + "/" + COMBAT_BONUS_FILE);
-    ok = CreateDamageTables(folder) && ok;
-    ok = m_CombatSettings.ReadEnduranceIni(folder + "/" + COMBAT_ENDURANCE_FILE) && ok;
-    ok = m_CombatSettings.ReadESThreshold(folder + "/" + COMBAT_ES_THRESHOLD_FILE) && ok;
-    return m_CombatSettings.ReadArmorFactors(folder + "/" + COMBAT_ARMOR_FILE) && ok;
-}
-
-bool CHandleManager::ReadObjectRules(const std::string& folder)
-{
-    const std::string prefix = folder.empty() ? std::string() : folder + "/";
-    bool ok = ReadRuleFiles(folder);
-    m_GuidGroups.ClearGroupDefinitions();
-    ok = ReadGuidGroups(prefix + "guidgroups.ini") && ok;
-    ok = ReadHeroes(prefix + "heroes.ini") && ok;
-    return ReadCombatTables(folder) && ok;
-}
-
-bool CHandleManager::CreateDamageTables(const std::string& folder)
-{
-    m_DamageTables = std::make_unique<CDamageTables>(this, folder);
-    return m_DamageTables->m_BonusTable.IsLoaded();
-}
+bool CHandleManager::CreateDamageTables(const std::string& folder) { return m_Combat->CreateDamageTables(folder); }
 
 int32_t CHandleManager::GetHitFactor(int32_t list) const
 {

@@ -1,6 +1,7 @@
 #pragma once
 // CHandleManager: owns every game object of the running level, finds them by HID and keeps
-// the level's object types, configuration values and dropdown lists.
+// the level's object types, configuration values and dropdown lists. The facade of its owned
+// parts: each section names the part that holds the state and does the work.
 //
 // Objects are never deleted directly: KillHandle queues them and ProcessKillList deletes them
 // once every object of the tick has run; a change of owner is queued the same way and gives
@@ -8,10 +9,8 @@
 // TODO: placing castle patterns (tile reader, wall and tower behaviours) is not built yet.
 //
 // Threads: game thread only.
-#include "core/File.h"
 #include "core/Point2D.h"
 #include "core/Point3D.h"
-#include "objects/CombatSettings.h"
 #include "objects/CommandRecordHeader.h"
 #include "objects/ConfigValueStore.h"
 #include "objects/CreateHandleRequest.h"
@@ -32,23 +31,19 @@
 #include "objects/GuidGroups.h"
 #include "objects/Selection.h"
 
-#include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
+class CCombatRules;
 class CBanners;
 class CCommandRecorder;
 class CPlayerUpgrades;
 class CTournament;
-class CDamageTables;
 class CHandleManagerEconomy;
 class IHandleDrawing;
 class IVisualServices;
@@ -75,7 +70,6 @@ class CSectorGrid;
 class CByteGrid;
 class CDiscoveredHandle;
 class ITerrainHeights;
-class PathPlanner;
 struct CellRect;
 struct MatchRule;
 struct MouseTarget;
@@ -85,19 +79,6 @@ struct CallTarget;
 struct PathCell;
 struct Vector3;
 
-// Upgrades a player receives when an object of a translated GUID is created.
-std::vector<GUID> GetCreationUpgrades(GUID guid);
-
-// Formation GUIDs: 902 + the formation index 0..4; banners use 903..905.
-inline constexpr int32_t BANNER_FORMATION_BASE = 902;
-inline constexpr int32_t BANNER_FORMATION_FIRST = 903;
-inline constexpr int32_t BANNER_FORMATION_LAST = 905;
-
-
-inline constexpr int32_t HANDLE_LIST_CAPACITY_MAX = 49999;
-inline constexpr int32_t GAME_TICK_LIST_COUNT = CHandleRegistry::kTickListCount;
-inline constexpr int32_t ELITE_UNIT_COUNT = 12;
-
 class CHandleManager {
 public:
     explicit CHandleManager(CGameEngine* engine);
@@ -106,13 +87,13 @@ public:
     CHandleManager& operator=(const CHandleManager&) = delete;
 
     CGameEngine* GetGameEngine() const { return m_GameEngine; }
-    // Slots, HIDs and the lists that order the objects (objects/HandleRegistry.h).
+    // Slots, HIDs and the lists that order the objects.
     CHandleRegistry& Registry() { return m_Registry; }
     const CHandleRegistry& Registry() const { return m_Registry; }
 
-    // ---- level set-up ----
-    // Sizes the eleven lists (each 1..49999, else the level is refused with a log line and
-    // false), stores the cell sizes and reads "data/gifcon/property.ini" (false when missing).
+    // ---- level set-up (HandleManager.cpp) ----
+    // Each list 1..49999, else the level is refused with a log line; false too when the
+    // property file is missing. Reads the economy and object rules of the property file's folder.
     bool InitLevel(const int32_t (&capacities)[HANDLE_LIST_COUNT], int32_t xSize, int32_t zSize, int32_t tileX,
                    int32_t tileY, int32_t tileZ, const std::string& propertyIni = "data/gifcon/property.ini");
     int32_t GetTileSize(int32_t axis) const { return axis >= 0 && axis < 3 ? m_TileSize[axis] : 1; }
@@ -127,10 +108,7 @@ public:
     CHandleType* GetHandleType(GUID guid) const { return m_HandleTypes.GetHandleType(guid); }
     CHandleTypeCatalog& GetTypeCatalog() { return m_HandleTypes; }
     bool ReadDropDownIni(const std::string& path) { return m_DropDowns.Read(path); }
-    int32_t TranslateDropDownValue(GUID valueGuid, std::string& text) const
-    {
-        return m_DropDowns.TranslateDropDownValue(valueGuid, text);
-    }
+    int32_t TranslateDropDownValue(GUID valueGuid, std::string& text) const;
     CConfigValueStore& GetConfigStore() { return m_ConfigValues; }
     const CValueArray* GetConfigData(int32_t list, GUID guid) const { return m_ConfigValues.GetConfigData(list, guid); }
     int32_t GetConfigValue(int32_t list, GUID guid, uint32_t id) const
@@ -143,7 +121,7 @@ public:
     CHandle* CreateHandle(CreateHandleRequest& request, const std::string& name);
     CHandle* GetHandle(HID hid, bool skipDying) const;
     int32_t GetHandleCount(int32_t list) const;
-    // Slot order; one enumerator for the whole manager, so a nested enumeration disturbs it.
+    // One enumerator for the whole manager, so a nested enumeration disturbs it.
     CHandle* GetFirstHandleOfList(int32_t list);
     CHandle* GetNextHandleOfList(int32_t list);
     CHandle* GetFirstHandleInList(int32_t list) const;
@@ -176,13 +154,13 @@ public:
     void RemoveGameTickOnDemand(HID hid);
 
     // ---- player commands, run by deferred queues ----
-    // Player command id -> executor; the command executor registers its handlers here.
+    // The command executor registers its handlers here.
     using CommandExecutor = std::function<void(CHandleManager&, const CMessageBlock&, bool direct)>;
     void SetCommandExecutor(int32_t commandId, CommandExecutor executor);
     // False when no executor takes the command id (logged).
     bool ExecuteCommand(const CMessageBlock& command, bool direct, bool record);
 
-    // ---- GUID groups, heroes, per-player counters, elite units (GuidGroups.cpp) ----
+    // ---- GUID groups, heroes, per-player counters, elite units (GuidGroups.h) ----
     CGuidGroups& GetGuidGroups() { return m_GuidGroups; }
     const CGuidGroups& GetGuidGroups() const { return m_GuidGroups; }
     bool ReadGuidGroups(const std::string& path) { return m_GuidGroups.ReadGuidGroups(path); }
@@ -217,9 +195,9 @@ public:
     void UpdateHeadHunterButtons();
     // GUI messages {37, 0}, then {35, 1, HID} per hero of a running player list in slot order.
     void ShowHeroPortraits(int32_t list);
-    // Flags held per player (index 8: nobody); percentages and fight modes per list.
+    // Flags held per player (index 8: nobody).
     void ChangeFlagsCounter(int32_t list, bool increase);
-    // Player factors (objects/PlayerFactors.h).
+    // Percentages and fight modes per list.
     CPlayerFactors& PlayerFactors() { return m_PlayerFactors; }
     const CPlayerFactors& PlayerFactors() const { return m_PlayerFactors; }
     void SetHitFactor(int32_t list, int32_t percent) { m_PlayerFactors.SetHitFactor(list, percent); }
@@ -229,14 +207,13 @@ public:
     void SetPlayerFightMode(int32_t list, int32_t mode);
     int32_t GetPlayerFightMode(int32_t list) const;
 
-    // ---- selection and selection groups (Selection.cpp) ----
+    // ---- selection and selection groups (Selection.h) ----
     CSelection& GetSelection() { return m_Selection; }
     void SelectHandle(CHandle* handle, bool toggle) { m_Selection.SelectHandle(handle, toggle); }
     void SelectHandleByHID(HID hid) { m_Selection.SelectHandle(GetHandle(hid, false), false); }
     bool RemoveFromSelection(CHandle* handle) { return m_Selection.RemoveFromSelection(handle); }
     void ClearSelection() { m_Selection.ClearSelection(); }
     int32_t GetSelectionCount() const { return m_Selection.GetSelectionCount(); }
-    bool RestoreHandle(std::unique_ptr<CHandle> handle);
 
     // ---- services of the objects ----
     CSectorGrid* GetSectorGrid() const { return m_SectorGrid.get(); }
@@ -244,7 +221,7 @@ public:
     // The game's unit groups (one owner per game: ids and groups are saved state).
     CGroupManager& GetGroupManager() const { return *m_GroupManager; }
 
-    // ---- banners (HandleManagerBanners.cpp) ----
+    // ---- banners (Banners.h, HandleManagerBanners.cpp) ----
     std::vector<HID>* FindBanner(HID leader);
     bool IsBannerLeader(HID hid);
     bool IsInBanner(HID hid);
@@ -259,78 +236,56 @@ public:
     void SetFormationID(int32_t id);
     CBanners& GetBanners() { return *m_Banners; }
     int32_t GetPlayerColor(int32_t list) const;
-    // The target definitions that apply to the first selected object (TargetDefinitions.cpp).
     void UpdateActiveTargets();
     int32_t GetUpgradeSum(int32_t list, GUID guid, int32_t valueId) const;
+    // Trigger flags, attacked positions, button locks, elite and head-hunter slots, fight modes.
+    CHandlePlayerRecords& Players() { return m_Players; }
+    const CHandlePlayerRecords& Players() const { return m_Players; }
     // Sets or clears bit (bit mod 32) of the object's trigger flag word.
     void SetHIDTriggerFlag(HID hid, int32_t bit, bool set = true);
     bool IsHIDTriggerFlag(HID hid, int32_t bit) const { return m_Players.HasTriggerFlag(hid, bit); }
-    // The attacked positions of lists 0..7, one entry per object (HandleManagerAttacked.cpp).
+    // One attacked position per object of lists 0..7 (HandleManagerAttacked.cpp).
     void NoteAttackedHandle(HID hid, int32_t x, int32_t z);
     // Takes the entry nearest to (x, z) and writes its cell; false for an empty or bad list.
     bool TakeNearestAttackedPosition(int32_t list, int32_t& x, int32_t& z);
-    // Build buttons locked by trigger actions ("m_ButtonLocked", GUID -> flag).
     void SetButtonLocked(GUID guid, bool locked) { m_Players.SetButtonLocked(guid, locked); }
-    // Trigger flags, attacked positions, button locks, selection cycling, elite and head-hunter
-    // slots, held flags and fight modes (objects/HandlePlayerRecords.h).
-    CHandlePlayerRecords& Players() { return m_Players; }
-    const CHandlePlayerRecords& Players() const { return m_Players; }
-    int64_t ComputeDamage(const CMessageBlock& hit, HID target) const;
+    // ---- combat tables (CombatRules.h): read by InitLevel ----
+    CCombatRules& Combat() { return *m_Combat; }
+    const CCombatRules& Combat() const { return *m_Combat; }
     int32_t GetArmorFactor(int32_t armourValue) const;
     int32_t GetHitFactor(int32_t list) const;
-    // ---- combat tables ----
-    // Reads bonus.ini, the damage tables, endurance.ini, eSThreshhold.ini and ArmorFactors.ini of
-    // folder in this order; false when one of them could not be read (logged).
-    bool ReadCombatTables(const std::string& folder = "data/gifcon");
-    // Everything InitLevel reads beside the type catalogue: the match-rule and target files,
-    // guidgroups.ini, heroes.ini and the combat tables of the folder. False when one is missing.
-    bool ReadObjectRules(const std::string& folder);
-    // Replaces the damage tables with ones read from folder.
     bool CreateDamageTables(const std::string& folder = "data/gifcon");
-    const CDamageTables* GetDamageTables() const { return m_DamageTables.get(); }
-    CCombatSettings& GetCombatSettings() { return m_CombatSettings; }
 
     bool IsDebugMessages() const { return m_DebugMessages; }
     void SetDebugMessages(bool on) { m_DebugMessages = on; }
     CHandleConsoleSwitches& GetConsoleSwitches() { return m_ConsoleSwitches; }
 
-
-    // ==== map grids, fog, discovered objects and area queries ====
-    // (HandleManagerWorld.cpp, HandleManagerAreas.cpp)
-
-    // Level set-up of the grids: sector grid, path planner, height map (from the terrain's
-    // vertex heights; flat ground without a terrain), building grid, fog grids and fog display.
+    // ==== map grids, fog, discovered objects and area queries (HandleManagerWorld.h) ====
+    // Sector grid, path planner, height map (flat ground without a terrain), building and fog grids.
     bool InitWorldGrids(int32_t xSize, int32_t zSize, const ITerrainHeights* terrain);
-    // The map grids, snapshots and named areas (objects/HandleManagerWorld.h).
     CHandleManagerWorld& World() { return *m_World; }
     const CHandleManagerWorld& World() const { return *m_World; }
     // The game engine sets it whenever its local player changes.
     int32_t GetLocalPlayer() const { return m_LocalPlayer; }
     void SetLocalPlayer(int32_t list) { m_LocalPlayer = list; }
-
-    // Fog state of a cell for a player (-1: the local player): 0, 1 discovered, 3 visible,
-    // 7 cleared up; 0 outside the grid or for players outside 0..7.
+    // Player -1: the local player. 0, 1 discovered, 3 visible, 7 cleared up; 0 outside the grid
+    // or for players outside 0..7.
     int32_t GetFogState(int32_t x, int32_t z, int32_t player) const;
     int32_t GetFogStateAtPoint(const CPoint2D& point, int32_t player) const;
     // World position (float, world units); wide tests the 5 x 5 cells around the cell.
     bool IsPositionVisible(const Vector3& world, int32_t player, bool wide) const;
     bool IsPositionDiscovered(const Vector3& world, int32_t player, bool wide) const;
-
-    // The remembered snapshot of an object: a moving one first, else the map's; null for no
-    // object and for lists 11 and above.
+    // A moving object's snapshot first, else the map's; null for no object and lists 11 and up.
     CDiscoveredHandle* FindDiscoveredHandle(HID hid) const;
-    // The object's state to the log (console); nothing when it does not exist.
     void DumpHandleDebugInfo(HID hid, int32_t level);
     bool IsCounterUpgradeActive(GUID upgrade) const;
     void QueueDiscoveredDelete(CDiscoveredHandle* snapshot);
     // Once per drawn frame: the snapshot pass with the camera's map rectangle.
     void UpdateSnapshots();
     void ProcessSnapshotRemovals();
-    // The camera's map rectangle in cells, clipped to 0..width and 0..depth; the whole map
-    // without a camera.
+    // Clipped to the map; the whole map without a camera.
     void GetVisibleMapRect(CellRect& out) const;
-
-    // Area queries (rectangles in cells, right and bottom included unless said otherwise).
+    // Area queries: rectangles in cells, right and bottom included unless said otherwise.
     void CollectHandlesInArea(const CellRect& rect, const MatchRule& filter, std::vector<CHandle*>& out,
                               int32_t player) const;
     int32_t CountHandlesInArea(const CellRect& rect, const MatchRule& filter, int32_t player) const;
@@ -344,54 +299,31 @@ public:
     void SetAreaView(int32_t player, const std::string& name, uint8_t flag, bool add);
     void RemoveAreaView(int32_t player, const std::string& name);
     bool IsInsideMap(const CPoint2D& point) const;
-    // Plans a cell path on a plane to the target and, with send, hands it to the object as a
-    // path message. The target may be moved to where the path ends. The waypoints go to
-    // waypointsOut when given.
+    // With send the path goes to the object as a path message; the target may be moved to where
+    // the path ends.
     bool PlanPath(CHandle* handle, int32_t plane, int32_t smoothingPlane, CPoint2D& target, bool claimTarget,
                   int32_t kind, bool send, std::vector<CPoint2D>* waypointsOut = nullptr);
-    // ==== end of map grids, fog, discovered objects and area queries ====
 
-    // ==== player commands, upgrades, building grid and costs, production queues, worker pools ====
-    // (HandleManagerEconomy.cpp, HandleManagerUpgrades.cpp, HandleManagerCosts.cpp, PlayerCommands*.cpp)
+    // ==== player commands, upgrades, costs, building grid (HandleManagerEconomy.h, PlayerUpgrades.h) ====
     // A command from outside carries the slot of its sender (0..7) or COMMAND_SENDER_GAME for
     // the game's own commands (scripts, triggers, deferred queues, playback); what a sender may
     // do is decided from data every machine shares, so all machines drop the same commands.
     bool ExecuteCommandFrom(const CMessageBlock& command, int32_t sender, bool direct, bool record);
-    // Upgrades.ini, tempupgrades.ini and toolbar.ini of the folder (InitLevel reads them beside
-    // the type catalogue).
-    void ReadEconomyRules(const std::string& folder);
-    // The upgrade handler and the tick services of the counter upgrades, worker pools and
-    // production queues (InitLevel installs them).
-    void InstallEconomyServices();
     CHandleManagerEconomy& GetEconomy();
     const CHandleManagerEconomy& GetEconomy() const;
-    // What a quantity of the good fetches at the market (positive: sold for gold) or costs
-    // (negative: bought), in whole units.
+    // Positive quantity: sold for gold; negative: bought. Whole units.
     int32_t GetWoodTradeValue(int32_t quantity) const;
     int32_t GetOreTradeValue(int32_t quantity) const;
     int32_t GetStoneTradeValue(int32_t quantity) const;
     // Dropped while the economy has no accounting.
     void AddAccountingEvent(int32_t list, int32_t type, int32_t parm);
     CPlayerUpgrades& GetUpgrades() { return *m_Upgrades; }
-    // Counter upgrades, worker pools and production queues in the order of the tick's second
-    // half (for tools and tests that run the economy without objects).
-    void DoEconomyTick();
-    // Market prices, upgrades, counter and temporary upgrades, production queues, worker pools.
-    bool SerializeEconomy(CTextArchive& archive);
-    // Whether the player list has a player taking part in the game.
     bool IsPlayerActive(int32_t list) const;
-    // Whether the list belongs to a player the computer plays (false for the neutral lists).
+    // False for the neutral lists.
     bool IsComputerList(int32_t list) const;
-    bool HasHandleWithProperty(int32_t list, int32_t property) const;
-    // The object of GUID in list nearest to the map origin (first in slot order on ties).
-    CHandle* FindNearestToOrigin(int32_t list, GUID guid) const;
-
-    // Toolbar buttons (ToolbarDefs).
     bool ReadToolbarIni(const std::string& path = "data/gifcon/toolbar.ini");
     bool GetToolbarButton(int32_t buttonMsg, ButtonDef& out) const;
     void RefreshHud(int32_t list, int32_t flags);
-
-    // Player upgrades and upgrade bits, counter and temporary upgrades (HandleManagerUpgrades.cpp).
     void ApplyUpgrade(int32_t list, GUID upgrade, bool timed);
     void RemoveUpgrade(int32_t list, GUID upgrade);
     // Through the upgrade stack of the tick.
@@ -406,8 +338,7 @@ public:
     bool GetTempUpgrade(GUID upgrade, TempUpgradeDef& out) const;
     // Starts the definition on every object of a player list whose GUID the upgrade targets.
     void ApplyTempUpgradeToList(int32_t list, const TempUpgradeDef& def);
-
-    // Costs and the building grid (HandleManagerCosts.cpp). messageWord -1: no position.
+    // Costs and the building grid. messageWord -1: no position.
     bool CanAfford(int32_t list, GUID guid, bool silent, int32_t messageWord);
     bool ChargeCosts(int32_t list, GUID guid, int32_t percent);
     int32_t GetCostPercent(GUID guid, int32_t list) const;
@@ -488,12 +419,9 @@ public:
     void UpdateTempViews(int32_t ms);
     void RemoveTempView(int32_t x, int32_t zOrHid);
     void ClearDiscoveredRect(int32_t bit, const int32_t (&rect)[4]);
-    // Every cell discovered by every player (levels with m_IsMapExplored).
-    void ExploreWholeMap();
 
-    // Match rules (HandleManagerAttackPosition.cpp): whether the questioner can attack the
-    // object from its place or, when the part allows a search, from the nearest cell it can
-    // reach; the cell goes to outPosition (x, z).
+    // Match rules: from the questioner's place or, when the part allows a search, from the
+    // nearest cell it can reach, written to outPosition (HandleManagerAttackPosition.cpp).
     bool CheckAttackPositionFrom(CHandle& questioner, const CHandle& object, const CallTarget& part,
                                  int32_t* outPosition);
     // Set while the attack-position search runs: the shooter of the path planner's line-of-fire
@@ -501,9 +429,7 @@ public:
     int32_t GetSearchQuestionerHID() const { return m_SearchQuestionerHID; }
     bool IsLineOfFireFreeFrom(const PathCell& cell, HID target);
 
-    // Target definitions (HandleManagerTargets.cpp): the define list and the three rule files
-    // of the folder; a missing file leaves its list empty (logged).
-    bool ReadRuleFiles(const std::string& folder = "data/gifcon");
+    // ---- target definitions of the rule files (TargetDefinitions.h) ----
     CTargetDefinitions& GetTargets() { return *m_Targets; }
     const CTargetDefinitions& GetTargets() const { return *m_Targets; }
     bool IsTargetActive(int32_t buttonMsg) const;
@@ -514,46 +440,35 @@ public:
     // Rank limits of experience: every object, and heroes.
     static constexpr int32_t MAX_NORMAL_LEVEL = CHandleManagerLevelData::MAX_NORMAL_LEVEL;
     static constexpr int32_t MAX_HERO_LEVEL = CHandleManagerLevelData::MAX_HERO_LEVEL;
-    // ==== end of diplomacy and fog of war ====
-    // ==== game tick and frame update (HandleManagerTick.cpp, HandleManagerFrame.cpp) ====
-    // One game step. The objects are split into two game-tick lists ticked alternately: the
-    // first call of a cycle ticks list 0, the second list 1, so each object is ticked every
-    // second step with the elapsed time given (100 in the game). The manager's services, the
-    // deletions of the kill list, the building placement and the list changes run after the
-    // objects of the second call. elapsed 0 runs only the bookkeeping: no object, no service.
+    // ==== game tick and frame update (HandleManagerTick.h, HandleManagerFrame.h) ====
+    // One game step; the two game-tick lists are ticked alternately, so each object every second
+    // step. elapsed 0 runs only the bookkeeping: no object, no service.
     void DoGameTick(int32_t elapsed);
-    // Once per frame: the objects in the camera's rectangle (and new ones) get their frame step
-    // and are sorted into the render lists.
+    // The objects in the camera's rectangle (and new ones) get their frame step and are sorted.
     void FrameUpdate(int32_t frameMs);
     // Game ms since the object's game-tick list was last ticked, at most 100 (-100 before the
     // first tick): drawing interpolates with it.
     int32_t GetSinceLastGameTick(const CHandle* handle) const;
-    // Appends the objects of the sector grid in the camera's map rectangle: only the moving
-    // ones, or the fixed ones and the trees.
+    // In the camera's map rectangle: only the moving objects, or the fixed ones and the trees.
     void QueryHandlesInArea(std::vector<CHandle*>& out, bool movingOnly) const;
     // Services run inside the tick at their fixed places (objects/TickServices.h).
     using ETickService = ::ETickService;
     using enum ::ETickService;
-    // The step's state and services (objects/HandleManagerTick.h).
     CHandleManagerTick& Tick() { return m_Tick; }
     const CHandleManagerTick& Tick() const { return m_Tick; }
-    // Each attack on an object of the local player adds the attacker's maximum hit points; the
-    // music box gets the sum at every cycle start.
+    // The music box gets the sum of the local player's attacked objects' maximum hit points.
     void AddAttackPoints(int32_t points) { m_Tick.AddAttackPoints(points); }
     CWorldParticleList* GetWorldParticleList() const { return m_WorldParticleList.get(); }
     // The attack behaviours' queue of units waiting for a target search.
     CAttackSearchQueue& GetSearchQueue() { return *m_SearchNewTargetQueue; }
-    // The lists the frame update sorts the objects in view into (objects/HandleManagerFrame.h).
+    // The lists the frame update sorts the objects in view into.
     CHandleManagerFrame& Frame() { return *m_Frame; }
     const CHandleManagerFrame& Frame() const { return *m_Frame; }
     int32_t GetRenderListCount() const;
 
-    // ---- fire and effect settings (objects/FireSettings.h) ----
+    // ---- fire and effect settings (FireSettings.h) ----
     bool ReadFireIni(const std::string& path = "data/gifcon/fire.ini") { return m_FireSettings.ReadFireIni(path); }
-    bool ReadEffectList(const std::string& path = "data/effects/effectlist.ini")
-    {
-        return m_FireSettings.ReadEffectList(path);
-    }
+    bool ReadEffectList(const std::string& path = "data/effects/effectlist.ini");
     CFireSettings& Fire() { return m_FireSettings; }
     const CFireSettings& Fire() const { return m_FireSettings; }
     // ---- small services (HandleManagerServices.cpp) ----
@@ -563,74 +478,50 @@ public:
     void SendMessageToList(int32_t list, const CMessageBlock& block);
     // The tax answer of the list's first trading building (lists 0..8); 0 without one.
     int32_t NotifyTradingBuilding(int32_t list);
-    // Hands every dead object of the neutral list to KillHandle.
     void KillDeadNeutrals();
-    // Sets the current amount of a value (experience is given as experience, so that ranks
-    // follow), or without setCurrent sets its key-0 modifier and fills it. False when the object
-    // or the value does not exist.
+    // Experience goes in as experience, so that ranks follow; without setCurrent the key-0
+    // modifier is set and filled.
     bool ChangeHandleValue(HID hid, int32_t valueId, int32_t amount, bool setCurrent);
-    // ==== end of game tick and frame update ====
-    // ==== level object data: default.dat and the .lvl player sections ====
-    // The level's resources and the ground's upgrade id (objects/HandleManagerLevelData.h).
+    // ==== level object data: default.dat and the .lvl player sections (HandleManagerLevelData.h) ====
     CHandleManagerLevelData& LevelData() { return *m_LevelData; }
     const CHandleManagerLevelData& LevelData() const { return *m_LevelData; }
     bool ReadDefaultDat(const std::string& path = "data/projects/default.dat");
     bool ReadLevelPlayers(const std::string& path);
-    // Level start: terrain upgrade and each player's attack, hit and resource factors from its
-    // handicap.
+    // Level start: terrain upgrade and each player's factors from its handicap.
     void InitPlayerFactors();
     void SetTerrainUpgradeID(int32_t id);
-    // ==== end of level object data ====
-    // ---- coarse path of a walking unit (HandleManagerPaths.cpp) ----
-    // Plans the unit's coarse path to target on its footprint plane (an unreachable target
-    // moves to the nearest reachable place) and gives it to the unit's walking behaviour as one
-    // path order with the delivered flag. False when no path can be found.
+    // The coarse path as one path order with the delivered flag; an unreachable target moves to
+    // the nearest reachable place (HandleManagerPaths.cpp).
     bool FindPathForHandle(CHandle* handle, int32_t planeNxN, int32_t plane1x1, CPoint2D& target, bool notPlainFindTo,
                            int32_t flags, int32_t delivered);
-    // ==== savegame, checksums, command recording and playback ====
-    // (HandleManagerSavegame.cpp, HandleManagerRecording.cpp)
+    // ==== savegame, checksums, command recording and playback (CommandRecorder.h) ====
     // The manager's members and every object under "m_Handles" (one element per object named
     // by its HID in "%08X"). A load expects the level's lists set up and empty; entries whose
     // name is not a HID of a free slot, and counts that disagree with the objects, fail the load.
     bool Serialize(CTextArchive& archive);
-    // The short dump of a failed consistency check: the program's build text, tick phase, line
-    // tool, start settings and every object's sync state.
+    // The short dump of a failed consistency check: build text, tick phase, every object's sync.
     bool SerializeHandleSet(CTextArchive& archive, const std::string& buildCounter);
     // 0 for a HID that names no object.
     int32_t GetHandleChecksum(HID hid) const;
     // Sum (wrapping) of the checksums of the list's objects in slot order; 0 outside 0..10.
     int32_t GetListChecksum(int32_t list) const;
-
-    // Recording: the record header (game descriptor and lobby records, given by the caller that
-    // knows the session), then one record {stamp, id, count, parameters} per executed command.
-    // Flush mode 1 flushes after every record.
+    // The header comes from the caller that knows the session. Each moving camera is recorded.
     bool StartRecording(const std::string& file, int32_t flushMode, const CommandRecordHeader& header);
     void RecordCommand(const CMessageBlock& command, int32_t sender = COMMAND_SENDER_GAME);
     void RecordCamera(const float lookAt[3], const float eye[3]);
-    // Playback from offset, the position of the first record: the caller that read the header
-    // passes the position after it. False when the file cannot be opened or its records are
-    // damaged (a stamp going back, a bad phase, an unknown command id, too many commands in one
-    // call; logged with the byte offset). A record cut off at its end plays up to the cut.
+    // offset: the first record, after the header the caller read.
     bool StartPlayback(const std::string& file, int64_t offset);
-    // The same for a game loaded from a savegame during a playback: the tick counter stays, and
-    // the records before the current stamp (which ran before the save) are passed over.
+    // A game loaded during a playback: the tick counter stays; records that ran before the save
+    // are passed over.
     bool ContinuePlayback(const std::string& file, int64_t offset);
     int32_t ReadRecordedCommand(std::optional<CMessageBlock>& out);
-    // Runs every recorded command whose stamp is the current one; the game tick calls it first.
-    void ReplayRecordedCommands();
-    // Stamp of the current call: tick phase in bits 24 and up, tick cycle in bits 0..23.
-    int32_t GetRecordStamp() const;
     bool IsUnrecordedCommand(const CMessageBlock& command) const;
     CCommandRecorder& GetRecorder() { return *m_Recorder; }
-    // ==== end of savegame, checksums, command recording and playback ====
-    // ---- local path searches (objects/HandleManagerPathSearch.h) ----
-    // One local search per player list 0..7; every other list (and a negative one) shares the
-    // ninth. Made on first use with a pool of 10,000 nodes.
+    // One local path search per player list 0..7; every other list shares the ninth.
     BStar2* GetPathSearch(int32_t list);
     CHandleManagerPathSearches& PathSearches() { return *m_PathSearches; }
 
-    // ==== castle lots, castle tools and the tournament of elite units ====
-    // Lots, pattern engine, castle tools and build mode (objects/HandleManagerCastle.h).
+    // ==== castle lots, castle tools, the tournament (HandleManagerCastle.h, Tournament.h) ====
     CHandleManagerCastle& Castle() { return *m_Castle; }
     const CHandleManagerCastle& Castle() const { return *m_Castle; }
     void InitCastlePlanners();
@@ -645,16 +536,12 @@ public:
     // Loads the model of an object type ahead of its first object (the preload command).
     void PreloadModel(GUID guid);
     CTournament& GetTournament() { return *m_Tournament; }
-    // ==== end of castle lots, castle tools and tournament ====
 
-    // ---- world effects, selection, worker display, console services, list set-up, playback
-    // under the names their callers use (HandleManagerNamedServices.cpp) ----
-    // The list owns the effect from now on. Every listed effect is drawn, so drawNow (drawn
-    // before its first tick) is met for all of them.
+    // ---- services under the names their callers use (HandleManagerNamedServices.cpp) ----
+    // Every listed effect is drawn, so drawNow (drawn before its first tick) is met for all.
     bool AddParticle(std::unique_ptr<CWorldParticle> particle, int32_t drawNow);
     void DeselectHandle(CHandle* handle) { m_Selection.RemoveFromSelection(handle); }
-    // Console "addhitpoints": PCMD_SEND_MESSAGE {first selected, amount} for every machine; in
-    // a network game nobody may (no user name grants it).
+    // Console "addhitpoints"; in a network game nobody may (no user name grants it).
     void SendMessageToSelected(int32_t amount);
     // Builders and resource workers of the player's pools; returns the resource-worker factor.
     int32_t GetWorkerCounts(int32_t player, int32_t& builders, int32_t& resourceWorkers);
@@ -663,23 +550,17 @@ public:
     void SetShowDebugPoints(int32_t mode) { m_ConsoleSwitches.SetShowDebugPoints(mode); }
     // Console "showinfos": fog snapshots and the two render lists' sizes.
     std::string GetRenderInfoText() const;
-    // The level start's steps: size the lists (each 1..49999, else false at the first bad one)
-    // and make the map grids; free the objects; empty the slot tables.
+    // The level start's steps; false at the first list size outside 1..49999.
     bool AllocateHandleLists(const int32_t (&capacities)[HANDLE_LIST_COUNT]);
     void FreeHandleLists();
     void ResetHandleTables();
     bool IsReplaying() const;
 
 private:
-    int32_t ChooseList(const CHandleType& type, CreateHandleRequest& request) const;
-    bool IsGroundFreeForTree(const Vector3& position) const;
-    CHandle* CreateTranslated(CreateHandleRequest& request, const std::string& name, const std::string& translation);
-    void ApplyCreationUpgrades(int32_t list, GUID guid);
     // Drops every pointer and HID the manager keeps of an object outside its slot.
     void ForgetHandle(CHandle* handle);
 
     CGameEngine* m_GameEngine;
-    // Slots, HIDs and the lists that order the objects.
     CHandleRegistry m_Registry;
     int32_t m_LevelXSize = 0;
     int32_t m_LevelZSize = 0;
@@ -692,32 +573,21 @@ private:
     CConfigValueStore m_ConfigValues;
     CDropDownStore m_DropDowns;
     std::unique_ptr<CSectorGrid> m_SectorGrid;
-    // ---- map grids, fog, discovered objects (HandleManagerWorld.cpp) ----
     std::unique_ptr<CHandleManagerWorld> m_World;
     int32_t m_LocalPlayer = 0;
     CHandlePlayerRecords m_Players;
-
     std::unique_ptr<CTournament> m_Tournament;
     std::map<int32_t, CommandExecutor> m_CommandExecutors;
     int32_t m_TranslationDepth = 0;
-
     CGuidGroups m_GuidGroups;
     CSelection m_Selection;
-    // Null until the tables are read: a hit then does its attack points.
-    std::unique_ptr<CDamageTables> m_DamageTables;
-    CCombatSettings m_CombatSettings;
-
-    // ---- player commands and economy (HandleManagerEconomy.cpp) ----
-    struct EconomyDeleter {
-        void operator()(CHandleManagerEconomy* economy) const;
-    };
-    mutable std::unique_ptr<CHandleManagerEconomy, EconomyDeleter> m_Economy;
-    // ---- diplomacy and fog of war (HandleManagerFog.cpp) ----
+    std::unique_ptr<CCombatRules> m_Combat;
+    // Made on first use.
+    mutable std::unique_ptr<CHandleManagerEconomy> m_Economy;
     // The grid the fog display reads: the visible grid, or the wall tool's overlay built in temp.
     const CByteGrid& FogDisplaySource(int32_t player, CByteGrid& temp);
     int32_t m_SearchQuestionerHID = 0;
     std::unique_ptr<CTargetDefinitions> m_Targets;
-    // ---- game tick and frame update (HandleManagerTick.h, HandleManagerFrame.h) ----
     CHandleManagerTick m_Tick{*this};
     std::unique_ptr<CWorldParticleList> m_WorldParticleList;
     std::unique_ptr<CAttackSearchQueue> m_SearchNewTargetQueue;
@@ -727,19 +597,16 @@ private:
     IVisualServices* m_VisualServices = nullptr;
     std::unique_ptr<IHandleDrawing> m_Drawing;
     std::unique_ptr<CHandleManagerLevelData> m_LevelData;
-    // ---- savegame, checksums, command recording and playback ----
     bool LoadHandles(CTextArchive& archive);
     // Savegame members of HandleManagerSavegameMembers.cpp, each at its place in Serialize.
     void SerializeLineTool(CTextArchive& archive, bool handleSet);
     std::unique_ptr<CCommandRecorder> m_Recorder;
-    // ---- collision pairs: created with the manager, run once per game tick ----
+    // Created with the manager, run once per game tick.
     std::unique_ptr<CCollisionPairs> m_CollisionPairs;
     std::unique_ptr<CGroupManager> m_GroupManager;
-
     std::unique_ptr<CBanners> m_Banners;
     std::unique_ptr<CPlayerUpgrades> m_Upgrades;
     std::unique_ptr<CFogOfWar> m_Fog;
-
     std::unique_ptr<CHandleManagerPathSearches> m_PathSearches;
     std::unique_ptr<CHandleManagerCastle> m_Castle;
 };

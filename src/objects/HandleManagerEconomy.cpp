@@ -9,10 +9,12 @@
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerTick.h"
 #include "objects/PlayerCommands.h"
 #include "objects/PlayerUpgrades.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 constexpr int32_t kEconomyPlayers = 8;
@@ -33,7 +35,7 @@ constexpr const char* TOOLBAR_INI = "toolbar.ini";
 } // namespace
 
 CHandleManagerEconomy::CHandleManagerEconomy(CHandleManager* manager)
-    : m_ProductionQueue(manager), m_WorkerPool(manager)
+    : m_Manager(*manager), m_ProductionQueue(manager), m_WorkerPool(manager)
 {
 }
 
@@ -108,12 +110,10 @@ void CHandleManagerEconomy::AgeMapSignals(int32_t elapsedMs)
     }
 }
 
-void CHandleManager::EconomyDeleter::operator()(CHandleManagerEconomy* economy) const { delete economy; }
-
 CHandleManagerEconomy& CHandleManager::GetEconomy()
 {
     if (!m_Economy)
-        m_Economy.reset(new CHandleManagerEconomy(this));
+        m_Economy = std::make_unique<CHandleManagerEconomy>(this);
     return *m_Economy;
 }
 
@@ -122,16 +122,17 @@ const CHandleManagerEconomy& CHandleManager::GetEconomy() const
     return const_cast<CHandleManager*>(this)->GetEconomy();
 }
 
-void CHandleManager::ReadEconomyRules(const std::string& folder)
+void CHandleManagerEconomy::ReadEconomyRules(const std::string& folder)
 {
     // Missing files leave no rules: every upgrade mask is 0, no temporary upgrade and no button.
     const std::string prefix = folder.empty() ? std::string() : folder + "/";
-    m_Upgrades->UpgradeBits() = CUpgradeBits();
-    m_Upgrades->UpgradeBits().Load(prefix + UPGRADES_INI);
-    m_Upgrades->TempUpgrades() = CTempUpgradeDefs();
-    m_Upgrades->TempUpgrades().Read(prefix + TEMPUPGRADES_INI);
-    GetEconomy().Toolbar() = CToolbarDefs();
-    GetEconomy().Toolbar().Read(prefix + TOOLBAR_INI);
+    CPlayerUpgrades& upgrades = m_Manager.GetUpgrades();
+    upgrades.UpgradeBits() = CUpgradeBits();
+    upgrades.UpgradeBits().Load(prefix + UPGRADES_INI);
+    upgrades.TempUpgrades() = CTempUpgradeDefs();
+    upgrades.TempUpgrades().Read(prefix + TEMPUPGRADES_INI);
+    m_Toolbar = CToolbarDefs();
+    m_Toolbar.Read(prefix + TOOLBAR_INI);
 }
 
 void CHandleManager::AddAccountingEvent(int32_t list, int32_t type, int32_t parm)
@@ -143,26 +144,40 @@ void CHandleManager::AddAccountingEvent(int32_t list, int32_t type, int32_t parm
     accounting->AddEvent(list, type, m_Tick.GetGameTickCounter(), parm);
 }
 
-void CHandleManager::DoEconomyTick()
+void CHandleManagerEconomy::DoEconomyTick()
 {
-    m_Upgrades->TickCounterUpgrades();
-    GetEconomy().WorkerPool().Tick();
-    GetEconomy().ProductionQueue().Tick();
+    m_Manager.GetUpgrades().TickCounterUpgrades();
+    m_WorkerPool.Tick();
+    m_ProductionQueue.Tick();
 }
 
-void CHandleManager::InstallEconomyServices()
+void CHandleManagerEconomy::InstallEconomyServices()
 {
-    m_Upgrades->SetUpgradeHandler([](CHandleManager& hm, int32_t list, GUID upgrade, bool apply) {
+    m_Manager.GetUpgrades().SetUpgradeHandler([](CHandleManager& hm, int32_t list, GUID upgrade, bool apply) {
         if (apply)
             hm.ApplyUpgrade(list, upgrade, false);
         else
             hm.RemoveUpgrade(list, upgrade);
     });
-    m_Tick.SetTickService(TICKSERVICE_COUNTER_UPGRADES,
-                   [](CHandleManager& hm, int32_t) { hm.GetUpgrades().TickCounterUpgrades(); });
-    m_Tick.SetTickService(TICKSERVICE_WORKER_POOLS, [](CHandleManager& hm, int32_t) { hm.GetEconomy().WorkerPool().Tick(); });
-    m_Tick.SetTickService(TICKSERVICE_TOURNAMENT_TIMERS, [](CHandleManager& hm, int32_t ms) { hm.TickTournament(ms); });
-    m_Tick.SetTickService(TICKSERVICE_PRODUCTION_QUEUES, [](CHandleManager& hm, int32_t) { hm.GetEconomy().ProductionQueue().Tick(); });
+    CHandleManagerTick& tick = m_Manager.Tick();
+    tick.SetTickService(TICKSERVICE_COUNTER_UPGRADES,
+                        [](CHandleManager& hm, int32_t) { hm.GetUpgrades().TickCounterUpgrades(); });
+    tick.SetTickService(TICKSERVICE_WORKER_POOLS, [](CHandleManager& hm, int32_t) { hm.GetEconomy().WorkerPool().Tick(); });
+    tick.SetTickService(TICKSERVICE_TOURNAMENT_TIMERS, [](CHandleManager& hm, int32_t ms) { hm.TickTournament(ms); });
+    tick.SetTickService(TICKSERVICE_PRODUCTION_QUEUES,
+                        [](CHandleManager& hm, int32_t) { hm.GetEconomy().ProductionQueue().Tick(); });
+}
+
+bool CHandleManagerEconomy::SerializeEconomy(CTextArchive& a)
+{
+    CPlayerUpgrades& upgrades = m_Manager.GetUpgrades();
+    upgrades.SerializeGuidUpgrades(a);
+    upgrades.SerializeUpgradeList(a);
+    SerializeMarketPrices(a);
+    upgrades.SerializeTempUpgrades(a);
+    m_WorkerPool.Serialize(a);
+    upgrades.SerializeCounterUpgrades(a);
+    return m_ProductionQueue.Serialize(a);
 }
 
 bool CHandleManager::IsPlayerActive(int32_t list) const
@@ -175,33 +190,6 @@ bool CHandleManager::IsComputerList(int32_t list) const
 {
     const CPlayer* player = m_GameEngine && list >= 0 && list < HANDLE_LIST_PLAYER_COUNT ? m_GameEngine->GetPlayer(list) : nullptr;
     return player && player->GetType() == PLAYER_TYPE_COMPUTER;
-}
-
-bool CHandleManager::HasHandleWithProperty(int32_t list, int32_t property) const
-{
-    for (int32_t slot = 0; slot < m_Registry.GetCapacity(list); ++slot)
-        if (const CHandle* h = m_Registry.InSlot(list, slot))
-            if (h->HasProperty(property, false))
-                return true;
-    return false;
-}
-
-CHandle* CHandleManager::FindNearestToOrigin(int32_t list, GUID guid) const
-{
-    CHandle* best = nullptr;
-    int64_t bestDistance = 0;
-    for (int32_t slot = 0; slot < m_Registry.GetCapacity(list); ++slot) {
-        CHandle* h = m_Registry.InSlot(list, slot);
-        if (!h || h->GetTypeGUID() != guid || h->HasStatus(STATUS_DIED))
-            continue;
-        const int64_t x = h->GetPosX(), z = h->GetPosZ();
-        const int64_t d = x * x + z * z;
-        if (!best || d < bestDistance) {
-            best = h;
-            bestDistance = d;
-        }
-    }
-    return best;
 }
 
 bool CHandleManager::ReadToolbarIni(const std::string& path) { return GetEconomy().Toolbar().Read(path); }

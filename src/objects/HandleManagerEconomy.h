@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <list>
+#include <string>
 #include <vector>
 
 class CAccounting;
@@ -51,6 +52,19 @@ enum EMarketGood : int32_t { MARKET_WOOD, MARKET_ORE, MARKET_STONE, MARKET_GOOD_
 class CHandleManagerEconomy {
 public:
     explicit CHandleManagerEconomy(CHandleManager* manager);
+
+    // Upgrades.ini, tempupgrades.ini and toolbar.ini of the folder (the level set-up reads them
+    // beside the type catalogue); a missing file leaves no rules.
+    void ReadEconomyRules(const std::string& folder);
+    // The upgrade handler and the tick services of the counter upgrades, worker pools and
+    // production queues (the level set-up installs them).
+    void InstallEconomyServices();
+    // Counter upgrades, worker pools and production queues in the order of the tick's second
+    // half (for tools and tests that run the economy without objects).
+    void DoEconomyTick();
+    // Market prices, upgrades, counter and temporary upgrades, production queues, worker pools:
+    // the economy's members in the order of the manager's savegame, without the rest.
+    bool SerializeEconomy(CTextArchive& archive);
 
     CProductionQueue& ProductionQueue() { return m_ProductionQueue; }
     CWorkerPool& WorkerPool() { return m_WorkerPool; }
@@ -97,6 +111,7 @@ public:
     CAccounting* GetAccounting() const { return m_Accounting; }
 
 private:
+    CHandleManager& m_Manager;
     CProductionQueue m_ProductionQueue;
     CWorkerPool m_WorkerPool;
     CToolbarDefs m_Toolbar;

@@ -186,10 +186,3 @@ void CHandleManager::ClearDiscoveredRect(int32_t bit, const int32_t (&rect)[4])
         for (int32_t x = std::max(left, 0); x <= std::min(right, m_World->GetFOGDiscovered()->m_XSize - 1); ++x)
             m_World->GetFOGDiscovered()->Set(x, z, static_cast<uint8_t>(m_World->GetFOGDiscovered()->Get(x, z) & keep));
 }
-
-
-void CHandleManager::ExploreWholeMap()
-{
-    if (m_World->GetFOGDiscovered())
-        m_World->GetFOGDiscovered()->Fill(true);
-}

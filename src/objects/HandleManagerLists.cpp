@@ -3,6 +3,7 @@
 #include "core/Logger.h"
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
+#include "objects/GuidGroups.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
@@ -51,28 +52,30 @@ std::vector<GUID> GetCreationUpgrades(GUID guid)
     return result;
 }
 
-void CHandleManager::ApplyCreationUpgrades(int32_t list, GUID guid)
+namespace {
+void ApplyCreationUpgrades(CHandleManager& hm, int32_t list, GUID guid)
 {
     for (GUID upgrade : GetCreationUpgrades(guid))
-        ApplyUpgrade(list, upgrade, false);
+        hm.ApplyUpgrade(list, upgrade, false);
 }
 
-bool CHandleManager::IsGroundFreeForTree(const Vector3& position) const
+bool IsGroundFreeForTree(const CHandleManager& hm, const Vector3& position)
 {
     // Cells far off the map (or no number at all) are as occupied as cells off its edge.
     constexpr float kCellLimit = 1.0e9f;
-    const float cx = position.x / static_cast<float>(std::max(1, GetTileSize(0)));
-    const float cz = position.z / static_cast<float>(std::max(1, GetTileSize(2)));
-    if (!m_World->GetPathPlanner() || !(std::fabs(cx) < kCellLimit) || !(std::fabs(cz) < kCellLimit))
+    const float cx = position.x / static_cast<float>(std::max(1, hm.GetTileSize(0)));
+    const float cz = position.z / static_cast<float>(std::max(1, hm.GetTileSize(2)));
+    const PathPlanner* planner = hm.World().GetPathPlanner();
+    if (!planner || !(std::fabs(cx) < kCellLimit) || !(std::fabs(cz) < kCellLimit))
         return false;
-    return m_World->GetPathPlanner()->GetCellCost(static_cast<int32_t>(cx), static_cast<int32_t>(cz), 0) == PATH_COST_FREE;
+    return planner->GetCellCost(static_cast<int32_t>(cx), static_cast<int32_t>(cz), 0) == PATH_COST_FREE;
 }
 
-int32_t CHandleManager::ChooseList(const CHandleType& type, CreateHandleRequest& request) const
+int32_t ChooseList(const CHandleManager& hm, const CHandleType& type, CreateHandleRequest& request)
 {
     const int32_t flags = type.GetValue(TYPE_VALUE_FLAGS);
     if (flags & TYPE_FLAG_TREE) {
-        if (!IsGroundFreeForTree(request.position)) {
+        if (!IsGroundFreeForTree(hm, request.position)) {
             Logger().Warning("Konnte Handle nicht erstellen: Untergrund ist bebaut\n");
             return -1;
         }
@@ -96,18 +99,18 @@ int32_t CHandleManager::ChooseList(const CHandleType& type, CreateHandleRequest&
     return request.handleList;
 }
 
-CHandle* CHandleManager::CreateTranslated(CreateHandleRequest& request, const std::string& name,
-                                          const std::string& translation)
+CHandle* CreateTranslated(CHandleManager& hm, CreateHandleRequest& request, const std::string& name,
+                          const std::string& translation)
 {
-    ApplyCreationUpgrades(request.handleList, request.guid);
+    ApplyCreationUpgrades(hm, request.handleList, request.guid);
     request.guid = AtoiLatin1(translation);
-    CHandle* first = CreateHandle(request, name);
+    CHandle* first = hm.CreateHandle(request, name);
     if (!first)
         return nullptr;
     const size_t plus = translation.find('+');
     if (plus != std::string::npos) {
         request.guid = AtoiLatin1(translation, plus + 1);
-        CHandle* second = CreateHandle(request, name.empty() ? std::string() : name + kMountNameSuffix);
+        CHandle* second = hm.CreateHandle(request, name.empty() ? std::string() : name + kMountNameSuffix);
         if (!second)
             return nullptr; // the first object stays
         first->SendMessage(CMessageBlock(PMSG_RIDING_MOUNT_DESTREACHED, {second->GetHID()}));
@@ -115,6 +118,7 @@ CHandle* CHandleManager::CreateTranslated(CreateHandleRequest& request, const st
     first->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_DISMANTLE_AT_ONCE, {}));
     return first;
 }
+} // namespace
 
 CHandle* CHandleManager::CreateHandle(CreateHandleRequest& request, const std::string& name)
 {
@@ -132,7 +136,7 @@ CHandle* CHandleManager::CreateHandle(CreateHandleRequest& request, const std::s
             return nullptr;
         }
         ++m_TranslationDepth;
-        CHandle* result = CreateTranslated(request, name, translation);
+        CHandle* result = CreateTranslated(*this, request, name, translation);
         --m_TranslationDepth;
         return result;
     }
@@ -142,7 +146,7 @@ CHandle* CHandleManager::CreateHandle(CreateHandleRequest& request, const std::s
     const CHandleType* type = GetHandleType(request.guid);
     if (!type)
         return nullptr;
-    const int32_t list = ChooseList(*type, request);
+    const int32_t list = ChooseList(*this, *type, request);
     if (list < 0)
         return nullptr;
     request.handleList = list;

@@ -1,13 +1,22 @@
-// The manager's side of the command record: the stamp of the current call, the tick services
-// that record the camera and replay due commands, and the replay through the executors.
+// The manager's side of the command record: the tick services that record the camera and
+// replay due commands, and the replay through the executors.
 #include "objects/HandleManager.h"
 
 #include "engine/maths/Vector3.h"
 #include "game/GameEngine.h"
 #include "game/GameServices.h"
 #include "objects/CommandRecorder.h"
+#include "objects/HandleManagerTick.h"
 
-int32_t CHandleManager::GetRecordStamp() const { return CCommandRecorder::MakeStamp(m_Tick.GetTicksToGo(), m_Tick.GetGameTickCounter()); }
+namespace {
+void ReplayRecordedCommands(CHandleManager& manager)
+{
+    // Checked again against the recorded sender: what was refused live is refused here.
+    manager.GetRecorder().ReplayRecordedCommands(
+        manager.Tick().GetRecordStamp(),
+        [&manager](const CMessageBlock& command, int32_t sender) { manager.ExecuteCommandFrom(command, sender, true, true); });
+}
+} // namespace
 
 bool CHandleManager::IsUnrecordedCommand(const CMessageBlock& command) const
 {
@@ -36,12 +45,12 @@ bool CHandleManager::StartRecording(const std::string& file, int32_t flushMode, 
 
 void CHandleManager::RecordCommand(const CMessageBlock& command, int32_t sender)
 {
-    m_Recorder->RecordCommand(command, sender, GetRecordStamp());
+    m_Recorder->RecordCommand(command, sender, m_Tick.GetRecordStamp());
 }
 
 void CHandleManager::RecordCamera(const float lookAt[3], const float eye[3])
 {
-    m_Recorder->RecordCamera(lookAt, eye, GetRecordStamp());
+    m_Recorder->RecordCamera(lookAt, eye, m_Tick.GetRecordStamp());
 }
 
 bool CHandleManager::StartPlayback(const std::string& file, int64_t offset)
@@ -49,7 +58,7 @@ bool CHandleManager::StartPlayback(const std::string& file, int64_t offset)
     if (!m_Recorder->StartPlayback(file, offset))
         return false;
     // The recorded commands of a call run before anything else of it.
-    m_Tick.SetTickService(TICKSERVICE_PLAYBACK, [](CHandleManager& manager, int32_t) { manager.ReplayRecordedCommands(); });
+    m_Tick.SetTickService(TICKSERVICE_PLAYBACK, [](CHandleManager& manager, int32_t) { ReplayRecordedCommands(manager); });
     m_Tick.SetGameTickCounter(0);
     return true;
 }
@@ -60,19 +69,11 @@ bool CHandleManager::ContinuePlayback(const std::string& file, int64_t offset)
     if (!StartPlayback(file, offset))
         return false;
     m_Tick.SetGameTickCounter(counter);
-    m_Recorder->SkipRecordsBefore(GetRecordStamp());
+    m_Recorder->SkipRecordsBefore(m_Tick.GetRecordStamp());
     return true;
 }
 
 int32_t CHandleManager::ReadRecordedCommand(std::optional<CMessageBlock>& out)
 {
     return m_Recorder->ReadRecordedCommand(out);
-}
-
-void CHandleManager::ReplayRecordedCommands()
-{
-    // Checked again against the recorded sender: what was refused live is refused here.
-    m_Recorder->ReplayRecordedCommands(GetRecordStamp(), [this](const CMessageBlock& command, int32_t sender) {
-        ExecuteCommandFrom(command, sender, true, true);
-    });
 }

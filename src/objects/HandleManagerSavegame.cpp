@@ -10,6 +10,7 @@
 #include "core/TextArchive.h"
 #include "game/GameEngine.h"
 #include "objects/Banners.h"
+#include "objects/CombatRules.h"
 #include "objects/CounterUpgrades.h"
 #include "objects/Handle.h"
 #include "objects/HandleManagerEconomy.h"
@@ -92,7 +93,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
     m_Upgrades->SerializeUpgradeList(a);
     m_Fog->SerializeDiplomacy(a);
     m_Registry.SerializeOnDemand(a);
-    m_CombatSettings.SerializeBonusTables(a);
+    m_Combat->Settings().SerializeBonusTables(a);
     m_Fog->SerializeFogCycle(a);
     a.MemberBool("m_DebugMessagesOn", m_DebugMessages, 0);
     int32_t formation = GetFormationID();
@@ -201,19 +202,6 @@ bool CHandleManager::Serialize(CTextArchive& a)
     return true;
 }
 
-bool CHandleManager::SerializeEconomy(CTextArchive& a)
-{
-    // The economy's members in the order of the manager's savegame, without the rest.
-    CHandleManagerEconomy& e = GetEconomy();
-    m_Upgrades->SerializeGuidUpgrades(a);
-    m_Upgrades->SerializeUpgradeList(a);
-    e.SerializeMarketPrices(a);
-    m_Upgrades->SerializeTempUpgrades(a);
-    e.WorkerPool().Serialize(a);
-    m_Upgrades->SerializeCounterUpgrades(a);
-    return e.ProductionQueue().Serialize(a);
-}
-
 bool CHandleManager::LoadHandles(CTextArchive& a)
 {
     if (!a.HasMember("m_Handles"))
@@ -237,7 +225,7 @@ bool CHandleManager::LoadHandles(CTextArchive& a)
         }
         auto owned = std::make_unique<CHandle>(this, hid);
         CHandle* handle = owned.get();
-        RestoreHandle(std::move(owned));
+        m_Registry.Restore(std::move(owned));
         handle->Serialize(a);
         a.LeaveElement();
         if (!CheckLoadedObject(*this, *handle))

@@ -5,12 +5,6 @@
 
 #include "objects/TargetDefinitions.h"
 
-bool CHandleManager::ReadRuleFiles(const std::string& folder)
-{
-    m_Targets = std::make_unique<CTargetDefinitions>();
-    return m_Targets->ReadAll(folder);
-}
-
 void CHandleManager::UpdateActiveTargets()
 {
     m_Targets->UpdateActiveTargets(*this);

@@ -4,6 +4,7 @@
 #include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "game/GameEngine.h"
+#include "objects/CommandRecorder.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/PlayerUpgrades.h"
@@ -161,3 +162,5 @@ void CHandleManagerTick::SerializeHandleSetPhase(CTextArchive& a)
     a.MemberInt("m_GameTickCounter", m_GameTickCounter, 0);
     a.MemberInt("m_TicksToGo", m_TicksToGo, 0);
 }
+
+int32_t CHandleManagerTick::GetRecordStamp() const { return CCommandRecorder::MakeStamp(m_TicksToGo, m_GameTickCounter); }

@@ -34,6 +34,9 @@ public:
     // 0 between cycles, 1 after the first call of a cycle, 0 again after the second.
     int32_t GetTicksToGo() const { return m_TicksToGo; }
     int32_t GetGameTickCounter() const { return m_GameTickCounter; }
+    // The command record's stamp of the current call: tick phase in bits 24 and up, tick cycle
+    // in bits 0..23.
+    int32_t GetRecordStamp() const;
     // Recording and playback count their stamps from 0.
     void SetGameTickCounter(int32_t counter) { m_GameTickCounter = counter; }
     // Game ms since the game-tick list was last ticked, at most 100 (-100 before the first).

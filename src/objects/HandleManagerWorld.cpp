@@ -242,3 +242,9 @@ void CHandleManager::ProcessSnapshotRemovals()
 {
     m_World->ProcessSnapshotRemovals();
 }
+
+void CHandleManagerWorld::ExploreWholeMap()
+{
+    if (m_FOGDiscovered)
+        m_FOGDiscovered->Fill(true);
+}

@@ -46,6 +46,8 @@ public:
     CHeightMap* GetHeightMap() const { return m_HeightMap.get(); }
     CBitGrid* GetFreeForBuildings() const { return m_FreeForBuildings.get(); }
     CByteGrid* GetFOGDiscovered() const { return m_FOGDiscovered.get(); }
+    // Every cell discovered by every player (levels with m_IsMapExplored).
+    void ExploreWholeMap();
     CByteGrid* GetFOGVisible() const { return m_FOGVisible.get(); }
     CByteGrid* GetFOGClearedUp() const { return m_FOGClearedUp.get(); }
     CFogMap* GetFogMap() const { return m_FogMap.get(); }

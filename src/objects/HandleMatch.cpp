@@ -4,6 +4,7 @@
 #include "core/Logger.h"
 #include "game/GameEngine.h"
 #include "game/Player.h"
+#include "objects/CombatRules.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/MatchEvaluation.h"
@@ -293,7 +294,7 @@ bool LiveSteps::IsVulnerable(const CHandle& object, const MatchRule& rule)
     hit.SetParam(COwnMessages::HIT_TARGET_Z, object.m_Pos.m_z);
     const bool ranged = q->CheckMatchBits(kRangedAttacker) && !q->HasProperty(PROPERTY_SIEGE_ENGINE, false);
     hit.SetParam(COwnMessages::HIT_FIGHTRANGE, ranged ? 1 : 0);
-    return hm->ComputeDamage(hit, object.GetHID()) != 0;
+    return hm->Combat().ComputeDamage(hit, object.GetHID()) != 0;
 }
 
 bool LiveSteps::CanBeCrew(const CHandle& object)

@@ -444,3 +444,21 @@ void CHandleRegistry::SerializeTickLists(CTextArchive& a)
                     AddToTickList(slot.get());
                 }
 }
+
+CHandle* CHandleRegistry::FindNearestToOrigin(int32_t list, GUID guid) const
+{
+    CHandle* best = nullptr;
+    int64_t bestDistance = 0;
+    for (int32_t slot = 0; slot < GetCapacity(list); ++slot) {
+        CHandle* h = InSlot(list, slot);
+        if (!h || h->GetTypeGUID() != guid || h->HasStatus(STATUS_DIED))
+            continue;
+        const int64_t x = h->GetPosX(), z = h->GetPosZ();
+        const int64_t d = x * x + z * z;
+        if (!best || d < bestDistance) {
+            best = h;
+            bestDistance = d;
+        }
+    }
+    return best;
+}

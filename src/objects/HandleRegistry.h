@@ -43,6 +43,8 @@ public:
     CHandle* Find(HID hid) const;
     // The object in a slot, null when free or outside the list.
     CHandle* InSlot(int32_t list, int32_t slot) const;
+    // The living object of GUID in list nearest to the map origin (first in slot order on ties).
+    CHandle* FindNearestToOrigin(int32_t list, GUID guid) const;
     // The next free slot from the list's cursor on; -1 when the list is full.
     int32_t FindFreeSlot(int32_t list);
     // Puts an object into a free slot with the slot's next generation; returns its HID.
@@ -136,6 +138,9 @@ private:
     std::vector<CHandle*> m_GameTickList[kTickListCount];
     std::vector<HID> m_GameTickOnDemandList;
 };
+
+inline constexpr int32_t HANDLE_LIST_CAPACITY_MAX = 49999;
+inline constexpr int32_t GAME_TICK_LIST_COUNT = CHandleRegistry::kTickListCount;
 
 template <class F> void CHandleRegistry::ForEach(F&& visit) const
 {

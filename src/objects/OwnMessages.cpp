@@ -3,6 +3,7 @@
 #include "core/Fixed.h"
 #include "core/Logger.h"
 #include "game/Player.h"
+#include "objects/CombatRules.h"
 #include "objects/Handle.h"
 #include "objects/FireSettings.h"
 #include "objects/HandleAttackReport.h"
@@ -108,7 +109,7 @@ int32_t COwnMessages::AddHitPoints(CHandle& h, CMessageBlock& msg)
     }
     if (msg.Param(HIT_PEST))
         h.SendMessage(CMessageBlock(PMSG_DIE_INFECT, {1}));
-    const int64_t damage = manager ? manager->ComputeDamage(msg, h.GetHID()) : msg.Param(HIT_ATTACKPOINTS);
+    const int64_t damage = manager ? manager->Combat().ComputeDamage(msg, h.GetHID()) : msg.Param(HIT_ATTACKPOINTS);
     const GUID attackerGuid = msg.Param(HIT_ATTACKER_GUID);
     const int64_t armour = Contains(kArmourIgnoringAttackers, attackerGuid) || !manager
                                ? 100

@@ -304,7 +304,7 @@ void CPlayerCommands::SetTax(const CMessageBlock& cmd)
         return;
     CHandle* market = nullptr;
     for (GUID guid : TAX_BUILDINGS)
-        if ((market = m_Manager.FindNearestToOrigin(player, guid)))
+        if ((market = m_Manager.Registry().FindNearestToOrigin(player, guid)))
             break;
     if (!market)
         return;

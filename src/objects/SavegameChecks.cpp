@@ -2,6 +2,7 @@
 
 #include "behaviours/Property.h"
 #include "core/Logger.h"
+#include "objects/Banners.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleType.h"

@@ -31,6 +31,12 @@ MatchRule ChainFor(const MatchRule& head, int32_t player)
 }
 } // namespace
 
+bool CTargetDefinitions::ReadRuleFiles(const std::string& folder)
+{
+    *this = CTargetDefinitions();
+    return ReadAll(folder);
+}
+
 bool CTargetDefinitions::ReadAll(const std::string& folder)
 {
     const std::string base = folder.empty() ? std::string() : folder + "/";

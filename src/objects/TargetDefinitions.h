@@ -47,6 +47,8 @@ public:
     // targetdefines.ini first, then targets.ini, flowcontroltragets.ini and priorities.ini of the
     // folder; a missing file leaves its list empty (logged). False when any file was missing.
     bool ReadAll(const std::string& folder);
+    // The same into emptied lists: the level's rule files replace what was read before.
+    bool ReadRuleFiles(const std::string& folder = "data/gifcon");
     // Appends the definitions of the file to list; false when it cannot be opened.
     bool ReadTargetDefinitions(const std::string& path, TargetDefinitionList& list);
     void ReadDefinitionLines(CDataLines& lines, const std::string& source, TargetDefinitionList& list);

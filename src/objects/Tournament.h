@@ -13,6 +13,8 @@
 
 class CTextArchive;
 
+inline constexpr int32_t ELITE_UNIT_COUNT = 12;
+
 class CTournament {
 public:
     explicit CTournament(CHandleManager& manager);

@@ -19,6 +19,7 @@
 #include "path/PathPlanner.h"
 #include "render/world/WorldRender.h"
 #include "objects/ObjectTestWorld.h"
+#include "objects/TargetDefinitions.h"
 #include "support/RecordingNetwork.h"
 #include "support/ScratchFolder.h"
 #include "support/TestPaths.h"
@@ -569,7 +570,7 @@ TEST(ToolbarCommands, ButtonsClickedFromTheConsoleGiveTheirOrders)
 {
     ObjectTestWorld world;
     const ScopedWorkingFolder sourceFolder(KORVANTH_SOURCE_DIR);
-    ASSERT_TRUE(world.hm().ReadRuleFiles());
+    ASSERT_TRUE(world.hm().GetTargets().ReadRuleFiles());
     ASSERT_TRUE(world.hm().ReadToolbarIni());
     world.SetDefaults(GUID_SOLDIER, {{1, 1}, {14, 120}, {18, 12}});
     world.hm().SetLocalPlayer(0);

@@ -3,6 +3,7 @@
 #include "WalkingTestWorld.h"
 
 #include "core/DataLines.h"
+#include "objects/CombatRules.h"
 #include "objects/HandleValues.h"
 #include "support/WalkingProbe.h"
 
@@ -18,8 +19,8 @@ constexpr int32_t kEndurance = 28;
 void ReadDemoEndurance(WalkingTestWorld& t)
 {
     CDataLines lines(ReadDemoFile("data/gifcon/endurance.ini"));
-    t.hm().GetCombatSettings().ReadEnduranceLines(lines);
-    ASSERT_EQ(t.hm().GetCombatSettings().GetEndurance(ENDURANCE_LOSS_RUN), 3);
+    t.hm().Combat().Settings().ReadEnduranceLines(lines);
+    ASSERT_EQ(t.hm().Combat().Settings().GetEndurance(ENDURANCE_LOSS_RUN), 3);
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "LevelTestSupport.h"
 
 #include "game/Player.h"
+#include "objects/CombatRules.h"
 #include "objects/DamageTables.h"
 #include "world/TerrainGround.h"
 #include "support/LogCapture.h"
@@ -243,13 +244,13 @@ TEST_F(DemoLevel, LevelStartReadsTheRuleFilesHeroesGroupsAndCombatTables)
         SCOPED_TRACE(a.armourClass);
         EXPECT_EQ(hm.GetArmorFactor(a.armourClass), a.percent);
     }
-    const CCombatSettings& combat = hm.GetCombatSettings();
+    const CCombatSettings& combat = hm.Combat().Settings();
     EXPECT_EQ(combat.GetEndurance(HITPOINT_RUN_THRESHOLD), 20);
     EXPECT_EQ(combat.GetEndurance(ENDURANCE_ATTACK_FACTOR), 1);
     EXPECT_EQ(combat.GetESThreshold(), IntToFixed(50) / 100);
     EXPECT_EQ(combat.m_AttackBonusTable.at(static_cast<int32_t>(ATTACKBONUS_SWORD_PEEK)), 20);
-    ASSERT_NE(hm.GetDamageTables(), nullptr);
-    EXPECT_TRUE(hm.GetDamageTables()->m_BonusTable.IsLoaded());
+    ASSERT_NE(hm.Combat().GetDamageTables(), nullptr);
+    EXPECT_TRUE(hm.Combat().GetDamageTables()->m_BonusTable.IsLoaded());
 
     // The command rules: attack, fell and mine are defined.
     for (int32_t button : {411, 400, 402})

@@ -84,13 +84,13 @@ TEST(EconomyScenario, BuildTrainCancelAndAssignWorkers)
     w.Run(kMe, {PCMD_PRODUCE, 0, GUID_SOLDIER, kMe});
     w.Run(kMe, {PCMD_PRODUCE, 0, GUID_SOLDIER, kMe});
     for (int32_t tick = 0; tick < 10; ++tick)
-        w.hm().DoEconomyTick();
+        w.hm().GetEconomy().DoEconomyTick();
     EXPECT_EQ(w.CountOf(GUID_SOLDIER), 1) << "a 1 s build time takes ten 100 ms steps";
-    w.hm().DoEconomyTick();
+    w.hm().GetEconomy().DoEconomyTick();
     EXPECT_EQ(w.player(kMe).GetResource(RESOURCE_GOLD), 500 - kHouseGold - 2 * kSoldierGold);
     w.Run(kMe, {PCMD_CANCEL_PRODUCTION, 0, 0, kMe, GUID_SOLDIER});
     for (int32_t tick = 0; tick < 20; ++tick)
-        w.hm().DoEconomyTick();
+        w.hm().GetEconomy().DoEconomyTick();
     EXPECT_EQ(w.CountOf(GUID_SOLDIER), 1);
     EXPECT_EQ(w.player(kMe).GetResource(RESOURCE_GOLD), 500 - kHouseGold - kSoldierGold);
     EXPECT_EQ(w.player(kMe).GetResource(RESOURCE_LIVINGSPACE_USED), 1);
@@ -98,7 +98,7 @@ TEST(EconomyScenario, BuildTrainCancelAndAssignWorkers)
     // Half of the four workers gather resources once their wait is over.
     w.Run(kMe, {PCMD_SET_WORKER_RATIO, 50, kMe});
     for (int32_t tick = 0; tick < 21; ++tick)
-        w.hm().DoEconomyTick();
+        w.hm().GetEconomy().DoEconomyTick();
     CWorkerPool& pool = w.hm().GetEconomy().WorkerPool();
     const size_t gathering = pool.GetResourcePool(JOB_LUMBERING, kMe).size() + pool.GetResourcePool(JOB_STONE_CUTTING, kMe).size() +
                              pool.GetResourcePool(JOB_ORE_MINING, kMe).size();

@@ -514,7 +514,7 @@ TEST_F(LevelScriptActions, AnUndiscoveredAreaIsForgottenByThatPlayerOnly)
 {
     const SArea* ford = m_Engine.FindArea("Furt");
     ASSERT_NE(ford, nullptr);
-    m_Handles->ExploreWholeMap();
+    m_Handles->World().ExploreWholeMap();
     const CByteGrid& discovered = *m_Handles->World().GetFOGDiscovered();
     CTriggerEngine* script = AddScript(Trigger("", "[AKTION=x372;1;AREA Furt:vergessen]\n[AKTION=x372;8;AREA Furt:kein Spieler]\n"
                                                    "[AKTION=x372;2;AREA nirgends:kein Gebiet]\n"));

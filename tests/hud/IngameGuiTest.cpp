@@ -107,7 +107,7 @@ protected:
         ASSERT_TRUE(world.ready);
         {
             const ScopedWorkingFolder sourceFolder(KORVANTH_SOURCE_DIR);
-            ASSERT_TRUE(world.hm().ReadRuleFiles());
+            ASSERT_TRUE(world.hm().GetTargets().ReadRuleFiles());
             ASSERT_TRUE(world.hm().ReadToolbarIni());
         }
         // Sight (value 18) as the demo units have it.

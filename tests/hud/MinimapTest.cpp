@@ -16,6 +16,7 @@
 #include "objects/MessageIds.h"
 #include "objects/ObjectTestWorld.h"
 #include "objects/PlayerCommandIds.h"
+#include "objects/TargetDefinitions.h"
 #include "platform/NullGraphicsDevice.h"
 #include "render/terrain/Terrain.h"
 #include "render/world/GameWorldView.h"
@@ -78,7 +79,7 @@ protected:
         world.PrepareLevel();
         {
             const ScopedWorkingFolder sourceFolder(KORVANTH_SOURCE_DIR);
-            ASSERT_TRUE(world.hm().ReadRuleFiles());
+            ASSERT_TRUE(world.hm().GetTargets().ReadRuleFiles());
             ASSERT_TRUE(world.hm().ReadToolbarIni());
         }
         world.SetDefaults(GUID_SOLDIER, {{14, 120}, {18, 12}});

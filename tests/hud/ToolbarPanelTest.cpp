@@ -31,6 +31,7 @@
 #include "objects/MessageIds.h"
 #include "objects/ObjectTestWorld.h"
 #include "objects/PlayerCommandIds.h"
+#include "objects/TargetDefinitions.h"
 #include "support/RecordingNetwork.h"
 #include "support/ScratchFolder.h"
 
@@ -71,7 +72,7 @@ protected:
     {
         ASSERT_TRUE(world.ready);
         const ScopedWorkingFolder sourceFolder(KORVANTH_SOURCE_DIR);
-        ASSERT_TRUE(world.hm().ReadRuleFiles());
+        ASSERT_TRUE(world.hm().GetTargets().ReadRuleFiles());
         ASSERT_TRUE(world.hm().ReadToolbarIni());
         // Value 1 allows a type's buttons for the player.
         world.SetDefaults(GUID_SOLDIER, {{1, 1}, {14, 120}, {18, 12}});

@@ -1,7 +1,9 @@
 // Recording the executed player commands with their tick stamps and playing them back.
 #include "ObjectTestWorld.h"
+#include "core/File.h"
 #include "objects/CommandRecordHeader.h"
 #include "objects/CommandRecorder.h"
+#include "objects/HandleManagerTick.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 
@@ -26,7 +28,7 @@ struct RecordWorld {
     {
         for (int32_t id : {kRecordedMove, kCmdBuild, kCmdChecksum})
             world.hm().SetCommandExecutor(id, [this](CHandleManager& hm, const CMessageBlock& block, bool) {
-                executed.push_back({hm.GetRecordStamp(), std::vector<int32_t>(block.Words(), block.Words() + block.Size())});
+                executed.push_back({hm.Tick().GetRecordStamp(), std::vector<int32_t>(block.Words(), block.Words() + block.Size())});
             });
     }
     // One game step; the tick runs the recorded commands that are due first.
@@ -133,13 +135,13 @@ TEST(CommandRecord, APlaybackContinuedAfterALoadRunsOnlyWhatWasStillToCome)
     ASSERT_TRUE(first.world.hm().StartPlayback(folder.File("game.rec"), offset));
     for (int step = 0; step < 3; ++step)
         first.Step();
-    const int32_t stamp = first.world.hm().GetRecordStamp();
+    const int32_t stamp = first.world.hm().Tick().GetRecordStamp();
     RecordWorld loaded;
     for (int step = 0; step < 3; ++step)
         loaded.world.hm().DoGameTick(100);
-    ASSERT_EQ(loaded.world.hm().GetRecordStamp(), stamp);
+    ASSERT_EQ(loaded.world.hm().Tick().GetRecordStamp(), stamp);
     ASSERT_TRUE(loaded.world.hm().ContinuePlayback(folder.File("game.rec"), offset));
-    EXPECT_EQ(loaded.world.hm().GetRecordStamp(), stamp);
+    EXPECT_EQ(loaded.world.hm().Tick().GetRecordStamp(), stamp);
     for (int step = 3; step < 7; ++step)
         loaded.Step();
     EXPECT_EQ(first.executed, std::vector<Executed>(wanted.begin(), wanted.begin() + 3));

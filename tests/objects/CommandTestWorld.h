@@ -106,7 +106,7 @@ inline int32_t FloatBits(float f)
 class EconomyText : public CSerializable {
 public:
     explicit EconomyText(CHandleManager& hm) : m_Manager(hm) {}
-    bool Serialize(CTextArchive& archive) override { return m_Manager.SerializeEconomy(archive); }
+    bool Serialize(CTextArchive& archive) override { return m_Manager.GetEconomy().SerializeEconomy(archive); }
 
 private:
     CHandleManager& m_Manager;

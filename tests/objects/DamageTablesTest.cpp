@@ -4,6 +4,7 @@
 #include "objects/CombatSettings.h"
 #include "objects/DamageTables.h"
 #include "core/DataLines.h"
+#include "objects/CombatRules.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
@@ -312,7 +313,7 @@ TEST(CombatSettings, MissingFilesKeepTheValuesAndSayWhich)
 {
     LogCapture log;
     ObjectTestWorld world;
-    EXPECT_FALSE(world.hm().ReadCombatTables("no/such/folder"));
+    EXPECT_FALSE(world.hm().Combat().ReadCombatTables("no/such/folder"));
     EXPECT_EQ(world.hm().GetArmorFactor(5), ARMOR_FACTOR_DEFAULT);
     EXPECT_TRUE(log.Contains("Konnte Datei no/such/folder/dmgTables.txt nicht \xf6" "ffnen.\n")) << log.All();
     EXPECT_TRUE(log.Contains("Konnte Datei no/such/folder/bonus.ini nicht \xf6" "ffnen.\n")) << log.All();
@@ -324,9 +325,9 @@ TEST(DamageTables, DemoDataDecidesTheHit)
     ObjectTestWorld world;
     // The game's own names, read where the game reads them.
     const ScopedWorkingFolder sourceFolder(KORVANTH_SOURCE_DIR);
-    ASSERT_TRUE(world.hm().ReadCombatTables()) << log.All();
+    ASSERT_TRUE(world.hm().Combat().ReadCombatTables()) << log.All();
     EXPECT_EQ(log.Count(), 0u) << log.All();
-    CCombatSettings& settings = world.hm().GetCombatSettings();
+    CCombatSettings& settings = world.hm().Combat().Settings();
     EXPECT_EQ(settings.GetArmorFactor(5), 60);
     EXPECT_EQ(settings.GetESThreshold(), IntToFixed(1) / 2);
     EXPECT_EQ(settings.m_AttackBonusTable.size(), 8u);

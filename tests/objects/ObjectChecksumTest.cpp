@@ -2,6 +2,7 @@
 #include "behaviours/combat/PropertyAttack.h"
 #include "ObjectTestWorld.h"
 #include "core/ChecksumFile.h"
+#include "core/File.h"
 #include "objects/HandleType.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"

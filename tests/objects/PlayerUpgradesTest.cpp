@@ -158,7 +158,7 @@ TEST(CounterUpgrades, DurationPaymentAndEnemies)
         EXPECT_EQ(w.hm().GetUpgrades().CounterUpgrades().GetEntries().size(), 1u);
 
         for (int32_t t = 0; t < c.time / 100; ++t)
-            w.hm().DoEconomyTick();
+            w.hm().GetEconomy().DoEconomyTick();
         EXPECT_TRUE(w.hm().GetUpgrades().CounterUpgrades().GetEntries().empty());
         EXPECT_EQ(w.hm().GetUpgradeSum(3, GUID_SOLDIER, VALUE_HITPOINTS), 0);
         EXPECT_EQ(HandleProbe(*enemySoldier).m_ShowCounterUpgrade, 0);

@@ -250,7 +250,7 @@ protected:
         ASSERT_TRUE(world.ready);
         LogCapture log;
         const ScopedWorkingFolder sourceFolder(KORVANTH_SOURCE_DIR);
-        ASSERT_TRUE(world.hm().ReadRuleFiles()) << log.All();
+        ASSERT_TRUE(world.hm().GetTargets().ReadRuleFiles()) << log.All();
         EXPECT_EQ(log.Count(LOG_WARNING | LOG_ERROR), 0u) << log.All();
         world.SetDefaults(GUID_SOLDIER, {{14, 120}, {18, 12}});
         world.SetDefaults(GUID_WORKER, {{14, 60}, {18, 4}});

@@ -262,7 +262,7 @@ TEST_F(FogScene, ARememberedEnemyHouseIsAnOrderTargetThroughItsSnapshot)
             {
                 // Rule files are read by names relative to the game's folder.
                 const ScopedWorkingFolder inRules(rules.Absolute());
-                ASSERT_TRUE(hm().ReadRuleFiles(""));
+                ASSERT_TRUE(hm().GetTargets().ReadRuleFiles(""));
             }
             // Hit points: the rules take no object without them.
             SetTypeDefaults(hm(), worldscene::GUID_SOLDIER, {{14, 120}});

@@ -6,6 +6,7 @@
 
 #include "game/GameEnd.h"
 #include "game/Player.h"
+#include "objects/TargetDefinitions.h"
 #include "script/GameChecker.h"
 #include "script/TriggerEngine.h"
 
@@ -23,7 +24,7 @@ public:
     {
         {
             const ScopedWorkingFolder sourceFolder(KORVANTH_SOURCE_DIR);
-            world.hm().ReadRuleFiles();
+            world.hm().GetTargets().ReadRuleFiles();
         }
         for (int32_t p = 0; p < 8; ++p) {
             world.engine.GetPlayer(p)->SetActive(p < 3);

@@ -11,6 +11,7 @@
 #include "objects/ProjectCatalog.h"
 #include "objects/PropertyIds.h"
 #include "game/GameEngine.h"
+#include "objects/CombatRules.h"
 #include "world/TerrainHeights.h"
 
 #include <cstdio>
@@ -163,7 +164,7 @@ bool CPropPtToPtWalking::CanRun() const
     CHandleManager* manager = GetManager();
     if (!manager)
         return false;
-    const CCombatSettings& settings = manager->GetCombatSettings();
+    const CCombatSettings& settings = manager->Combat().Settings();
     CHandleValues& values = m_Handle->GetValues();
     return values.GetFraction(kValueHitPoints) / kFractionPerMille >= settings.GetEndurance(HITPOINT_RUN_THRESHOLD) &&
            values.GetFraction(kValueEndurance) / kFractionPerMille >= settings.GetEndurance(ENDURANCE_RUN_THRESHOLD) &&
@@ -176,7 +177,7 @@ void CPropPtToPtWalking::EnduranceTick()
     CHandleValues& values = m_Handle->GetValues();
     if (!manager || !values.HasValue(kValueEndurance))
         return;
-    const CCombatSettings& settings = manager->GetCombatSettings();
+    const CCombatSettings& settings = manager->Combat().Settings();
     const bool moving = m_Handle->HasStatus(STATUS_MOVE) && !m_Handle->HasStatus(STATUS_WALK_WAITING);
     if (moving && m_SpeedInfo.m_IsRunning) {
         values.AddScaled(kValueEndurance, -settings.GetEndurance(ENDURANCE_LOSS_RUN), kLossScale);

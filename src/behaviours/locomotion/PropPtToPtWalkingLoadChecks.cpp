@@ -2,6 +2,7 @@
 #include "behaviours/locomotion/PropPtToPtWalking.h"
 
 #include "core/Logger.h"
+#include "objects/Banners.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/SavegameChecks.h"
