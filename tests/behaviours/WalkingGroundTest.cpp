@@ -69,7 +69,7 @@ TEST(WalkingGround, TheFrameShowsTheUnitOnTheGroundOrTheWater)
         // The status bits are set behind the walk's back: a mounted unit without its mount
         // still shows what the frame does with its own status.
         soldier->SetStatus(c.status, true);
-        soldier->m_Position.y = kUntouched;
+        soldier->StorePosition({soldier->GetPosition().x, kUntouched, soldier->GetPosition().z});
         const CPoint3D before = soldier->GetPos();
         soldier->GetProperty(PROPERTY_WALKING)->DoFrameTick(16);
         if (c.shown == kUntouched)

@@ -208,7 +208,7 @@ TEST(GameSave, RootRoundTripKeepsOrderOfNamesAndEngines)
     saved.GetTriggerEngineMap()[4]->SetCountdown(9000);
     saved.GetTriggerEngineMap()[40] = std::make_unique<CTriggerEngine>(&saved, 40);
     GameEngineProbe(saved).m_TaskMap[17] = true;
-    saved.m_MainQuest[3] = {1, 4711};
+    saved.SetMainQuest(3, {1, 4711});
     const std::string text = SaveEngine(saved);
 
     CGameEngine loaded;
@@ -223,7 +223,7 @@ TEST(GameSave, RootRoundTripKeepsOrderOfNamesAndEngines)
     EXPECT_EQ((*loaded.GetTriggerEngineMap().Lookup(4))->GetCountdown(), 9000);
     EXPECT_EQ((*loaded.GetTriggerEngineMap().Lookup(40))->GetEngineID(), 40);
     EXPECT_TRUE(GameEngineProbe(loaded).m_TaskMap[17]);
-    EXPECT_EQ(loaded.m_MainQuest[3].TextID, 4711);
+    EXPECT_EQ(loaded.GetMainQuest(3).TextID, 4711);
     // Saving what was loaded gives the same members; texts in the same buckets may swap.
     EXPECT_EQ(SaveEngine(loaded).size(), text.size());
 }

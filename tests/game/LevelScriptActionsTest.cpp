@@ -348,10 +348,10 @@ TEST_F(LevelScriptActions, InfoMessagesQuestsAndRelationsFollowTheScript)
     script->Tick(50);
     ASSERT_EQ(m_Texts.shown.size(), 1u);
     EXPECT_EQ(m_Texts.shown[0], (std::vector<int32_t>{2, 16000, 0xFFFFFF, 4000}));
-    EXPECT_EQ(m_Engine.m_MainQuest[1].TextID, 4711);
-    EXPECT_EQ(m_Engine.m_MainQuest[1].Flag, 6);
-    EXPECT_EQ(m_Engine.m_MainQuest[0].Flag, 1);
-    EXPECT_EQ(m_Engine.m_MainQuest[9].TextID, 0);
+    EXPECT_EQ(m_Engine.GetMainQuest(1).TextID, 4711);
+    EXPECT_EQ(m_Engine.GetMainQuest(1).Flag, 6);
+    EXPECT_EQ(m_Engine.GetMainQuest(0).Flag, 1);
+    EXPECT_EQ(m_Engine.GetMainQuest(9).TextID, 0);
     EXPECT_TRUE(m_Handles->IsFriend(0, 1));
     EXPECT_FALSE(m_Handles->IsFriend(1, 0)) << "only the first player's relation changes";
 }

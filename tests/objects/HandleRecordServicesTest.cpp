@@ -205,7 +205,7 @@ TEST(HandleRecordServices, ABuildingIsSetDownWhereItStandsOnlyWhenThePlacementCh
         if (c.setup == kCellTaken)
             world.hm().SetBuildingGridCell(10, 10, true, false);
         // Lifted off the ground: a building set down stands on it again.
-        object->m_Position.y = 300.0f;
+        object->StorePosition({object->m_Position.x, 300.0f, object->m_Position.z});
         EXPECT_EQ(object->PlaceAsBuilding(), c.placed);
         EXPECT_FLOAT_EQ(object->m_Position.y, c.placed ? 0.0f : 300.0f);
         EXPECT_FLOAT_EQ(object->m_Position.x, 10.5f * kTile) << "in its place either way";

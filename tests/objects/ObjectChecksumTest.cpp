@@ -88,7 +88,7 @@ TEST(ObjectChecksum, OnlyTheSynchronisedStateCounts)
         {"selection", [](CHandle& h) { h.SetSelected(true); }, false},
         {"status bit", [](CHandle& h) { h.SetStatus(STATUS_MOVE, true); }, true},
         {"hit points", [](CHandle& h) { h.GetValues().SetCurrent(VALUE_HITPOINTS, 3); }, true},
-        {"map position", [](CHandle& h) { h.m_Pos.m_x += 1; }, true},
+        {"map position", [](CHandle& h) { h.StorePos(CPoint3D(CPoint2D(h.GetPos().m_x + 1, h.GetPos().m_z), h.GetPos().m_y)); }, true},
         {"fire", [](CHandle& h) { HandleProbe(h).m_FireStatus = 100; }, true},
         {"a behaviour's timer", [](CHandle& h) {
              h.GetProperty(PROPERTY_ATTACK)->AddTimer(300, CMessageBlock(PMSG_ATTACK_DONE, {}), false, EVENT_GROUP_ORDER);

@@ -355,7 +355,8 @@ TEST_F(ObjectLife, CollisionPriorityOfTwoUnits)
     CHandle* a = world.Create(GUID_SOLDIER, 0, 5, 5);
     CHandle* b = world.Create(GUID_SOLDIER, 0, 6, 5);
     ASSERT_TRUE(a && b);
-    a->m_ColRadius = b->m_ColRadius = 2048;
+    a->m_ColRadius = 2048;
+    b->m_ColRadius = 2048;
     // Equal in everything: the HIDs decide.
     EXPECT_EQ(a->CompareCollisionPriority(*b), b->GetHID() < a->GetHID() ? 2 : 1);
     EXPECT_EQ(b->CompareCollisionPriority(*a), a->GetHID() < b->GetHID() ? 2 : 1);

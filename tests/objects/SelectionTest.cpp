@@ -105,7 +105,7 @@ TEST(Selection, RefusedObjects)
         CHandle* h = world.Create(GUID_SOLDIER, kSelectionPlayer);
         h->SetStatus(c.status, true);
         h->SetSelectable(c.selectable);
-        h->m_Position.x = c.x;
+        h->StorePosition({c.x, h->m_Position.y, h->m_Position.z});
         hm.SelectHandle(h, false);
         EXPECT_EQ(hm.GetSelectionCount(), 0);
     }

@@ -300,9 +300,10 @@ TEST_F(EffectPictures, CollapseDustRisesAtTheHitZones)
     EXPECT_EQ(effects->GetCollapseDust(house->GetHID()).size(), dust.size()) << "still running";
     // The collapsing house sinks into the ground; its cloud stays where it stood. (Its drawn
     // position only, and it is put back for the picture.)
-    house->m_Position.y -= 800.0f;
+    const Vector3 stood = house->GetPosition();
+    house->StorePosition({stood.x, stood.y - 800.0f, stood.z});
     Frame(engine, true);
-    house->m_Position.y += 800.0f;
+    house->StorePosition({stood.x, stood.y - 800.0f + 800.0f, stood.z});
     for (size_t i = 0; i < dust.size(); ++i)
         EXPECT_FLOAT_EQ(dust[i]->GetPosition().y, where[i].y) << i;
     const refpic::Picture with = Frame(engine, true);

@@ -307,7 +307,9 @@ void CPropertyBuilding::DoFrameTick(int32_t ms)
     const int32_t dt = std::min(ms, m_DyingCounter);
     m_MoveTime += static_cast<float>(dt) * 0.001f;
     // Only the drawn model sinks; the simulation's position stays.
-    owner->m_Position.y = m_MoveStart[1] + m_MoveTime * m_MoveTime * m_Acceleration;
+    Vector3 drawn = owner->GetPosition();
+    drawn.y = m_MoveStart[1] + m_MoveTime * m_MoveTime * m_Acceleration;
+    owner->StorePosition(drawn);
     owner->UpdateWorldMatrix();
     m_DyingCounter -= dt;
     if (m_DyingCounter <= 0)

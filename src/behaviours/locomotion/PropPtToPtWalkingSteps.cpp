@@ -259,12 +259,13 @@ void CPropPtToPtWalking::ShowOnGround()
     const ITerrainGround* terrain = engine ? engine->GetTerrainGround() : nullptr;
     if (!terrain)
         return;
-    Vector3& world = m_Handle->m_Position;
+    Vector3 world = m_Handle->GetPosition();
     world.y = terrain->GetGroundHeight(world.x, world.y, world.z);
     const bool floats = (HasMatchBits(MATCH_WALK_WATER) && (HasMatchBits(MATCH_WALK_RUN_SOUND) || !HasMatchBits(MATCH_WALK_SILENT))) ||
                         m_Handle->HasStatus(STATUS_SWIMMING);
     if (floats)
         world.y = std::max(world.y, terrain->GetWaterHeight());
+    m_Handle->StorePosition(world);
 }
 
 void CPropPtToPtWalking::DoFrameTick(int32_t)
@@ -279,8 +280,10 @@ void CPropPtToPtWalking::DoFrameTick(int32_t)
             GetInterpolatedPosition(since, x, z, direction);
             m_Handle->SetYRot(DegToRad(FixedToFloat(direction) + kDegreesToYaw));
             const Vector3 world = m_Handle->GetWorldPos(CPoint3D(CPoint2D(x, z), m_Handle->GetPos().m_y));
-            m_Handle->m_Position.x = world.x;
-            m_Handle->m_Position.z = world.z;
+            Vector3 shown = m_Handle->GetPosition();
+            shown.x = world.x;
+            shown.z = world.z;
+            m_Handle->StorePosition(shown);
         }
         if (!m_Handle->HasStatus(STATUS_ONWALL | STATUS_DIVING | STATUS_ISMOUNTEDONBOAT))
             ShowOnGround();
