@@ -648,9 +648,9 @@ public:
     void SetMainQuest(int32_t index, const QuestEntry& entry) { m_MainQuest[index] = entry; }
     void SetSubQuest(int32_t index, const QuestEntry& entry) { m_SubQuest[index] = entry; }
 
+private:
     // ---- saved members ----
     int32_t m_GameType = GAMETYPE_SINGLE_LEVEL;
-private:
     bool m_IsLockTeams = false;
     bool m_IsSaveReplay = false;
     bool m_IsMapExplored = false;

@@ -175,7 +175,7 @@ void CFogOfWar::StampHandleSight(const CHandle& handle, int32_t player, int32_t 
     int32_t flags = FOG_VIEW_DISCOVER | FOG_VIEW_VISIBLE;
     if (handle.IsClearingUp())
         flags |= FOG_VIEW_CLEAREDUP;
-    StampSight(FixedToInt(handle.m_Pos.m_x), FixedToInt(handle.m_Pos.m_z), sight, player, flags);
+    StampSight(FixedToInt(handle.GetPos().m_x), FixedToInt(handle.GetPos().m_z), sight, player, flags);
 }
 
 void CFogOfWar::StampOtherFogSources(int32_t player)

@@ -425,11 +425,14 @@ public:
     void StoreColRadius(Fixed radius) { m_ColRadius = radius; }
     void StoreIgnoreHID(HID hid) { m_IgnoreHID = hid; }
 
+private:
     // ---- members (element names of the savegame) ----
     Vector3 m_Position;
     CPoint3D m_Pos;
     Fixed m_ColRadius = 0;
     HID m_IgnoreHID = HID_INVALID;
+
+public:
 
     // ---- upgrades of one object: upgrade modifiers and temporary upgrades (HandleTempUpgrades.cpp) ----
     // The value changes of an upgrade as modifiers keyed by its GUID (percent for 13..37,

@@ -73,9 +73,9 @@ TEST(WalkingGround, TheFrameShowsTheUnitOnTheGroundOrTheWater)
         const CPoint3D before = soldier->GetPos();
         soldier->GetProperty(PROPERTY_WALKING)->DoFrameTick(16);
         if (c.shown == kUntouched)
-            EXPECT_NE(soldier->m_Position.y, kGround) << "no ground height applied";
+            EXPECT_NE(soldier->GetPosition().y, kGround) << "no ground height applied";
         else
-            EXPECT_FLOAT_EQ(soldier->m_Position.y, c.shown);
+            EXPECT_FLOAT_EQ(soldier->GetPosition().y, c.shown);
         EXPECT_EQ(soldier->GetPos(), before) << "the frame never moves the unit";
     }
 }

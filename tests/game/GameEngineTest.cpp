@@ -198,7 +198,7 @@ TEST(GameQueries, HandleValueWaterPartAndActivePlayers)
 TEST(GameSave, RootRoundTripKeepsOrderOfNamesAndEngines)
 {
     CGameEngine saved;
-    saved.m_GameType = 3;
+    saved.SetGameType(3);
     saved.SetDifficultyLevel(2);
     saved.SetGameSpeed(14);
     saved.GetPlayer(6)->SetResource(RESOURCE_STONE, 1234);
@@ -213,7 +213,7 @@ TEST(GameSave, RootRoundTripKeepsOrderOfNamesAndEngines)
 
     CGameEngine loaded;
     ASSERT_TRUE(LoadEngine(text, loaded));
-    EXPECT_EQ(loaded.m_GameType, 3);
+    EXPECT_EQ(loaded.GetGameType(), 3);
     EXPECT_EQ(loaded.GetDifficultyLevel(), 2);
     EXPECT_EQ(loaded.GetGameSpeed(), 14);
     EXPECT_EQ(loaded.GetPlayer(6)->GetResource(RESOURCE_STONE), 1234);
@@ -280,7 +280,7 @@ TEST(GameStart, LobbySettingsAreTakenOverWithTheSpeedClamped)
     settings.timeLimitMinutes = 45;
     settings.difficulty = 2;
     engine.ApplyStartSettings(settings);
-    EXPECT_EQ(engine.m_GameType, 2);
+    EXPECT_EQ(engine.GetGameType(), 2);
     EXPECT_TRUE(GameEngineProbe(engine).m_IsLockTeams);
     EXPECT_FALSE(GameEngineProbe(engine).m_IsSaveReplay);
     EXPECT_TRUE(GameEngineProbe(engine).m_IsMapExplored);

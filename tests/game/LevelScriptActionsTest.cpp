@@ -442,7 +442,7 @@ TEST_F(LevelScriptActions, ATrainLeavingBackwardsInTheMostFlagsGameFetchesSupply
     } rows[] = {{4, false, true}, {4, true, false}, {3, false, false}, {-1, false, false}};
     for (const auto& row : rows) {
         m_Engine.RemoveCountDown(1);
-        m_Engine.m_GameType = row.gameType;
+        m_Engine.SetGameType(row.gameType);
         m_Engine.OnTrainLeftMap(train, row.forward);
         EXPECT_EQ(m_Engine.GetCountDownTime(1), row.counts ? 180 : 0) << row.gameType << row.forward;
         EXPECT_EQ(m_Engine.GetInfoFrames().count(16000), row.counts ? 1u : 0u) << row.gameType << row.forward;

@@ -135,17 +135,17 @@ void CPropPtToPtWalking::ClipStepAtQuarry(CPoint2D& point) const
     // where it touches. An escort does not head for the quarry, and a far fighter stops at
     // its range.
     const CQuarryBeliefs& q = m_QuarryBeliefs;
-    if (q.m_QuarryHID == HID_INVALID || q.m_Escort || m_Plan.m_InObstacle || m_Handle->m_ColRadius <= 0 ||
+    if (q.m_QuarryHID == HID_INVALID || q.m_Escort || m_Plan.m_InObstacle || m_Handle->GetColRadius() <= 0 ||
         (q.m_Attack && m_Handle->HasProperty(PROPERTY_FIGHT_FAR, false)))
         return;
     CHandleManager* manager = GetManager();
     CHandle* quarry = manager ? manager->GetHandle(q.m_QuarryHID, true) : nullptr;
-    if (!quarry || quarry == m_Handle || quarry->m_ColRadius <= 0 || quarry->IsInIgnoreRegion() ||
+    if (!quarry || quarry == m_Handle || quarry->GetColRadius() <= 0 || quarry->IsInIgnoreRegion() ||
         m_Handle->IsInIgnoreRegion())
         return;
     const CPoint2D centre(quarry->GetPos());
     const CPoint2D from(m_Handle->GetPos());
-    const Fixed contact = m_Handle->m_ColRadius + quarry->m_ColRadius;
+    const Fixed contact = m_Handle->GetColRadius() + quarry->GetColRadius();
     if (PointDistance(point, centre) >= contact || PointDistance(from, centre) < contact)
         return;
     point = WalkContactPointOnLeg(from, point, centre, contact);
@@ -274,7 +274,7 @@ void CPropPtToPtWalking::DoFrameTick(int32_t)
         CHandleManager* manager = GetManager();
         const int32_t since = manager ? manager->GetSinceLastGameTick(m_Handle) : 0;
         if (m_Handle->HasStatus(STATUS_WALK_WAITING) || since == 0 || m_Trajectory.empty()) {
-            m_Handle->m_Position = m_Handle->GetWorldPos(m_Handle->GetPos());
+            m_Handle->StorePosition(m_Handle->GetWorldPos(m_Handle->GetPos()));
         } else if (m_Status == WALK_WALKING) {
             Fixed x, z, direction;
             GetInterpolatedPosition(since, x, z, direction);
