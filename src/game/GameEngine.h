@@ -57,8 +57,8 @@ class CTerrainGround;
 class ITerrainGround;
 class ILevelServices;
 class CTextArchive;
-class CPoint2D;
-class CPoint3D;
+struct CPoint2D;
+struct CPoint3D;
 struct CellRect;
 
 inline constexpr int32_t MAX_PLAYERS = 8;

@@ -78,7 +78,7 @@ class PathPlanner;
 struct CellRect;
 struct MatchRule;
 struct MouseTarget;
-class CButtonMouseMode;
+struct CButtonMouseMode;
 class CTargetDefinitions;
 struct CallTarget;
 struct PathCell;

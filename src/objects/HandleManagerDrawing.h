@@ -13,7 +13,7 @@ class CHandleRegistry;
 class CRenderContext;
 class IHandleDrawing;
 class IVisualServices;
-class CPoint3D;
+struct CPoint3D;
 struct MouseTarget;
 struct TextureEntry;
 

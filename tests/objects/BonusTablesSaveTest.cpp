@@ -4,6 +4,7 @@
 
 #include "core/DataLines.h"
 #include "objects/CombatSettings.h"
+#include "support/CombatProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ TEST(BonusTablesSave, TablesComeBackAndMissingOnesStay)
     const std::string text = SaveObject(record);
 
     CCombatSettings loaded;
-    loaded.m_AttackBonusTable[99] = 1; // replaced, not merged
+    CCombatSettingsProbe(loaded).m_AttackBonusTable[99] = 1; // replaced, not merged
     BonusRecord into(loaded);
     ASSERT_TRUE(LoadObject(text, into));
     EXPECT_EQ(loaded.m_AttackBonusTable, saved.m_AttackBonusTable);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 #include "support/TestPaths.h"
+#include "support/CombatProbes.h"
 
 namespace {
 constexpr GUID kA = 7001;
@@ -179,9 +180,9 @@ TEST(DamageTables, DamageOfOneHit)
         target->SetStatus(STATUS_ISMOUNTED, c.mountedTarget);
         CDamageTables tables(&world.hm());
         CDataLines abbreviations("SOL 5101\nSOLPLUS 5102\n");
-        tables.m_BonusTable.ReadAbbreviations(abbreviations);
+        CDamageTablesProbe(tables).m_BonusTable.ReadAbbreviations(abbreviations);
         CDataLines table("SOL SOLPLUS\nSOL " + std::to_string(c.bonus) + " 0\nSOLPLUS 0 0\n");
-        ASSERT_TRUE(tables.m_BonusTable.ReadTableLines(table));
+        ASSERT_TRUE(CDamageTablesProbe(tables).m_BonusTable.ReadTableLines(table));
         EXPECT_EQ(tables.ComputeDamage(Hit(c.points, attacker, c.attackerStatus, c.fire), target->GetHID()), c.expected);
     }
 }

@@ -21,6 +21,7 @@
 #include "world/PatternEntrance.h"
 #include "world/SectorGrid.h"
 #include "world/WorldParticleList.h"
+#include "support/CastlePlannerProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -498,7 +499,7 @@ struct SavedCastleLevel : SavedLevel {
         CCastlePlanner& planner = *hm.Castle().Lots().GetLot(2)->planner;
         planner.SetPlanned(1, 3, true);
         planner.MarkMapCell(7, 28, true);
-        planner.m_Nation = 2;
+        CCastlePlannerProbe(planner).m_Nation = 2;
         hm.Castle().Lots().m_PlannedRemoveList[2] = {made[0], made[3]};
         CPatternEngine& patterns = hm.Castle().PatternEngine();
         auto pattern = patterns.CreatePattern("Walls/Gate.ptn");
