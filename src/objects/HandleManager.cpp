@@ -174,7 +174,7 @@ bool CHandleManager::ReadObjectRules(const std::string& folder)
 bool CHandleManager::CreateDamageTables(const std::string& folder)
 {
     m_DamageTables = std::make_unique<CDamageTables>(this, folder);
-    return m_DamageTables->m_BonusTable.IsLoaded();
+    return m_DamageTables->GetBonusTable().IsLoaded();
 }
 
 int32_t CHandleManager::GetHitFactor(int32_t list) const

@@ -57,7 +57,7 @@ public:
         }
         if (!HasProperty(id))
             return false;
-        m = static_cast<uint32_t>(m_H.GetProperty(id)->m_MatchInt);
+        m = static_cast<uint32_t>(m_H.GetProperty(id)->GetMatchInt());
         return true;
     }
     bool HasProperty(int32_t id) const { return IsPropertySlot(id) && m_H.HasProperty(id, false); }
@@ -141,7 +141,7 @@ uint32_t CHandle::GetMatchInt(int32_t id) const
     if (id == 0)
         return m_MatchInt;
     const CProperty* p = IsPropertySlot(id) ? GetProperty(id) : nullptr;
-    return p ? static_cast<uint32_t>(p->m_MatchInt) : 0u;
+    return p ? static_cast<uint32_t>(p->GetMatchInt()) : 0u;
 }
 
 bool CHandle::IsSeenByEnemy() const

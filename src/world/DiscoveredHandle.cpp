@@ -72,7 +72,7 @@ void CDiscoveredHandle::TakeSnapshot(const CHandle& object)
         const CProperty* p = object.GetProperty(id);
         m_Behaviours[static_cast<size_t>(id)] = object.HasProperty(id, false);
         m_AllBehaviours[static_cast<size_t>(id)] = object.HasProperty(id, true);
-        m_MatchInts[id] = p ? static_cast<uint32_t>(p->m_MatchInt) : 0u;
+        m_MatchInts[id] = p ? static_cast<uint32_t>(p->GetMatchInt()) : 0u;
     }
 }
 

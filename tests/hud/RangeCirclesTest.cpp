@@ -54,7 +54,7 @@ protected:
         CProperty* raw = property.get();
         handle->SetProperty(id, std::move(property));
         if (!handle->GetEnabledProperties().Contains(id)) {
-            raw->m_Enabled = false;
+            raw->StoreEnabled(false);
             raw->SetEnabled(true);
             handle->ApplyPropertyRequests();
         }

@@ -231,8 +231,8 @@ TEST(CombatSettings, BonusIni)
         CCombatSettings settings;
         CDataLines lines(c.text);
         settings.ReadBonusLines(lines);
-        EXPECT_EQ(settings.m_AttackBonusTable, c.attack);
-        EXPECT_EQ(settings.m_MountyBonusTable, c.mounty);
+        EXPECT_EQ(settings.GetAttackBonusTable(), c.attack);
+        EXPECT_EQ(settings.GetMountyBonusTable(), c.mounty);
         EXPECT_EQ(log.Count(LOG_WARNING), c.warnings) << log.All();
         if (c.warnings) {
             EXPECT_TRUE(log.Contains("Konnte in Bonus.ini folgende Zeile nicht parsen:\n")) << log.All();
@@ -330,7 +330,7 @@ TEST(DamageTables, DemoDataDecidesTheHit)
     CCombatSettings& settings = world.hm().GetCombatSettings();
     EXPECT_EQ(settings.GetArmorFactor(5), 60);
     EXPECT_EQ(settings.GetESThreshold(), IntToFixed(1) / 2);
-    EXPECT_EQ(settings.m_AttackBonusTable.size(), 8u);
+    EXPECT_EQ(settings.GetAttackBonusTable().size(), 8u);
 
     // Soldier against soldier: 20 % more; soldier against worker: 50 % more (data/gifcon/dmgtables.txt).
     CHandle* soldier = world.Create(GUID_SOLDIER, 0);

@@ -538,7 +538,7 @@ TEST(ManagerSavegame, LevelCapsViewsLotsAndPatternsComeBack)
     EXPECT_EQ(lot.owner, 1);
     EXPECT_TRUE(lot.planner->IsPlanned(1, 3));
     EXPECT_TRUE(lot.planner->IsMapCellMarked(7, 28));
-    EXPECT_EQ(lot.planner->m_Nation, 2);
+    EXPECT_EQ(lot.planner->GetNation(), 2);
     EXPECT_TRUE(loaded.Castle().Lots().LotContains(2, 6, 29));
     EXPECT_EQ(loaded.Castle().Lots().m_PlannedRemoveList[2], (std::vector<HID>{level.made[0], level.made[3]}));
     // Unused lots stay without planner.

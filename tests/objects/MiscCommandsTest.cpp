@@ -372,7 +372,7 @@ TEST(MiscCommands, TheThirdEliteUnitBoughtHidesTheOffersButton)
     const auto barracksOf = [&w](int32_t list, int32_t cx) {
         CHandle* barracks = w.world.Create(GUID_HOUSE, list, cx, 3);
         barracks->SetProperty(PROPERTY_BUILDING, std::make_unique<EliteBarracks>(barracks, w.world));
-        barracks->GetProperty(PROPERTY_BUILDING)->m_Enabled = false;
+        barracks->GetProperty(PROPERTY_BUILDING)->StoreEnabled(false);
         barracks->GetProperty(PROPERTY_BUILDING)->SetEnabled(true);
         barracks->ApplyPropertyRequests();
         return barracks;

@@ -68,7 +68,7 @@ TEST(CastlePlannerSave, APlannerComesBackAndSavesToTheSameText)
     ASSERT_TRUE(LoadPlanner(text, loaded)) << log.All();
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(SavePlanner(loaded), text);
-    EXPECT_EQ(loaded->m_Nation, 3);
+    EXPECT_EQ(loaded->GetNation(), 3);
     EXPECT_EQ(loaded->GetRows(), 3);
     EXPECT_EQ(loaded->GetColumns(), 4);
     EXPECT_TRUE(loaded->IsPlanned(2, 1));
