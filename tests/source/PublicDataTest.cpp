@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -15,6 +16,13 @@ namespace {
 
 const std::filesystem::path kSourceRoot = std::filesystem::path(KORVANTH_SOURCE_DIR) / "src";
 const char* const kSimulationFolders[] = {"core", "objects", "game", "world", "path", "behaviours", "ai", "script"};
+
+// Classes whose public data stays for now, each with its reason; an entry that no longer has
+// public data fails, so the list only shrinks.
+const std::map<std::string, const char*> kAllowed = {
+    {"CCastleLots", "the wall line tool's state, written by the handle manager's castle, fog and savegame parts"},
+    {"CFogMap", "its cells are read by the fog drawing, which moves out of the handle manager"},
+};
 
 bool IsIdent(char c)
 {
@@ -211,11 +219,21 @@ TEST(PublicDataScan, PublicDataOfClassesIsFound)
 
 TEST(PublicData, NoClassOfTheSimulationHasPublicData)
 {
+    std::set<std::string> allowedSeen;
     for (const char* folder : kSimulationFolders) {
         for (const std::filesystem::path& file : SourceFiles(kSourceRoot / folder)) {
-            const std::string found = Describe(PublicDataOfClasses(StripComments(ReadFile(file))));
-            EXPECT_TRUE(found.empty()) << file.string() << " declares public data in a class: " << found
+            std::vector<PublicMember> found;
+            for (const PublicMember& m : PublicDataOfClasses(StripComments(ReadFile(file)))) {
+                if (kAllowed.count(m.owner))
+                    allowedSeen.insert(m.owner);
+                else
+                    found.push_back(m);
+            }
+            EXPECT_TRUE(found.empty()) << file.string() << " declares public data in a class: " << Describe(found)
                                        << " (make it private with accessors, or a struct when it is a plain record)";
         }
     }
+    for (const auto& [owner, reason] : kAllowed)
+        EXPECT_TRUE(allowedSeen.count(owner)) << owner << " has no public data any more: take it off the list ("
+                                              << reason << ")";
 }

@@ -77,8 +77,11 @@ TEST(ByteGridStamp, MarksTheCellsOfThePlainRule)
         const CBitGrid mask = OddMask(c.maskW, c.maskH);
         CByteGrid grid;
         grid.Create(97, 83);
-        for (size_t i = 0; i < grid.GetBytes().size(); ++i)
-            grid.GetBytes()[i] = static_cast<uint8_t>((i * 37) & 0x0F);
+        for (int32_t y = 0; y < grid.GetYSize(); ++y)
+            for (int32_t x = 0; x < grid.GetXSize(); ++x) {
+                const size_t i = static_cast<size_t>(y) * static_cast<size_t>(grid.GetXSize()) + static_cast<size_t>(x);
+                grid.Set(x, y, static_cast<uint8_t>((i * 37) & 0x0F));
+            }
         const std::vector<uint8_t> expected =
             StampLiterally(grid, c.x0, c.y0, mask, c.width, c.height, 0x40, c.overwrite);
         grid.StampMask(c.x0, c.y0, mask, c.width, c.height, 0x40, c.overwrite);

@@ -75,12 +75,13 @@ TEST(CastlePlannerSave, APlannerComesBackAndSavesToTheSameText)
     EXPECT_EQ(loaded->CountPlanned(), 1);
     EXPECT_TRUE(loaded->IsMapCellMarked(13, 38));
     EXPECT_FALSE(loaded->IsMapCellMarked(14, 38));
-    ASSERT_EQ(loaded->m_ClickLists.size(), 3u);
-    EXPECT_EQ(loaded->m_ClickLists[1], nullptr);
-    EXPECT_EQ(loaded->GetCurrentClickList(), loaded->m_ClickLists[2].get());
-    EXPECT_EQ(loaded->m_Patterns[0].filename, "walls/wall.ptn");
-    EXPECT_EQ(loaded->m_TmpMatrix.GetCell(1, 0)->PID, 7);
-    EXPECT_EQ(loaded->m_PositionList.back().x, 15);
+    CCastlePlannerProbe back(*loaded);
+    ASSERT_EQ(back.m_ClickLists.size(), 3u);
+    EXPECT_EQ(back.m_ClickLists[1], nullptr);
+    EXPECT_EQ(loaded->GetCurrentClickList(), back.m_ClickLists[2].get());
+    EXPECT_EQ(back.m_Patterns[0].filename, "walls/wall.ptn");
+    EXPECT_EQ(back.m_TmpMatrix.GetCell(1, 0)->PID, 7);
+    EXPECT_EQ(back.m_PositionList.back().x, 15);
 }
 
 TEST(CastlePlannerSave, TheCurrentClickListIsSetOnlyForAnIndexInRange)
