@@ -24,11 +24,6 @@ const std::map<std::string, const char*> kAllowed = {
     {"CFogMap", "its cells are read by the fog drawing, which moves out of the handle manager"},
 };
 
-bool IsIdent(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
-
 // One past the literal opening at i (a quote), or i + 1 for a digit separator's apostrophe.
 size_t SkipLiteral(const std::string& t, size_t i)
 {
