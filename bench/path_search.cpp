@@ -327,9 +327,9 @@ void BM_LocalSearchCrowdOf200(benchmark::State& state)
     search.Init(10000, &grid, nullptr);
     for (int i = 0; i < COLUMNS * ROWS; ++i) {
         auto unit = std::make_unique<CHandle>(nullptr, MakeHID(i + 1, 0, 1));
-        unit->m_Pos = CPoint3D(CPoint2D(IntToFixed(22 + i % COLUMNS) + 2048, IntToFixed(27 + i / COLUMNS) + 2048), 0);
-        unit->SetRasterPos({FixedToInt(unit->m_Pos.m_x), FixedToInt(unit->m_Pos.m_z)});
-        unit->m_ColRadius = 1400;
+        unit->StorePos(CPoint3D(CPoint2D(IntToFixed(22 + i % COLUMNS) + 2048, IntToFixed(27 + i / COLUMNS) + 2048), 0));
+        unit->SetRasterPos({FixedToInt(unit->GetPos().m_x), FixedToInt(unit->GetPos().m_z)});
+        unit->StoreColRadius(1400);
         unit->SetColWarnRadius(1800);
         unit->SetDirection(IntToFixed(90));
         grid.AddHandle(unit.get());
@@ -345,7 +345,7 @@ void BM_LocalSearchCrowdOf200(benchmark::State& state)
     int64_t steps = 0, searches = 0, calls = 0;
     for (auto _ : state) {
         for (const std::unique_ptr<CHandle>& unit : units) {
-            const CPoint2D target(unit->m_Pos.m_x, IntToFixed(40));
+            const CPoint2D target(unit->GetPos().m_x, IntToFixed(40));
             const BStarSpec spec = BStarSpec::ForTarget(*unit, 0, target, false, 4096, false);
             search.NewTick();
             search.RequestTurn(unit->GetHID());

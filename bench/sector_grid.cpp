@@ -33,8 +33,8 @@ struct Field {
         for (int32_t i = 0; i < count; ++i) {
             const int32_t list = random.Below(HANDLE_LIST_NEUTRAL + 1);
             auto h = std::make_unique<CHandle>(nullptr, MakeHID(i + 1, list, 1));
-            h->m_Pos = CPoint3D(CPoint2D(random.Below(kMapSize * 4096), random.Below(kMapSize * 4096)), 0);
-            h->SetRasterPos({FixedToInt(h->m_Pos.m_x), FixedToInt(h->m_Pos.m_z)});
+            h->StorePos(CPoint3D(CPoint2D(random.Below(kMapSize * 4096), random.Below(kMapSize * 4096)), 0));
+            h->SetRasterPos({FixedToInt(h->GetPos().m_x), FixedToInt(h->GetPos().m_z)});
             h->SetTypeGUID(5101 + random.Below(4));
             grid.AddHandle(h.get());
             handles.push_back(std::move(h));

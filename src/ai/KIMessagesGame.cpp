@@ -33,8 +33,8 @@ void GetNation(KIMessageContext& c)
     const CPlayer* p = PlayerOf(c, 1);
     c.Set(0, p ? p->GetNationID() : -1);
 }
-void IsGameTypeNegative(KIMessageContext& c) { c.Set(0, c.Game().m_GameType < 0 ? 1 : 0); }
-void GetGameType(KIMessageContext& c) { c.Set(0, c.Game().m_GameType); }
+void IsGameTypeNegative(KIMessageContext& c) { c.Set(0, c.Game().GetGameType() < 0 ? 1 : 0); }
+void GetGameType(KIMessageContext& c) { c.Set(0, c.Game().GetGameType()); }
 void CountActivePlayers(KIMessageContext& c)
 {
     int32_t count = 0;
@@ -54,7 +54,7 @@ void GetStrength(KIMessageContext& c)
     // A single-player level: the difficulty (1 reads as 3, 2 as 5); otherwise 5 minus the
     // handicap, 3 when the player does not exist.
     int32_t answer = 3;
-    if (c.Game().m_GameType == GAMETYPE_SINGLE_LEVEL) {
+    if (c.Game().GetGameType() == GAMETYPE_SINGLE_LEVEL) {
         const int32_t level = c.Game().GetDifficultyLevel();
         answer = level == 1 ? 3 : level == 2 ? 5 : level;
     } else if (const CPlayer* p = c.Game().GetPlayer(c.Player())) {

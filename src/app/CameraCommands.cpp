@@ -18,7 +18,7 @@ std::string ResetCameraCommand(CGameEngine* game)
 
 std::string SetCameraCommand(CGameEngine* game)
 {
-    if (!game || game->m_GameType == kCommandNoCameraGame)
+    if (!game || game->GetGameType() == kCommandNoCameraGame)
         return kCommandNoGame;
     game->RestoreCameraOffset(kCommandRestoreMs);
     return "Camera gesetzt";

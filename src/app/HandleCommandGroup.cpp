@@ -501,7 +501,7 @@ std::string CHandleCommandGroup::Execute(int32_t commandId)
     case kSelectNextGuid:
         if (CHandle* centre = handles->GetSelection().SelectNextHandleOfGuid(a, handles->GetLocalPlayer(),
                                                                               CClock::GetTickCount()))
-            m_GameEngine->CenterCamera(centre->m_Position.x, centre->m_Position.z, false);
+            m_GameEngine->CenterCamera(centre->GetPosition().x, centre->GetPosition().z, false);
         return "OK";
     case kCenterView:
         (void)m_GameEngine->JumpToLastSignal();
@@ -509,7 +509,7 @@ std::string CHandleCommandGroup::Execute(int32_t commandId)
     case kSelectNextWaitingWorker:
         if (handles->GetSelection().SelectNextWaitingWorker(handles->GetLocalPlayer()))
             if (CHandle* worker = FirstSelected())
-                m_GameEngine->CenterCamera(worker->m_Position.x, worker->m_Position.z, false);
+                m_GameEngine->CenterCamera(worker->GetPosition().x, worker->GetPosition().z, false);
         return "ok";
     case kRentAHero:
         if (!first)

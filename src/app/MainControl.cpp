@@ -1034,7 +1034,7 @@ void CMainControl::OnRestartLevel(const int32_t*)
 {
     if (!m_GameEngine)
         return;
-    const int32_t gameType = m_GameEngine->m_GameType;
+    const int32_t gameType = m_GameEngine->GetGameType();
     const std::string level = m_CurLevel.GetPath();
     EndGame();
     StartLevel(level, gameType, true);

@@ -270,7 +270,7 @@ bool CMainControl::MakeAutosaveName()
 
 void CMainControl::RequestAutosave()
 {
-    if (!m_GameEngine || m_GameEngine->m_GameType != GAMETYPE_SINGLE_LEVEL)
+    if (!m_GameEngine || m_GameEngine->GetGameType() != GAMETYPE_SINGLE_LEVEL)
         return;
     // The level keeps the autosave it made first (a replay of the level would overwrite it).
     if (MakeAutosaveName()) {
@@ -583,7 +583,7 @@ void CMainControl::OpenGameEndPage()
         return;
     m_GameEndPageState = state;
     // A single-player level is a campaign entry: its result moves the profile on.
-    if (m_GameEngine->m_GameType == GAMETYPE_SINGLE_LEVEL)
+    if (m_GameEngine->GetGameType() == GAMETYPE_SINGLE_LEVEL)
         OnLevelFinished(state == MENUSTATE_VICTORY);
     QueueDialogMessage(MCMSG_OPEN_DIALOG, state == MENUSTATE_VICTORY ? "gameend_victory" : "gameend_defeat");
 }

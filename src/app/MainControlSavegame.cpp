@@ -76,7 +76,7 @@ void CMainControl::SetSavegameFolder(int kind)
 void CMainControl::StartAutoRecording()
 {
     // A recorded game played back is not recorded again.
-    if (!m_GameEngine || m_GameEngine->m_GameType < 0 || !g_pSettings || !g_pSettings->SaveReplay ||
+    if (!m_GameEngine || m_GameEngine->GetGameType() < 0 || !g_pSettings || !g_pSettings->SaveReplay ||
         m_bPlaybackActive)
         return;
     g_pSettings->IsAutoRecord = 0;
@@ -290,7 +290,7 @@ void CMainControl::InstallLoadedGame(std::unique_ptr<CGameEngine> game)
     m_GameEngine = std::move(game);
     ConnectLoadedGame();
     DefineRenderStates();
-    m_DescriptorGameType = m_GameEngine->m_GameType;
+    m_DescriptorGameType = m_GameEngine->GetGameType();
     if (m_LoadingAccounting)
         m_Accounting = *m_LoadingAccounting;
     m_LoadingAccounting.reset();

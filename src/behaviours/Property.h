@@ -18,7 +18,7 @@
 class CGameEngine;
 class CHandle;
 class CHandleManager;
-class COrder;
+struct COrder;
 class CValueArray;
 
 class alignas(64) CProperty : public CSerializable {
@@ -97,11 +97,22 @@ public:
     void SetPropertyId(int32_t id) { m_PropertyId = id; }
     CHandle* GetHandle() const { return m_Handle; }
     bool IsEnabled() const { return m_Enabled; }
+    int32_t GetPropBits() const { return m_PropBits; }
+    int32_t GetMatchInt() const { return m_MatchInt; }
+    bool IsIdle() const { return m_IsIdle; }
+    // The Store* setters only store (SetEnabled also tells the behaviour through OnEnable).
+    void StorePropBits(int32_t bits) { m_PropBits = bits; }
+    void StoreMatchInt(int32_t word) { m_MatchInt = word; }
+    void StoreEnabled(bool on) { m_Enabled = on; }
+    void StoreIdle(bool idle) { m_IsIdle = idle; }
 
+protected:
     int32_t m_PropBits = -1;
     int32_t m_MatchInt = 0;
     bool m_Enabled = true;
     bool m_IsIdle = false;
+
+public:
 
     // ---- the current replies, for a behaviour that gives its order again (walking) ----
     const OptionalBlock& GetSuccessMessage() const { return m_SuccessMsg; }

@@ -23,8 +23,7 @@ inline constexpr int32_t EVENT_GROUP_ORDER = 128;
 inline constexpr int32_t EVENT_GROUP_KEEP = 129;
 inline constexpr int32_t EVENT_GROUP_ALL = 255;
 
-class PropertyEvent : public CSerializable {
-public:
+struct PropertyEvent : public CSerializable {
     PropertyEvent() = default;
     PropertyEvent(uint32_t flags, int32_t parm1, int32_t parm2, CMessageBlock message)
         : flags(flags), eventparm1(parm1), eventparm2(parm2), msg(std::move(message))

@@ -3,8 +3,7 @@
 
 #include "core/Point2D.h"
 
-class COrientedPoint : public CPoint2D {
-public:
+struct COrientedPoint : public CPoint2D {
     COrientedPoint() = default;
     COrientedPoint(const CPoint2D& position, Fixed direction) : CPoint2D(position), m_diroriented(direction) {}
     COrientedPoint(const COrientedPoint&) = default;

@@ -6,8 +6,7 @@
 #include "core/Fixed.h"
 #include "core/Serializable.h"
 
-class CPoint2D : public CSerializable {
-public:
+struct CPoint2D : public CSerializable {
     CPoint2D() = default;
     CPoint2D(Fixed x, Fixed z) : m_x(x), m_z(z) {}
     CPoint2D(const CPoint2D&) = default;

@@ -3,8 +3,7 @@
 
 #include "core/Point2D.h"
 
-class CPoint3D : public CPoint2D {
-public:
+struct CPoint3D : public CPoint2D {
     CPoint3D() = default;
     CPoint3D(const CPoint2D& ground, Fixed y) : CPoint2D(ground), m_y(y) {}
     CPoint3D(const CPoint3D&) = default;

@@ -57,8 +57,8 @@ class CTerrainGround;
 class ITerrainGround;
 class ILevelServices;
 class CTextArchive;
-class CPoint2D;
-class CPoint3D;
+struct CPoint2D;
+struct CPoint3D;
 struct CellRect;
 
 inline constexpr int32_t MAX_PLAYERS = 8;
@@ -636,19 +636,29 @@ public:
     const GameLight& GetLight() const { return m_Light; }
     void AddGlobalAmbient(const std::string& sound) { m_GlobalAmbientList.push_back(sound); }
 
+    // Stores only; the level start reads it.
+    void SetGameType(int32_t type) { m_GameType = type; }
+    // The level scripts' "save camera": the camera's eye and look-at kept for a move back.
+    void BackupCamera() { GetCamera(m_BackupFrom, m_BackupAt); }
+    void RestoreBackupCamera() { SetCamera(m_BackupFrom, m_BackupAt, true); }
+    // The level scripts' quest lists, QUEST_COUNT entries each.
+    static constexpr int32_t QUEST_COUNT = 10;
+    const QuestEntry& GetMainQuest(int32_t index) const { return m_MainQuest[index]; }
+    const QuestEntry& GetSubQuest(int32_t index) const { return m_SubQuest[index]; }
+    void SetMainQuest(int32_t index, const QuestEntry& entry) { m_MainQuest[index] = entry; }
+    void SetSubQuest(int32_t index, const QuestEntry& entry) { m_SubQuest[index] = entry; }
+
+private:
     // ---- saved members ----
     int32_t m_GameType = GAMETYPE_SINGLE_LEVEL;
-private:
     bool m_IsLockTeams = false;
     bool m_IsSaveReplay = false;
     bool m_IsMapExplored = false;
     int32_t m_TimeLimit = 0;
     HID m_CameraHID = 0;
     bool m_IsEgoShooterCam = false;
-public:
     Vector3 m_BackupFrom;
     Vector3 m_BackupAt;
-private:
     bool m_IsShowKISelection = false;
     int32_t m_LastTriggerEngineID = 1;
     int32_t m_CountDown = 0;
@@ -661,10 +671,8 @@ private:
     bool m_IsTextSpeaking = false;
     int32_t m_ShowInfoTimer[4] = {};
     int32_t m_ShowInfoTextID[4] = {};
-public:
-    QuestEntry m_MainQuest[10];
-    QuestEntry m_SubQuest[10];
-private:
+    QuestEntry m_MainQuest[QUEST_COUNT];
+    QuestEntry m_SubQuest[QUEST_COUNT];
     COrderedHashMap<int32_t, bool> m_TaskMap;
     int32_t m_CountDownTriggerEngineID = 0;
     // The engine value level scripts may ask for (nothing in the game sets it; not saved).

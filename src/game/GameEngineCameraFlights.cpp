@@ -387,7 +387,7 @@ void CGameEngine::UpdateCameraFlight(int32_t ms)
     }
     // The object is drawn where its frame update puts it between two steps; the view follows that.
     followed->FrameTick(std::max(ms, 0));
-    SetCamera(m_Camera->GetEye(), followed->m_Position, true);
+    SetCamera(m_Camera->GetEye(), followed->GetPosition(), true);
 }
 
 void CGameEngine::AdvanceCameraFlight(int32_t ms)

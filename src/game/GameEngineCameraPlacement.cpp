@@ -249,7 +249,7 @@ void CGameEngine::CenterCameraOnStartPosition(int32_t player)
         return;
     }
     if (const CHandle* first = m_HandleManager->GetFirstHandleInList(player))
-        CenterCamera(first->m_Position.x, first->m_Position.z, true);
+        CenterCamera(first->GetPosition().x, first->GetPosition().z, true);
 }
 
 bool CGameEngine::JumpToLastSignal()

@@ -34,7 +34,7 @@ int CMenuListener::OnGameEnd(CControlQuery& q)
                 q.SetInt("status", int32_t(CONTROL_HIDDEN));
         } else if (c == "load" || c == "restart") {
             const CGameEngine* game = m_Host->GetGameEngine();
-            if (game && game->m_GameType != -1)
+            if (game && game->GetGameType() != -1)
                 q.SetInt("status", int32_t(CONTROL_DISABLED));
         }
         return 1;

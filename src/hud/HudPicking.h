@@ -17,7 +17,7 @@ class CHandle;
 class CRenderContext;
 class CRenderDevice;
 struct MouseTarget;
-class CButtonMouseMode;
+struct CButtonMouseMode;
 
 class IHudPicking {
 public:

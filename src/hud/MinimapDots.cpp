@@ -83,7 +83,7 @@ std::vector<MinimapDot> CollectMinimapDots(CHandleManager& hm)
             if (!PassesOverlayFilter(*h, filter))
                 continue;
             const uint32_t colour = h->IsSelected() ? MINIMAP_SELECTED_COLOUR : MinimapPlayerColour(h->GetColorID());
-            out.push_back({h->m_Position.x, h->m_Position.z, colour});
+            out.push_back({h->GetPosition().x, h->GetPosition().z, colour});
         }
     }
     return out;

@@ -119,8 +119,8 @@ void CPatternPlacementLayer::DrawPlan()
     const float side = float(CASTLE_CELL_SIDE);
     const float tileX = float(hm->GetTileSize(0)), tileZ = float(hm->GetTileSize(2));
     auto square = [&](const CastleCell& c, uint32_t colour) {
-        const float x = (float(planner.m_BuildingArea.left) + side * float(c.column) + side / 2.0f) * tileX;
-        const float z = (float(planner.m_BuildingArea.bottom) - side * float(c.row) - side / 2.0f) * tileZ;
+        const float x = (float(planner.GetBuildingArea().left) + side * float(c.column) + side / 2.0f) * tileX;
+        const float z = (float(planner.GetBuildingArea().bottom) - side * float(c.row) - side / 2.0f) * tileZ;
         m_Marker->DrawProjected(x, 0.0f, z, 0.0f, colour, side * tileX * kPlanHalfShare, side * tileZ * kPlanHalfShare,
                                 false);
     };

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <functional>
 
-class CButtonMouseMode;
+struct CButtonMouseMode;
 class CHandleManager;
 class IHudPicking;
 

@@ -332,7 +332,7 @@ void CCommandController::SelectByShortcut(GUID guid)
     m_HandleManager->SelectHandle(found, false);
     // The first press selects, the second also looks.
     if (wasSelected && m_GameEngine)
-        m_GameEngine->MoveCameraTo(found->m_Position.x, found->m_Position.z);
+        m_GameEngine->MoveCameraTo(found->GetPosition().x, found->GetPosition().z);
 }
 
 void CCommandController::ShowTradePartners(int32_t guiId)
@@ -423,7 +423,7 @@ void CCommandController::SelectIdleWorker(bool centre)
         return;
     CHandle* worker = FirstSelected();
     if (centre && worker && m_GameEngine)
-        m_GameEngine->CenterCamera(worker->m_Position.x, worker->m_Position.z, false);
+        m_GameEngine->CenterCamera(worker->GetPosition().x, worker->GetPosition().z, false);
 }
 
 bool CCommandController::ExecuteGuiCommand(const ButtonDef& button, bool refresh)
@@ -754,8 +754,8 @@ void CCommandController::IssueObjectOrder(const TargetOrder& order, int32_t orde
     case 480:
     case 481:
         if (targetHandle)
-            Post({PCMD_CAST_SPELL, 5, first, id == 480 ? 1 : 2, ControllerFloatBits(targetHandle->m_Position.x),
-                  ControllerFloatBits(targetHandle->m_Position.z), id});
+            Post({PCMD_CAST_SPELL, 5, first, id == 480 ? 1 : 2, ControllerFloatBits(targetHandle->GetPosition().x),
+                  ControllerFloatBits(targetHandle->GetPosition().z), id});
         break;
     case 489: postIfAny(SelectionWithValue(PCMD_RIDING_ORDER, target)); break;
     case 529: {
@@ -763,7 +763,7 @@ void CCommandController::IssueObjectOrder(const TargetOrder& order, int32_t orde
             break;
         // The wall is aimed where the player pointed at it; an order for one named unit has no
         // pointer behind it.
-        Vector3 aim = targetHandle->m_Position;
+        Vector3 aim = targetHandle->GetPosition();
         if (!(order.m_Flags & TargetOrder::TARGET_SINGLE)) {
             const PointerPos mouse = MousePointer().GetPosition();
             float best = RENDER_PICK_FAR, bestCentre = RENDER_PICK_FAR;

@@ -19,7 +19,7 @@ class CHandle;
 class CHandleManager;
 class CKeyMap;
 class CMessageReceiver;
-class CButtonMouseMode;
+struct CButtonMouseMode;
 
 enum GuiNotifyId : int32_t {
     GUINOTIFY_CLOSE_SUBMENU = 100001,

@@ -18,8 +18,7 @@ class CDefineList;
 // Longest line a rule block may hold.
 inline constexpr size_t RULE_LINE_MAX = 128;
 
-class CButtonMouseMode {
-public:
+struct CButtonMouseMode {
     explicit CButtonMouseMode(const CDefineList* defines);
     virtual ~CButtonMouseMode();
     CButtonMouseMode(const CButtonMouseMode&) = delete;

@@ -19,7 +19,7 @@ bool CCombatRules::ReadCombatTables(const std::string& folder)
 bool CCombatRules::CreateDamageTables(const std::string& folder)
 {
     m_DamageTables = std::make_unique<CDamageTables>(&m_Manager, folder);
-    return m_DamageTables->m_BonusTable.IsLoaded();
+    return m_DamageTables->GetBonusTable().IsLoaded();
 }
 
 int64_t CCombatRules::ComputeDamage(const CMessageBlock& hit, HID target) const

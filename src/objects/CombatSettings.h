@@ -66,13 +66,16 @@ public:
     Fixed GetESThreshold() const { return m_ESThreshold; }
     // The two bonus tables as members of the manager's savegame; a load replaces them.
     bool SerializeBonusTables(CTextArchive& archive);
+    const std::map<int32_t, int32_t>& GetAttackBonusTable() const { return m_AttackBonusTable; }
+    const std::map<int32_t, int32_t>& GetMountyBonusTable() const { return m_MountyBonusTable; }
 
+private:
+    // Tests set up the tables through this probe (tests/support/CombatProbes.h).
+    friend struct CCombatSettingsProbe;
     // Saved with the manager.
     std::map<int32_t, int32_t> m_AttackBonusTable;
     // Value id -> percent a mounted unit gets for each of these values it has.
     std::map<int32_t, int32_t> m_MountyBonusTable;
-
-private:
     std::map<int32_t, int32_t> m_ArmorFactors;
     std::array<int32_t, ENDURANCE_VALUE_COUNT> m_Endurance{};
     Fixed m_ESThreshold = 0;

@@ -29,11 +29,13 @@ public:
     // The attack points of the record (an attack record of PMSG_ENERGY_ADDHITPOINTS) after the
     // bonus of the attacker's kind against the target's; 0 when the target does not exist.
     int64_t ComputeDamage(const CMessageBlock& record, HID target) const;
+    const CBonusMatrix& GetBonusTable() const { return m_BonusTable; }
 
+private:
+    // Tests fill the tables through this probe (tests/support/CombatProbes.h).
+    friend struct CDamageTablesProbe;
     CBonusMatrix m_BonusTable;
     // No file fills it; kept so a table can be added without touching the damage formula.
     CBonusMatrix m_ArmourTable;
-
-private:
     CHandleManager* m_HandleManager;
 };

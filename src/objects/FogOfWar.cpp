@@ -175,7 +175,7 @@ void CFogOfWar::StampHandleSight(const CHandle& handle, int32_t player, int32_t 
     int32_t flags = FOG_VIEW_DISCOVER | FOG_VIEW_VISIBLE;
     if (handle.IsClearingUp())
         flags |= FOG_VIEW_CLEAREDUP;
-    StampSight(FixedToInt(handle.m_Pos.m_x), FixedToInt(handle.m_Pos.m_z), sight, player, flags);
+    StampSight(FixedToInt(handle.GetPos().m_x), FixedToInt(handle.GetPos().m_z), sight, player, flags);
 }
 
 void CFogOfWar::StampOtherFogSources(int32_t player)
@@ -186,7 +186,7 @@ void CFogOfWar::StampOtherFogSources(int32_t player)
     const CCastleLots& lots = m_Manager.Castle().Lots();
     for (int32_t slot = 0; slot < CASTLE_LOT_SLOTS; ++slot) {
         const CastleLot& lot = *lots.GetLot(slot);
-        const int32_t w = lot.mask.m_XSize, h = lot.mask.m_YSize;
+        const int32_t w = lot.mask.GetXSize(), h = lot.mask.GetYSize();
         if (lot.owner != player || w <= 0 || h <= 0)
             continue;
         m_Manager.World().GetFOGDiscovered()->StampMask(lot.originX - 2, lot.originZ - h - 2, lot.mask, w + 4, h + 4, bit,
@@ -253,7 +253,7 @@ bool CFogOfWar::StampNextFogHandle(int32_t player)
 
 void CFogOfWar::UpdateFog()
 {
-    if (!m_Manager.World().GetFOGDiscovered() || !m_FOGVisibleWork || m_FOGVisibleWork->m_ByteGrid.empty())
+    if (!m_Manager.World().GetFOGDiscovered() || !m_FOGVisibleWork || m_FOGVisibleWork->GetBytes().empty())
         return;
     if (m_FogHandlesProcessed == FOG_CYCLE_FINISHED) {
         // The minimap refreshes its fog rows itself, every frame.

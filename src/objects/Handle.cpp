@@ -146,7 +146,7 @@ bool CHandle::CreateProperties(const CHandleType* type, const CreateHandleReques
                 continue;
             CProperty* p = property.get();
             m_Properties.Set(id, std::move(property));
-            p->m_PropBits = static_cast<int32_t>(entry->mask);
+            p->StorePropBits(static_cast<int32_t>(entry->mask));
             p->Init(entry->values.get(), list, flag);
             RequestPropertyEnable(id, true);
         }
@@ -280,11 +280,11 @@ void CHandle::ApplyUpgradeBits(uint32_t mask)
         if (!p)
             continue;
         bool on = false;
-        if ((static_cast<uint32_t>(p->m_PropBits) & mask) != 0 && g == m_effectiveGUID) {
+        if ((static_cast<uint32_t>(p->GetPropBits()) & mask) != 0 && g == m_effectiveGUID) {
             on = true;
         } else if (const HandleTypeEntry* entry = type ? type->FindProperty(id, mask) : nullptr) {
             p->ReadTypeValues(entry->values.get());
-            p->m_PropBits = static_cast<int32_t>(entry->mask);
+            p->StorePropBits(static_cast<int32_t>(entry->mask));
             on = true;
         }
         p->SetEnabled(on);
@@ -299,7 +299,7 @@ void CHandle::ReloadPropertyValues()
         return;
     for (int32_t id = 0; id < PROPERTY_SLOT_COUNT; ++id)
         if (CProperty* p = GetProperty(id))
-            if (const HandleTypeEntry* entry = type->FindProperty(id, static_cast<uint32_t>(p->m_PropBits)))
+            if (const HandleTypeEntry* entry = type->FindProperty(id, static_cast<uint32_t>(p->GetPropBits())))
                 p->ReadTypeValues(entry->values.get());
 }
 

@@ -415,11 +415,24 @@ public:
     int32_t GetBannerFormation() const { return m_BannerFormation; }
     void SetBannerFormation(int32_t formation) { m_BannerFormation = formation; }
 
+    // The drawn world position (SetWorldPosition and SetPosition keep it with m_Pos).
+    const Vector3& GetPosition() const { return m_Position; }
+    HID GetIgnoreHID() const { return m_IgnoreHID; }
+    // The Store* setters only store: no refiling in the sector grid (SetColRadius), no cleared
+    // ignore region (SetIgnoreHID), no ground or drawn matrix (SetPosition, SetWorldPosition).
+    void StorePosition(const Vector3& world) { m_Position = world; }
+    void StorePos(const CPoint3D& cells) { m_Pos = cells; }
+    void StoreColRadius(Fixed radius) { m_ColRadius = radius; }
+    void StoreIgnoreHID(HID hid) { m_IgnoreHID = hid; }
+
+private:
     // ---- members (element names of the savegame) ----
     Vector3 m_Position;
     CPoint3D m_Pos;
     Fixed m_ColRadius = 0;
     HID m_IgnoreHID = HID_INVALID;
+
+public:
 
     // ---- upgrades of one object: upgrade modifiers and temporary upgrades (HandleTempUpgrades.cpp) ----
     // The value changes of an upgrade as modifiers keyed by its GUID (percent for 13..37,

@@ -66,7 +66,7 @@ void CHandle::DumpDebugInfo(int32_t level)
         return;
     for (int32_t id = 0; id < PROPERTY_SLOT_COUNT; ++id)
         if (CProperty* p = GetProperty(id))
-            log.InfoObject(m_HID, "Enabled: %d, Name: %s\n", p->m_Enabled ? 1 : 0, p->toString().c_str());
+            log.InfoObject(m_HID, "Enabled: %d, Name: %s\n", p->IsEnabled() ? 1 : 0, p->toString().c_str());
     for (const TempUpgradeEntry& upgrade : m_TempUpgradeList)
         log.InfoObject(m_HID, "TempUpgrade: %d\n", upgrade.UpgradeGUID);
     m_HandleValues.DumpDebug();

@@ -24,15 +24,15 @@ const CStepRing* PendingStepsOf(CHandle& unit)
 // from the positions alone, since two walkers never cost each other anything where they are.
 bool RadiiOverlap(const CHandle& a, const CPoint2D& pa, const CHandle& b, const CPoint2D& pb)
 {
-    if (a.m_ColRadius <= 0 || b.m_ColRadius <= 0)
+    if (a.GetColRadius() <= 0 || b.GetColRadius() <= 0)
         return false;
-    return PointDistance(pa, pb) < WrapAdd(a.m_ColRadius, b.m_ColRadius);
+    return PointDistance(pa, pb) < WrapAdd(a.GetColRadius(), b.GetColRadius());
 }
 
 CPoint2D StepOrHere(const CStepRing* steps, size_t i, const CHandle& unit)
 {
     if (!steps)
-        return CPoint2D(unit.m_Pos);
+        return CPoint2D(unit.GetPos());
     return (*steps)[std::min(i, steps->size() - 1)].m_pos;
 }
 } // namespace

@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
-class CHandleConsoleSwitches {
-public:
+struct CHandleConsoleSwitches {
     static constexpr float CLIP_RADIUS_STEP = 128.0f;
     static constexpr float CLIP_RADIUS_MAX = 4000.0f;
     static constexpr int32_t DEBUG_POINT_SETS = 9;

@@ -108,7 +108,7 @@ bool CHandleManager::InitLevel(const int32_t (&capacities)[HANDLE_LIST_COUNT], i
     m_ListsAllocated = true;
     m_SearchNewTargetQueue->Clear();
     // Single-player levels fight in mode 1, every other game type in mode 2.
-    const bool singlePlayer = !m_GameEngine || m_GameEngine->m_GameType < 0;
+    const bool singlePlayer = !m_GameEngine || m_GameEngine->GetGameType() < 0;
     m_Players.ResetFightModes(singlePlayer ? 1 : 2);
     m_HandleTypes.Clear();
     GetEconomy().InstallEconomyServices();

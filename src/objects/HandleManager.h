@@ -73,7 +73,7 @@ class ITerrainHeights;
 struct CellRect;
 struct MatchRule;
 struct MouseTarget;
-class CButtonMouseMode;
+struct CButtonMouseMode;
 class CTargetDefinitions;
 struct CallTarget;
 struct PathCell;

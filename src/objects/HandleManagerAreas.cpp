@@ -163,7 +163,7 @@ bool CHandleManager::PlanPath(CHandle* handle, int32_t plane, int32_t smoothingP
         FixedToInt(target.m_x) == handle->GetRasterPos().x && FixedToInt(target.m_z) == handle->GetRasterPos().y;
     if (!ownCell) {
         PathPlanner& planner = *m_World->GetPathPlanner();
-        PathCell start{FixedToInt(handle->m_Pos.m_x), FixedToInt(handle->m_Pos.m_z)};
+        PathCell start{FixedToInt(handle->GetPos().m_x), FixedToInt(handle->GetPos().m_z)};
         const PathCell goal{FixedToInt(target.m_x), FixedToInt(target.m_z)};
         const uint16_t goalRegion = planner.GetRegionId(plane, goal.x, goal.z);
         if (planner.GetCellCost(start.x, start.z, plane) != 0) {
@@ -231,7 +231,7 @@ bool CHandleManager::PlanPath(CHandle* handle, int32_t plane, int32_t smoothingP
             points.reserve(cells.size());
             for (const PathCell& c : cells)
                 points.emplace_back(c.x, c.z);
-            smoothing->SmoothPath(points, handle->m_Pos.m_x, handle->m_Pos.m_z, target.m_x, target.m_z,
+            smoothing->SmoothPath(points, handle->GetPos().m_x, handle->GetPos().m_z, target.m_x, target.m_z,
                                   handle->GetColRadius(), plane != kPlaneCorners);
             cells.clear();
             for (const auto& [x, z] : points)

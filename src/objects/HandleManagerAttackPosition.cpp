@@ -23,11 +23,11 @@ bool CHandleManager::CheckAttackPositionFrom(CHandle& questioner, const CHandle&
 {
     CallTarget part = target;
     if (part.m_CheckHeight) {
-        CMessageBlock ask(PMSG_SHOOTPROJECTILE_GETHEIGHT, {WrapSub(object.m_Pos.m_y, questioner.m_Pos.m_y)});
+        CMessageBlock ask(PMSG_SHOOTPROJECTILE_GETHEIGHT, {WrapSub(object.GetPos().m_y, questioner.GetPos().m_y)});
         if (questioner.SendMessage(ask) == 1 && ask.Param(0) > part.m_MinRange)
             part.m_MinRange = ask.Param(0);
     }
-    const Fixed d = PointDistance(questioner.m_Pos, object.m_Pos);
+    const Fixed d = PointDistance(questioner.GetPos(), object.GetPos());
     if (part.m_MinRange <= d && d <= part.m_MaxRange) {
         if (!part.m_CheckHeight)
             return true;
@@ -37,10 +37,10 @@ bool CHandleManager::CheckAttackPositionFrom(CHandle& questioner, const CHandle&
     if (part.m_SearchPosition == 0 || !m_World->GetPathPlanner())
         return false;
     m_SearchQuestionerHID = questioner.GetHID();
-    int32_t x = FixedToInt(object.m_Pos.m_x), z = FixedToInt(object.m_Pos.m_z);
+    int32_t x = FixedToInt(object.GetPos().m_x), z = FixedToInt(object.GetPos().m_z);
     // The planner asks the object for its plane, region and outline; none of that changes it.
     CHandle& approached = const_cast<CHandle&>(object);
-    const bool found = m_World->GetPathPlanner()->FindNearestReachable(part.m_PlaneIndex, questioner.m_Pos, x, z,
+    const bool found = m_World->GetPathPlanner()->FindNearestReachable(part.m_PlaneIndex, questioner.GetPos(), x, z,
                                                                    FixedToInt(part.m_MaxRange) + 1, &part, &approached);
     m_SearchQuestionerHID = 0;
     if (found && outPosition) {

@@ -98,13 +98,13 @@ bool CHandleManagerCastle::SetupLot(int32_t slot)
         return false;
     // Only the cells of the areas belong to the lot, not every cell of their bounding box.
     CastleLot& lot = *lots.GetLot(slot);
-    for (int32_t y = 0; y < lot.mask.m_YSize; ++y)
-        for (int32_t x = 0; x < lot.mask.m_XSize; ++x)
+    for (int32_t y = 0; y < lot.mask.GetYSize(); ++y)
+        for (int32_t x = 0; x < lot.mask.GetXSize(); ++x)
             lot.mask.SetBit(x, y, false);
     for (const SArea& a : areas) {
         const SArea r = AlignToCastleCells({a.left - all.left, a.top - all.top, a.right - all.left, a.bottom - all.top});
-        for (int32_t y = std::max(r.top, 0); y <= std::min(r.bottom, lot.mask.m_YSize - 1); ++y)
-            for (int32_t x = std::max(r.left, 0); x <= std::min(r.right, lot.mask.m_XSize - 1); ++x)
+        for (int32_t y = std::max(r.top, 0); y <= std::min(r.bottom, lot.mask.GetYSize() - 1); ++y)
+            for (int32_t x = std::max(r.left, 0); x <= std::min(r.right, lot.mask.GetXSize() - 1); ++x)
                 lot.mask.SetBit(x, y, true);
     }
     for (int32_t z = all.top; z <= all.bottom; ++z)
@@ -172,8 +172,8 @@ void CHandleManagerCastle::SetBuildMode(int32_t slot, bool on)
     const int32_t tileX = m_Manager.GetTileSize(0), tileZ = m_Manager.GetTileSize(2);
     planner.MapCellToCastleCell(int32_t(at.x) / std::max(tileX, 1), int32_t(at.z) / std::max(tileZ, 1), row, column);
     if (!planner.IsValidCell(row, column)) {
-        const float cx = float(planner.m_BuildingArea.left + planner.m_BuildingArea.right) / 2.0f;
-        const float cz = float(planner.m_BuildingArea.top + planner.m_BuildingArea.bottom) / 2.0f;
+        const float cx = float(planner.GetBuildingArea().left + planner.GetBuildingArea().right) / 2.0f;
+        const float cz = float(planner.GetBuildingArea().top + planner.GetBuildingArea().bottom) / 2.0f;
         game->MoveCameraTo(cx * float(tileX), cz * float(tileZ));
     }
 }
@@ -193,8 +193,8 @@ bool CHandleManagerCastle::TrackTool(int32_t slot, int32_t& x, int32_t& z, int32
         return false;
     m_ToolCell = {cell.row, cell.column};
     // The marker sits on the middle of the castle cell.
-    x = (planner.m_BuildingArea.left + CASTLE_CELL_SIDE * cell.column) * tileX + CASTLE_CELL_SIDE * tileX / 2;
-    z = (planner.m_BuildingArea.bottom - CASTLE_CELL_SIDE * cell.row) * tileZ - CASTLE_CELL_SIDE * tileZ / 2;
+    x = (planner.GetBuildingArea().left + CASTLE_CELL_SIDE * cell.column) * tileX + CASTLE_CELL_SIDE * tileX / 2;
+    z = (planner.GetBuildingArea().bottom - CASTLE_CELL_SIDE * cell.row) * tileZ - CASTLE_CELL_SIDE * tileZ / 2;
     if (type == WALL_TOOL_LINE)
         return MayPlanWallCell(m_Manager, slot, cell);
     if (type == WALL_TOOL_GATE)

@@ -75,7 +75,7 @@ const CByteGrid& CHandleManager::FogDisplaySource(int32_t player, CByteGrid& tem
     if (mode == LINETOOL_OFF || !IsFogPlayer(player))
         return *m_World->GetFOGVisible();
     const uint8_t bit = static_cast<uint8_t>(1u << player);
-    temp.Create(m_World->GetFOGVisible()->m_XSize, m_World->GetFOGVisible()->m_YSize);
+    temp.Create(m_World->GetFOGVisible()->GetXSize(), m_World->GetFOGVisible()->GetYSize());
     if (mode == LINETOOL_NEAR_BUILDINGS) {
         MatchRule finished;
         finished.m_Mode = MM_CHECKHANDLETYPE;
@@ -99,7 +99,7 @@ const CByteGrid& CHandleManager::FogDisplaySource(int32_t player, CByteGrid& tem
     // Written, not added: the plot being planned shows in full, every other plot as unknown.
     for (int32_t slot = 0; slot < CASTLE_LOT_SLOTS; ++slot) {
         const CastleLot& lot = *m_Castle->Lots().GetLot(slot);
-        const int32_t w = lot.mask.m_XSize, h = lot.mask.m_YSize;
+        const int32_t w = lot.mask.GetXSize(), h = lot.mask.GetYSize();
         if (w <= 0 || h <= 0)
             continue;
         const uint8_t value = mode == slot || (mode == LINETOOL_OWN_LOTS && lot.owner == player) ? bit : 0;
@@ -139,8 +139,8 @@ int32_t CHandleManager::GetFogStateInRect(int32_t (&rect)[4], int32_t player) co
         return 0;
     rect[0] = std::max(rect[0], 0);
     rect[1] = std::max(rect[1], 0);
-    rect[2] = std::min(rect[2], m_World->GetFOGDiscovered()->m_XSize - 1);
-    rect[3] = std::min(rect[3], m_World->GetFOGDiscovered()->m_YSize - 1);
+    rect[2] = std::min(rect[2], m_World->GetFOGDiscovered()->GetXSize() - 1);
+    rect[3] = std::min(rect[3], m_World->GetFOGDiscovered()->GetYSize() - 1);
     int32_t state = 0;
     // The states nest (0, 1, 3, 7), so their OR is the best one.
     for (int32_t z = rect[1]; z <= rect[3] && state != FOG_STATE_CLEAREDUP; ++z)
@@ -182,7 +182,7 @@ void CHandleManager::ClearDiscoveredRect(int32_t bit, const int32_t (&rect)[4])
     const uint8_t keep = static_cast<uint8_t>(~(1u << (static_cast<uint32_t>(bit) % 32u)));
     const int32_t left = std::min(rect[0], rect[2]), right = std::max(rect[0], rect[2]);
     const int32_t top = std::min(rect[1], rect[3]), bottom = std::max(rect[1], rect[3]);
-    for (int32_t z = std::max(top, 0); z <= std::min(bottom, m_World->GetFOGDiscovered()->m_YSize - 1); ++z)
-        for (int32_t x = std::max(left, 0); x <= std::min(right, m_World->GetFOGDiscovered()->m_XSize - 1); ++x)
+    for (int32_t z = std::max(top, 0); z <= std::min(bottom, m_World->GetFOGDiscovered()->GetYSize() - 1); ++z)
+        for (int32_t x = std::max(left, 0); x <= std::min(right, m_World->GetFOGDiscovered()->GetXSize() - 1); ++x)
             m_World->GetFOGDiscovered()->Set(x, z, static_cast<uint8_t>(m_World->GetFOGDiscovered()->Get(x, z) & keep));
 }

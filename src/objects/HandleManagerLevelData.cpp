@@ -93,7 +93,7 @@ void CHandleManager::InitPlayerFactors()
         if (!player)
             continue;
         const int32_t difficulty = m_GameEngine->GetDifficultyLevel();
-        if (m_GameEngine->m_GameType == -1 && player->GetType() != PLAYER_TYPE_HUMAN && difficulty >= 0 &&
+        if (m_GameEngine->GetGameType() == -1 && player->GetType() != PLAYER_TYPE_HUMAN && difficulty >= 0 &&
             difficulty < static_cast<int32_t>(std::size(kDifficultyHandicap)))
             player->SetHandicap(kDifficultyHandicap[difficulty]);
         const int32_t h = player->GetHandicap();

@@ -62,10 +62,10 @@ void CHandleManager::SerializeLineTool(CTextArchive& a, bool handleSet)
             continue;
         CCastlePlanner* planner = planners[i].get();
         if (planner) {
-            const RectRecord& area = planner->m_BuildingArea;
+            const RectRecord& area = planner->GetBuildingArea();
             const bool fits = area.left == offsets[i].x && area.bottom == offsets[i].y &&
-                              masks[i].m_XSize == planner->GetColumns() * CASTLE_CELL_SIDE &&
-                              masks[i].m_YSize == planner->GetRows() * CASTLE_CELL_SIDE;
+                              masks[i].GetXSize() == planner->GetColumns() * CASTLE_CELL_SIDE &&
+                              masks[i].GetYSize() == planner->GetRows() * CASTLE_CELL_SIDE;
             if (!fits) {
                 Logger().Warning("CHandleManager: Bauplatz %d passt nicht zu seinem Burgplaner, verworfen.\n", i);
                 a.SetLoadFailed();

@@ -58,7 +58,7 @@ public:
         }
         if (!HasProperty(id))
             return false;
-        m = static_cast<uint32_t>(m_H.GetProperty(id)->m_MatchInt);
+        m = static_cast<uint32_t>(m_H.GetProperty(id)->GetMatchInt());
         return true;
     }
     bool HasProperty(int32_t id) const { return IsPropertySlot(id) && m_H.HasProperty(id, false); }
@@ -142,7 +142,7 @@ uint32_t CHandle::GetMatchInt(int32_t id) const
     if (id == 0)
         return m_MatchInt;
     const CProperty* p = IsPropertySlot(id) ? GetProperty(id) : nullptr;
-    return p ? static_cast<uint32_t>(p->m_MatchInt) : 0u;
+    return p ? static_cast<uint32_t>(p->GetMatchInt()) : 0u;
 }
 
 bool CHandle::IsSeenByEnemy() const
@@ -253,7 +253,7 @@ bool LiveSteps::InVisionCone(const CHandle& object, const MatchRule& rule)
     const CHandle* q = FindQuestioner(object, rule);
     if (!q)
         return false;
-    const Fixed angle = FixedAtan2(WrapSub(object.m_Pos.m_z, q->m_Pos.m_z), WrapSub(object.m_Pos.m_x, q->m_Pos.m_x));
+    const Fixed angle = FixedAtan2(WrapSub(object.GetPos().m_z, q->GetPos().m_z), WrapSub(object.GetPos().m_x, q->GetPos().m_x));
     Fixed facing = q->GetDirection();
     if (q->HasStatus(STATUS_ISCREW))
         facing = FixedNormalizeAngle(WrapAdd(facing, q->GetRelDirection()));
@@ -286,12 +286,12 @@ bool LiveSteps::IsVulnerable(const CHandle& object, const MatchRule& rule)
     hit.SetParam(COwnMessages::HIT_ATTACKER_HID, static_cast<int32_t>(q->GetHID()));
     hit.SetParam(COwnMessages::HIT_ATTACKER_GUID, q->GetTypeGUID());
     hit.SetParam(COwnMessages::HIT_ATTACKER_STATUS, static_cast<int32_t>(q->GetStatus()));
-    hit.SetParam(COwnMessages::HIT_ATTACKER_X, q->m_Pos.m_x);
-    hit.SetParam(COwnMessages::HIT_ATTACKER_Y, q->m_Pos.m_y);
-    hit.SetParam(COwnMessages::HIT_ATTACKER_Z, q->m_Pos.m_z);
-    hit.SetParam(COwnMessages::HIT_TARGET_X, object.m_Pos.m_x);
-    hit.SetParam(COwnMessages::HIT_TARGET_Y, object.m_Pos.m_y);
-    hit.SetParam(COwnMessages::HIT_TARGET_Z, object.m_Pos.m_z);
+    hit.SetParam(COwnMessages::HIT_ATTACKER_X, q->GetPos().m_x);
+    hit.SetParam(COwnMessages::HIT_ATTACKER_Y, q->GetPos().m_y);
+    hit.SetParam(COwnMessages::HIT_ATTACKER_Z, q->GetPos().m_z);
+    hit.SetParam(COwnMessages::HIT_TARGET_X, object.GetPos().m_x);
+    hit.SetParam(COwnMessages::HIT_TARGET_Y, object.GetPos().m_y);
+    hit.SetParam(COwnMessages::HIT_TARGET_Z, object.GetPos().m_z);
     const bool ranged = q->CheckMatchBits(kRangedAttacker) && !q->HasProperty(PROPERTY_SIEGE_ENGINE, false);
     hit.SetParam(COwnMessages::HIT_FIGHTRANGE, ranged ? 1 : 0);
     return hm->Combat().ComputeDamage(hit, object.GetHID()) != 0;
@@ -341,7 +341,7 @@ int32_t LiveSteps::FireStatus(const CHandle& object)
 
 bool LiveSteps::CheckAttackPosition(const CHandle& object, const MatchRule& rule, int32_t* outPosition)
 {
-    const int32_t x = FixedToInt(object.m_Pos.m_x), z = FixedToInt(object.m_Pos.m_z);
+    const int32_t x = FixedToInt(object.GetPos().m_x), z = FixedToInt(object.GetPos().m_z);
     if (outPosition) {
         outPosition[0] = x;
         outPosition[1] = z;
@@ -363,8 +363,8 @@ bool LiveSteps::CheckAttackPosition(const CHandle& object, const MatchRule& rule
     if (CHandle* building = q->GetQuarterParent()) {
         const Fixed d = object.HasProperty(PROPERTY_BUILDING, false)
                             ? building->GetDistanceToHandle(MutableForQuery(object))
-                            : building->GetDistanceToPos(object.m_Pos);
-        return WrapSub(part.m_MinRange, q->m_ColRadius) <= d && d <= WrapSub(part.m_MaxRange, q->m_ColRadius);
+                            : building->GetDistanceToPos(object.GetPos());
+        return WrapSub(part.m_MinRange, q->GetColRadius()) <= d && d <= WrapSub(part.m_MaxRange, q->GetColRadius());
     }
     return object.GetHandleManager()->CheckAttackPositionFrom(*q, object, part, outPosition);
 }

@@ -17,7 +17,7 @@ int32_t CHandle::SendMessage(CMessageBlock& msg)
     if (index == PROPERTY_HANDLE)
         return HandleOwnMessage(msg);
     CProperty* property = GetProperty(index);
-    if (!property || !property->m_Enabled)
+    if (!property || !property->IsEnabled())
         return -1;
     return property->HandleMessage(msg);
 }

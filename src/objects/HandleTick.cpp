@@ -73,7 +73,7 @@ bool CHandle::DoGameTick(int32_t ms)
         // timed: no profiler reads such a total, and two clock reads a walker cost more than
         // many a behaviour's tick.
         CProperty* walking = GetProperty(PROPERTY_WALKING);
-        if (walking && walking->m_Enabled) {
+        if (walking && walking->IsEnabled()) {
             if (trace)
                 (*trace)(m_HID, PROPERTY_WALKING);
             walking->DoGameTick(ms);

@@ -57,8 +57,7 @@ inline int32_t ValueIdToIndex(int32_t id)
 // Debug name of a value id ("" for ids without one).
 const char* ValueDebugName(int32_t id);
 
-class ValueModifier : public CSerializable {
-public:
+struct ValueModifier : public CSerializable {
     ValueModifier() = default;
     ValueModifier(int32_t id, int32_t factor, int32_t value) : ID(id), Factor(factor), Value(value) {}
     bool Serialize(CTextArchive& archive) override;

@@ -259,7 +259,7 @@ void CLevelDataReader::SetUpPlayer(int32_t index)
     ReadResourcePlayer(index);
     for (int32_t section = SECTION_CONFIGDATA; section <= SECTION_PATTERNS; ++section)
         ReadConfigSections(index, section, false);
-    if (player && engine->m_GameType <= -1 && engine->GetLevelServices())
+    if (player && engine->GetGameType() <= -1 && engine->GetLevelServices())
         engine->GetLevelServices()->SetAccountPlayer(index, player->GetName(), index, m_PlayerNation, index);
 }
 

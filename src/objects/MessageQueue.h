@@ -16,8 +16,7 @@ enum EQueueEntryType : int32_t {
     QUEUE_ENTRY_INTERRUPT = 4,
 };
 
-class CMessageQueueEntry : public CSerializable {
-public:
+struct CMessageQueueEntry : public CSerializable {
     CMessageQueueEntry() = default;
     CMessageQueueEntry(CMessageBlock message, bool interrupting);
     CMessageQueueEntry(COrder order, bool interrupting);

@@ -6,8 +6,7 @@
 #include "objects/HID.h"
 #include "objects/MessageBlock.h"
 
-class COrder : public CSerializable {
-public:
+struct COrder : public CSerializable {
     COrder() = default;
     explicit COrder(CMessageBlock msg) : m_Msg(std::move(msg)) {}
     COrder(CMessageBlock msg, OptionalBlock success, HID successTarget, OptionalBlock fault, HID faultTarget)

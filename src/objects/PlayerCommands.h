@@ -24,7 +24,7 @@ inline constexpr int32_t ACK_ORDER = 12;
 class CHandle;
 class CHandleManager;
 class CHandleManagerEconomy;
-class COrder;
+struct COrder;
 class CPlayer;
 
 class CPlayerCommands {

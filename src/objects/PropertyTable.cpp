@@ -41,7 +41,7 @@ void CPropertyTable::MakeTickList()
 bool CPropertyTable::Has(int32_t id, bool includeDisabled) const
 {
     const CProperty* p = Get(id);
-    return p && (includeDisabled || p->m_Enabled);
+    return p && (includeDisabled || p->IsEnabled());
 }
 
 void CPropertyTable::RequestEnable(int32_t id, bool on)
@@ -62,18 +62,18 @@ void CPropertyTable::ApplyRequests()
             continue;
         const bool listed = m_EnabledProperties.Contains(id);
         if (on) {
-            if (listed || property->m_IsIdle)
+            if (listed || property->IsIdle())
                 continue;
             m_EnabledProperties.AddTail(id);
             m_TickListDirty = true;
-            property->m_Enabled = true;
+            property->StoreEnabled(true);
             property->OnEnable(true);
         } else {
             if (!listed)
                 continue;
             m_EnabledProperties.RemoveValue(id);
             m_TickListDirty = true;
-            property->m_Enabled = false;
+            property->StoreEnabled(false);
             property->OnEnable(false);
         }
     }
@@ -101,7 +101,7 @@ void CPropertyTable::CheckLoadedEnabledList()
 {
     CIntList checked;
     for (int32_t id : m_EnabledProperties) {
-        if (!Get(id) || !Get(id)->m_Enabled || checked.Contains(id)) {
+        if (!Get(id) || !Get(id)->IsEnabled() || checked.Contains(id)) {
             Logger().Warning("CHandle: ung\xfc" "ltige aktive Property %d verworfen.\n", id);
             continue;
         }

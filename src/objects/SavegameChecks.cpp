@@ -135,8 +135,8 @@ bool CheckLoadedObject(const CHandleManager& manager, const CHandle& object)
     const float worldX = static_cast<float>(cellsX * manager.GetTileSize(0));
     const float worldZ = static_cast<float>(cellsZ * manager.GetTileSize(2));
     if (!NearMap(pos.m_x, IntToFixed(static_cast<int>(cellsX))) ||
-        !NearMap(pos.m_z, IntToFixed(static_cast<int>(cellsZ))) || !NearMapFloat(object.m_Position.x, worldX) ||
-        !NearMapFloat(object.m_Position.z, worldZ) || !std::isfinite(object.m_Position.y)) {
+        !NearMap(pos.m_z, IntToFixed(static_cast<int>(cellsZ))) || !NearMapFloat(object.GetPosition().x, worldX) ||
+        !NearMapFloat(object.GetPosition().z, worldZ) || !std::isfinite(object.GetPosition().y)) {
         Logger().Warning("CHandleManager: Objekt 0x%08X steht au\xDF" "erhalb der Karte (%d, %d).\n", hid, pos.m_x,
                          pos.m_z);
         ok = false;
@@ -189,7 +189,7 @@ bool CheckLoadedReferences(const CHandleManager& manager)
                 RefuseReference(hid, "m_QuarterParent", quarter);
                 ok = false;
             }
-            for (const auto& [field, named] : {std::pair<const char*, HID>{"m_IgnoreHID", object->m_IgnoreHID},
+            for (const auto& [field, named] : {std::pair<const char*, HID>{"m_IgnoreHID", object->GetIgnoreHID()},
                                                std::pair<const char*, HID>{"m_MoveMsgHID", object->GetMoveMsgHID()}})
                 if (!IsNoHID(named) && !IsPossibleHID(manager, named)) {
                     RefuseReference(hid, field, named);

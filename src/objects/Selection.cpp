@@ -32,8 +32,8 @@ constexpr int32_t kHudRefreshSelection = 256;
 
 bool CSelection::StandsOnMap(const CHandle& handle) const
 {
-    const float x = handle.m_Position.x;
-    const float z = handle.m_Position.z;
+    const float x = handle.GetPosition().x;
+    const float z = handle.GetPosition().z;
     return x >= 0.0f && x < m_Manager->GetWorldSizeX() && z >= 0.0f && z < m_Manager->GetWorldSizeZ();
 }
 
@@ -202,8 +202,8 @@ bool CSelection::FocusNextGroup(float& x, float& z)
     int32_t count = 0;
     for (HID hid : group)
         if (const CHandle* member = m_Manager->GetHandle(hid, false)) {
-            sumX += member->m_Position.x;
-            sumZ += member->m_Position.z;
+            sumX += member->GetPosition().x;
+            sumZ += member->GetPosition().z;
             ++count;
         }
     if (count == 0)

@@ -20,7 +20,7 @@
 
 class IModelInstance;
 class CHandle;
-class CPoint3D;
+struct CPoint3D;
 struct MouseTarget;
 struct TextureEntry;
 

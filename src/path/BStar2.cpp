@@ -39,8 +39,8 @@ void ScaleSpeeds(CSpeedInfo& speed, int32_t factor, bool divide)
 BStarSpec BStarSpec::ForEscape(const CHandle& unit, int32_t plane, bool fromUnit)
 {
     BStarSpec spec;
-    spec.m_start = COrientedPoint(unit.m_Pos, UnitFacing(unit));
-    spec.m_target = unit.m_Pos;
+    spec.m_start = COrientedPoint(unit.GetPos(), UnitFacing(unit));
+    spec.m_target = unit.GetPos();
     spec.m_mode = fromUnit ? BSTAR_MODE_ESCAPE_UNITS : BSTAR_MODE_ESCAPE;
     spec.m_goalRadius = -1;
     spec.m_costLimit = 0;
@@ -55,7 +55,7 @@ BStarSpec BStarSpec::ForTarget(const CHandle& unit, int32_t plane, const CPoint2
                                Fixed goalRadius, bool barging)
 {
     BStarSpec spec;
-    spec.m_start = COrientedPoint(unit.m_Pos, UnitFacing(unit));
+    spec.m_start = COrientedPoint(unit.GetPos(), UnitFacing(unit));
     spec.m_target = target;
     spec.m_mode = limited ? BSTAR_MODE_TARGET_LIMITED : BSTAR_MODE_TARGET;
     spec.m_goalRadius = goalRadius;

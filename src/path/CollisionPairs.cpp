@@ -88,7 +88,7 @@ void CCollisionPairs::PassList(std::list<CCollisionPair>& list, bool soft)
             if (record.m_State == COLLPAIR_FINISHED_NEAR)
                 handOver = false;
             else if (record.m_State == COLLPAIR_WATCHED) {
-                const Fixed apart = PointDistance(CPoint2D(high->m_Pos), CPoint2D(low->m_Pos));
+                const Fixed apart = PointDistance(CPoint2D(high->GetPos()), CPoint2D(low->GetPos()));
                 handOver = apart <= WrapAdd(high->GetColWarnRadius(), low->GetColWarnRadius());
             }
         }

@@ -48,7 +48,7 @@ int32_t CHandlePathTarget::GetRingExtra() const
 
 CPoint2D CHandlePathTarget::GetPosition() const
 {
-    return CPoint2D(m_Handle.m_Pos.m_x, m_Handle.m_Pos.m_z);
+    return CPoint2D(m_Handle.GetPos().m_x, m_Handle.GetPos().m_z);
 }
 
 bool CHandlePathTarget::GetOutlinePoint(CPoint2D& point) const

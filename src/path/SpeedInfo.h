@@ -10,8 +10,7 @@ class CTextArchive;
 
 // Speed levels: the cruising speed comes from the type's speed value; running is twice the
 // cruising speed; 10 (raw) is both the lowest cruising speed and the local search's crawl speed.
-class CSpeedInfo : public CSerializable {
-public:
+struct CSpeedInfo : public CSerializable {
     static constexpr Fixed TWO_PI = 25735;      // FloatToFixed(6.2831855)
     static constexpr Fixed SPEED_FLOOR = 10;    // raw: the lowest cruising speed
     static constexpr Fixed NOT_COMPUTED = -4096;  // IntToFixed(-1): turn radius to be computed

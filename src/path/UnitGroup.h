@@ -25,7 +25,7 @@ class CHandle;
 class CHandleManager;
 class CGroupCommandMsg;
 class CPropPtToPtWalking;
-class CUnitGroupRecord;
+struct CUnitGroupRecord;
 
 // Combat kinds of the members (as a walker answers PMSG_PTTOPT_GETFIGHTKIND).
 inline constexpr int32_t GROUP_KIND_LISTS = 4;

@@ -12,8 +12,7 @@
 
 class CTextArchive;
 
-class CUnitGroupRecord : public CSerializable {
-public:
+struct CUnitGroupRecord : public CSerializable {
     // The members' order of the archive is the order below.
     bool Serialize(CTextArchive& archive) override;
 

@@ -157,12 +157,12 @@ void CFlowMsgHandler::ActRotateCamera(FlowBlock& b) { m_GameEngine->SetCameraRot
 
 void CFlowMsgHandler::ActSaveCamera(FlowBlock&)
 {
-    m_GameEngine->GetCamera(m_GameEngine->m_BackupFrom, m_GameEngine->m_BackupAt);
+    m_GameEngine->BackupCamera();
 }
 
 void CFlowMsgHandler::ActRestoreCamera(FlowBlock&)
 {
-    m_GameEngine->SetCamera(m_GameEngine->m_BackupFrom, m_GameEngine->m_BackupAt, true);
+    m_GameEngine->RestoreBackupCamera();
 }
 
 void CFlowMsgHandler::ActSetCamera(FlowBlock& b)
@@ -289,7 +289,7 @@ void CFlowMsgHandler::ActFogOn(FlowBlock&)
 void CFlowMsgHandler::ActAutosave(FlowBlock&)
 {
     // Only a campaign's levels keep autosaves; a skirmish or network game saves nothing.
-    if (m_GameEngine->m_GameType != GAMETYPE_SINGLE_LEVEL)
+    if (m_GameEngine->GetGameType() != GAMETYPE_SINGLE_LEVEL)
         return;
     if (IGameFrontEnd* frontEnd = m_GameEngine->GetFrontEnd())
         frontEnd->RequestAutosave();

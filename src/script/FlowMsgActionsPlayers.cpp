@@ -27,14 +27,27 @@ std::vector<int32_t> ModuleArguments(const FlowBlock& b, size_t from)
     return args;
 }
 
-void SetQuest(QuestEntry (&quests)[kFlowQuestCount], int32_t number, int32_t state, const int32_t* text)
+enum class QuestList { Main, Sub };
+
+void SetQuest(CGameEngine& game, QuestList list, int32_t number, int32_t state, const int32_t* text)
 {
     const int32_t index = number - 1;
     if (index < 0 || index >= kFlowQuestCount)
         return;
-    quests[index].Flag = state;
+    QuestEntry entry = list == QuestList::Main ? game.GetMainQuest(index) : game.GetSubQuest(index);
+    entry.Flag = state;
     if (text)
-        quests[index].TextID = *text;
+        entry.TextID = *text;
+    if (list == QuestList::Main)
+        game.SetMainQuest(index, entry);
+    else
+        game.SetSubQuest(index, entry);
+}
+
+void ResetQuests(CGameEngine& game, QuestList list, int32_t count)
+{
+    for (int32_t i = 0; i < count && i < kFlowQuestCount; ++i)
+        SetQuest(game, list, i + 1, kQuestReset, nullptr);
 }
 } // namespace
 
@@ -182,30 +195,28 @@ void CFlowMsgHandler::ActDeleteAIEngine(FlowBlock& b)
 void CFlowMsgHandler::ActSetMainQuest(FlowBlock& b)
 {
     const int32_t text = Word(b, 3);
-    SetQuest(m_GameEngine->m_MainQuest, Word(b, 2), kQuestSet, &text);
+    SetQuest(*m_GameEngine, QuestList::Main, Word(b, 2), kQuestSet, &text);
 }
 
 void CFlowMsgHandler::ActSetSubQuest(FlowBlock& b)
 {
     const int32_t text = Word(b, 3);
-    SetQuest(m_GameEngine->m_SubQuest, Word(b, 2), kQuestSet, &text);
+    SetQuest(*m_GameEngine, QuestList::Sub, Word(b, 2), kQuestSet, &text);
 }
 
-void CFlowMsgHandler::ActMainQuestState6(FlowBlock& b) { SetQuest(m_GameEngine->m_MainQuest, Word(b, 2), kQuestState6, nullptr); }
-void CFlowMsgHandler::ActSubQuestState6(FlowBlock& b) { SetQuest(m_GameEngine->m_SubQuest, Word(b, 2), kQuestState6, nullptr); }
-void CFlowMsgHandler::ActMainQuestState10(FlowBlock& b) { SetQuest(m_GameEngine->m_MainQuest, Word(b, 2), kQuestState10, nullptr); }
-void CFlowMsgHandler::ActSubQuestState10(FlowBlock& b) { SetQuest(m_GameEngine->m_SubQuest, Word(b, 2), kQuestState10, nullptr); }
+void CFlowMsgHandler::ActMainQuestState6(FlowBlock& b) { SetQuest(*m_GameEngine, QuestList::Main, Word(b, 2), kQuestState6, nullptr); }
+void CFlowMsgHandler::ActSubQuestState6(FlowBlock& b) { SetQuest(*m_GameEngine, QuestList::Sub, Word(b, 2), kQuestState6, nullptr); }
+void CFlowMsgHandler::ActMainQuestState10(FlowBlock& b) { SetQuest(*m_GameEngine, QuestList::Main, Word(b, 2), kQuestState10, nullptr); }
+void CFlowMsgHandler::ActSubQuestState10(FlowBlock& b) { SetQuest(*m_GameEngine, QuestList::Sub, Word(b, 2), kQuestState10, nullptr); }
 
 void CFlowMsgHandler::ActResetMainQuests(FlowBlock& b)
 {
-    for (int32_t i = 0; i < Word(b, 2) && i < kFlowQuestCount; ++i)
-        m_GameEngine->m_MainQuest[i].Flag = kQuestReset;
+    ResetQuests(*m_GameEngine, QuestList::Main, Word(b, 2));
 }
 
 void CFlowMsgHandler::ActResetSubQuests(FlowBlock& b)
 {
-    for (int32_t i = 0; i < Word(b, 2) && i < kFlowQuestCount; ++i)
-        m_GameEngine->m_SubQuest[i].Flag = kQuestReset;
+    ResetQuests(*m_GameEngine, QuestList::Sub, Word(b, 2));
 }
 
 void CFlowMsgHandler::ActSaveVariableToProfile(FlowBlock& b)

@@ -19,8 +19,7 @@ inline constexpr int32_t PROFILE_CAMPAIGN_COUNT = 4;
 inline constexpr int32_t PROFILE_GUID_MAX = 0xFFF;
 
 // "m_CampaignID", "m_LevelID", "m_TrialCount", "m_LevelComplete" (byte), "m_Experience" (map).
-class CProfileLevel : public CSerializable {
-public:
+struct CProfileLevel : public CSerializable {
     bool Serialize(CTextArchive& archive) override;
 
     int32_t m_CampaignID = 0;
@@ -32,8 +31,7 @@ public:
 
 // "m_Name" (40 UTF-16 units), "m_ProfileGUID", "m_LevelList", "m_VarMap" (lower-cased name ->
 // integer).
-class CProfile : public CSerializable {
-public:
+struct CProfile : public CSerializable {
     CProfile();
     bool Serialize(CTextArchive& archive) override;
     std::u16string GetName() const;

@@ -13,8 +13,7 @@ class CGameEngine;
 class CTextArchive;
 class CTriggerEngine;
 
-class CTriggerCondition : public CSerializable {
-public:
+struct CTriggerCondition : public CSerializable {
     CTriggerCondition() = default;
     bool Serialize(CTextArchive& archive) override;
 
@@ -25,8 +24,7 @@ public:
     std::string m_strText;
 };
 
-class CTriggerAction : public CSerializable {
-public:
+struct CTriggerAction : public CSerializable {
     CTriggerAction() = default;
     bool Serialize(CTextArchive& archive) override;
 
@@ -37,8 +35,7 @@ public:
     std::string m_strText;
 };
 
-class CTrigger : public CSerializable {
-public:
+struct CTrigger : public CSerializable {
     CTrigger() { Reset(); }
     bool Serialize(CTextArchive& archive) override;
 

@@ -19,9 +19,9 @@
 
 class CGameEngine;
 class CTextArchive;
-class CTrigger;
-class CTriggerAction;
-class CTriggerCondition;
+struct CTrigger;
+struct CTriggerAction;
+struct CTriggerCondition;
 
 struct TimedCameraAction;
 

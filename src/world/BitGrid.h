@@ -23,7 +23,14 @@ public:
     // Cells outside the grid are ignored.
     void SetBit(int32_t x, int32_t y, bool set);
     bool IsInside(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < m_XSize && y < m_YSize; }
+    int32_t GetXSize() const { return m_XSize; }
+    int32_t GetYSize() const { return m_YSize; }
+    int32_t GetZSize() const { return m_ZSize; }
+    int32_t GetIntXSize() const { return m_IntXSize; }
+    // Row after row of m_IntXSize words, bit x % 32 of word x / 32.
+    const std::vector<uint32_t>& GetWords() const { return m_BitGrid; }
 
+private:
     int32_t m_XSize = 0;
     int32_t m_YSize = 0;
     int32_t m_ZSize = 0;

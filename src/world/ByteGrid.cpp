@@ -63,23 +63,23 @@ void CMaskRuns::Build(const CBitGrid& mask, int32_t width, int32_t height)
     m_Height = clampSize(height);
     m_Runs.clear();
     m_Stride = -1;
-    if (mask.m_BitGrid.empty())
+    if (mask.GetWords().empty())
         return;
     int32_t columnWord[kStampClamped];
     uint32_t columnBit[kStampClamped];
     for (int32_t i = 0; i < m_Width; ++i) {
-        const int32_t sc = (m_Width / 2 + i * mask.m_XSize) / m_Width;
+        const int32_t sc = (m_Width / 2 + i * mask.GetXSize()) / m_Width;
         // Scaling up past twice the mask's size rounds the last cells one past its edge:
         // those read as clear rather than from the padding or the next row.
-        const bool inside = sc < mask.m_XSize;
+        const bool inside = sc < mask.GetXSize();
         columnWord[i] = inside ? sc / CBitGrid::BITS_PER_WORD : 0;
         columnBit[i] = inside ? 1u << (sc % CBitGrid::BITS_PER_WORD) : 0u;
     }
     for (int32_t j = 0; j < m_Height; ++j) {
-        const int32_t sr = (m_Height / 2 + j * mask.m_YSize) / m_Height;
-        if (sr >= mask.m_YSize)
+        const int32_t sr = (m_Height / 2 + j * mask.GetYSize()) / m_Height;
+        if (sr >= mask.GetYSize())
             continue;
-        const uint32_t* row = &mask.m_BitGrid[static_cast<size_t>(sr) * static_cast<size_t>(mask.m_IntXSize)];
+        const uint32_t* row = &mask.GetWords()[static_cast<size_t>(sr) * static_cast<size_t>(mask.GetIntXSize())];
         for (int32_t i = 0; i < m_Width;) {
             if (!(row[columnWord[i]] & columnBit[i])) {
                 ++i;

@@ -63,7 +63,11 @@ public:
         if (IsInside(x, y))
             m_ByteGrid[static_cast<size_t>(y * m_XSize + x)] = value;
     }
+    int32_t GetXSize() const { return m_XSize; }
+    int32_t GetYSize() const { return m_YSize; }
+    const std::vector<uint8_t>& GetBytes() const { return m_ByteGrid; }
 
+private:
     int32_t m_XSize = 0;
     int32_t m_YSize = 0;
     std::vector<uint8_t> m_ByteGrid;

@@ -44,7 +44,7 @@ bool CCastleLots::LotContains(int32_t slot, int32_t x, int32_t z) const
         return false;
     // The mask holds the castle cell's first column and, counted from its far side, its row.
     const int32_t maskX = CASTLE_CELL_SIDE * column;
-    const int32_t maskY = lot->mask.m_YSize - CASTLE_CELL_SIDE * row - CASTLE_CELL_SIDE;
+    const int32_t maskY = lot->mask.GetYSize() - CASTLE_CELL_SIDE * row - CASTLE_CELL_SIDE;
     return lot->mask.IsInside(maskX, maskY) && lot->mask.GetBit(maskX, maskY);
 }
 

@@ -54,6 +54,14 @@ public:
     // The current click list: null, or one of m_ClickLists.
     ClickList* GetCurrentClickList() const { return m_CurrentClickList; }
     void SetCurrentClickList(int32_t index);
+    int32_t GetNation() const { return m_Nation; }
+    // The lot's map cells, right and bottom exclusive.
+    const RectRecord& GetBuildingArea() const { return m_BuildingArea; }
+
+private:
+    friend bool SerializeRecord(CTextArchive& archive, std::unique_ptr<CCastlePlanner>& planner, int flags);
+    // Tests set up a planner's saved state through this probe (tests/support/CastlePlannerProbe.h).
+    friend struct CCastlePlannerProbe;
 
     // Saved members (names as in the savegame).
     int32_t m_Nation = 0;
@@ -76,7 +84,6 @@ public:
     RectRecord m_BuildingArea;
     int32_t m_upgrade = 0;
 
-private:
     void SetCellBits(int32_t row, int32_t column, uint32_t bits, bool on);
     bool HasCellBits(int32_t row, int32_t column, uint32_t bits) const;
     PatternMatrixCell* FineCell(int32_t x, int32_t z, int32_t& bit) const;

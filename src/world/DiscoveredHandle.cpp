@@ -15,11 +15,11 @@ constexpr int32_t kValueExtraEnergy = 15;
 
 CDiscoveredHandle::CDiscoveredHandle(CHandle& object, CHandleManager* manager, bool dynamic, bool force)
     : m_HID(object.GetHID()), m_CellX(object.GetRasterPos().x), m_CellZ(object.GetRasterPos().y),
-      m_HandleManager(manager), m_Dynamic(dynamic), m_WorldPos(object.m_Position), m_Valid(!dynamic),
+      m_HandleManager(manager), m_Dynamic(dynamic), m_WorldPos(object.GetPosition()), m_Valid(!dynamic),
       m_Matrix(object.GetWorldMatrix()), m_RenderHandle(object.GetRenderHandle())
 {
     const int32_t local = manager ? manager->GetLocalPlayer() : 0;
-    if (force || (manager && manager->IsPositionVisible(object.m_Position, local, false)))
+    if (force || (manager && manager->IsPositionVisible(object.GetPosition(), local, false)))
         TakeSnapshot(object);
 }
 
@@ -56,7 +56,7 @@ void CDiscoveredHandle::TakeSnapshot(const CHandle& object)
     m_HasSnapshot = true;
     m_Matrix = object.GetWorldMatrix();
     m_Direction = object.GetYRot();
-    m_WorldPos = object.m_Position;
+    m_WorldPos = object.GetPosition();
     m_ShowStatus = object.GetShowStatusWord();
     m_BuildProgress = object.GetBuildProgress();
     m_Status = object.GetStatus();
@@ -72,7 +72,7 @@ void CDiscoveredHandle::TakeSnapshot(const CHandle& object)
         const CProperty* p = object.GetProperty(id);
         m_Behaviours[static_cast<size_t>(id)] = object.HasProperty(id, false);
         m_AllBehaviours[static_cast<size_t>(id)] = object.HasProperty(id, true);
-        m_MatchInts[id] = p ? static_cast<uint32_t>(p->m_MatchInt) : 0u;
+        m_MatchInts[id] = p ? static_cast<uint32_t>(p->GetMatchInt()) : 0u;
     }
 }
 
@@ -83,7 +83,7 @@ void CDiscoveredHandle::Update(int32_t player)
         return;
     CHandle* object = m_HandleManager->GetHandle(m_HID, false);
     if (m_Dynamic) {
-        if (object && m_HandleManager->IsPositionVisible(object->m_Position, player, true)) {
+        if (object && m_HandleManager->IsPositionVisible(object->GetPosition(), player, true)) {
             TakeSnapshot(*object);
             m_CellX = object->GetRasterPos().x;
             m_CellZ = object->GetRasterPos().y;
@@ -91,7 +91,7 @@ void CDiscoveredHandle::Update(int32_t player)
         }
         if (!m_Valid)
             return;
-        const Vector3& place = object ? object->m_Position : m_WorldPos;
+        const Vector3& place = object ? object->GetPosition() : m_WorldPos;
         if (m_HandleManager->IsPositionVisible(place, player, true)) {
             if (!object) {
                 m_HandleManager->QueueDiscoveredDelete(this);

@@ -161,7 +161,7 @@ void CHeightMap::RegisterHandleBox(const CHandle& handle, const CPoint3D& halfSi
     Fixed heading = handle.GetDirection();
     if (handle.HasStatus(STATUS_CREW_A | STATUS_CREW_B))
         heading = FixedNormalizeAngle(WrapAdd(handle.GetDirection(), handle.GetRelDirection()));
-    auto footprint = RectangleFootprint(handle.m_Pos, heading, halfSize, handle.HasStatus(STATUS_DIED));
+    auto footprint = RectangleFootprint(handle.GetPos(), heading, halfSize, handle.HasStatus(STATUS_DIED));
     if (freeCells)
         for (const CPoint2D& dummy : freeDummies) {
             const auto it = footprint.find({FixedToInt(dummy.m_x), FixedToInt(dummy.m_z)});

@@ -13,8 +13,7 @@
 class CPatternDef;
 class CTextArchive;
 
-class CPattern {
-public:
+struct CPattern {
     // Pieces a tile definition can hold; more in a savegame is damage.
     static constexpr int32_t SUBTILES_MAX = 256;
     static constexpr int32_t NEIGHBOUR_COUNT = 4;

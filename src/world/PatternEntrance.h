@@ -7,8 +7,7 @@
 class CTextArchive;
 struct CPatternObjectDef;
 
-class CPatternEntrance {
-public:
+struct CPatternEntrance {
     int32_t m_Type = -1;
     int32_t m_TID = 0;
     int32_t m_EntranceGUID = 0;

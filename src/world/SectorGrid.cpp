@@ -150,7 +150,7 @@ void CSectorGrid::SweepOut(const CHandle* handle)
 
 [[gnu::always_inline]] inline void CSectorGrid::FineSquare(const CHandle* handle, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const
 {
-    FineSquareAt(handle->m_Pos.m_x, handle->m_Pos.m_z, handle->m_ColRadius, x0, z0, x1, z1);
+    FineSquareAt(handle->GetPos().m_x, handle->GetPos().m_z, handle->GetColRadius(), x0, z0, x1, z1);
 }
 
 [[gnu::always_inline]] inline void CSectorGrid::FineSquareAt(Fixed x, Fixed z, Fixed r, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const
@@ -176,13 +176,13 @@ bool CSectorGrid::KeepsCells(const CHandle* handle, int32_t cellX, int32_t cellZ
     if (m_Fine.empty())
         return true;
     // FineSquare before and after, compared bound by bound (asked for every walker each step).
-    const Fixed r = handle->m_ColRadius;
+    const Fixed r = handle->GetColRadius();
     const int32_t maxX = m_W * SECTOR_SIZE - 1, maxZ = m_H * SECTOR_SIZE - 1;
     const auto same = [r](Fixed before, Fixed after, int32_t max) {
         return ClampCell(FixedToInt(WrapSub(before, r)), max) == ClampCell(FixedToInt(WrapSub(after, r)), max) &&
                ClampCell(FixedToInt(WrapAdd(before, r)), max) == ClampCell(FixedToInt(WrapAdd(after, r)), max);
     };
-    return same(handle->m_Pos.m_x, x, maxX) && same(handle->m_Pos.m_z, z, maxZ);
+    return same(handle->GetPos().m_x, x, maxX) && same(handle->GetPos().m_z, z, maxZ);
 }
 
 void CSectorGrid::RefileInPlace(CHandle* handle)
@@ -332,7 +332,7 @@ bool CSectorGrid::UsesTreeList(const MatchRule& filter, int32_t player) const
 
 Fixed CSectorGrid::Distance(CHandle* handle, const CPoint2D& position, bool outline) const
 {
-    return outline ? handle->GetDistanceToPos(position) : PointDistance(handle->m_Pos, position);
+    return outline ? handle->GetDistanceToPos(position) : PointDistance(handle->GetPos(), position);
 }
 
 CHandle* CSectorGrid::VisitSector(int32_t sx, int32_t sz, const CPoint2D& position, const Search& search) const
@@ -350,7 +350,7 @@ CHandle* CSectorGrid::VisitSector(int32_t sx, int32_t sz, const CPoint2D& positi
         if (d > search.radius || (search.nearest && best && d >= bestDistance))
             continue;
         filter.m_Target.m_MaxRange =
-            (search.outline && maxRange >= 0) ? WrapAdd(maxRange, handle->m_ColRadius) : maxRange;
+            (search.outline && maxRange >= 0) ? WrapAdd(maxRange, handle->GetColRadius()) : maxRange;
         if (!handle->Match(filter, search.player, nullptr))
             continue;
         if (search.collect)

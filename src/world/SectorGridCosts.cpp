@@ -56,7 +56,7 @@ int32_t SendAsk(CHandle* handle, int32_t id)
 [[gnu::always_inline]] inline bool AreApartAlongAnAxis(const CHandle* a, const CHandle* b, const CPoint2D& pa,
                                                        const CPoint2D& pb)
 {
-    const Fixed e = WrapAdd(a->m_ColRadius, b ? b->m_ColRadius : 0);
+    const Fixed e = WrapAdd(a->GetColRadius(), b ? b->GetColRadius() : 0);
     const Fixed o = WrapAdd(a->GetColWarnRadius(), b ? b->GetColWarnRadius() : 0);
     const int64_t axis = std::max(std::abs(int64_t{WrapSub(pa.m_x, pb.m_x)}), std::abs(int64_t{WrapSub(pa.m_z, pb.m_z)}));
     return axis >= FIXED_ONE && axis >= e && axis >= o;
@@ -73,11 +73,11 @@ bool AreFriends(const CHandle* a, const CHandle* b)
 int32_t NearPairOverlapCost(CHandle* a, CHandle* b, const CPoint2D& pa, const CPoint2D& pb, bool checkIdle,
                             bool ignoreFriends)
 {
-    const Fixed e = WrapAdd(a->m_ColRadius, b ? b->m_ColRadius : 0);
+    const Fixed e = WrapAdd(a->GetColRadius(), b ? b->GetColRadius() : 0);
     const Fixed o = WrapAdd(a->GetColWarnRadius(), b ? b->GetColWarnRadius() : 0);
     if (IsMoving(a) && (!b || IsMoving(b)))
         return 0;
-    if (a->IsInIgnoreRegion() || a->m_ColRadius <= 0)
+    if (a->IsInIgnoreRegion() || a->GetColRadius() <= 0)
         return 0;
     const Fixed d = PointDistance(pa, pb);
     // Most pairs lie apart: the distance settles them before any behaviour is asked.
@@ -85,10 +85,10 @@ int32_t NearPairOverlapCost(CHandle* a, CHandle* b, const CPoint2D& pa, const CP
         return 0;
     // Asked with its own position: a mover counts as idle once it stands at its path's end.
     if (checkIdle && IsMoving(a) &&
-        a->SendMessage(CMessageBlock(PMSG_PTTOPT_ISHIGHPATHEND, {a->m_Pos.m_x, a->m_Pos.m_z})) == 0)
+        a->SendMessage(CMessageBlock(PMSG_PTTOPT_ISHIGHPATHEND, {a->GetPos().m_x, a->GetPos().m_z})) == 0)
         return 0;
     if (b) {
-        if (b->IsInIgnoreRegion() || b->m_ColRadius <= 0)
+        if (b->IsInIgnoreRegion() || b->GetColRadius() <= 0)
             return 0;
         if (a->HasStatus(kStatusLinked) && a->GetLinkedHID() == b->GetHID())
             return 0;
@@ -120,9 +120,9 @@ int32_t CSectorGrid::GetStaticCostForUnit(Fixed x, Fixed z, const CHandle* unit,
     CHandle* u = const_cast<CHandle*>(unit);
     // Most steps stand on open ground: when every cell the unit's disc can reach is free the
     // cost is 0 whatever the unit may ignore, and the unit need not be asked (a message).
-    if (IsAreaFreeAround(m_PathPlanner, x, z, u->m_ColRadius, plane))
+    if (IsAreaFreeAround(m_PathPlanner, x, z, u->GetColRadius(), plane))
         return 0;
-    return GetStaticCostInRadius(x, z, u->m_ColRadius, u->IgnoresBlockedCells() ? PATH_COST_BLOCKED : 0, plane);
+    return GetStaticCostInRadius(x, z, u->GetColRadius(), u->IgnoresBlockedCells() ? PATH_COST_BLOCKED : 0, plane);
 }
 
 bool CSectorGrid::IsBoxFree(Fixed x, Fixed z, Fixed radius, int32_t plane) const
@@ -160,7 +160,7 @@ int32_t CSectorGrid::GetPositionCost(Fixed x, Fixed z, CHandle* unit, int32_t pl
     const CPoint2D point(x, z);
     int32_t result = 0;
     const auto score = [&](CHandle* other) {
-        if (other != unit && !AreApartAlongAnAxis(other, unit, CPoint2D(other->m_Pos), point))
+        if (other != unit && !AreApartAlongAnAxis(other, unit, CPoint2D(other->GetPos()), point))
             result = std::max(result, GetOverlapCost(other, unit, &point, nullptr, checkIdle, ignoreFriends));
     };
     if (m_FineRegistration) {
@@ -177,7 +177,7 @@ int32_t CSectorGrid::GetPositionCost(Fixed x, Fixed z, CHandle* unit, int32_t pl
             // crowd under way most neighbours walk, the cheaper test goes first.
             if (other == unit || (unitMoves && IsMoving(other)))
                 return;
-            const CPoint2D at(other->m_Pos);
+            const CPoint2D at(other->GetPos());
             if (AreApartAlongAnAxis(other, unit, at, point))
                 return;
             if (std::find(seen, seen + seenCount, other) != seen + seenCount)
@@ -186,7 +186,7 @@ int32_t CSectorGrid::GetPositionCost(Fixed x, Fixed z, CHandle* unit, int32_t pl
                 seen[seenCount++] = other;
             result = std::max(result, NearPairOverlapCost(other, unit, at, point, checkIdle, ignoreFriends));
         };
-        const Fixed r = unit ? unit->m_ColRadius : 0;
+        const Fixed r = unit ? unit->GetColRadius() : 0;
         const int32_t width = m_W * SECTOR_SIZE, height = m_H * SECTOR_SIZE;
         // The cells of the square inside the map (a partial edge sector has no cells), bounds once.
         const int32_t x0 = std::max(FixedToInt(WrapSub(x, r)), 0), x1 = std::min(FixedToInt(WrapAdd(x, r)), width - 1);
@@ -213,8 +213,8 @@ int32_t CSectorGrid::GetOverlapCost(CHandle* a, CHandle* b, const CPoint2D* posi
 {
     if (!a)
         return 0;
-    const CPoint2D pa = positionA ? *positionA : CPoint2D(a->m_Pos);
-    const CPoint2D pb = positionB ? *positionB : (b ? CPoint2D(b->m_Pos) : pa);
+    const CPoint2D pa = positionA ? *positionA : CPoint2D(a->GetPos());
+    const CPoint2D pb = positionB ? *positionB : (b ? CPoint2D(b->GetPos()) : pa);
     if (AreApartAlongAnAxis(a, b, pa, pb))
         return 0;
     return NearPairOverlapCost(a, b, pa, pb, checkIdle, ignoreFriends);

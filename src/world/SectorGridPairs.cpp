@@ -102,7 +102,7 @@ int32_t CSectorGrid::CollectPairs(CCollisionPairs& pairs) const
                 CPoint2D end;
                 if (!IsStepping(*walker) || !NextStepEnd(*walker, end))
                     continue;
-                const Fixed r = walker->m_ColRadius;
+                const Fixed r = walker->GetColRadius();
                 // The square's bounds once: every walker of every other step passes here.
                 const int32_t x0 = std::clamp(FixedToInt(WrapSub(end.m_x, r)), 0, maxX);
                 const int32_t x1 = std::clamp(FixedToInt(WrapAdd(end.m_x, r)), 0, maxX);

@@ -143,6 +143,7 @@ public:
     std::vector<STerrainTile>& Tiles() { return m_Tiles; }
     const std::vector<STerrainTile>& Tiles() const { return m_Tiles; }
 
+protected:
     // The transform the world matrix is built from.
     Vector3 m_Translation;
     Vector3 m_Scale{1.0f, 1.0f, 1.0f};

@@ -55,8 +55,8 @@ std::vector<WallPiece> WallPiecesOfCell(const CCastlePlanner& planner, int32_t r
     // Row 0 lies at the highest z: the row before is the northern neighbour.
     const bool north = planner.IsPlanned(row - 1, column), south = planner.IsPlanned(row + 1, column);
     const bool alongX = east || west, alongZ = north || south;
-    const int32_t mx = planner.m_BuildingArea.left + CASTLE_CELL_SIDE * column + 1;
-    const int32_t mz = planner.m_BuildingArea.bottom - CASTLE_CELL_SIDE * row - 2;
+    const int32_t mx = planner.GetBuildingArea().left + CASTLE_CELL_SIDE * column + 1;
+    const int32_t mz = planner.GetBuildingArea().bottom - CASTLE_CELL_SIDE * row - 2;
     std::vector<WallPiece> pieces{{mx, mz, alongZ && !alongX}};
     if (east || !alongZ)
         pieces.push_back({mx + 1, mz, false});
@@ -77,8 +77,8 @@ bool MayPlanWallCell(const CHandleManager& manager, int32_t slot, const CastleCe
     const CCastlePlanner& planner = *lot->planner;
     if (planner.IsPlanned(cell.row, cell.column))
         return true;
-    const int32_t left = planner.m_BuildingArea.left + CASTLE_CELL_SIDE * cell.column;
-    const int32_t top = planner.m_BuildingArea.bottom - CASTLE_CELL_SIDE * (cell.row + 1);
+    const int32_t left = planner.GetBuildingArea().left + CASTLE_CELL_SIDE * cell.column;
+    const int32_t top = planner.GetBuildingArea().bottom - CASTLE_CELL_SIDE * (cell.row + 1);
     for (int32_t z = top; z < top + CASTLE_CELL_SIDE; ++z)
         for (int32_t x = left; x < left + CASTLE_CELL_SIDE; ++x)
             if (!manager.Castle().Lots().LotContains(slot, x, z) || manager.GetBuildingGridCell(x, z))

@@ -90,7 +90,7 @@ std::string KIHex(int32_t command, const std::string& rest)
 TEST(KIMessages, GameAndPlayerQuestions)
 {
     KIMessageWorld k;
-    k.w.world.engine.m_GameType = GAMETYPE_SKIRMISH;
+    k.w.world.engine.SetGameType(GAMETYPE_SKIRMISH);
     k.w.player(1).SetNationID(2);
     k.w.player(1).SetType(PLAYER_TYPE_COMPUTER);
     k.w.player(1).SetHandicap(1);

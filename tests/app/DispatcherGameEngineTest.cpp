@@ -477,14 +477,14 @@ TEST_F(GameCommands, TheChatWindowOfEachTypeOpensOnlyWhenNothingElseIsShown)
         menus.calls.clear();
         m_Engine.SetMenuState(c.menuState);
         m_Engine.SetCinemaScope(c.cinema);
-        m_Engine.m_GameType = c.gameType;
+        m_Engine.SetGameType(c.gameType);
         EXPECT_EQ(Run(c.line), "ok") << c.line;
         EXPECT_EQ(menus.calls, c.calls) << c.line << " menu " << c.menuState << " cinema " << c.cinema << " type "
                                         << c.gameType;
     }
     m_Engine.SetMenuState(MENUSTATE_NONE);
     m_Engine.SetCinemaScope(false);
-    m_Engine.m_GameType = GAMETYPE_SINGLE_LEVEL;
+    m_Engine.SetGameType(GAMETYPE_SINGLE_LEVEL);
     m_Engine.SetFrontEnd(nullptr);
 }
 

@@ -402,7 +402,7 @@ TEST_F(GameStart, ACampaignLevelKeepsItsPlaceInTheSavegameAndAutosavesOnce)
     EXPECT_EQ(m_Control->GetCurLevelID(), 1);
 
     // Only a campaign's level saves itself; a skirmish's script asks in vain.
-    m_Control->GetGameEngine()->m_GameType = GAMETYPE_SKIRMISH;
+    m_Control->GetGameEngine()->SetGameType(GAMETYPE_SKIRMISH);
     m_Control->SetSavegameName(u"");
     autosave();
     EXPECT_EQ(runQueue(), std::vector<int32_t>{});
@@ -629,7 +629,7 @@ TEST_F(GameStart, ANamedLevelIsActivatedOnceAndNamesLeavingTheLevelFolderAreRefu
     CGameEngine* game = m_Control->GetGameEngine();
     ASSERT_NE(game, nullptr);
     EXPECT_EQ(m_Control->GetCurLevelFile(), "data/levels/multiplayer/riverford.lvl");
-    EXPECT_EQ(game->m_GameType, GAMETYPE_NO_CONTROL);
+    EXPECT_EQ(game->GetGameType(), GAMETYPE_NO_CONTROL);
     EXPECT_NE(log.All().find("Activate Level data/levels/multiplayer/riverford.lvl\n"), std::string::npos);
 
     // A running game is only marked as running again, not started anew.

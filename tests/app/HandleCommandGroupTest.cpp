@@ -277,8 +277,8 @@ TEST_F(HandleCommands, TheNextWaitingWorkerIsSelectedAndLookedAt)
     for (CHandle* next : {workers[1], workers[2], workers[1]}) {
         EXPECT_EQ(Run("selectnextwaitingworker"), "ok");
         EXPECT_EQ(m_World.hm().GetSelection().GetSelected(), std::vector<CHandle*>{next});
-        EXPECT_FLOAT_EQ(m_World.engine.GetCamera()->GetLookAt().x, next->m_Position.x);
-        EXPECT_FLOAT_EQ(m_World.engine.GetCamera()->GetLookAt().z, next->m_Position.z);
+        EXPECT_FLOAT_EQ(m_World.engine.GetCamera()->GetLookAt().x, next->GetPosition().x);
+        EXPECT_FLOAT_EQ(m_World.engine.GetCamera()->GetLookAt().z, next->GetPosition().z);
     }
     m_World.hm().SetLocalPlayer(2);
     m_World.hm().ClearSelection();
@@ -300,7 +300,7 @@ TEST_F(HandleCommands, TheNextOfATypeAndTheLastSignalMoveTheSelectionAndTheView)
     // Typed again at once: a double press, the view goes to the first selected.
     EXPECT_EQ(Run(next), "OK");
     EXPECT_EQ(m_World.hm().GetSelection().GetSelected(), std::vector<CHandle*>{a});
-    EXPECT_FLOAT_EQ(m_World.engine.GetCamera()->GetLookAt().x, a->m_Position.x);
+    EXPECT_FLOAT_EQ(m_World.engine.GetCamera()->GetLookAt().x, a->GetPosition().x);
 
     const Vector3 before = m_World.engine.GetCamera()->GetLookAt();
     EXPECT_EQ(Run("centerview"), "ok");

@@ -50,10 +50,10 @@ TEST(Arming, ArrivalTogglesTheArmedBitAndAFailedWalkKeepsIt)
         SCOPED_TRACE(r.name);
         ArmingWorld w;
         ASSERT_NE(w.arming, nullptr);
-        w.arming->m_MatchInt = r.matchBefore;
+        w.arming->StoreMatchInt(r.matchBefore);
         CMessageBlock msg(r.message, {});
         EXPECT_EQ(w.arming->HandleMessage(msg), r.result);
-        EXPECT_EQ(w.arming->m_MatchInt, r.matchAfter);
+        EXPECT_EQ(w.arming->GetMatchInt(), r.matchAfter);
     }
 }
 
@@ -61,7 +61,7 @@ TEST(Arming, ArrivingTwiceDisarmsThenArmsAgainAndMarksTheTrigger)
 {
     ArmingWorld w;
     ASSERT_NE(w.arming, nullptr);
-    w.arming->m_MatchInt = 0x100;
+    w.arming->StoreMatchInt(0x100);
     CMessageBlock arrived(PMSG_ARMING_ARRIVED, {});
     w.arming->HandleMessage(arrived);
     EXPECT_FALSE(w.arming->IsArmed());

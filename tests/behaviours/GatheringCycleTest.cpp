@@ -353,7 +353,7 @@ TEST_F(GatheringCycle, TheLocalPlayersDeliveriesShowTheAmountBookedAboveTheUnit)
         Vector3 deliveredAt;
         for (int32_t round = 0; round < 400 && player->GetResource(LOAD_GOLD) == before; ++round) {
             w.Round();
-            deliveredAt = miner->m_Position;
+            deliveredAt = miner->GetPosition();
         }
         ASSERT_EQ(player->GetResource(LOAD_GOLD) - before, 10);
         if (r.shown) {

@@ -24,9 +24,9 @@ TEST(BehaviourBase, DefaultsOfANewBehaviour)
     CHandle* handle = world.Create(GUID_SOLDIER, 1);
     std::unique_ptr<CProperty> p = handle->CreateProperty(PROPERTY_HEALING);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->m_PropBits, -1);
-    EXPECT_TRUE(p->m_Enabled);
-    EXPECT_FALSE(p->m_IsIdle);
+    EXPECT_EQ(p->GetPropBits(), -1);
+    EXPECT_TRUE(p->IsEnabled());
+    EXPECT_FALSE(p->IsIdle());
     EXPECT_EQ(p->GetPropertyId(), PROPERTY_HEALING);
     EXPECT_EQ(p->toString(), "(toString() wurde nicht \xfc" "berladen)");
     CMessageBlock msg(1 * 256 + PROPERTY_HEALING, {});
@@ -78,12 +78,12 @@ TEST(BehaviourBase, MatchBits)
     CHandle* handle = world.Create(GUID_SOLDIER, 1);
     CReplyProbe p(handle);
     p.SetMatchBits(0x811);
-    EXPECT_EQ(p.m_MatchInt, 0x800);
+    EXPECT_EQ(p.GetMatchInt(), 0x800);
     EXPECT_FALSE(p.HasMatchBits(0x11));
     EXPECT_TRUE(p.HasMatchBits(0x1811));
     p.SetMatchBits(0x40000A);
     p.ClearMatchBits(0x811);
-    EXPECT_EQ(p.m_MatchInt, 0x400000);
+    EXPECT_EQ(p.GetMatchInt(), 0x400000);
 }
 
 TEST(BehaviourBase, OrderReplies)

@@ -51,8 +51,8 @@ struct Hunt {
     CPropPtToPtWalking& walk() { return WalkingTestWorld::Walk(walker); }
     bool Find(bool attackMode, CPoint2D& at) { return walk().FindAttackPosition(quarry, attackMode, &at); }
     // The band the walker keeps from the quarry's position, in cells.
-    double Inner() const { return (attack->minimum + walker->m_ColRadius + quarry->m_ColRadius) / kCell; }
-    double Outer() const { return (attack->maximum + walker->m_ColRadius + quarry->m_ColRadius) / kCell; }
+    double Inner() const { return (attack->minimum + walker->GetColRadius() + quarry->GetColRadius()) / kCell; }
+    double Outer() const { return (attack->maximum + walker->GetColRadius() + quarry->GetColRadius()) / kCell; }
     double FromQuarry(const CPoint2D& p) const
     {
         return std::hypot((p.m_x - quarry->GetPosX()) / kCell, (p.m_z - quarry->GetPosZ()) / kCell);
@@ -156,7 +156,7 @@ TEST(WalkingAttackPosition, OutsideAttackModeTheWalkerGoesToTheQuarrysEdge)
     ASSERT_TRUE(hunt.Find(false, at));
     // Both outlines touch, less the step the walker takes at its present speed.
     const double reach =
-        (hunt.walker->m_ColRadius + hunt.quarry->m_ColRadius - WalkingProbe(hunt.walk()).m_SpeedInfo.m_CurSpeed) / kCell;
+        (hunt.walker->GetColRadius() + hunt.quarry->GetColRadius() - WalkingProbe(hunt.walk()).m_SpeedInfo.m_CurSpeed) / kCell;
     EXPECT_NEAR(at.m_x / kCell, 30.5 - reach, 1.0 / 1024);
     EXPECT_EQ(at.m_z, Cells(10.5));
 }

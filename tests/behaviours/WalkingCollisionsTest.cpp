@@ -22,7 +22,7 @@ TEST(WalkingCollisions, TwoUnitsOnOneSpotPartAndOnlyTheSmallerHidMoves)
     const CPoint2D spot(second->GetPos());
     for (int32_t i = 0; i < kSettleTicks; ++i)
         t.Round();
-    EXPECT_GE(first->GetDistanceToPos(CPoint2D(second->GetPos())), WrapAdd(first->m_ColRadius, second->m_ColRadius))
+    EXPECT_GE(first->GetDistanceToPos(CPoint2D(second->GetPos())), WrapAdd(first->GetColRadius(), second->GetColRadius()))
         << "the standing collision is settled";
     EXPECT_EQ(CPoint2D(second->GetPos()), spot) << "the unit that has the right of way stays";
     EXPECT_FALSE(first->HasStatus(STATUS_MOVE)) << "the other stands again once it is out";
@@ -156,7 +156,7 @@ TEST(WalkingCollisions, TwoUnitsWillCollideWhenTheirNextPointsOverlap)
         WalkingTestWorld t;
         CHandle* walker = t.Soldier(20, 20);
         CHandle* other = t.world.Create(GUID_SOLDIER, 2, 23, 20);
-        ASSERT_GT(walker->m_ColRadius, 0);
+        ASSERT_GT(walker->GetColRadius(), 0);
         const auto step = [](double x) {
             BStarStep s;
             s.m_pos = CPoint2D(Cells(x), Cells(20.5));

@@ -86,7 +86,7 @@ template <class T> T* Install(CHandle* handle, int32_t id)
     T* raw = property.get();
     handle->SetProperty(id, std::move(property));
     if (!handle->GetEnabledProperties().Contains(id)) {
-        raw->m_Enabled = false;
+        raw->StoreEnabled(false);
         raw->SetEnabled(true);
         handle->ApplyPropertyRequests();
     }

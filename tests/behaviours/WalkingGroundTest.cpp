@@ -69,13 +69,13 @@ TEST(WalkingGround, TheFrameShowsTheUnitOnTheGroundOrTheWater)
         // The status bits are set behind the walk's back: a mounted unit without its mount
         // still shows what the frame does with its own status.
         soldier->SetStatus(c.status, true);
-        soldier->m_Position.y = kUntouched;
+        soldier->StorePosition({soldier->GetPosition().x, kUntouched, soldier->GetPosition().z});
         const CPoint3D before = soldier->GetPos();
         soldier->GetProperty(PROPERTY_WALKING)->DoFrameTick(16);
         if (c.shown == kUntouched)
-            EXPECT_NE(soldier->m_Position.y, kGround) << "no ground height applied";
+            EXPECT_NE(soldier->GetPosition().y, kGround) << "no ground height applied";
         else
-            EXPECT_FLOAT_EQ(soldier->m_Position.y, c.shown);
+            EXPECT_FLOAT_EQ(soldier->GetPosition().y, c.shown);
         EXPECT_EQ(soldier->GetPos(), before) << "the frame never moves the unit";
     }
 }

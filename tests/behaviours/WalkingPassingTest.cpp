@@ -51,7 +51,7 @@ TEST(WalkingPassing, AWalkerGetsPastFriendsStandingOnItsLine)
         EXPECT_LE(PointDistance(CPoint2D(walker->GetPos()), CPoint2D(tx, tz)), Cells(0.5));
         for (CHandle* f : friends)
             EXPECT_GE(PointDistance(CPoint2D(walker->GetPos()), CPoint2D(f->GetPos())),
-                      WrapAdd(walker->m_ColRadius, f->m_ColRadius))
+                      WrapAdd(walker->GetColRadius(), f->GetColRadius()))
                 << "the walker ended clear of the friends";
     }
 }
@@ -185,7 +185,7 @@ TEST(WalkingPassing, AStandingUnitIsMetBeforeTheWalkerTouchesIt)
         }
         ASSERT_NE(first, nullptr) << "the walker never came near the standing unit";
         EXPECT_FALSE(first->m_IsHard) << "first met in full overlap";
-        const Fixed touching = WrapAdd(walker->m_ColRadius, stander->m_ColRadius);
+        const Fixed touching = WrapAdd(walker->GetColRadius(), stander->GetColRadius());
         for (int32_t rounds = 0; rounds < kPassRoundLimit && t.Count(kArrived) == 0 && t.Count(kGaveUp) == 0; ++rounds) {
             EXPECT_GE(PointDistance(CPoint2D(walker->GetPos()), CPoint2D(stander->GetPos())), touching / 2)
                 << "walked into the unit";

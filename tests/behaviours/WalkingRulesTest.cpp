@@ -68,7 +68,7 @@ TEST(WalkingArrival, GoalRadiusBelowHalfTheSpeedBecomesTheUnitsSize)
     CHandle* soldier = t.Soldier(5, 5);
     CPropPtToPtWalking& w = t.Walk(soldier);
     ASSERT_EQ(WalkingProbe(w).m_SpeedInfo.m_DefaultSpeed, kSoldierSpeed);
-    ASSERT_EQ(soldier->m_ColRadius, 1229);
+    ASSERT_EQ(soldier->GetColRadius(), 1229);
     EXPECT_EQ(w.GetEffectiveGoalRadius(kSoldierSpeed / 2), kSoldierSpeed / 2);
     EXPECT_EQ(w.GetEffectiveGoalRadius(kSoldierSpeed / 2 - 1), 1229) << "the collision radius, above a quarter cell";
     EXPECT_EQ(w.GetEffectiveGoalRadius(-4096), 1229);

@@ -41,7 +41,7 @@ TEST(CountDowns, TheFlagGamesRunCountDownZeroForWhoeverHoldsTheFlags)
     };
     for (const Game& g : games) {
         CGameEngine game;
-        game.m_GameType = g.type;
+        game.SetGameType(g.type);
         GameEngineProbe(game).m_TimeLimit = 120;
         for (size_t i = 0; i < g.steps.size(); ++i) {
             SCOPED_TRACE(std::string(g.name) + " step " + std::to_string(i));
@@ -61,7 +61,7 @@ TEST(CountDowns, TheFlagGamesRunCountDownZeroForWhoeverHoldsTheFlags)
 TEST(CountDowns, AFlagTakenTellsTheFlagGame)
 {
     CGameEngine game;
-    game.m_GameType = GAMETYPE_HOLD_FLAGS;
+    game.SetGameType(GAMETYPE_HOLD_FLAGS);
     GameEngineProbe(game).m_TimeLimit = 60;
     ASSERT_NE(game.GetHandleManager(), nullptr);
     game.GetHandleManager()->ChangeFlagsCounter(3, true);

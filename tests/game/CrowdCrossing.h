@@ -193,7 +193,7 @@ private:
         Unit u;
         u.hid = h->GetHID();
         u.goal = goal;
-        u.radius = h->m_ColRadius;
+        u.radius = h->GetColRadius();
         u.last = CPoint2D(h->GetPos());
         m_Units.push_back(u);
         return true;

@@ -75,7 +75,7 @@ Vector3 FindSite(CHandleManager& hm, const CHandle& near)
     const float tx = static_cast<float>(hm.GetTileSize(0)), tz = static_cast<float>(hm.GetTileSize(2));
     for (int32_t dz = 0; dz < 16; ++dz)
         for (int32_t dx = 0; dx < 16; ++dx) {
-            const Vector3 site(near.m_Position.x + tx * (6 + dx), 0.0f, near.m_Position.z + tz * (4 + dz));
+            const Vector3 site(near.GetPosition().x + tx * (6 + dx), 0.0f, near.GetPosition().z + tz * (4 + dz));
             if (hm.CheckBuildingPlacement(nullptr, Vector3(-4 * tx, 0, -4 * tz), Vector3(4 * tx, 0, 4 * tz), site, 0.0f,
                                           kNoNearness, kWestmark, -1, 0))
                 return site;
@@ -207,10 +207,10 @@ Outcome RunBarracks(std::string* savedMidway = nullptr)
         hm.DoGameTick(100);
     const BuildingRect& area = behaviour->GetBuildingArea();
     for (size_t i = soldiersBefore; i < soldiers.size(); ++i) {
-        const int32_t x = FixedToInt(soldiers[i]->m_Pos.m_x), z = FixedToInt(soldiers[i]->m_Pos.m_z);
+        const int32_t x = FixedToInt(soldiers[i]->GetPos().m_x), z = FixedToInt(soldiers[i]->GetPos().m_z);
         EXPECT_FALSE(x >= area.left && x <= area.right && z >= area.top && z <= area.bottom)
             << "soldier " << i << " stands inside the barracks at " << x << "," << z;
-        out.soldiers.push_back(soldiers[i]->m_Pos);
+        out.soldiers.push_back(soldiers[i]->GetPos());
     }
     // Units the level set down on blocked ground, and the builders when the site
     // closed, walk out to free ground once idle: through one another, since the first out
@@ -219,7 +219,7 @@ Outcome RunBarracks(std::string* savedMidway = nullptr)
         const CHandle* unit = hm.Registry().InSlot(kWestmark, slot);
         if (!unit || !unit->HasProperty(PROPERTY_WALKING, false))
             continue;
-        const int32_t x = FixedToInt(unit->m_Pos.m_x), z = FixedToInt(unit->m_Pos.m_z);
+        const int32_t x = FixedToInt(unit->GetPos().m_x), z = FixedToInt(unit->GetPos().m_z);
         EXPECT_FALSE(engine.IsCellBlocked(0, x, z))
             << "unit " << unit->GetTypeGUID() << " stands on blocked ground at " << x << "," << z;
     }
@@ -454,9 +454,9 @@ void UntilItStands(CHandleManager& hm, const CHandle& unit)
 {
     int32_t still = 0;
     for (int32_t ticks = 0; still < 20 && ticks < 600; ++ticks) {
-        const CPoint3D before = unit.m_Pos;
+        const CPoint3D before = unit.GetPos();
         hm.DoGameTick(100);
-        still = before.m_x == unit.m_Pos.m_x && before.m_z == unit.m_Pos.m_z ? still + 1 : 0;
+        still = before.m_x == unit.GetPos().m_x && before.m_z == unit.GetPos().m_z ? still + 1 : 0;
     }
 }
 
@@ -521,18 +521,18 @@ TEST_F(DemoLevelBuildings, NewUnitsAreHeardTakeTheirFightModeAndSpreadRoundTheMe
         if (c.unit == kWorker)
             continue;
         UntilItStands(hm, *unit);
-        const CPoint3D first = unit->m_Pos;
+        const CPoint3D first = unit->GetPos();
         keep->SendMessage(CMessageBlock(PMSG_BUILDING_CREATEUNIT, {static_cast<int32_t>(c.unit), c.owner}));
         const CHandle* next = AllOf(hm, c.owner, c.unit).back();
         UntilItStands(hm, *next);
-        EXPECT_EQ(unit->m_Pos.m_x, first.m_x);
-        EXPECT_EQ(unit->m_Pos.m_z, first.m_z);
+        EXPECT_EQ(unit->GetPos().m_x, first.m_x);
+        EXPECT_EQ(unit->GetPos().m_z, first.m_z);
         const CPoint2D meeting(exit.Param(0) + IntToFixed(3), exit.Param(2) + IntToFixed(3));
         for (const CHandle* u : {static_cast<const CHandle*>(unit), next}) {
-            EXPECT_LE(std::abs(u->m_Pos.m_x - meeting.m_x), IntToFixed(3));
-            EXPECT_LE(std::abs(u->m_Pos.m_z - meeting.m_z), IntToFixed(3));
+            EXPECT_LE(std::abs(u->GetPos().m_x - meeting.m_x), IntToFixed(3));
+            EXPECT_LE(std::abs(u->GetPos().m_z - meeting.m_z), IntToFixed(3));
         }
-        EXPECT_GT(std::abs(next->m_Pos.m_x - first.m_x) + std::abs(next->m_Pos.m_z - first.m_z), IntToFixed(1) / 2);
+        EXPECT_GT(std::abs(next->GetPos().m_x - first.m_x) + std::abs(next->GetPos().m_z - first.m_z), IntToFixed(1) / 2);
     }
 }
 

@@ -75,8 +75,8 @@ TEST(DemoLevelCastleWall, APlannedWallIsRaisedByTheCampsWorkers)
     // A line along the lot's top row, three cells long.
     const CCastlePlanner& planner = *lot->planner;
     const auto step = [&](int32_t column) {
-        const int32_t x = planner.m_BuildingArea.left + CASTLE_CELL_SIDE * column + 1;
-        const int32_t z = planner.m_BuildingArea.bottom - 2;
+        const int32_t x = planner.GetBuildingArea().left + CASTLE_CELL_SIDE * column + 1;
+        const int32_t z = planner.GetBuildingArea().bottom - 2;
         RunCommand(hm, {PCMD_LINE_TOOL, 0, x, z, WALL_TOOL_LINE, x * hm.GetTileSize(0), z * hm.GetTileSize(2)});
     };
     step(1);

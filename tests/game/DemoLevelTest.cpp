@@ -248,9 +248,9 @@ TEST_F(DemoLevel, LevelStartReadsTheRuleFilesHeroesGroupsAndCombatTables)
     EXPECT_EQ(combat.GetEndurance(HITPOINT_RUN_THRESHOLD), 20);
     EXPECT_EQ(combat.GetEndurance(ENDURANCE_ATTACK_FACTOR), 1);
     EXPECT_EQ(combat.GetESThreshold(), IntToFixed(50) / 100);
-    EXPECT_EQ(combat.m_AttackBonusTable.at(static_cast<int32_t>(ATTACKBONUS_SWORD_PEEK)), 20);
+    EXPECT_EQ(combat.GetAttackBonusTable().at(static_cast<int32_t>(ATTACKBONUS_SWORD_PEEK)), 20);
     ASSERT_NE(hm.Combat().GetDamageTables(), nullptr);
-    EXPECT_TRUE(hm.Combat().GetDamageTables()->m_BonusTable.IsLoaded());
+    EXPECT_TRUE(hm.Combat().GetDamageTables()->GetBonusTable().IsLoaded());
 
     // The command rules: attack, fell and mine are defined.
     for (int32_t button : {411, 400, 402})

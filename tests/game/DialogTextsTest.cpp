@@ -172,7 +172,7 @@ TEST_F(DialogTexts, ALineStillSpeakingOutlivesItsCounter)
 
 TEST_F(DialogTexts, ThePausedGameHoldsTheSpokenLineAndLetsItGoOnWhenResumed)
 {
-    engine.m_GameType = GAMETYPE_SINGLE_LEVEL;
+    engine.SetGameType(GAMETYPE_SINGLE_LEVEL);
     engine.PauseGame();
     engine.ResumeGame();
     EXPECT_TRUE(feedback.pauses.empty()) << "nothing spoken, nothing held";
@@ -313,7 +313,7 @@ TEST_F(DialogTexts, InfoFramesOnePerTextWithTheirTypesEdge)
 
 TEST_F(DialogTexts, AnInGameDialogPausesTheGameInTheMenuFrameStyle)
 {
-    engine.m_GameType = GAMETYPE_SINGLE_LEVEL;
+    engine.SetGameType(GAMETYPE_SINGLE_LEVEL);
     feedback.hud = false;
     engine.StartInGameDialog(3, 1);
     EXPECT_TRUE(feedback.frames.empty());
@@ -329,7 +329,7 @@ TEST_F(DialogTexts, AnInGameDialogPausesTheGameInTheMenuFrameStyle)
 
 TEST_F(DialogTexts, InfoFramesSurviveASavegameAndComeBackOnScreen)
 {
-    engine.m_GameType = GAMETYPE_SINGLE_LEVEL;
+    engine.SetGameType(GAMETYPE_SINGLE_LEVEL);
     engine.AddInfoFrame(10, 20, 2, 1);
     engine.InfoFrames()[2].Portrait = 77;
     engine.InfoFrames()[2].FrameID = 5;
@@ -383,7 +383,7 @@ TEST_F(DialogTexts, ADialogScriptHoldsTheLevelScriptsAndTheQuestMenuKeyWhileItRu
     ScratchFolder folder("dialog_script_holds");
     // A trigger that waits for a switch nobody sets keeps the dialogue script going.
     ASSERT_TRUE(folder.Write("talk.abl", "{\n[BESCHREIBUNG]=talk\n[BEDINGUNG=&5;never:nie]\n}\n"));
-    engine.m_GameType = GAMETYPE_SINGLE_LEVEL;
+    engine.SetGameType(GAMETYPE_SINGLE_LEVEL);
     engine.GetTriggerEngineMap()[1] = std::make_unique<CTriggerEngine>(&engine, 1);
     CTriggerEngine* level = engine.GetTriggerEngineMap()[1].get();
     level->SetKiPaused(false); // as the game adds a level's script

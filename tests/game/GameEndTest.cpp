@@ -20,7 +20,7 @@ public:
     GameEndWorld()
     {
         engine.GetHandleManager()->GetEconomy().SetFeedback(&feedback);
-        engine.m_GameType = GAMETYPE_SKIRMISH;
+        engine.SetGameType(GAMETYPE_SKIRMISH);
         for (int32_t p = 0; p < MAX_PLAYERS; ++p)
             engine.GetPlayer(p)->SetGameEndStatus(p < 4 ? GAMEEND_PLAYING : GAMEEND_NOT_PLAYING);
     }
@@ -87,13 +87,13 @@ TEST(GameEndStatus, TheLocalPlayersEndIsItsPagesMenuStateWithoutAnAnnouncement)
     };
     for (const Case& c : cases) {
         GameEndWorld w;
-        w.engine.m_GameType = c.gameType;
+        w.engine.SetGameType(c.gameType);
         w.engine.SetGameEndStatus(0, c.status);
         EXPECT_EQ(w.engine.GetMenuState(), c.menuState) << c.name;
         EXPECT_EQ(w.feedback.CountPrefix("info"), c.infos) << c.name;
     }
     GameEndWorld w;
-    w.engine.m_GameType = GAMETYPE_SINGLE_LEVEL;
+    w.engine.SetGameType(GAMETYPE_SINGLE_LEVEL);
     w.engine.SetGameEndStatus(2, GAMEEND_LOST);
     EXPECT_EQ(w.feedback.CountPrefix("info"), 0u) << "another's defeat is announced only in skirmish and multiplayer";
     EXPECT_EQ(w.engine.GetMenuState(), MENUSTATE_NONE);

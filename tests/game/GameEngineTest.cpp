@@ -198,7 +198,7 @@ TEST(GameQueries, HandleValueWaterPartAndActivePlayers)
 TEST(GameSave, RootRoundTripKeepsOrderOfNamesAndEngines)
 {
     CGameEngine saved;
-    saved.m_GameType = 3;
+    saved.SetGameType(3);
     saved.SetDifficultyLevel(2);
     saved.SetGameSpeed(14);
     saved.GetPlayer(6)->SetResource(RESOURCE_STONE, 1234);
@@ -208,12 +208,12 @@ TEST(GameSave, RootRoundTripKeepsOrderOfNamesAndEngines)
     saved.GetTriggerEngineMap()[4]->SetCountdown(9000);
     saved.GetTriggerEngineMap()[40] = std::make_unique<CTriggerEngine>(&saved, 40);
     GameEngineProbe(saved).m_TaskMap[17] = true;
-    saved.m_MainQuest[3] = {1, 4711};
+    saved.SetMainQuest(3, {1, 4711});
     const std::string text = SaveEngine(saved);
 
     CGameEngine loaded;
     ASSERT_TRUE(LoadEngine(text, loaded));
-    EXPECT_EQ(loaded.m_GameType, 3);
+    EXPECT_EQ(loaded.GetGameType(), 3);
     EXPECT_EQ(loaded.GetDifficultyLevel(), 2);
     EXPECT_EQ(loaded.GetGameSpeed(), 14);
     EXPECT_EQ(loaded.GetPlayer(6)->GetResource(RESOURCE_STONE), 1234);
@@ -223,7 +223,7 @@ TEST(GameSave, RootRoundTripKeepsOrderOfNamesAndEngines)
     EXPECT_EQ((*loaded.GetTriggerEngineMap().Lookup(4))->GetCountdown(), 9000);
     EXPECT_EQ((*loaded.GetTriggerEngineMap().Lookup(40))->GetEngineID(), 40);
     EXPECT_TRUE(GameEngineProbe(loaded).m_TaskMap[17]);
-    EXPECT_EQ(loaded.m_MainQuest[3].TextID, 4711);
+    EXPECT_EQ(loaded.GetMainQuest(3).TextID, 4711);
     // Saving what was loaded gives the same members; texts in the same buckets may swap.
     EXPECT_EQ(SaveEngine(loaded).size(), text.size());
 }
@@ -280,7 +280,7 @@ TEST(GameStart, LobbySettingsAreTakenOverWithTheSpeedClamped)
     settings.timeLimitMinutes = 45;
     settings.difficulty = 2;
     engine.ApplyStartSettings(settings);
-    EXPECT_EQ(engine.m_GameType, 2);
+    EXPECT_EQ(engine.GetGameType(), 2);
     EXPECT_TRUE(GameEngineProbe(engine).m_IsLockTeams);
     EXPECT_FALSE(GameEngineProbe(engine).m_IsSaveReplay);
     EXPECT_TRUE(GameEngineProbe(engine).m_IsMapExplored);

@@ -348,10 +348,10 @@ TEST_F(LevelScriptActions, InfoMessagesQuestsAndRelationsFollowTheScript)
     script->Tick(50);
     ASSERT_EQ(m_Texts.shown.size(), 1u);
     EXPECT_EQ(m_Texts.shown[0], (std::vector<int32_t>{2, 16000, 0xFFFFFF, 4000}));
-    EXPECT_EQ(m_Engine.m_MainQuest[1].TextID, 4711);
-    EXPECT_EQ(m_Engine.m_MainQuest[1].Flag, 6);
-    EXPECT_EQ(m_Engine.m_MainQuest[0].Flag, 1);
-    EXPECT_EQ(m_Engine.m_MainQuest[9].TextID, 0);
+    EXPECT_EQ(m_Engine.GetMainQuest(1).TextID, 4711);
+    EXPECT_EQ(m_Engine.GetMainQuest(1).Flag, 6);
+    EXPECT_EQ(m_Engine.GetMainQuest(0).Flag, 1);
+    EXPECT_EQ(m_Engine.GetMainQuest(9).TextID, 0);
     EXPECT_TRUE(m_Handles->IsFriend(0, 1));
     EXPECT_FALSE(m_Handles->IsFriend(1, 0)) << "only the first player's relation changes";
 }
@@ -442,7 +442,7 @@ TEST_F(LevelScriptActions, ATrainLeavingBackwardsInTheMostFlagsGameFetchesSupply
     } rows[] = {{4, false, true}, {4, true, false}, {3, false, false}, {-1, false, false}};
     for (const auto& row : rows) {
         m_Engine.RemoveCountDown(1);
-        m_Engine.m_GameType = row.gameType;
+        m_Engine.SetGameType(row.gameType);
         m_Engine.OnTrainLeftMap(train, row.forward);
         EXPECT_EQ(m_Engine.GetCountDownTime(1), row.counts ? 180 : 0) << row.gameType << row.forward;
         EXPECT_EQ(m_Engine.GetInfoFrames().count(16000), row.counts ? 1u : 0u) << row.gameType << row.forward;

@@ -46,7 +46,7 @@ TEST(LevelStart, NewGameSetsThePlayerFactorsAndReadsTheCastleTemplates)
                                               folder.Scratch().Absolute() / "data" / "kimodules");
     LogCapture log;
     CGameEngine engine;
-    engine.m_GameType = 1;
+    engine.SetGameType(1);
     LoadWholeLevel(engine, FixtureFolder::kLevel);
     ASSERT_FALSE(engine.HasLevelFailed());
     engine.GetPlayer(1)->SetHandicap(2);
@@ -57,14 +57,14 @@ TEST(LevelStart, NewGameSetsThePlayerFactorsAndReadsTheCastleTemplates)
     EXPECT_FALSE(log.Contains("unknown gametype")) << log.All();
 
     CGameEngine savegame;
-    savegame.m_GameType = 5;
+    savegame.SetGameType(5);
     ASSERT_TRUE(savegame.LoadLevel(FixtureFolder::kLevel));
     savegame.GetPlayer(1)->SetHandicap(2);
     savegame.StartLevel(true, true);
     EXPECT_EQ(savegame.GetHandleManager()->PlayerFactors().GetAttackFactor(1), 100) << "a savegame keeps its saved factors";
     EXPECT_FALSE(log.Contains("unknown gametype 5"));
     CGameEngine odd;
-    odd.m_GameType = 5;
+    odd.SetGameType(5);
     odd.StartLevel(false, true);
     EXPECT_TRUE(log.Contains("unknown gametype 5"));
 }
@@ -123,7 +123,7 @@ TEST(LevelStart, ComputerPlayersGetTheirStartModules)
         LogCapture log;
         RecordingNetwork network{true, false};
         CGameEngine engine;
-        engine.m_GameType = c.gameType;
+        engine.SetGameType(c.gameType);
         if (c.lostNetwork)
             engine.SetNetwork(&network);
         engine.GetPlayer(0)->SetType(PLAYER_TYPE_HUMAN);

@@ -28,7 +28,7 @@ protected:
     {
         for (int32_t i : indices)
             m_Engine.GetPlayer(i)->SetActive(true);
-        m_Engine.m_GameType = 0;
+        m_Engine.SetGameType(0);
     }
     CGameEngine m_Engine;
 };

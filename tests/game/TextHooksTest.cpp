@@ -278,10 +278,10 @@ TEST_F(TextHooks, UpgradeTargetsOfThePlayersNation)
 
 TEST_F(TextHooks, QuestLinesAndTaskMarks)
 {
-    world.engine.m_MainQuest[0] = {0x03, 8001};  // open
-    world.engine.m_MainQuest[2] = {0x13, 8003};  // done
-    world.engine.m_MainQuest[4] = {0x01, 8005};  // not shown
-    world.engine.m_MainQuest[9] = {0x02, 8010};
+    world.engine.SetMainQuest(0, {0x03, 8001});  // open
+    world.engine.SetMainQuest(2, {0x13, 8003});  // done
+    world.engine.SetMainQuest(4, {0x01, 8005});  // not shown
+    world.engine.SetMainQuest(9, {0x02, 8010});
     std::vector<int32_t> lines{42};
     world.engine.AppendQuestLines(lines);
     EXPECT_EQ(lines, (std::vector<int32_t>{42, 2, 8001, 2, 12, 11, 8003, 2, 12, 2, 8010, 2, 12}));

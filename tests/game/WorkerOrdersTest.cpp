@@ -44,7 +44,7 @@ struct OrderWorld {
         auto answer = std::make_unique<LotAnswer>(b, reachable, matchBits);
         b->SetProperty(PROPERTY_BUILDING, std::move(answer));
         if (!b->GetEnabledProperties().Contains(PROPERTY_BUILDING)) {
-            b->GetProperty(PROPERTY_BUILDING)->m_Enabled = false;
+            b->GetProperty(PROPERTY_BUILDING)->StoreEnabled(false);
             b->GetProperty(PROPERTY_BUILDING)->SetEnabled(true);
             b->ApplyPropertyRequests();
         }

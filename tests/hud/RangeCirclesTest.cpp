@@ -54,7 +54,7 @@ protected:
         CProperty* raw = property.get();
         handle->SetProperty(id, std::move(property));
         if (!handle->GetEnabledProperties().Contains(id)) {
-            raw->m_Enabled = false;
+            raw->StoreEnabled(false);
             raw->SetEnabled(true);
             handle->ApplyPropertyRequests();
         }
@@ -165,7 +165,7 @@ TEST_F(RangeCircles, AWatchedSectorShowsTheViewRangeAlongTheHeading)
     DrawRangeFor(circles, *device, order, house);
     // View range 16 / 4 = 4 cells in four rings; without a tolerance answer half the cone.
     ASSERT_EQ(Strips().size(), 4u);
-    const float cx = house->m_Position.x, cz = house->m_Position.z;
+    const float cx = house->GetPosition().x, cz = house->GetPosition().z;
     EXPECT_NEAR(Radius(Strips().back().front(), cx, cz), 4.0f * kCell, 1.0f);
     EXPECT_NEAR(Degrees(Strips()[0].front(), cx, cz), 45.0f, 0.5f);
     EXPECT_NEAR(Degrees(Strips()[0][Strips()[0].size() - 2], cx, cz), 135.0f, 0.5f);
@@ -184,7 +184,7 @@ TEST_F(RangeCircles, ARangedFighterShowsItsWeaponRangeWithTheInnerLimit)
     DrawRangeFor(circles, *device, TargetOrder{}, fighter);
     // 20 / 4 = 5 cells out, 8 / 4 = 2 cells in: three rings, a full turn for tolerance 180.
     ASSERT_EQ(Strips().size(), 3u);
-    const float cx = fighter->m_Position.x, cz = fighter->m_Position.z;
+    const float cx = fighter->GetPosition().x, cz = fighter->GetPosition().z;
     EXPECT_NEAR(Radius(Strips()[0][1], cx, cz), 2.0f * kCell, 1.0f);
     EXPECT_NEAR(Radius(Strips()[2][0], cx, cz), 5.0f * kCell, 1.0f);
     EXPECT_EQ(Strips()[0].size(), 98u);

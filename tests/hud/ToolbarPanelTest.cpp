@@ -809,7 +809,7 @@ TEST_F(ToolbarWorld, ASelectionOfSeveralAttackModesShowsEachOfThemInTheFightStat
         modes[i] = property.get();
         h->SetProperty(PROPERTY_ATTACK, std::move(property));
         if (!h->GetEnabledProperties().Contains(PROPERTY_ATTACK)) {
-            modes[i]->m_Enabled = false;
+            modes[i]->StoreEnabled(false);
             modes[i]->SetEnabled(true);
             h->ApplyPropertyRequests();
         }

@@ -508,8 +508,8 @@ TEST_P(WallOrderAim, AimsWhereThePointerHitsTheTarget)
         EXPECT_EQ(picked.m_X, 321);
         EXPECT_EQ(picked.m_Y, 123);
         EXPECT_EQ(picked.m_Best, RENDER_PICK_FAR);
-        EXPECT_EQ(picked.m_Position.x, w.target->m_Position.x);
-        EXPECT_EQ(picked.m_Position.z, w.target->m_Position.z);
+        EXPECT_EQ(picked.m_Position.x, w.target->GetPosition().x);
+        EXPECT_EQ(picked.m_Position.z, w.target->GetPosition().z);
         EXPECT_EQ(picked.m_Flags, PICK_BY_DISTANCE);
     }
 }
@@ -558,8 +558,8 @@ TEST_P(HandlePickFlags, TellTheLookHowToPick)
     EXPECT_EQ(picked.m_Flags, c.flags);
     EXPECT_EQ(picked.m_X, 7);
     EXPECT_EQ(picked.m_Y, 8);
-    EXPECT_EQ(picked.m_Position.x, handle->m_Position.x);
-    EXPECT_EQ(picked.m_Position.z, handle->m_Position.z);
+    EXPECT_EQ(picked.m_Position.x, handle->GetPosition().x);
+    EXPECT_EQ(picked.m_Position.z, handle->GetPosition().z);
     EXPECT_EQ(hit.x, point.x);
     EXPECT_EQ(hit.z, point.z);
     EXPECT_EQ(best, 50.0f);

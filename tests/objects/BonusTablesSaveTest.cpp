@@ -4,6 +4,7 @@
 
 #include "core/DataLines.h"
 #include "objects/CombatSettings.h"
+#include "support/CombatProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -24,23 +25,23 @@ TEST(BonusTablesSave, TablesComeBackAndMissingOnesStay)
     CCombatSettings saved;
     CDataLines bonus("ATTACKBONUS_SWORD_PEEK=20\nATTACKBONUS_UNIT_BUILDING=-50\nMOUNTY_BONUS=16 20\n");
     saved.ReadBonusLines(bonus);
-    ASSERT_EQ(saved.m_AttackBonusTable.size(), 2u);
+    ASSERT_EQ(saved.GetAttackBonusTable().size(), 2u);
     BonusRecord record(saved);
     const std::string text = SaveObject(record);
 
     CCombatSettings loaded;
-    loaded.m_AttackBonusTable[99] = 1; // replaced, not merged
+    CCombatSettingsProbe(loaded).m_AttackBonusTable[99] = 1; // replaced, not merged
     BonusRecord into(loaded);
     ASSERT_TRUE(LoadObject(text, into));
-    EXPECT_EQ(loaded.m_AttackBonusTable, saved.m_AttackBonusTable);
-    EXPECT_EQ(loaded.m_MountyBonusTable, saved.m_MountyBonusTable);
+    EXPECT_EQ(loaded.GetAttackBonusTable(), saved.GetAttackBonusTable());
+    EXPECT_EQ(loaded.GetMountyBonusTable(), saved.GetMountyBonusTable());
 
     EmptyRecord empty;
     const std::string old = SaveObject(empty);
     BonusRecord keep(saved);
     LoadObject(old, keep);
-    EXPECT_EQ(saved.m_AttackBonusTable.size(), 2u);
-    EXPECT_EQ(saved.m_MountyBonusTable.size(), 1u);
+    EXPECT_EQ(saved.GetAttackBonusTable().size(), 2u);
+    EXPECT_EQ(saved.GetMountyBonusTable().size(), 1u);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 #include "support/TestPaths.h"
+#include "support/CombatProbes.h"
 
 namespace {
 constexpr GUID kA = 7001;
@@ -180,9 +181,9 @@ TEST(DamageTables, DamageOfOneHit)
         target->SetStatus(STATUS_ISMOUNTED, c.mountedTarget);
         CDamageTables tables(&world.hm());
         CDataLines abbreviations("SOL 5101\nSOLPLUS 5102\n");
-        tables.m_BonusTable.ReadAbbreviations(abbreviations);
+        CDamageTablesProbe(tables).m_BonusTable.ReadAbbreviations(abbreviations);
         CDataLines table("SOL SOLPLUS\nSOL " + std::to_string(c.bonus) + " 0\nSOLPLUS 0 0\n");
-        ASSERT_TRUE(tables.m_BonusTable.ReadTableLines(table));
+        ASSERT_TRUE(CDamageTablesProbe(tables).m_BonusTable.ReadTableLines(table));
         EXPECT_EQ(tables.ComputeDamage(Hit(c.points, attacker, c.attackerStatus, c.fire), target->GetHID()), c.expected);
     }
 }
@@ -231,8 +232,8 @@ TEST(CombatSettings, BonusIni)
         CCombatSettings settings;
         CDataLines lines(c.text);
         settings.ReadBonusLines(lines);
-        EXPECT_EQ(settings.m_AttackBonusTable, c.attack);
-        EXPECT_EQ(settings.m_MountyBonusTable, c.mounty);
+        EXPECT_EQ(settings.GetAttackBonusTable(), c.attack);
+        EXPECT_EQ(settings.GetMountyBonusTable(), c.mounty);
         EXPECT_EQ(log.Count(LOG_WARNING), c.warnings) << log.All();
         if (c.warnings) {
             EXPECT_TRUE(log.Contains("Konnte in Bonus.ini folgende Zeile nicht parsen:\n")) << log.All();
@@ -330,7 +331,7 @@ TEST(DamageTables, DemoDataDecidesTheHit)
     CCombatSettings& settings = world.hm().Combat().Settings();
     EXPECT_EQ(settings.GetArmorFactor(5), 60);
     EXPECT_EQ(settings.GetESThreshold(), IntToFixed(1) / 2);
-    EXPECT_EQ(settings.m_AttackBonusTable.size(), 8u);
+    EXPECT_EQ(settings.GetAttackBonusTable().size(), 8u);
 
     // Soldier against soldier: 20 % more; soldier against worker: 50 % more (data/gifcon/dmgtables.txt).
     CHandle* soldier = world.Create(GUID_SOLDIER, 0);

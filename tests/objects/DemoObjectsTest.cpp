@@ -71,7 +71,7 @@ TEST(DemoObjects, TypesGoToTheirListsWithTheirBehaviours)
     EXPECT_EQ(player->GetResource(RESOURCE_LIVINGSPACE_USED), 1);
     EXPECT_EQ(player->GetResource(RESOURCE_LIVINGSPACE), 8);
     // The soldier's fight variant is the first listed.
-    EXPECT_EQ(static_cast<uint32_t>(soldier->GetProperty(PROPERTY_FIGHT_NEAR)->m_PropBits), 0xFFFFFFFFu);
+    EXPECT_EQ(static_cast<uint32_t>(soldier->GetProperty(PROPERTY_FIGHT_NEAR)->GetPropBits()), 0xFFFFFFFFu);
 }
 
 TEST(DemoObjects, MessagesOrdersAndTimersOverSeveralTicks)

@@ -60,7 +60,7 @@ TEST(SightMask, IsTheDiscOfRadiusThirty)
 {
     CGameEngine engine;
     const CBitGrid& mask = engine.GetHandleManager()->GetFog().GetSightMask();
-    ASSERT_EQ(mask.m_XSize, FOG_SIGHT_MASK_SIZE);
+    ASSERT_EQ(mask.GetXSize(), FOG_SIGHT_MASK_SIZE);
     // trunc(distance from (30.5, 30.5)) <= 30, worked out by hand for these cells.
     struct Case {
         int32_t x, z;

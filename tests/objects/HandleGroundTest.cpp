@@ -111,9 +111,9 @@ TEST(HandleGround, NewObjectsStandOnTheTerrain)
     PrepareSlope(world);
     CHandle* soldier = world.Create(GUID_SOLDIER, kGroundPlayer, 3, 4);
     ASSERT_NE(soldier, nullptr);
-    EXPECT_EQ(soldier->m_Pos.m_y, IntToFixed(3) + kHalfCell);
-    EXPECT_FLOAT_EQ(soldier->m_Position.y, 3.5f * kTestTile);
-    EXPECT_FLOAT_EQ(soldier->m_Position.x, 3.5f * kTestTile);
+    EXPECT_EQ(soldier->GetPos().m_y, IntToFixed(3) + kHalfCell);
+    EXPECT_FLOAT_EQ(soldier->GetPosition().y, 3.5f * kTestTile);
+    EXPECT_FLOAT_EQ(soldier->GetPosition().x, 3.5f * kTestTile);
 }
 
 TEST(HandleGround, PlacingOnTheGroundForSwimmersWallWalkersAndBuildings)
@@ -156,8 +156,8 @@ TEST(HandleGround, PlacingOnTheGroundForSwimmersWallWalkersAndBuildings)
         if (c.model)
             h->SetGeometry(geometry.get());
         h->SetPosition(At(c.x, IntToFixed(20) + kHalfCell, IntToFixed(40)), true, false);
-        EXPECT_EQ(h->m_Pos.m_y, c.expected);
-        EXPECT_FLOAT_EQ(h->m_Position.y, FixedToFloat(c.expected) * kTestTile);
+        EXPECT_EQ(h->GetPos().m_y, c.expected);
+        EXPECT_FLOAT_EQ(h->GetPosition().y, FixedToFloat(c.expected) * kTestTile);
         h->SetGeometry(nullptr);
     }
 
@@ -165,7 +165,7 @@ TEST(HandleGround, PlacingOnTheGroundForSwimmersWallWalkersAndBuildings)
     CHandle* h = world.Create(GUID_SOLDIER, kGroundPlayer, 3, 20);
     h->SetPosition(At(IntToFixed(6), IntToFixed(20), IntToFixed(40)), false, false);
     h->SetPosition(At(-IntToFixed(2), IntToFixed(20)), true, false);
-    EXPECT_EQ(h->m_Pos.m_y, IntToFixed(40));
+    EXPECT_EQ(h->GetPos().m_y, IntToFixed(40));
 }
 
 TEST(HandleGround, ABuildingEntersItsBoxWithTheDoorLeftFree)
@@ -232,7 +232,7 @@ TEST(HandleGround, ACreatedBuildingStandsInTheHeightMap)
     for (int32_t z = top; z <= bottom; ++z)
         for (int32_t x = left; x <= right; ++x)
             lowest = std::min(lowest, engine.GetTerrainHeightAt(At(IntToFixed(x), IntToFixed(z))));
-    EXPECT_EQ(house->m_Pos.m_y, lowest);
-    EXPECT_LT(house->m_Pos.m_y, engine.GetTerrainHeightAt(house->m_Pos));
-    EXPECT_FLOAT_EQ(house->m_Position.y, FixedToFloat(lowest) * static_cast<float>(hm.GetTileSize(1)));
+    EXPECT_EQ(house->GetPos().m_y, lowest);
+    EXPECT_LT(house->GetPos().m_y, engine.GetTerrainHeightAt(house->GetPos()));
+    EXPECT_FLOAT_EQ(house->GetPosition().y, FixedToFloat(lowest) * static_cast<float>(hm.GetTileSize(1)));
 }

@@ -64,7 +64,7 @@ TEST(HandlePosition, RasterCellIsClampedWhileThePositionIsKept)
         h->SetPosition(Cells(c.x, IntToFixed(2)), false, false);
         EXPECT_EQ(h->GetRasterPos().x, c.raster);
         EXPECT_EQ(h->GetPos().m_x, c.x);
-        EXPECT_FLOAT_EQ(h->m_Position.x, FixedToFloat(c.x) * kTestTile);
+        EXPECT_FLOAT_EQ(h->GetPosition().x, FixedToFloat(c.x) * kTestTile);
     }
     h->SetWorldPosition(Vector3(5.5f * kTestTile, 0.0f, 9.25f * kTestTile), true);
     EXPECT_EQ(h->GetPos().m_x, IntToFixed(5) + kHalf);
@@ -120,7 +120,7 @@ TEST(HandlePosition, DistancesCountRadiiAndOutlines)
     ObjectTestWorld world;
     CHandle* unit = world.Create(GUID_SOLDIER, kPositionPlayer);
     unit->SetPosition(Cells(IntToFixed(10), IntToFixed(10)), false, false);
-    unit->m_ColRadius = IntToFixed(2);
+    unit->StoreColRadius(IntToFixed(2));
     struct Case {
         const char* name;
         Fixed away;
@@ -154,7 +154,7 @@ TEST(HandlePosition, WorldMatrixScalesOnlyWhenXIsNotOne)
     h->SetXRot(0.0f);
     h->SetYRot(0.0f);
     h->SetZRot(0.0f);
-    h->m_Position = Vector3(100.0f, 5.0f, 200.0f);
+    h->StorePosition(Vector3(100.0f, 5.0f, 200.0f));
     struct Case {
         const char* name;
         Vector3 scale;

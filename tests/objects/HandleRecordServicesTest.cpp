@@ -46,8 +46,8 @@ TEST(HandleRecordServices, TheWorldPositionMovesWithItsMatrixAndTheCellsFollowOn
     CHandle* soldier = world.Create(GUID_SOLDIER, 0, 3, 4);
     ASSERT_NE(soldier, nullptr);
     soldier->MoveWorldPosition(Vector3(kTile, 0.0f, -kTile / 2));
-    EXPECT_FLOAT_EQ(soldier->m_Position.x, 4.5f * kTile);
-    EXPECT_FLOAT_EQ(soldier->m_Position.z, 4.0f * kTile);
+    EXPECT_FLOAT_EQ(soldier->GetPosition().x, 4.5f * kTile);
+    EXPECT_FLOAT_EQ(soldier->GetPosition().z, 4.0f * kTile);
     EXPECT_FLOAT_EQ(soldier->GetWorldMatrix().m[3][0], 4.5f * kTile) << "the drawn matrix follows";
     EXPECT_FLOAT_EQ(soldier->GetWorldMatrix().m[3][2], 4.0f * kTile);
     EXPECT_NEAR(FixedToFloat(soldier->GetPosX()), 3.5, 0.001) << "the cells wait for the sync";
@@ -205,11 +205,11 @@ TEST(HandleRecordServices, ABuildingIsSetDownWhereItStandsOnlyWhenThePlacementCh
         if (c.setup == kCellTaken)
             world.hm().SetBuildingGridCell(10, 10, true, false);
         // Lifted off the ground: a building set down stands on it again.
-        object->m_Position.y = 300.0f;
+        object->StorePosition({object->GetPosition().x, 300.0f, object->GetPosition().z});
         EXPECT_EQ(object->PlaceAsBuilding(), c.placed);
-        EXPECT_FLOAT_EQ(object->m_Position.y, c.placed ? 0.0f : 300.0f);
-        EXPECT_FLOAT_EQ(object->m_Position.x, 10.5f * kTile) << "in its place either way";
-        EXPECT_FLOAT_EQ(object->m_Position.z, 10.5f * kTile);
+        EXPECT_FLOAT_EQ(object->GetPosition().y, c.placed ? 0.0f : 300.0f);
+        EXPECT_FLOAT_EQ(object->GetPosition().x, 10.5f * kTile) << "in its place either way";
+        EXPECT_FLOAT_EQ(object->GetPosition().z, 10.5f * kTile);
         object->SetGeometry(nullptr);
     }
 }

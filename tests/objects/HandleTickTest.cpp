@@ -261,7 +261,7 @@ TEST(HandleTick, BehavioursSwitchedDuringTheTickWaitForTheLoopsEnd)
             auto property = std::make_unique<CSwitchingProperty>(h, world.journal);
             if (slot == c.switcher)
                 property->m_Switches = c.switches;
-            property->m_Enabled = false;
+            property->StoreEnabled(false);
             h->SetProperty(slot, std::move(property));
             if (slot != kC)
                 h->RequestPropertyEnable(slot, true);

@@ -228,7 +228,7 @@ TEST(LevelData, PlayerFactorsFollowTheHandicap)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CGameEngine engine;
-        engine.m_GameType = c.gameType;
+        engine.SetGameType(c.gameType);
         engine.SetDifficultyLevel(c.difficulty);
         CPlayer* player = engine.GetPlayer(4);
         player->SetType(c.type);

@@ -21,6 +21,7 @@
 #include "world/PatternEntrance.h"
 #include "world/SectorGrid.h"
 #include "world/WorldParticleList.h"
+#include "support/CastlePlannerProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -498,7 +499,7 @@ struct SavedCastleLevel : SavedLevel {
         CCastlePlanner& planner = *hm.Castle().Lots().GetLot(2)->planner;
         planner.SetPlanned(1, 3, true);
         planner.MarkMapCell(7, 28, true);
-        planner.m_Nation = 2;
+        CCastlePlannerProbe(planner).m_Nation = 2;
         hm.Castle().Lots().m_PlannedRemoveList[2] = {made[0], made[3]};
         CPatternEngine& patterns = hm.Castle().PatternEngine();
         auto pattern = patterns.CreatePattern("Walls/Gate.ptn");
@@ -537,7 +538,7 @@ TEST(ManagerSavegame, LevelCapsViewsLotsAndPatternsComeBack)
     EXPECT_EQ(lot.owner, 1);
     EXPECT_TRUE(lot.planner->IsPlanned(1, 3));
     EXPECT_TRUE(lot.planner->IsMapCellMarked(7, 28));
-    EXPECT_EQ(lot.planner->m_Nation, 2);
+    EXPECT_EQ(lot.planner->GetNation(), 2);
     EXPECT_TRUE(loaded.Castle().Lots().LotContains(2, 6, 29));
     EXPECT_EQ(loaded.Castle().Lots().m_PlannedRemoveList[2], (std::vector<HID>{level.made[0], level.made[3]}));
     // Unused lots stay without planner.

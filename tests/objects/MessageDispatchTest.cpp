@@ -209,7 +209,7 @@ TEST(BehaviourRequests, SwitchingFollowsArrivalOrder)
         CRecordingProperty* natur = w.world.Record(w.soldier, PROPERTY_NATUR);
         natur->SetEnabled(false);
         w.soldier->ApplyPropertyRequests();
-        natur->m_IsIdle = c.idle;
+        natur->StoreIdle(c.idle);
         w.world.journal.clear();
         for (const auto& [id, on] : c.requests)
             w.soldier->RequestPropertyEnable(id, on);
@@ -219,7 +219,7 @@ TEST(BehaviourRequests, SwitchingFollowsArrivalOrder)
             calls.push_back(e.what);
         EXPECT_EQ(calls, c.calls);
         EXPECT_EQ(w.soldier->GetEnabledProperties().Contains(PROPERTY_NATUR), c.listed);
-        EXPECT_EQ(natur->m_Enabled, c.listed);
+        EXPECT_EQ(natur->IsEnabled(), c.listed);
     }
 }
 
@@ -265,7 +265,7 @@ TEST(BehaviourRequests, UpgradeBitsChooseTheVariant)
     ASSERT_NE(unit, nullptr);
     CProperty* fight = unit->GetProperty(PROPERTY_FIGHT_NEAR);
     ASSERT_NE(fight, nullptr);
-    EXPECT_EQ(fight->m_PropBits, 0x2);
+    EXPECT_EQ(fight->GetPropBits(), 0x2);
 
     struct Case {
         const char* name;
@@ -284,7 +284,7 @@ TEST(BehaviourRequests, UpgradeBitsChooseTheVariant)
         unit->ApplyUpgradeBits(c.mask);
         unit->ApplyPropertyRequests();
         ASSERT_EQ(unit->GetProperty(PROPERTY_FIGHT_NEAR), fight);
-        EXPECT_EQ(fight->m_PropBits, c.bits);
+        EXPECT_EQ(fight->GetPropBits(), c.bits);
         EXPECT_EQ(unit->HasProperty(PROPERTY_FIGHT_NEAR, false), c.on);
         EXPECT_TRUE(unit->HasProperty(PROPERTY_WALKING, false));
     }

@@ -210,8 +210,8 @@ TEST(MiscCommands, TheLocalPlayerChosenAgainLooksAtItsStart)
     w.world.engine.SetCamera(std::move(camera));
     w.world.engine.SetAktPlayer(kLocal);
     w.Run(COMMAND_SENDER_GAME, {PCMD_SET_AKT_PLAYER, kLocal});
-    EXPECT_FLOAT_EQ(cam->at.x, soldier->m_Position.x);
-    EXPECT_FLOAT_EQ(cam->at.z, soldier->m_Position.z);
+    EXPECT_FLOAT_EQ(cam->at.x, soldier->GetPosition().x);
+    EXPECT_FLOAT_EQ(cam->at.z, soldier->GetPosition().z);
     const Vector3 before = cam->at;
     w.Run(COMMAND_SENDER_GAME, {PCMD_SET_AKT_PLAYER, kRemote});
     EXPECT_EQ(w.world.engine.GetAktPlayerIndex(), kRemote);
@@ -372,7 +372,7 @@ TEST(MiscCommands, TheThirdEliteUnitBoughtHidesTheOffersButton)
     const auto barracksOf = [&w](int32_t list, int32_t cx) {
         CHandle* barracks = w.world.Create(GUID_HOUSE, list, cx, 3);
         barracks->SetProperty(PROPERTY_BUILDING, std::make_unique<EliteBarracks>(barracks, w.world));
-        barracks->GetProperty(PROPERTY_BUILDING)->m_Enabled = false;
+        barracks->GetProperty(PROPERTY_BUILDING)->StoreEnabled(false);
         barracks->GetProperty(PROPERTY_BUILDING)->SetEnabled(true);
         barracks->ApplyPropertyRequests();
         return barracks;

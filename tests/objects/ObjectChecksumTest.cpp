@@ -83,13 +83,13 @@ TEST(ObjectChecksum, OnlyTheSynchronisedStateCounts)
         bool counts;
     };
     const Change changes[] = {
-        {"drawn position and rotation", [](CHandle& h) { h.m_Position = Vector3(1, 2, 3); h.SetYRot(1.5f); }, false},
+        {"drawn position and rotation", [](CHandle& h) { h.StorePosition(Vector3(1, 2, 3)); h.SetYRot(1.5f); }, false},
         {"effects", [](CHandle& h) { HandleProbe(h).m_LinkedEffects[4] = 300; HandleProbe(h).m_HefList.push_back("smoke.hef"); }, false},
         {"queued order", [](CHandle& h) { h.PostMessage(CMessageBlock(PMSG_DIE, {}), false); }, false},
         {"selection", [](CHandle& h) { h.SetSelected(true); }, false},
         {"status bit", [](CHandle& h) { h.SetStatus(STATUS_MOVE, true); }, true},
         {"hit points", [](CHandle& h) { h.GetValues().SetCurrent(VALUE_HITPOINTS, 3); }, true},
-        {"map position", [](CHandle& h) { h.m_Pos.m_x += 1; }, true},
+        {"map position", [](CHandle& h) { h.StorePos(CPoint3D(CPoint2D(h.GetPos().m_x + 1, h.GetPos().m_z), h.GetPos().m_y)); }, true},
         {"fire", [](CHandle& h) { HandleProbe(h).m_FireStatus = 100; }, true},
         {"a behaviour's timer", [](CHandle& h) {
              h.GetProperty(PROPERTY_ATTACK)->AddTimer(300, CMessageBlock(PMSG_ATTACK_DONE, {}), false, EVENT_GROUP_ORDER);
@@ -147,7 +147,7 @@ TEST(ObjectDebugDump, ShowsTheRecordAndAboveLevelZeroTheBehaviours)
     ASSERT_EQ(lines.size(), 9u) << brief.All();
     EXPECT_EQ(lines[0], "GUID               5101 (Ritter %s%n 100%)\n");
     char pos[64];
-    std::snprintf(pos, sizeof pos, "Pos.x              %d\n", soldier->m_Pos.m_x);
+    std::snprintf(pos, sizeof pos, "Pos.x              %d\n", soldier->GetPos().m_x);
     EXPECT_EQ(lines[1], pos);
     EXPECT_EQ(lines[6], "Status             0x00000001\n");
     EXPECT_EQ(lines[8], "ShowCU\t\t\t\t\t\t\t0\n");

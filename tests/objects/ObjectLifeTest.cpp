@@ -308,7 +308,7 @@ TEST_F(ObjectLife, IntoAndOutOfABuilding)
     CHandle* soldier = world.Create(GUID_SOLDIER, 0, 5, 5);
     CHandle* house = world.Create(GUID_HOUSE, 0, 20, 20);
     ASSERT_TRUE(soldier && house);
-    soldier->m_ColRadius = 2048; // half a cell: steps of one cell
+    soldier->StoreColRadius(2048); // half a cell: steps of one cell
     world.Record(soldier, PROPERTY_WALKING); // names plane 1
     world.hm().SetFogShowMode(0); // only what the player sees can be selected
     world.hm().SelectHandle(soldier, false);
@@ -340,14 +340,14 @@ TEST_F(ObjectLife, FreePlaceSearchWithinItsRange)
     world.hm().World().GetPathPlanner()->BuildPlanes(PATH_MASK_ALL);
     CHandle* soldier = world.Create(GUID_SOLDIER, 0, 30, 30);
     ASSERT_NE(soldier, nullptr);
-    soldier->m_ColRadius = 2048;
+    soldier->StoreColRadius(2048);
     world.Record(soldier, PROPERTY_WALKING);
     CPoint2D spot;
     EXPECT_FALSE(soldier->FindFreeSpotAround(0, spot)) << "range 0 fails before the first candidate";
     ASSERT_TRUE(soldier->FindFreeSpotAround(IntToFixed(3), spot));
     // The first candidate is one step in -x.
-    EXPECT_EQ(spot.m_x, soldier->m_Pos.m_x - IntToFixed(1));
-    EXPECT_EQ(spot.m_z, soldier->m_Pos.m_z);
+    EXPECT_EQ(spot.m_x, soldier->GetPos().m_x - IntToFixed(1));
+    EXPECT_EQ(spot.m_z, soldier->GetPos().m_z);
 }
 
 TEST_F(ObjectLife, CollisionPriorityOfTwoUnits)
@@ -355,12 +355,13 @@ TEST_F(ObjectLife, CollisionPriorityOfTwoUnits)
     CHandle* a = world.Create(GUID_SOLDIER, 0, 5, 5);
     CHandle* b = world.Create(GUID_SOLDIER, 0, 6, 5);
     ASSERT_TRUE(a && b);
-    a->m_ColRadius = b->m_ColRadius = 2048;
+    a->StoreColRadius(2048);
+    b->StoreColRadius(2048);
     // Equal in everything: the HIDs decide.
     EXPECT_EQ(a->CompareCollisionPriority(*b), b->GetHID() < a->GetHID() ? 2 : 1);
     EXPECT_EQ(b->CompareCollisionPriority(*a), a->GetHID() < b->GetHID() ? 2 : 1);
     // The smaller radius gives way.
-    b->m_ColRadius = 1024;
+    b->StoreColRadius(1024);
     EXPECT_EQ(a->CompareCollisionPriority(*b), 3);
     EXPECT_EQ(b->CompareCollisionPriority(*a), 0);
     // A busy unit before an idle one, whatever the radii.

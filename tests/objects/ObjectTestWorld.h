@@ -163,7 +163,7 @@ public:
         CRecordingProperty* raw = property.get();
         handle->SetProperty(id, std::move(property));
         if (!handle->GetEnabledProperties().Contains(id)) {
-            raw->m_Enabled = false;
+            raw->StoreEnabled(false);
             raw->SetEnabled(true);
             handle->ApplyPropertyRequests();
         }

@@ -105,7 +105,7 @@ TEST(Selection, RefusedObjects)
         CHandle* h = world.Create(GUID_SOLDIER, kSelectionPlayer);
         h->SetStatus(c.status, true);
         h->SetSelectable(c.selectable);
-        h->m_Position.x = c.x;
+        h->StorePosition({c.x, h->GetPosition().y, h->GetPosition().z});
         hm.SelectHandle(h, false);
         EXPECT_EQ(hm.GetSelectionCount(), 0);
     }
@@ -185,15 +185,15 @@ TEST(Selection, GroupsClusterByDistanceAndSkipObjectsThatAreGone)
     EXPECT_EQ(hm.GetSelection().GetSelectionGroups(), groups);
     float x = 0.0f, z = 0.0f;
     ASSERT_TRUE(hm.GetSelection().FocusNextGroup(x, z));
-    EXPECT_FLOAT_EQ(x, (a->m_Position.x + c->m_Position.x) / 2.0f);
+    EXPECT_FLOAT_EQ(x, (a->GetPosition().x + c->GetPosition().x) / 2.0f);
     ASSERT_TRUE(hm.GetSelection().FocusNextGroup(x, z));
-    EXPECT_FLOAT_EQ(x, b->m_Position.x);
+    EXPECT_FLOAT_EQ(x, b->GetPosition().x);
     // Cleared selection: the groups stay; a deleted member is skipped, a group of only deleted
     // members offers nothing.
     hm.ClearSelection();
     hm.DeleteHandle(a->GetHID());
     ASSERT_TRUE(hm.GetSelection().FocusNextGroup(x, z));
-    EXPECT_FLOAT_EQ(x, c->m_Position.x);
+    EXPECT_FLOAT_EQ(x, c->GetPosition().x);
     hm.DeleteHandle(b->GetHID());
     EXPECT_FALSE(hm.GetSelection().FocusNextGroup(x, z));
 }

@@ -54,7 +54,7 @@ protected:
     CHandle& Unit(int32_t slot, Fixed x, Fixed z, Fixed facing = 0)
     {
         auto handle = std::make_unique<CHandle>(nullptr, MakeHID(slot, 0, 1));
-        handle->m_Pos = CPoint3D(CPoint2D(x, z), 0);
+        handle->StorePos(CPoint3D(CPoint2D(x, z), 0));
         HandleProbe(*handle).m_Direction = facing;
         CHandle& unit = *handle;
         m_Search.m_Units[unit.GetHID()] = &unit;
@@ -102,7 +102,7 @@ TEST_F(BStar2Fixture, TurnsGoToTheUnitThatWaitedLongest)
     m_Search.NewTick();
     ASSERT_TRUE(m_Search.RequestTurn(a.GetHID()));
     // A's target is where it stands: the search ends in its first call.
-    EXPECT_EQ(m_Search.StartSearch(speed, BStarSpec::ForTarget(a, 0, a.m_Pos, false, ONE, false)), BSTAR_GOAL);
+    EXPECT_EQ(m_Search.StartSearch(speed, BStarSpec::ForTarget(a, 0, a.GetPos(), false, ONE, false)), BSTAR_GOAL);
     EXPECT_FALSE(m_Search.RequestTurn(b.GetHID())) << "one search per object and tick";
     std::vector<BStarStep> steps;
     m_Search.GetWaypoints(steps);
@@ -172,7 +172,7 @@ TEST_F(BStar2Fixture, TurnOrderTable)
                 ++p;
                 break;
             case 's':
-                EXPECT_EQ(search.StartSearch(speed, BStarSpec::ForTarget(unit, 0, unit.m_Pos, false, ONE, false)),
+                EXPECT_EQ(search.StartSearch(speed, BStarSpec::ForTarget(unit, 0, unit.GetPos(), false, ONE, false)),
                           BSTAR_GOAL);
                 break;
             case 'S':
@@ -224,7 +224,7 @@ TEST_F(BStar2Fixture, GoalRadiusIsRaisedToTwoThirdsOfAStep)
         EXPECT_EQ(steps.back().m_status, STEP_SEARCH_LAST);
         if (test.atOnce) {
             ASSERT_EQ(steps.size(), 1u) << "one step at the start";
-            EXPECT_EQ(steps[0].m_pos, unit.m_Pos);
+            EXPECT_EQ(steps[0].m_pos, unit.GetPos());
             EXPECT_EQ(m_Search.GetNodeCount(), 1);
         }
     }
@@ -245,7 +245,7 @@ TEST_F(BStar2Fixture, WalksAroundAWallToTheTarget)
     EXPECT_GT(calls, 1) << "800 expansions per call are not enough for this detour";
     std::vector<BStarStep> steps;
     ASSERT_TRUE(m_Search.GetWaypoints(steps));
-    EXPECT_EQ(steps.front().m_pos, unit.m_Pos);
+    EXPECT_EQ(steps.front().m_pos, unit.GetPos());
     EXPECT_LE(PointDistance(steps.back().m_pos, target), ONE);
     bool aroundTheEnd = false;
     for (const BStarStep& s : steps) {
@@ -299,7 +299,7 @@ TEST_F(BStar2Fixture, EscapeFromABlockedPlace)
     ASSERT_EQ(RunToEnd(speed, BStarSpec::ForEscape(unit, 0, false)), BSTAR_COST_REACHED);
     std::vector<BStarStep> steps;
     ASSERT_TRUE(m_Search.GetWaypoints(steps));
-    EXPECT_EQ(steps.front().m_pos, unit.m_Pos);
+    EXPECT_EQ(steps.front().m_pos, unit.GetPos());
     EXPECT_EQ(m_Costs.m_Cost(steps.back().m_pos.m_x, steps.back().m_pos.m_z), 0) << "ends outside";
     EXPECT_EQ(steps.front().m_speed, ONE / 4) << "walked at the unit's own speed";
 }

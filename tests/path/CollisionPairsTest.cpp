@@ -39,7 +39,7 @@ protected:
     void Place(CHandle* h, const CPoint2D& p)
     {
         Grid().RemoveHandle(h);
-        h->m_Pos = CPoint3D(p, 0);
+        h->StorePos(CPoint3D(p, 0));
         h->SetRasterPos({FixedToInt(p.m_x), FixedToInt(p.m_z)});
         Grid().AddHandle(h);
     }

@@ -301,7 +301,7 @@ TEST(NearestReachablePlanner, GameObjectTargetWithoutBehaviours)
             planner.SetCell(PATH_MASK_ALL, c, r, true);
     planner.BuildPlanes(PATH_MASK_ALL);
     CHandle object(nullptr, MakeHID(1, 0, 1));
-    object.m_Pos = CPoint3D(CellMiddle(10, 8), 0);
+    object.StorePos(CPoint3D(CellMiddle(10, 8), 0));
     const CallTarget band = BandRecord(0, IntToFixed(5));
     int c = 10, r = 8;
     ASSERT_TRUE(planner.FindNearestReachable(0, CellMiddle(1, 8), c, r, -1, &band, &object));

@@ -43,7 +43,7 @@ protected:
         ASSERT_TRUE(Load(effects.GetManager(), kGlow, ParticleEffect("LOOP 1\nDURATION 1\nEMIT 5\nLIFE 0.5\n")));
         soldier = world.Create(GUID_SOLDIER, 1);
         ASSERT_NE(soldier, nullptr);
-        soldier->m_Position = Vector3(100, 0, 200);
+        soldier->StorePosition(Vector3(100, 0, 200));
         soldier->SetYRot(kPi);
     }
     GameClock clock;
@@ -60,7 +60,7 @@ TEST_F(CarriedWorldEffects, StartsTurnedWithTheObjectAndFollowsIt)
     ASSERT_NE(glow->GetEffect(), nullptr);
     // Turned half round: the offset points the other way.
     ExpectNear(glow->GetPosition(), Vector3(90, 5, 200));
-    soldier->m_Position = Vector3(300, 10, 50);
+    soldier->StorePosition(Vector3(300, 10, 50));
     effects.Advance(100);
     ASSERT_EQ(effects.GetLinkedEffect(soldier->GetHID(), id), glow);
     ExpectNear(glow->GetPosition(), Vector3(290, 15, 50));

@@ -467,12 +467,12 @@ TEST_F(DemoLevelPicture, AtTheStartAndAfter200Steps)
         ASSERT_FALSE(soldiers.empty());
         std::vector<CPoint3D> before;
         for (CHandle* soldier : soldiers)
-            before.push_back(soldier->m_Pos);
+            before.push_back(soldier->GetPos());
         for (int i = 0; i < kSteps; ++i)
             engine.GameTick();
         int moved = 0;
         for (size_t i = 0; i < soldiers.size(); ++i)
-            moved += soldiers[i]->m_Pos.m_x != before[i].m_x || soldiers[i]->m_Pos.m_z != before[i].m_z ? 1 : 0;
+            moved += soldiers[i]->GetPos().m_x != before[i].m_x || soldiers[i]->GetPos().m_z != before[i].m_z ? 1 : 0;
         EXPECT_EQ(moved, int(soldiers.size())) << "every ordered soldier walks";
         SetAnimationClock(uint32_t(kSteps * GAME_STEP_MS));
         DrawFrame(engine, *m_Device);

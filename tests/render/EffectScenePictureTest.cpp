@@ -193,7 +193,7 @@ TEST_F(EffectPictures, BurningHouseWalkingDustFootprintsAndSelectionRing)
     // others walk close behind and would hide the ring under one further back.
     CHandle* front = soldiers[0];
     for (CHandle* soldier : soldiers)
-        if (soldier->m_Position.z < front->m_Position.z)
+        if (soldier->GetPosition().z < front->GetPosition().z)
             front = soldier;
     hm.SelectHandle(front, false);
 
@@ -233,7 +233,7 @@ TEST_F(EffectPictures, BurningHouseWalkingDustFootprintsAndSelectionRing)
 
     // Close to the walkers: dust where their feet land, prints on the grass, and the ring under
     // the selected soldier (drawn with the object markers): compare with the soldier unselected.
-    const Vector3 feet = front->m_Position;
+    const Vector3 feet = front->GetPosition();
     engine.GetCamera()->SetView(Vector3(feet.x - 200.0f, feet.y + 550.0f, feet.z - 650.0f), feet);
     engine.OnCameraChanged();
     // The named effects other code plays by name and position: a hit spark, an arrow's trail.
@@ -300,16 +300,17 @@ TEST_F(EffectPictures, CollapseDustRisesAtTheHitZones)
     EXPECT_EQ(effects->GetCollapseDust(house->GetHID()).size(), dust.size()) << "still running";
     // The collapsing house sinks into the ground; its cloud stays where it stood. (Its drawn
     // position only, and it is put back for the picture.)
-    house->m_Position.y -= 800.0f;
+    const Vector3 stood = house->GetPosition();
+    house->StorePosition({stood.x, stood.y - 800.0f, stood.z});
     Frame(engine, true);
-    house->m_Position.y += 800.0f;
+    house->StorePosition({stood.x, stood.y - 800.0f + 800.0f, stood.z});
     for (size_t i = 0; i < dust.size(); ++i)
         EXPECT_FLOAT_EQ(dust[i]->GetPosition().y, where[i].y) << i;
     const refpic::Picture with = Frame(engine, true);
     const refpic::Picture without = Frame(engine, false);
     refpic::WritePpm(std::string(KORVANTH_BINARY_DIR) + "/effects_collapse_gl.ppm", with);
     // The cloud hides most of the house up to its roof.
-    const Vector3 at = house->m_Position;
+    const Vector3 at = house->GetPosition();
     EXPECT_GT(Differing(with, without, Screen(Vector3(at.x, at.y + 150.0f, at.z)), 30), 2000);
     ComparePicture(with, "effects_collapse_gl.ppm");
 }

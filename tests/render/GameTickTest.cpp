@@ -403,7 +403,7 @@ TEST(GamePause, TogglePauseTellsThePeersAndSpecialModesIgnoreIt)
     EXPECT_FALSE(engine.IsPaused());
     EXPECT_EQ(net.sent, (std::vector<std::vector<int32_t>>{{NETMSG_PAUSE, 1, 1}, {NETMSG_PAUSE, 1, 0}}));
 
-    engine.m_GameType = GAMETYPE_NO_CONTROL;
+    engine.SetGameType(GAMETYPE_NO_CONTROL);
     engine.TogglePause();
     engine.PauseGame();
     EXPECT_FALSE(engine.IsPaused());
@@ -515,7 +515,7 @@ TEST(GameEnd, RulesAreFirstAskedAtTheTwentiethStep)
     ASSERT_TRUE(folder.Write("victory.ini", "GAMETYPE 0\nNATION 0\nOR\nCHECKPLAYERID 2\n"
                                             "RESOURCEGREATERTHAN 0 100\n/OR\n/NATION\n"));
     ClockedGame game;
-    game.engine.m_GameType = GAMETYPE_SKIRMISH;
+    game.engine.SetGameType(GAMETYPE_SKIRMISH);
     ASSERT_TRUE(game.engine.GetDefeatChecker()->Load(folder.File("defeat.ini"), &game.engine));
     ASSERT_TRUE(game.engine.GetVictoryChecker()->Load(folder.File("victory.ini"), &game.engine));
     CHandleManager& hm = *game.engine.GetHandleManager();

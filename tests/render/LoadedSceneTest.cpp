@@ -80,7 +80,7 @@ TEST(LoadedScene, ObjectsComeBackWithRenderHandlesAndSnapshotsAndAreDrawnAsBefor
     std::vector<std::string> after = FrameCalls(scene, *device);
     EXPECT_NE(after, empty);
     // The tree sways a step every frame: its world matrix is not the one drawn before.
-    const Vector3& at = hm.GetHandle(tree, false)->m_Position;
+    const Vector3& at = hm.GetHandle(tree, false)->GetPosition();
     std::ostringstream place;
     place << " | " << at.x << " " << at.y << " " << at.z << " 1])";
     const auto isTree = [&](const std::string& call) {

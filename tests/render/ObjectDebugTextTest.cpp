@@ -70,7 +70,7 @@ TEST(ObjectDebugTexts, EachPassWritesItsTextOnlyWhenAsked)
     context.m_DebugTexts.clear();
     soldier->GetRenderHandle()->Draw(RENDERPASS_MAIN | RENDERPASS_DEBUG_AI);
     ASSERT_EQ(context.m_DebugTexts.size(), 2u);
-    const Vector3 at = soldier->m_Position;
+    const Vector3 at = soldier->GetPosition();
     EXPECT_NEAR(context.m_DebugTexts[1].m_Position.x, at.x, 1.0f);
     EXPECT_NEAR(context.m_DebugTexts[1].m_Position.z, at.z, 1.0f);
     const RasterPos& cell = soldier->GetRasterPos();

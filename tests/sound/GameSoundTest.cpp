@@ -99,8 +99,8 @@ Walk WalkWithSound(const std::string& name, bool sound)
         }
         if (sound) {
             // The camera looks at the soldier from behind and above.
-            Vector3 eye(soldier->m_Position.x - 800.0f, 1500.0f, soldier->m_Position.z - 800.0f);
-            w.manager.SetListener(eye, soldier->m_Position);
+            Vector3 eye(soldier->GetPosition().x - 800.0f, 1500.0f, soldier->GetPosition().z - 800.0f);
+            w.manager.SetListener(eye, soldier->GetPosition());
             w.manager.WorkerPass(100);
         }
     }

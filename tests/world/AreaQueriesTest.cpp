@@ -45,7 +45,7 @@ protected:
     {
         CHandle* h = level.CreateInCell(GUID_SOLDIER, 1, cx, cz);
         auto catcher = std::make_unique<MessageCatcher>(h);
-        catcher->m_Enabled = true;
+        catcher->StoreEnabled(true);
         caught = catcher.get();
         h->SetProperty(PROPERTY_WALKING, std::move(catcher));
         return h;

@@ -15,19 +15,19 @@ namespace {
 std::vector<uint8_t> StampLiterally(const CByteGrid& grid, int32_t x0, int32_t y0, const CBitGrid& mask, int32_t width,
                                     int32_t height, uint8_t value, bool overwrite)
 {
-    std::vector<uint8_t> cells = grid.m_ByteGrid;
+    std::vector<uint8_t> cells = grid.GetBytes();
     const auto clamp = [](int32_t v) { return v < 2 ? 2 : (v > 255 ? 256 : v); };
     width = clamp(width);
     height = clamp(height);
     for (int32_t j = 0; j < height; ++j)
         for (int32_t i = 0; i < width; ++i) {
             const int32_t x = x0 + i, y = y0 + j;
-            const int32_t sc = (width / 2 + i * mask.m_XSize) / width;
-            const int32_t sr = (height / 2 + j * mask.m_YSize) / height;
-            if (x < 0 || y < 0 || x >= grid.m_XSize || y >= grid.m_YSize || !mask.IsInside(sc, sr) ||
+            const int32_t sc = (width / 2 + i * mask.GetXSize()) / width;
+            const int32_t sr = (height / 2 + j * mask.GetYSize()) / height;
+            if (x < 0 || y < 0 || x >= grid.GetXSize() || y >= grid.GetYSize() || !mask.IsInside(sc, sr) ||
                 !mask.GetBit(sc, sr))
                 continue;
-            uint8_t& cell = cells[static_cast<size_t>(y * grid.m_XSize + x)];
+            uint8_t& cell = cells[static_cast<size_t>(y * grid.GetXSize() + x)];
             cell = overwrite ? value : static_cast<uint8_t>(cell | value);
         }
     return cells;
@@ -77,15 +77,18 @@ TEST(ByteGridStamp, MarksTheCellsOfThePlainRule)
         const CBitGrid mask = OddMask(c.maskW, c.maskH);
         CByteGrid grid;
         grid.Create(97, 83);
-        for (size_t i = 0; i < grid.m_ByteGrid.size(); ++i)
-            grid.m_ByteGrid[i] = static_cast<uint8_t>((i * 37) & 0x0F);
+        for (int32_t y = 0; y < grid.GetYSize(); ++y)
+            for (int32_t x = 0; x < grid.GetXSize(); ++x) {
+                const size_t i = static_cast<size_t>(y) * static_cast<size_t>(grid.GetXSize()) + static_cast<size_t>(x);
+                grid.Set(x, y, static_cast<uint8_t>((i * 37) & 0x0F));
+            }
         const std::vector<uint8_t> expected =
             StampLiterally(grid, c.x0, c.y0, mask, c.width, c.height, 0x40, c.overwrite);
         grid.StampMask(c.x0, c.y0, mask, c.width, c.height, 0x40, c.overwrite);
-        ASSERT_EQ(grid.m_ByteGrid.size(), expected.size());
+        ASSERT_EQ(grid.GetBytes().size(), expected.size());
         int32_t differing = 0;
         for (size_t i = 0; i < expected.size(); ++i)
-            differing += grid.m_ByteGrid[i] != expected[i] ? 1 : 0;
+            differing += grid.GetBytes()[i] != expected[i] ? 1 : 0;
         EXPECT_EQ(differing, 0);
     }
 }
@@ -104,7 +107,7 @@ TEST(ByteGridStamp, TheSameRunsStampGridsOfDifferentWidthsInTurn)
         grid.Create(width, 50);
         const std::vector<uint8_t> expected = StampLiterally(grid, 8, 11, mask, 25, 25, 0x04, false);
         grid.StampRuns(8, 11, runs, 0x04, false);
-        EXPECT_EQ(grid.m_ByteGrid, expected);
+        EXPECT_EQ(grid.GetBytes(), expected);
     }
 }
 

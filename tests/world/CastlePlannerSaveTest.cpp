@@ -4,6 +4,7 @@
 #include "support/ArchiveText.h"
 #include "support/LogCapture.h"
 #include "world/CastlePlanner.h"
+#include "support/CastlePlannerProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -35,24 +36,25 @@ std::string PlannerTextWith(std::string text, const std::string& from, const std
 std::unique_ptr<CCastlePlanner> PlannerUnderWay()
 {
     auto planner = std::make_unique<CCastlePlanner>(12, 40, 3, 4);
-    planner->m_Nation = 3;
+    CCastlePlannerProbe probe(*planner);
+    probe.m_Nation = 3;
     planner->SetPlanned(2, 1, true);
     planner->MarkMapCell(13, 38, true);
-    planner->m_ClickLists.push_back(std::make_unique<CCastlePlanner::ClickList>(CCastlePlanner::ClickList{{1, 2}}));
-    planner->m_ClickLists.push_back(nullptr);
-    planner->m_ClickLists.push_back(std::make_unique<CCastlePlanner::ClickList>(CCastlePlanner::ClickList{{4, 0}, {4, 3}}));
+    probe.m_ClickLists.push_back(std::make_unique<CCastlePlanner::ClickList>(CCastlePlanner::ClickList{{1, 2}}));
+    probe.m_ClickLists.push_back(nullptr);
+    probe.m_ClickLists.push_back(std::make_unique<CCastlePlanner::ClickList>(CCastlePlanner::ClickList{{4, 0}, {4, 3}}));
     planner->SetCurrentClickList(2);
-    planner->m_NumPatterns = 1;
-    planner->m_Patterns[0] = {5120, "walls/wall.ptn", 7};
-    planner->m_Height1 = 1.5f;
-    planner->m_StartPos = {3.25f, -1.0f};
-    planner->m_TmpMatrix.Resize(2, 1);
-    planner->m_TmpMatrix.GetCell(1, 0)->PID = 7;
-    planner->m_BackupMatrix.Resize(4, 3);
-    planner->m_LineState = 2;
-    planner->m_PositionList = {{13, 39, 1}, {15, 39, 0}};
-    planner->m_FirstPatternPos = {1, 2};
-    planner->m_upgrade = 1;
+    probe.m_NumPatterns = 1;
+    probe.m_Patterns[0] = {5120, "walls/wall.ptn", 7};
+    probe.m_Height1 = 1.5f;
+    probe.m_StartPos = {3.25f, -1.0f};
+    probe.m_TmpMatrix.Resize(2, 1);
+    probe.m_TmpMatrix.GetCell(1, 0)->PID = 7;
+    probe.m_BackupMatrix.Resize(4, 3);
+    probe.m_LineState = 2;
+    probe.m_PositionList = {{13, 39, 1}, {15, 39, 0}};
+    probe.m_FirstPatternPos = {1, 2};
+    probe.m_upgrade = 1;
     return planner;
 }
 } // namespace
@@ -66,19 +68,20 @@ TEST(CastlePlannerSave, APlannerComesBackAndSavesToTheSameText)
     ASSERT_TRUE(LoadPlanner(text, loaded)) << log.All();
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(SavePlanner(loaded), text);
-    EXPECT_EQ(loaded->m_Nation, 3);
+    EXPECT_EQ(loaded->GetNation(), 3);
     EXPECT_EQ(loaded->GetRows(), 3);
     EXPECT_EQ(loaded->GetColumns(), 4);
     EXPECT_TRUE(loaded->IsPlanned(2, 1));
     EXPECT_EQ(loaded->CountPlanned(), 1);
     EXPECT_TRUE(loaded->IsMapCellMarked(13, 38));
     EXPECT_FALSE(loaded->IsMapCellMarked(14, 38));
-    ASSERT_EQ(loaded->m_ClickLists.size(), 3u);
-    EXPECT_EQ(loaded->m_ClickLists[1], nullptr);
-    EXPECT_EQ(loaded->GetCurrentClickList(), loaded->m_ClickLists[2].get());
-    EXPECT_EQ(loaded->m_Patterns[0].filename, "walls/wall.ptn");
-    EXPECT_EQ(loaded->m_TmpMatrix.GetCell(1, 0)->PID, 7);
-    EXPECT_EQ(loaded->m_PositionList.back().x, 15);
+    CCastlePlannerProbe back(*loaded);
+    ASSERT_EQ(back.m_ClickLists.size(), 3u);
+    EXPECT_EQ(back.m_ClickLists[1], nullptr);
+    EXPECT_EQ(loaded->GetCurrentClickList(), back.m_ClickLists[2].get());
+    EXPECT_EQ(back.m_Patterns[0].filename, "walls/wall.ptn");
+    EXPECT_EQ(back.m_TmpMatrix.GetCell(1, 0)->PID, 7);
+    EXPECT_EQ(back.m_PositionList.back().x, 15);
 }
 
 TEST(CastlePlannerSave, TheCurrentClickListIsSetOnlyForAnIndexInRange)

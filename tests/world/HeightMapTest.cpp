@@ -150,7 +150,7 @@ TEST_F(HeightMapFixture, ObjectsEnterAndLeaveTheirCells)
 {
     WorldTestLevel level(32, 20);
     CHandle* house = level.CreateInCell(GUID_HOUSE, 1, 4, 4);
-    house->m_Pos = CPoint3D(CellCentre(4, 4), 0);
+    house->StorePos(CPoint3D(CellCentre(4, 4), 0));
     HandleProbe(*house).m_Direction = IntToFixed(90);
     const CPoint3D half(CPoint2D(FIXED_ONE, FIXED_ONE), FIXED_ONE); // cells 4..5 x 4..5, 2 high
     // A door dummy in cell (5, 4) stays free while the door is open.
@@ -167,7 +167,7 @@ TEST_F(HeightMapFixture, ObjectsEnterAndLeaveTheirCells)
     // Dying: the cells stay the house's, at height 0; no new cells are claimed.
     house->SetStatus(STATUS_DIED, true);
     map.RegisterHandleBox(*house, half, true, {});
-    house->m_Pos = CPoint3D(CellCentre(5, 4), 0);
+    house->StorePos(CPoint3D(CellCentre(5, 4), 0));
     map.RegisterHandleBox(*house, half, true, {});
     EXPECT_EQ(map.GetHeight(4, 4), 0);
     EXPECT_EQ(map.GetHID(4, 4), house->GetHID());
@@ -182,7 +182,7 @@ TEST_F(HeightMapFixture, ObjectsEnterAndLeaveTheirCells)
     // Over the map's edge: one warning per outside cell, the inside cells are taken.
     LogCapture log;
     house->SetStatus(STATUS_DIED, false);
-    house->m_Pos = CPoint3D(CPoint2D(0, FIXED_ONE / 2), 0);
+    house->StorePos(CPoint3D(CPoint2D(0, FIXED_ONE / 2), 0));
     map.RegisterHandleBox(*house, half, false, {});
     EXPECT_EQ(log.Count(LOG_WARNING), 2u);
     EXPECT_TRUE(log.Contains("CHeightMap::SetHeight nicht initialisiert oder Bereichs\xfc" "berschreitung festgestellt.\n"));

@@ -49,16 +49,16 @@ TEST(MapGrids, BitGridWordsPerRow)
         SCOPED_TRACE(std::to_string(c.x) + " x " + std::to_string(c.y));
         CBitGrid grid;
         ASSERT_TRUE(grid.Create(c.x, c.y, 1));
-        EXPECT_EQ(grid.m_IntXSize, c.perRow);
-        EXPECT_EQ(static_cast<int32_t>(grid.m_BitGrid.size()), c.words);
+        EXPECT_EQ(grid.GetIntXSize(), c.perRow);
+        EXPECT_EQ(static_cast<int32_t>(grid.GetWords().size()), c.words);
     }
     CBitGrid grid;
     grid.Create(33, 2, 1);
     grid.SetBit(32, 1, true);
-    EXPECT_EQ(grid.m_BitGrid[3], 1u);
+    EXPECT_EQ(grid.GetWords()[3], 1u);
     grid.SetBit(33, 1, true); // outside: nothing
     grid.SetBit(-1, 0, true);
-    EXPECT_EQ(grid.m_BitGrid[0] | grid.m_BitGrid[1] | grid.m_BitGrid[2], 0u);
+    EXPECT_EQ(grid.GetWords()[0] | grid.GetWords()[1] | grid.GetWords()[2], 0u);
 }
 
 TEST(MapGrids, StampScalesAndClips)
@@ -112,10 +112,10 @@ TEST(MapGrids, StampScalesAndClips)
     small.Create(10, 10);
     small.StampMask(-5, -5, full, 20, 20, 0x80, false);
     int32_t set = 0;
-    for (uint8_t cell : small.m_ByteGrid)
+    for (uint8_t cell : small.GetBytes())
         set += cell == 0x80;
     EXPECT_EQ(set, 100);
-    EXPECT_EQ(small.m_ByteGrid.size(), 100u);
+    EXPECT_EQ(small.GetBytes().size(), 100u);
 }
 
 TEST(MapGrids, IntersectMaskKeepsOnlyWhatBothHold)
@@ -207,12 +207,12 @@ TEST(MapGrids, SavedGridsMustHaveTheLevelsSize)
     CBitGrid smallerBits;
     smallerBits.Create(8, 3, 1);
     Load(savedBits, smallerBits);
-    EXPECT_EQ(smallerBits.m_XSize, 8);
-    EXPECT_EQ(smallerBits.m_BitGrid.size(), 3u);
+    EXPECT_EQ(smallerBits.GetXSize(), 8);
+    EXPECT_EQ(smallerBits.GetWords().size(), 3u);
     CByteGrid smallerBytes;
     smallerBytes.Create(2, 2);
     Load(savedBytes, smallerBytes);
-    EXPECT_EQ(smallerBytes.m_ByteGrid.size(), 4u);
+    EXPECT_EQ(smallerBytes.GetBytes().size(), 4u);
     EXPECT_EQ(smallerBytes.Get(1, 1), 0);
     EXPECT_EQ(log.Count(LOG_WARNING), 2u);
 

@@ -94,7 +94,7 @@ protected:
             }
             CHandle* h = level.CreateAt(guid, list, x, z);
             ASSERT_NE(h, nullptr);
-            h->m_ColRadius = random.Below(3) * 2048;
+            h->StoreColRadius(random.Below(3) * 2048);
             if (random.Below(4) == 0)
                 h->SetStatus(STATUS_MOVE, true);
             if (random.Below(10) == 0)
@@ -139,11 +139,11 @@ protected:
             const auto [ring, step, side] = VisitKey(dx, dz);
             if (ring > limit)
                 continue;
-            Fixed d = PointDistance(h->m_Pos, c);
+            Fixed d = PointDistance(h->GetPos(), c);
             if (outline && h->HasProperty(PROPERTY_BUILDING, true))
                 d = h->GetDistanceToPos(c); // a building's outline, tested with its footprint
-            else if (outline && h->m_ColRadius > 0)
-                d = std::max(0, d - h->m_ColRadius);
+            else if (outline && h->GetColRadius() > 0)
+                d = std::max(0, d - h->GetColRadius());
             if (d > radius || !h->Match(f.rule, f.player, nullptr))
                 continue;
             found.push_back({{ring, step, side, p.order}, d, h});
@@ -278,7 +278,7 @@ TEST_F(SectorGridQueries, MovedAndDeletedObjectsAreFoundOnlyWhereTheyAre)
     CHandle* mover = placed.front().handle;
     const HID hid = mover->GetHID();
     grid.RemoveHandle(mover);
-    mover->m_Pos = CPoint3D(CPoint2D(IntToFixed(200) + 2048, IntToFixed(100) + 2048), 0);
+    mover->StorePos(CPoint3D(CPoint2D(IntToFixed(200) + 2048, IntToFixed(100) + 2048), 0));
     mover->SetRasterPos({200, 100});
     grid.AddHandle(mover);
     std::vector<CHandle*> inCell;

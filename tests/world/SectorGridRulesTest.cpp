@@ -34,7 +34,7 @@ protected:
     void Place(CHandle* h, const CPoint2D& p)
     {
         Grid().RemoveHandle(h);
-        h->m_Pos = CPoint3D(p, 0);
+        h->StorePos(CPoint3D(p, 0));
         h->SetRasterPos({FixedToInt(p.m_x), FixedToInt(p.m_z)});
         h->SendMessage(CMessageBlock(PMSG_BUILDING_LAYOUTFOOTPRINT, {}));
         Grid().AddHandle(h);
@@ -110,7 +110,7 @@ TEST_F(SectorGridRules, MoversAreListedInTheCellsTheirRadiusCovers)
 {
     CHandle* soldier = level.CreateInCell(GUID_SOLDIER, 1, 10, 10);
     CHandle* house = level.CreateInCell(GUID_HOUSE, 1, 20, 20);
-    soldier->m_ColRadius = FIXED_ONE * 3 / 2 - 1; // (10.5 +- 1.5) covers cells 9..11
+    soldier->StoreColRadius(FIXED_ONE * 3 / 2 - 1); // (10.5 +- 1.5) covers cells 9..11
     Place(soldier, At(10, 10));
     for (int32_t z = 8; z <= 12; ++z)
         for (int32_t x = 8; x <= 12; ++x) {
@@ -138,7 +138,8 @@ TEST_F(SectorGridRules, OverlapAndPositionCosts)
 {
     CHandle* a = level.CreateInCell(GUID_HOUSE, 1, 10, 10);
     CHandle* b = level.CreateInCell(GUID_HOUSE, 2, 30, 30);
-    a->m_ColRadius = b->m_ColRadius = FIXED_ONE;
+    a->StoreColRadius(FIXED_ONE);
+    b->StoreColRadius(FIXED_ONE);
     a->SetColWarnRadius(2 * FIXED_ONE);
     b->SetColWarnRadius(2 * FIXED_ONE);
     const CPoint2D pa = At(10, 10);
@@ -202,8 +203,8 @@ TEST_F(SectorGridRules, APositionCostIsTheOverlapWithTheUnitInItsCells)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        other->m_ColRadius = c.otherRadius;
-        unit->m_ColRadius = c.unitRadius;
+        other->StoreColRadius(c.otherRadius);
+        unit->StoreColRadius(c.unitRadius);
         other->SetColWarnRadius(c.warn);
         unit->SetColWarnRadius(c.warn);
         Place(other, At(40, 40));
@@ -219,7 +220,8 @@ TEST_F(SectorGridRules, FriendsFollowTheDiplomacyOfTheirPlayers)
     CHandle* a = level.CreateInCell(GUID_HOUSE, 1, 10, 10);
     CHandle* b = level.CreateInCell(GUID_HOUSE, 2, 30, 30);
     CHandle* load = level.CreateInCell(GUID_HOUSE, 1, 40, 40);
-    a->m_ColRadius = b->m_ColRadius = FIXED_ONE;
+    a->StoreColRadius(FIXED_ONE);
+    b->StoreColRadius(FIXED_ONE);
     const CPoint2D p = At(10, 10);
     const int32_t full = Grid().GetOverlapCost(a, b, &p, &p, false, false);
     ASSERT_GT(full, 0);
@@ -272,7 +274,8 @@ TEST_F(SectorGridRules, APositionCostBetweenTwoWalkersUnderWayIsNothing)
     // neighbour that stands (or waits) while the unit walks, or any neighbour of a still unit.
     CHandle* unit = level.CreateInCell(GUID_SOLDIER, 1, 50, 50);
     CHandle* other = level.CreateInCell(GUID_SOLDIER, 2, 40, 40);
-    other->m_ColRadius = unit->m_ColRadius = FIXED_ONE / 2;
+    other->StoreColRadius(FIXED_ONE / 2);
+    unit->StoreColRadius(FIXED_ONE / 2);
     other->SetColWarnRadius(FIXED_ONE / 2);
     unit->SetColWarnRadius(FIXED_ONE / 2);
     Place(other, At(40, 40));
@@ -308,7 +311,8 @@ TEST_F(SectorGridRules, AWalkerThatChangesCellsIsFiledOnlyAtItsNewPlace)
     // the new ones, once in each cell its disc covers.
     CHandle* soldier = level.CreateInCell(GUID_SOLDIER, 1, 10, 10);
     CHandle* neighbour = level.CreateInCell(GUID_SOLDIER, 1, 14, 10);
-    soldier->m_ColRadius = neighbour->m_ColRadius = FIXED_ONE * 3 / 4;
+    soldier->StoreColRadius(FIXED_ONE * 3 / 4);
+    neighbour->StoreColRadius(FIXED_ONE * 3 / 4);
     Place(soldier, At(10, 10));
     Place(neighbour, At(14, 10));
     struct Case {

@@ -56,7 +56,7 @@ protected:
     void Place(CHandle* h, int32_t cx, int32_t cz)
     {
         Grid().RemoveHandle(h);
-        h->m_Pos = CPoint3D(CPoint2D(IntToFixed(cx) + FIXED_ONE / 2, IntToFixed(cz) + FIXED_ONE / 2), 0);
+        h->StorePos(CPoint3D(CPoint2D(IntToFixed(cx) + FIXED_ONE / 2, IntToFixed(cz) + FIXED_ONE / 2), 0));
         h->SetRasterPos({cx, cz});
         Grid().AddHandle(h);
     }

@@ -255,7 +255,7 @@ bool CSimRun::Start(const SimRunOptions& options)
         if (ai) {
             // A skirmish of computer players: the named players are run by the AI, the rules of
             // the skirmish game type decide the end.
-            m_Game->m_GameType = GAMETYPE_SKIRMISH;
+            m_Game->SetGameType(GAMETYPE_SKIRMISH);
             for (int32_t index : options.aiPlayers) {
                 CPlayer* player = m_Game->GetPlayer(index);
                 if (!player || !player->IsPlayerActive()) {

@@ -147,7 +147,7 @@ void CPropertyBuilding::LayoutFootprint()
     if (GetExitPoint(exit)) {
         m_MeetingPoint = exit;
     } else {
-        m_MeetingPoint = owner->m_Pos;
+        m_MeetingPoint = owner->GetPos();
         m_MeetingPoint.m_z = WrapSub(m_MeetingPoint.m_z, IntToFixed(kMeetingPointBehind));
     }
     // First what it replaces or puts to sleep: their cells are freed before this one takes them.
@@ -175,7 +175,7 @@ void CPropertyBuilding::DoGameTick(int32_t ms)
     CHandleManager* hm = m_Handle->GetHandleManager();
     if (m_MeetingTarget != -1) {
         if (CHandle* target = hm ? hm->GetHandle(m_MeetingTarget, false) : nullptr)
-            m_MeetingPoint = target->m_Pos;
+            m_MeetingPoint = target->GetPos();
         else
             m_MeetingTarget = -1;
     }

@@ -46,7 +46,7 @@ void CPropertyBuilding::StartBuild()
 {
     CHandle* owner = GetHandle();
     owner->SetXRot(0.0f);
-    owner->SetPosition(owner->m_Pos, true, false);
+    owner->SetPosition(owner->GetPos(), true, false);
     owner->SetShowStatus(kShowSite);
     owner->SetBuildProgress(kSiteProgress);
     owner->SetFireStatus(0);
@@ -289,7 +289,7 @@ int32_t CPropertyBuilding::OnDestroy()
 int32_t CPropertyBuilding::OnCollapseMove(CMessageBlock& msg)
 {
     m_DyingCounter = msg.Param(1);
-    const Vector3& at = GetHandle()->m_Position;
+    const Vector3& at = GetHandle()->GetPosition();
     m_MoveStart[0] = at.x;
     m_MoveStart[1] = at.y;
     m_MoveStart[2] = at.z;
@@ -307,7 +307,9 @@ void CPropertyBuilding::DoFrameTick(int32_t ms)
     const int32_t dt = std::min(ms, m_DyingCounter);
     m_MoveTime += static_cast<float>(dt) * 0.001f;
     // Only the drawn model sinks; the simulation's position stays.
-    owner->m_Position.y = m_MoveStart[1] + m_MoveTime * m_MoveTime * m_Acceleration;
+    Vector3 drawn = owner->GetPosition();
+    drawn.y = m_MoveStart[1] + m_MoveTime * m_MoveTime * m_Acceleration;
+    owner->StorePosition(drawn);
     owner->UpdateWorldMatrix();
     m_DyingCounter -= dt;
     if (m_DyingCounter <= 0)

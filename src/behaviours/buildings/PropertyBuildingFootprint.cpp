@@ -66,8 +66,8 @@ void CPropertyBuilding::InitFootprint()
     CHandle* owner = GetHandle();
     BuildingRect area;
     if (!owner->GetCellRect(area.left, area.top, area.right, area.bottom)) {
-        area.left = area.right = FixedToInt(owner->m_Pos.m_x);
-        area.top = area.bottom = FixedToInt(owner->m_Pos.m_z);
+        area.left = area.right = FixedToInt(owner->GetPos().m_x);
+        area.top = area.bottom = FixedToInt(owner->GetPos().m_z);
     }
     // The grid holds at most 18 x 18 cells; a larger box is cut at its far sides.
     area.right = std::min(area.right, area.left + GRID_INNER - 1);
@@ -166,7 +166,7 @@ bool CPropertyBuilding::GetExitPoint(CPoint3D& point) const
 {
     CHandle* owner = GetHandle();
     if (!owner->GetDummyPoint("ausgang", point)) {
-        point = owner->m_Pos;
+        point = owner->GetPos();
         return false;
     }
     CHandleManager* hm = owner->GetHandleManager();
@@ -186,8 +186,8 @@ int32_t CPropertyBuilding::OnGetNearestPos(CMessageBlock& msg)
 {
     CHandle* owner = GetHandle();
     if (m_ParkingLots.empty()) {
-        msg.SetParam(0, owner->m_Pos.m_x);
-        msg.SetParam(1, owner->m_Pos.m_z);
+        msg.SetParam(0, owner->GetPos().m_x);
+        msg.SetParam(1, owner->GetPos().m_z);
         msg.SetParam(2, -1);
         return -1;
     }
@@ -289,7 +289,7 @@ int32_t CPropertyBuilding::OnSetMeetingPoint(CMessageBlock& msg)
     CHandleManager* hm = GetHandle()->GetHandleManager();
     if (msg.Param(0) == -1) {
         if (CHandle* target = hm ? hm->GetHandle(msg.Param(1), false) : nullptr) {
-            m_MeetingPoint = target->m_Pos;
+            m_MeetingPoint = target->GetPos();
             m_MeetingTarget = msg.Param(1);
         }
         return 0;

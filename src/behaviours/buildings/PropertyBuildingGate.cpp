@@ -250,7 +250,7 @@ void CPropertyBuilding::SetDown()
     m_ParkingLots.clear();
     GenerateParkingLots(m_TestGrid, WrapSub(IntToFixed(area.left), kHalf), WrapSub(IntToFixed(area.top), kHalf),
                         m_ParkingLots);
-    m_MeetingPoint = owner->m_Pos;
+    m_MeetingPoint = owner->GetPos();
     m_MeetingPoint.m_z = WrapSub(m_MeetingPoint.m_z, kMeetingBehind);
     m_MeetingTarget = -1;
     m_IsSleeping = false;

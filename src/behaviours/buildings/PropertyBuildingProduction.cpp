@@ -238,7 +238,7 @@ bool CPropertyBuilding::StartItem()
     CHandle* owner = GetHandle();
     CHandleManager* hm = owner->GetHandleManager();
     const int32_t list = owner->GetHandleList();
-    const int32_t cell = (FixedToInt(owner->m_Pos.m_x) << 16) | (FixedToInt(owner->m_Pos.m_z) & 0xFFFF);
+    const int32_t cell = (FixedToInt(owner->GetPos().m_x) << 16) | (FixedToInt(owner->GetPos().m_z) & 0xFFFF);
     if (!hm || !hm->CanAfford(list, m_MakeGuid, m_IsMsgSent, cell)) {
         m_IsMsgSent = true;
         m_MakeTime = m_MakeStartTime = 0;
@@ -266,7 +266,7 @@ CHandle* CPropertyBuilding::CreateUnit(GUID guid, int32_t handleList, int32_t st
     request.flags = kCreateUnitFlags;
     request.guid = guid;
     request.handleList = handleList;
-    request.position = building->m_Position;
+    request.position = building->GetPosition();
     request.color = building->GetColorID();
     CHandle* unit = hm->CreateHandle(request, "");
     if (!unit)
@@ -285,7 +285,7 @@ CHandle* CPropertyBuilding::CreateUnit(GUID guid, int32_t handleList, int32_t st
         // Without an exit the unit steps out at the building's outline on its meeting-point side.
         CMessageBlock outline(PMSG_BUILDING_GETOUTLINEPOINT, {m_MeetingPoint.m_x, m_MeetingPoint.m_z});
         OnGetOutlinePoint(outline);
-        CPoint3D at = building->m_Pos;
+        CPoint3D at = building->GetPos();
         at.m_x = outline.Param(0);
         at.m_z = outline.Param(1);
         CPoint2D free;
@@ -340,7 +340,7 @@ int32_t CPropertyBuilding::SendToMeetingPoint(HID hid)
             return 1;
         }
     }
-    if (unit->m_Pos.m_x == m_MeetingPoint.m_x && unit->m_Pos.m_z == m_MeetingPoint.m_z)
+    if (unit->GetPos().m_x == m_MeetingPoint.m_x && unit->GetPos().m_z == m_MeetingPoint.m_z)
         return 1;
     // Units made one after another spread round the point instead of queueing for one spot.
     CPoint2D goal(m_MeetingPoint.m_x, m_MeetingPoint.m_z);

@@ -134,7 +134,7 @@ void CPropertyConstructBuilding::OnStartBuilding()
         LogDebug("Jetzt wird konstruiert...\n");
     }
     if (target)
-        m_BuildingPos = target->m_Pos;
+        m_BuildingPos = target->GetPos();
     m_Handle->SetAnimation(m_ConstructAnim, 128.0f, false, true, false);
 }
 
@@ -151,8 +151,8 @@ void CPropertyConstructBuilding::BuildStep()
     const int32_t morale = player >= 0 && player < 8 && hm ? hm->GetEconomy().WorkerPool().GetMorale(player) : 0;
     const int32_t amount = m_ConstructSpeed + m_ConstructSpeed * (morale - kNeutralMorale) / 100;
     int32_t answer = 0;
-    const bool inPlace = target->m_Pos.m_x == m_BuildingPos.m_x && target->m_Pos.m_z == m_BuildingPos.m_z &&
-                         target->m_Pos.m_y == m_BuildingPos.m_y;
+    const bool inPlace = target->GetPos().m_x == m_BuildingPos.m_x && target->GetPos().m_z == m_BuildingPos.m_z &&
+                         target->GetPos().m_y == m_BuildingPos.m_y;
     if (inPlace && target->HasProperty(PROPERTY_BUILDING, false)) {
         CMessageBlock step(PMSG_BUILDING_BUILDTICK, {amount, 0});
         answer = target->SendMessage(step);

@@ -10,8 +10,7 @@
 
 class CHandle;
 
-class CAttackInfo : public CSerializable {
-public:
+struct CAttackInfo : public CSerializable {
     // "AttackerHID", "AttackerGUID", "AttackerStatus", "AttackerFightRange", "AttackPoints",
     // "AttackerPos", "m_PrimaryAttack", "m_FireAttack", "m_PestAttack", "m_TargetPos".
     bool Serialize(CTextArchive& archive) override;

@@ -234,7 +234,7 @@ void CPestCloudParticle::UpdateFrame(int32_t)
     if (m_Type == PEST_ON_UNIT || m_Type == PEST_ON_CARRIER)
         if (const CHandle* unit = Unit()) {
             const Vector3 up = ToWorld(m_relHeight);
-            p = Vector3(unit->m_Position.x + up.x, unit->m_Position.y + up.y, unit->m_Position.z + up.z);
+            p = Vector3(unit->GetPosition().x + up.x, unit->GetPosition().y + up.y, unit->GetPosition().z + up.z);
         }
     if (m_EffectId == 0) {
         m_EffectId = effects->StartCarriedEffect(m_EffectFile, p);

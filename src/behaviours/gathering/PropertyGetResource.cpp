@@ -228,7 +228,7 @@ void CPropertyGetResource::EndDelivery()
     if (hm && list == hm->GetLocalPlayer()) {
         const uint32_t colour = kind >= LOAD_WOOD && kind <= LOAD_WATER ? kDeliveryColour[kind] : kOtherDeliveryColour;
         // From where the unit is drawn, its height on the ground included.
-        Vector3 above = m_Handle->m_Position;
+        Vector3 above = m_Handle->GetPosition();
         above.y += kDeliveryNumberHeight;
         hm->GetEconomy().Feedback().ShowWorldNumber(amount, colour, above);
     }

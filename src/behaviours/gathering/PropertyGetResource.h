@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-class COrder;
+struct COrder;
 
 // What differs between the gatherers (fixed per class, not saved).
 struct GatherIds {

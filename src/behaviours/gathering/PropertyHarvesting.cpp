@@ -223,7 +223,7 @@ void CPropertyHarvesting::HarvestStep()
         m_Handle->SetStatus(STATUS_QUARTERED, false);
     m_AnimCount = 0;
     ClearEvents(kHarvestGroup);
-    m_Handle->m_IgnoreHID = 0;
+    m_Handle->StoreIgnoreHID(0);
     m_Handle->IssueOrder(COrder(CMessageBlock(PMSG_PTTOPT_CHECKPOS, {}), CMessageBlock(PMSG_HARVESTING_DELIVER, {HID_INVALID}),
                                 HID_INVALID, CMessageBlock(PMSG_HARVESTING_ABORT, {}), HID_INVALID));
     m_Handle->SetIgnoreHID(HID_INVALID);

@@ -146,7 +146,7 @@ void CPropPtToPtWalking::ReadTypeValues(const CValueArray* values)
     m_SpeedInfo.SetCruisingSpeed(FixedDiv(m_Handle->GetValues().GetCurrent(kValueSpeed), WALK_SPEED_UNITS));
     m_SpeedInfo.SetCurSpeed(m_SpeedInfo.m_IsRunning ? WrapMul(2, m_SpeedInfo.m_CruisingSpeed) : m_SpeedInfo.m_CruisingSpeed);
     m_SpeedInfo.m_InstantTurn = true;
-    m_HowManyAttackersBeforeSurrounded = WrapMul(m_Handle->m_ColRadius, 4) / 512;
+    m_HowManyAttackersBeforeSurrounded = WrapMul(m_Handle->GetColRadius(), 4) / 512;
     // The world effects dress the unit's dummies once they see its model.
 }
 
@@ -196,7 +196,7 @@ void CPropPtToPtWalking::DoGameTick(int32_t ms)
     case WALK_WALKING:
         if (m_SpeedInfo.m_IsRunning || HasMatchBits(MATCH_WALK_RUN_SOUND))
             if (IWalkPresentation* out = GetWalkPresentation())
-                out->PlayActionSound(kActionRun, kChannelRun, m_Handle->m_Position, m_Handle->GetTypeGUID());
+                out->PlayActionSound(kActionRun, kChannelRun, m_Handle->GetPosition(), m_Handle->GetTypeGUID());
         DoWalk();
         break;
     case WALK_WAIT_UNIT:
@@ -225,7 +225,7 @@ void CPropPtToPtWalking::DoGameTick(int32_t ms)
     ProcessCollisions();
     if ((HasMatchBits(MATCH_WALK_STEP_SOUND) || !HasMatchBits(MATCH_WALK_SILENT)) && m_Handle->HasStatus(STATUS_MOVE))
         if (IWalkPresentation* out = GetWalkPresentation())
-            out->PlayActionSound(kActionMove, kChannelMove, m_Handle->m_Position, m_Handle->GetTypeGUID());
+            out->PlayActionSound(kActionMove, kChannelMove, m_Handle->GetPosition(), m_Handle->GetTypeGUID());
     if (m_CurMorale < m_Morale * 100) {
         const int32_t before = m_CurMorale / 100;
         m_CurMorale += kMoraleStep;

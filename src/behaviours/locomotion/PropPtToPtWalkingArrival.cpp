@@ -35,7 +35,7 @@ Fixed CPropPtToPtWalking::GetEffectiveGoalRadius(Fixed radius) const
 {
     if (radius >= m_SpeedInfo.m_DefaultSpeed / 2)
         return radius;
-    return std::max(m_Handle->m_ColRadius, WALK_QUARTER_CELL);
+    return std::max(m_Handle->GetColRadius(), WALK_QUARTER_CELL);
 }
 
 void CPropPtToPtWalking::SetFaceDirectionFrom(const CPoint2D& point, Fixed direction)
@@ -184,7 +184,7 @@ void CPropPtToPtWalking::SetPlaneNxN(int32_t a)
         a = PlaneForMoveFlags(m_MatchInt >> 8);
     } else if (a < 0) {
         const int32_t base = PlaneDefinition(m_PPHandleNxN) & kFootprintMask;
-        const Fixed r = m_Handle->m_ColRadius, v = m_SpeedInfo.m_CruisingSpeed;
+        const Fixed r = m_Handle->GetColRadius(), v = m_SpeedInfo.m_CruisingSpeed;
         const int32_t footprint = r < WrapSub(FIXED_HALF, v) ? 0x1 : (r < WrapSub(FIXED_ONE, v) ? 0x2 : 0x4);
         const int32_t wanted = base | footprint;
         a = -1;

@@ -98,7 +98,7 @@ bool CPropPtToPtWalking::FindAttackPosition(CHandle* quarry, bool attack, CPoint
     if (attack) {
         Fixed minimum = 0, maximum = 0;
         GetAttackRange(true, minimum, maximum);
-        const Fixed radii = WrapAdd(m_Handle->m_ColRadius, quarry->m_ColRadius);
+        const Fixed radii = WrapAdd(m_Handle->GetColRadius(), quarry->GetColRadius());
         Fixed inner = minimum;
         if (inner > 0)
             inner = WrapAdd(inner, radii);
@@ -135,7 +135,7 @@ bool CPropPtToPtWalking::FindAttackPosition(CHandle* quarry, bool attack, CPoint
         const auto towardsOwn = [&](Fixed back) {
             return CPoint2D(WrapAdd(q.m_x, FixedMul(FixedCos(a), back)), WrapAdd(q.m_z, FixedMul(FixedSin(a), back)));
         };
-        *out = towardsOwn(WrapSub(WrapAdd(m_Handle->m_ColRadius, quarry->m_ColRadius), m_SpeedInfo.m_CurSpeed));
+        *out = towardsOwn(WrapSub(WrapAdd(m_Handle->GetColRadius(), quarry->GetColRadius()), m_SpeedInfo.m_CurSpeed));
         // The band counts both sizes, the shot's reach only the centres: a tethered shooter
         // standing between the two, whose quarry stands beyond its tether, steps in to its
         // reach; sent up to the quarry, its walk was refused at every search.
@@ -151,9 +151,9 @@ bool CPropPtToPtWalking::LineOfFire(Fixed distance, HID target, bool attack)
 {
     Fixed minimum = 0, maximum = WALK_QUARTER_CELL;
     GetAttackRange(attack, minimum, maximum);
-    if (distance > maximum || distance < WrapSub(minimum, m_Handle->m_ColRadius)) {
+    if (distance > maximum || distance < WrapSub(minimum, m_Handle->GetColRadius())) {
         WalkLog("Einheit au\xDF" "erhalb der Reichweite: min=%d < %d < %d=max\n",
-                 WrapSub(minimum, m_Handle->m_ColRadius) / 1024, distance / 1024, maximum / 1024);
+                 WrapSub(minimum, m_Handle->GetColRadius()) / 1024, distance / 1024, maximum / 1024);
         return false;
     }
     CHandleManager* manager = GetManager();
@@ -233,14 +233,14 @@ bool CPropPtToPtWalking::HeadForPoint(CPoint2D p, int32_t flags)
     Fixed minimum = 0, maximum = WALK_QUARTER_CELL;
     GetAttackRange(m_QuarryBeliefs.m_Attack, minimum, maximum);
     if (quarry && !m_Handle->IsInIgnoreRegion(&p)) {
-        const Fixed reach = WrapAdd(WrapAdd(m_Handle->m_ColRadius, quarry->m_ColRadius), minimum);
+        const Fixed reach = WrapAdd(WrapAdd(m_Handle->GetColRadius(), quarry->GetColRadius()), minimum);
         if (PointDistance(p, CPoint2D(quarry->GetPos())) < reach) {
             PathPlanner* planner = manager->World().GetPathPlanner();
             // The middle of the band in which the line-of-fire test finds the quarry in reach
             // (its distance counts from the quarry's edge, down to the range minus the walker's
             // size): a point further out would leave a standing quarry out of reach for good.
-            const Fixed band = (WrapAdd(WrapSub(minimum, m_Handle->m_ColRadius), maximum)) / 2;
-            const Fixed distance = std::max<Fixed>(WrapAdd(quarry->m_ColRadius, band), 0);
+            const Fixed band = (WrapAdd(WrapSub(minimum, m_Handle->GetColRadius()), maximum)) / 2;
+            const Fixed distance = std::max<Fixed>(WrapAdd(quarry->GetColRadius(), band), 0);
             const CPoint2D q(quarry->GetPos());
             const Fixed start = p == q ? m_Handle->GetAbsoluteDirection() : q.AngleTo(p);
             const uint16_t region =

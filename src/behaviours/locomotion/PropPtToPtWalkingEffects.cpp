@@ -203,7 +203,7 @@ bool CPropPtToPtWalking::IsOnLand() const
     const ITerrainGround* terrain = engine ? engine->GetTerrainGround() : nullptr;
     if (!terrain)
         return true;
-    const Vector3& world = m_Handle->m_Position;
+    const Vector3& world = m_Handle->GetPosition();
     return terrain->IsGroundAtOrAboveWater(world.x, world.y, world.z);
 }
 
@@ -239,7 +239,7 @@ int32_t CPropPtToPtWalking::ChooseFootprintType() const
 
 void CPropPtToPtWalking::ShowInWater(IWalkPresentation& fx, bool moving)
 {
-    const Vector3& world = m_Handle->m_Position;
+    const Vector3& world = m_Handle->GetPosition();
     if (HasMatchBits(MATCH_WALK_BOAT)) {
         const std::string folder = HasMatchBits(MATCH_WALK_CANOE) ? "data/effects/Kanu" : "data/effects/";
         if (!moving) {
@@ -310,7 +310,7 @@ void CPropPtToPtWalking::UpdateWalkEffects()
         m_FootprintType = ChooseFootprintType();
     const int32_t side = m_Speed.m_LeftRight % 2;
     if (m_FootprintType != 0) {
-        fx->AddFootprint(m_Handle->m_Position, m_Handle->GetYRot(), side, m_FootprintType);
+        fx->AddFootprint(m_Handle->GetPosition(), m_Handle->GetYRot(), side, m_FootprintType);
         return;
     }
     CPoint3D point;

@@ -42,7 +42,7 @@ bool CPropPtToPtWalking::ClampTargetIntoMap(CPoint2D& point) const
     const int32_t xSize = manager->GetLevelXSize(), zSize = manager->GetLevelZSize();
     if (xSize <= 0 || zSize <= 0)
         return false;
-    const Fixed r = m_Handle->m_ColRadius;
+    const Fixed r = m_Handle->GetColRadius();
     const auto clampAxis = [r](Fixed& value, int32_t size) {
         const int32_t cell = FixedToInt(value);
         const int32_t clamped = std::clamp(cell, 0, size - 1);

@@ -38,7 +38,7 @@ bool CPropPtToPtWalking::ProjectPath(const CPoint2D& p)
         return false;
     }
     const auto blocked = [&](int32_t dx, int32_t dz) { return planner->GetCellCost(pc + dx, pr + dz, plane) != 0; };
-    const Fixed r = m_Handle->m_ColRadius;
+    const Fixed r = m_Handle->GetColRadius();
     const bool west = FixedToInt(WrapSub(p.m_x, r)) != pc;
     const bool east = FixedToInt(WrapAdd(p.m_x, r)) != pc;
     const bool south = FixedToInt(WrapSub(p.m_z, r)) != pr;

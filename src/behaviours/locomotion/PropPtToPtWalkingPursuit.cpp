@@ -74,7 +74,7 @@ bool CPropPtToPtWalking::PursueQuarry(bool force, bool keepGoing)
     Fixed minimum = 0, maximum = WALK_QUARTER_CELL;
     if (!GetAttackRange(q.m_Attack, minimum, maximum))
         minimum = maximum = 0;
-    const bool near = attackingFar ? apart < WrapAdd(WrapAdd(m_Handle->m_ColRadius, quarry->m_ColRadius), maximum)
+    const bool near = attackingFar ? apart < WrapAdd(WrapAdd(m_Handle->GetColRadius(), quarry->GetColRadius()), maximum)
                                    : apart < WrapAdd(WrapAdd(m_Handle->GetColWarnRadius(), quarry->GetColWarnRadius()),
                                                      FIXED_ONE);
     if (!force && !((due || near) && !m_Handle->HasStatus(STATUS_WALK_WAITING)))
@@ -261,7 +261,7 @@ bool CPropPtToPtWalking::ReplaceQuarry(HID oldHID, HID newHID)
     m_QuarryBeliefs.m_QuarryHID = newHID;
     if (GetSuccessMessage() && GetSuccessMessageTarget() == oldHID)
         SetSuccessMessage(COrder(CMessageBlock(), GetSuccessMessage(), newHID, std::nullopt, HID_INVALID));
-    if (m_Handle->m_IgnoreHID == oldHID)
+    if (m_Handle->GetIgnoreHID() == oldHID)
         m_Handle->SetIgnoreHID(newHID);
     return true;
 }

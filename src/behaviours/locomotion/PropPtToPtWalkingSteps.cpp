@@ -135,17 +135,17 @@ void CPropPtToPtWalking::ClipStepAtQuarry(CPoint2D& point) const
     // where it touches. An escort does not head for the quarry, and a far fighter stops at
     // its range.
     const CQuarryBeliefs& q = m_QuarryBeliefs;
-    if (q.m_QuarryHID == HID_INVALID || q.m_Escort || m_Plan.m_InObstacle || m_Handle->m_ColRadius <= 0 ||
+    if (q.m_QuarryHID == HID_INVALID || q.m_Escort || m_Plan.m_InObstacle || m_Handle->GetColRadius() <= 0 ||
         (q.m_Attack && m_Handle->HasProperty(PROPERTY_FIGHT_FAR, false)))
         return;
     CHandleManager* manager = GetManager();
     CHandle* quarry = manager ? manager->GetHandle(q.m_QuarryHID, true) : nullptr;
-    if (!quarry || quarry == m_Handle || quarry->m_ColRadius <= 0 || quarry->IsInIgnoreRegion() ||
+    if (!quarry || quarry == m_Handle || quarry->GetColRadius() <= 0 || quarry->IsInIgnoreRegion() ||
         m_Handle->IsInIgnoreRegion())
         return;
     const CPoint2D centre(quarry->GetPos());
     const CPoint2D from(m_Handle->GetPos());
-    const Fixed contact = m_Handle->m_ColRadius + quarry->m_ColRadius;
+    const Fixed contact = m_Handle->GetColRadius() + quarry->GetColRadius();
     if (PointDistance(point, centre) >= contact || PointDistance(from, centre) < contact)
         return;
     point = WalkContactPointOnLeg(from, point, centre, contact);
@@ -259,12 +259,13 @@ void CPropPtToPtWalking::ShowOnGround()
     const ITerrainGround* terrain = engine ? engine->GetTerrainGround() : nullptr;
     if (!terrain)
         return;
-    Vector3& world = m_Handle->m_Position;
+    Vector3 world = m_Handle->GetPosition();
     world.y = terrain->GetGroundHeight(world.x, world.y, world.z);
     const bool floats = (HasMatchBits(MATCH_WALK_WATER) && (HasMatchBits(MATCH_WALK_RUN_SOUND) || !HasMatchBits(MATCH_WALK_SILENT))) ||
                         m_Handle->HasStatus(STATUS_SWIMMING);
     if (floats)
         world.y = std::max(world.y, terrain->GetWaterHeight());
+    m_Handle->StorePosition(world);
 }
 
 void CPropPtToPtWalking::DoFrameTick(int32_t)
@@ -273,14 +274,16 @@ void CPropPtToPtWalking::DoFrameTick(int32_t)
         CHandleManager* manager = GetManager();
         const int32_t since = manager ? manager->GetSinceLastGameTick(m_Handle) : 0;
         if (m_Handle->HasStatus(STATUS_WALK_WAITING) || since == 0 || m_Trajectory.empty()) {
-            m_Handle->m_Position = m_Handle->GetWorldPos(m_Handle->GetPos());
+            m_Handle->StorePosition(m_Handle->GetWorldPos(m_Handle->GetPos()));
         } else if (m_Status == WALK_WALKING) {
             Fixed x, z, direction;
             GetInterpolatedPosition(since, x, z, direction);
             m_Handle->SetYRot(DegToRad(FixedToFloat(direction) + kDegreesToYaw));
             const Vector3 world = m_Handle->GetWorldPos(CPoint3D(CPoint2D(x, z), m_Handle->GetPos().m_y));
-            m_Handle->m_Position.x = world.x;
-            m_Handle->m_Position.z = world.z;
+            Vector3 shown = m_Handle->GetPosition();
+            shown.x = world.x;
+            shown.z = world.z;
+            m_Handle->StorePosition(shown);
         }
         if (!m_Handle->HasStatus(STATUS_ONWALL | STATUS_DIVING | STATUS_ISMOUNTEDONBOAT))
             ShowOnGround();

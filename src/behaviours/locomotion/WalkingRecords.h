@@ -7,8 +7,7 @@
 
 #include <cstdint>
 
-class CQuarryBeliefs : public CSerializable {
-public:
+struct CQuarryBeliefs : public CSerializable {
     // Saved order: m_QuarryHID, m_LastKnownPos, m_TicksSinceLastUpdate, m_Attack, m_Escort,
     // m_OnWall.
     bool Serialize(CTextArchive& archive) override;
@@ -21,8 +20,7 @@ public:
     bool m_OnWall = false;
 };
 
-class CBehaviourSettings : public CSerializable {
-public:
+struct CBehaviourSettings : public CSerializable {
     CBehaviourSettings() : m_HomePosition(CPoint2D(-4096, -4096), -200 * 4096) {}
     CBehaviourSettings(const CBehaviourSettings&) = default;
     CBehaviourSettings& operator=(const CBehaviourSettings&) = default;

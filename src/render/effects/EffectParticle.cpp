@@ -70,7 +70,7 @@ void CEffectParticle::Follow()
         m_SourceHID = HID_INVALID;
         return;
     }
-    const Vector3& base = source->m_Position;
+    const Vector3& base = source->GetPosition();
     if (m_GetYRotFromHID) {
         // The offset turns with the object: about y by its yaw, then about x by its tilt.
         Matrix4 ry, rx, turn;

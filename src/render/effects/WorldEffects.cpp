@@ -323,7 +323,7 @@ void CWorldEffects::StartCollapseDust(HID object)
     for (int32_t zone = 0; zone < std::max(zones, 1); ++zone) {
         // The cloud stays where the house stood: the collapsing model sinks into the ground and
         // would take a cloud riding on it along, out of sight.
-        const Vector3 at = zones > 0 ? handle->GetHitZoneWorldPos(zone) : handle->m_Position;
+        const Vector3 at = zones > 0 ? handle->GetHitZoneWorldPos(zone) : handle->GetPosition();
         if (PlaceEffect(EFFECT_COLLAPSE_DUST, at))
             dust.push_back(m_List.GetLastId());
     }
@@ -370,7 +370,7 @@ void CWorldEffects::SetHitZoneFire(CHandle& object, size_t zone, float strength)
     if (object.GetTypeGUID() == kPitchFireGuid && zone < 2)
         file = zone == 0 ? EFFECT_FIRE_PITCH1 : EFFECT_FIRE_PITCH2;
     const Vector3 at = object.GetHitZoneWorldPos(int32_t(zone));
-    const Vector3 offset(at.x - object.m_Position.x, at.y - object.m_Position.y, at.z - object.m_Position.z);
+    const Vector3 offset(at.x - object.GetPosition().x, at.y - object.GetPosition().y, at.z - object.GetPosition().z);
     if (CEffectParticle* made = AttachEffect(file, object.GetHID(), offset)) {
         made->SetScale(scale);
         fires[zone] = m_List.GetLastId();
@@ -486,7 +486,7 @@ void CWorldEffects::PlaceAround(CHandle& object, const ParticleMove& record, flo
         if (record.Flags & PARTICLEMOVE_HALFVISIONRANGE)
             r *= 0.6666667f;
     }
-    const Vector3& o = object.m_Position;
+    const Vector3& o = object.GetPosition();
     Vector3 point(o.x + r * std::cos(angle), 0.0f, o.z + r * std::sin(angle));
     if (m_Terrain && m_Terrain->HasGrid())
         point.y = std::max(m_Terrain->GetHeight(point.x, kGroundSearchHeight, point.z), m_Terrain->GetWaterLevel());

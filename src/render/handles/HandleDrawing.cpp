@@ -144,7 +144,7 @@ bool IsHandleHiddenBehind(CHandle& handle, const std::vector<CHandle*>& objects)
         return false;
     Vector3 centre;
     handle.GetRenderHandle()->GetBoundingCenter(centre, false);
-    Vec3Add(centre, centre, handle.m_Position);
+    Vec3Add(centre, centre, handle.GetPosition());
     Vector3 direction;
     Vec3Subtract(direction, centre, context->GetCameraEye());
     const float distance = Vec3Length(direction);
@@ -176,9 +176,9 @@ bool IsHandleInView(CHandle& handle, bool recompute)
     Matrix4 turn;
     Mat4RotationY(turn, handle.GetYRot());
     auto place = [&](const Vector3& local) {
-        Vector3 p(local.x * turn.m[0][0] + local.y * turn.m[1][0] + local.z * turn.m[2][0] + handle.m_Position.x,
-                  local.x * turn.m[0][1] + local.y * turn.m[1][1] + local.z * turn.m[2][1] + handle.m_Position.y,
-                  local.x * turn.m[0][2] + local.y * turn.m[1][2] + local.z * turn.m[2][2] + handle.m_Position.z);
+        Vector3 p(local.x * turn.m[0][0] + local.y * turn.m[1][0] + local.z * turn.m[2][0] + handle.GetPosition().x,
+                  local.x * turn.m[0][1] + local.y * turn.m[1][1] + local.z * turn.m[2][1] + handle.GetPosition().y,
+                  local.x * turn.m[0][2] + local.y * turn.m[1][2] + local.z * turn.m[2][2] + handle.GetPosition().z);
         return p;
     };
     Vector3 centre;
@@ -207,7 +207,7 @@ Vector3 OverheadAnchor(const CHandle& handle, float rise)
     Vector3 centre, half;
     handle.GetRenderHandle()->GetBoundingCenter(centre, false);
     handle.GetRenderHandle()->GetBoundingHalfExtents(half, false);
-    Vector3 anchor(handle.m_Position.x, handle.m_Position.y + centre.y + half.y + rise, handle.m_Position.z);
+    Vector3 anchor(handle.GetPosition().x, handle.GetPosition().y + centre.y + half.y + rise, handle.GetPosition().z);
     if (handle.HasStatus(STATUS_ISMOUNTED))
         anchor.y += kMountedRise;
     if (handle.HasStatus(STATUS_ISMOUNTEDONBOAT)) {

@@ -378,7 +378,7 @@ bool CHandleListDrawing::IsHandleInScreenRect(CHandle& handle, int32_t left, int
         return false;
     Vector3 centre;
     handle.GetRenderHandle()->GetBoundingCenter(centre, false);
-    Vec3Add(centre, centre, handle.m_Position);
+    Vec3Add(centre, centre, handle.GetPosition());
     Matrix4 identity;
     Mat4Identity(identity);
     const Vector3 p = device->ProjectToScreen(centre, identity);
@@ -462,7 +462,7 @@ void CHandleListDrawing::DrawMeetingFlag(CHandle& building)
                FixedToFloat(ask.Param(2)) * float(m_Handles.GetTileSize(2)));
     // Following an object, the flag stands on top of it.
     if (CHandle* target = ask.Param(3) != -1 ? m_Handles.GetHandle(ask.Param(3), false) : nullptr) {
-        at = target->m_Position;
+        at = target->GetPosition();
         if (IVisualProxy* visual = target->GetRenderHandle()) {
             Vector3 centre, half;
             visual->GetBoundingCenter(centre, false);

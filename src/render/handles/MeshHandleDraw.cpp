@@ -218,10 +218,10 @@ void CMeshHandle::DrawSelectionRectangle()
         const Vector3 centre(m_World.m[3][0], m_World.m[3][1], m_World.m[3][2]);
         const uint32_t colour = m_Color | 0xFF000000u;
         if (m_pEntry && m_pEntry->m_SelectionUseBBox != 0)
-            effects->DrawSelectionFootprint(m_Object.Get(), m_pOwner->m_Position, m_pOwner->GetYRot(), colour);
+            effects->DrawSelectionFootprint(m_Object.Get(), m_pOwner->GetPosition(), m_pOwner->GetYRot(), colour);
         else if (m_pOwner->HasStatus(STATUS_ONWALL))
             // No terrain to follow up on a wall.
-            effects->DrawSelectionFlat(m_pOwner->m_Position, m_pOwner->GetYRot(), radius, colour);
+            effects->DrawSelectionFlat(m_pOwner->GetPosition(), m_pOwner->GetYRot(), radius, colour);
         else
             effects->DrawSelectionDecal(centre, 0.0f, radius, colour,
                                         (m_pEntry && m_pEntry->m_OnWater != 0) || m_pOwner->HasStatus(STATUS_SWIMMING));

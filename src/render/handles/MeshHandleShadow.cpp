@@ -97,10 +97,10 @@ void CMeshHandle::DrawShadow(uint32_t passBits)
     const uint32_t status = OwnerStatus();
     if ((passBits & RENDERPASS_SHADOW) && !(status & STATUS_ONWALL) && !(passBits & RENDERPASS_GREY) &&
         !m_InlineShadow && (m_ShadowMode == SHADOWMODE_DYNAMIC_TEXTURE || !(status & kNoShadowStatus)))
-        DrawShadowAt(m_pOwner->m_Position, m_pOwner->GetYRot(), status, kShadowPassColour);
+        DrawShadowAt(m_pOwner->GetPosition(), m_pOwner->GetYRot(), status, kShadowPassColour);
     if ((passBits & RENDERPASS_MAIN) && m_InlineShadow) {
         const uint32_t g = uint32_t(int32_t(m_FogColor * 255.0f)) & 0xFFu;
-        DrawShadowAt(m_pOwner->m_Position, m_pOwner->GetYRot(), status, 0xFF000000u | g * 0x010101u);
+        DrawShadowAt(m_pOwner->GetPosition(), m_pOwner->GetYRot(), status, 0xFF000000u | g * 0x010101u);
     }
 }
 

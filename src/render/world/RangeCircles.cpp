@@ -51,7 +51,7 @@ void CRangeCircles::Draw(CRenderDevice& device, CHandle* handle, const RangeFaci
         return;
     }
     CPoint3D centre;
-    centre.SetFromWorld(handle->m_Position);
+    centre.SetFromWorld(handle->GetPosition());
     int32_t direction = int32_t(handle->GetYRot() * kRadToDeg - float(kQuarterTurn));
     // Asking is no simulation change: the fighter only reports its shooting tolerance.
     CMessageBlock ask(PMSG_ATTACK_GETSHOOTTOLERANCE, {});
