@@ -38,7 +38,7 @@ bool IsIn(const int32_t* first, const int32_t* last, int32_t m)
 int32_t CIngameGui::CurrentPatternSlot() const
 {
     const CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
-    return hm ? std::max(hm->Castle().Lots().m_EnableLineTool, -1) : -1;
+    return hm ? std::max(hm->Castle().Lots().GetLineToolMode(), -1) : -1;
 }
 
 void CIngameGui::EnterPatternMode(bool execute)

@@ -111,7 +111,7 @@ void CPatternPlacementLayer::DrawPlan()
     if (!hm)
         return;
     const CCastleLots& lots = hm->Castle().Lots();
-    const int32_t slot = lots.m_EnableLineTool;
+    const int32_t slot = lots.GetLineToolMode();
     const CastleLot* lot = lots.GetLot(slot);
     if (!lot || !lot->planner)
         return;
@@ -129,7 +129,7 @@ void CPatternPlacementLayer::DrawPlan()
             if (planner.IsPlanned(row, column) && !planner.IsBuilt(row, column))
                 square({row, column}, PLANNED_COLOUR);
     // The line from its last click to the cell under the pointer, where the tool may lay it.
-    const IntXY& last = lots.m_LineToolLastClick[slot];
+    const IntXY& last = lots.LineToolLastClicks()[slot];
     CastleCell at;
     if (m_PatternMsg != -1 || last.x < 0 || !hm->Castle().GetToolCell(at.row, at.column))
         return;

@@ -118,10 +118,10 @@ void CHandleManagerCastle::InitPlanners()
 {
     CCastleLots& lots = m_Lots;
     CGameEngine* game = m_Manager.GetGameEngine();
-    if (lots.m_LineToolInitialized)
+    if (lots.IsLineToolInitialized())
         return;
-    lots.m_LineToolInitialized = true;
-    lots.m_EnableLineTool = LINETOOL_OFF;
+    lots.SetLineToolInitialized(true);
+    lots.SetLineToolMode(LINETOOL_OFF);
     for (int32_t slot = 0; slot < CASTLE_LOT_SLOTS; ++slot) {
         lots.ClearLot(slot);
         const CPlayer* player = game ? game->GetPlayer(slot) : nullptr;
@@ -149,14 +149,14 @@ void CHandleManagerCastle::SetBuildMode(int32_t slot, bool on)
     if (!lot)
         return;
     if (lot->owner != m_Manager.GetLocalPlayer() || !lot->planner) {
-        lots.m_EnableLineTool = LINETOOL_OFF;
+        lots.SetLineToolMode(LINETOOL_OFF);
         return;
     }
-    const int32_t old = lots.m_EnableLineTool;
-    lots.m_EnableLineTool = on ? slot : LINETOOL_OFF;
+    const int32_t old = lots.GetLineToolMode();
+    lots.SetLineToolMode(on ? slot : LINETOOL_OFF);
     if (!on)
         m_ToolCell = {-1, -1};
-    if (lots.m_EnableLineTool != old) {
+    if (lots.GetLineToolMode() != old) {
         m_Manager.GetEconomy().Feedback().SendToolbarMessage(
             {kToolbarSetMode, 1, on ? kPatternSections : kNoSelectionSections});
         m_Manager.UpdateFogDisplay(true);
@@ -183,7 +183,7 @@ bool CHandleManagerCastle::TrackTool(int32_t slot, int32_t& x, int32_t& z, int32
     const CCastleLots& lots = m_Lots;
     const CastleLot* lot = lots.GetLot(slot);
     m_ToolCell = {-1, -1};
-    if (!lot || !lot->planner || slot != lots.m_EnableLineTool || lot->owner != m_Manager.GetLocalPlayer())
+    if (!lot || !lot->planner || slot != lots.GetLineToolMode() || lot->owner != m_Manager.GetLocalPlayer())
         return false;
     const int32_t tileX = std::max(m_Manager.GetTileSize(0), 1), tileZ = std::max(m_Manager.GetTileSize(2), 1);
     const CCastlePlanner& planner = *lot->planner;

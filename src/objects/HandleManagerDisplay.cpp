@@ -86,12 +86,13 @@ void CHandleManager::UpdateFogDisplay(bool immediate)
             mask |= uint8_t(1u << b);
     CByteGrid overlay;
     const CByteGrid& source = FogDisplaySource(p, overlay);
-    for (int32_t z = 0; z < m_World->GetFogMap()->YSize; ++z)
-        for (int32_t x = 0; x < m_World->GetFogMap()->XSize; ++x) {
+    CFogMap& map = *m_World->GetFogMap();
+    for (int32_t z = 0; z < map.GetYSize(); ++z)
+        for (int32_t x = 0; x < map.GetXSize(); ++x) {
             const uint16_t value = (source.Get(x, z) & mask)                     ? FOGDISPLAY_VISIBLE
                                    : (m_World->GetFOGDiscovered()->Get(x, z) & mask) ? FOGDISPLAY_DISCOVERED
                                                                                  : FOGDISPLAY_UNKNOWN;
-            FogCell& cell = m_World->GetFogMap()->m_Cells[size_t(z) * size_t(m_World->GetFogMap()->XSize) + size_t(x)];
+            FogCell& cell = *map.CellAt(x, z);
             cell.m_TargetLevel = value;
             if (immediate)
                 cell.m_Level = value;
@@ -101,9 +102,10 @@ void CHandleManager::UpdateFogDisplay(bool immediate)
 
 float CHandleManager::GetFogBrightness(int32_t x, int32_t z)
 {
-    if (!m_World->GetFogMap() || x < 0 || z < 0 || x >= m_World->GetFogMap()->XSize || z >= m_World->GetFogMap()->YSize)
+    FogCell* shown = m_World->GetFogMap() ? m_World->GetFogMap()->CellAt(x, z) : nullptr;
+    if (!shown)
         return 1.0f;
-    FogCell& cell = m_World->GetFogMap()->m_Cells[size_t(z) * size_t(m_World->GetFogMap()->XSize) + size_t(x)];
+    FogCell& cell = *shown;
     cell.Fade(m_Fog->GetDisplayClock());
     return float(cell.m_Level) / 255.0f;
 }

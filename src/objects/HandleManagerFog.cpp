@@ -71,7 +71,7 @@ void CHandleManager::StampMatchingHandles(int32_t player, const MatchRule& chain
 
 const CByteGrid& CHandleManager::FogDisplaySource(int32_t player, CByteGrid& temp)
 {
-    const int32_t mode = m_Castle->Lots().m_EnableLineTool;
+    const int32_t mode = m_Castle->Lots().GetLineToolMode();
     if (mode == LINETOOL_OFF || !IsFogPlayer(player))
         return *m_World->GetFOGVisible();
     const uint8_t bit = static_cast<uint8_t>(1u << player);

@@ -174,7 +174,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
         m_Banners->DropStrayLoadedBanners();
         m_Upgrades->CounterUpgrades().DropStrayLoadedEntries(*this);
         // Walls and buildings a player marked for pulling down.
-        for (std::vector<HID>& planned : m_Castle->Lots().m_PlannedRemoveList)
+        for (std::vector<HID>& planned : m_Castle->Lots().PlannedRemoveLists())
             std::erase_if(planned, [this](HID hid) {
                 return !CheckLoadedHID(*this, HID_NONE, "m_PlannedRemoveList", hid, SavedKind::OnMap);
             });

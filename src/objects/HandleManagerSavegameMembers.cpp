@@ -31,7 +31,7 @@ void CHandleManager::SerializeLineTool(CTextArchive& a, bool handleSet)
         if (!loading) {
             planners[i] = std::move(lot.planner);
             masks[i] = lot.mask;
-            removes[i].assign(m_Castle->Lots().m_PlannedRemoveList[i].begin(), m_Castle->Lots().m_PlannedRemoveList[i].end());
+            removes[i].assign(m_Castle->Lots().PlannedRemoveLists()[i].begin(), m_Castle->Lots().PlannedRemoveLists()[i].end());
         }
     }
     // A planner's matrices cannot be larger than the map in castle cells.
@@ -49,7 +49,7 @@ void CHandleManager::SerializeLineTool(CTextArchive& a, bool handleSet)
         a.MemberFixedArray("m_PatternFOGGrid", masks, CASTLE_LOT_SLOTS, 0);
         a.MemberFixedArray("m_PlannedRemoveList", removes, CASTLE_LOT_SLOTS, 0);
         // Older savegames have no line being drawn.
-        a.MemberFixedArray("m_LineToolLastClick", m_Castle->Lots().m_LineToolLastClick, CASTLE_LOT_SLOTS, -1);
+        a.MemberFixedArray("m_LineToolLastClick", m_Castle->Lots().LineToolLastClicks(), CASTLE_LOT_SLOTS, -1);
     }
     a.SetContext(previousLimit);
     for (int32_t i = 0; i < CASTLE_LOT_SLOTS; ++i) {
@@ -82,9 +82,9 @@ void CHandleManager::SerializeLineTool(CTextArchive& a, bool handleSet)
         lot.originZ = offsets[i].y;
         lot.mask = masks[i];
         lot.planner = std::move(planners[i]);
-        m_Castle->Lots().m_PlannedRemoveList[i].assign(removes[i].begin(), removes[i].end());
+        m_Castle->Lots().PlannedRemoveLists()[i].assign(removes[i].begin(), removes[i].end());
     }
     // A game saved after its lots were set up does not set them up again.
     if (loading && !handleSet)
-        m_Castle->Lots().m_LineToolInitialized = true;
+        m_Castle->Lots().SetLineToolInitialized(true);
 }

@@ -203,7 +203,7 @@ void CPlayerCommands::TogglePlannedRemoval(const CMessageBlock& cmd)
     CHandle* h = AnyHandle(cmd.Param(2));
     ICastleTools& tools = m_Manager.Castle().Tools();
     if (h && h->GetHandleList() == player && IsRemovable(*h)) {
-        std::vector<HID>& planned = m_Manager.Castle().Lots().m_PlannedRemoveList[player];
+        std::vector<HID>& planned = m_Manager.Castle().Lots().PlannedRemoveLists()[player];
         auto it = std::find(planned.begin(), planned.end(), h->GetHID());
         if (it != planned.end()) {
             planned.erase(it);

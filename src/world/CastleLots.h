@@ -54,18 +54,24 @@ public:
 
     // Wall tool mode the fog display shows: LINETOOL_OFF, one of the LINETOOL_ overlays, or the
     // lot slot 0..7 being planned. The build mode of this machine's player: never saved.
-    int32_t m_EnableLineTool = LINETOOL_OFF;
-
-    // Objects a player marked for removal when the castle plan is built.
-    std::vector<HID> m_PlannedRemoveList[CASTLE_LOT_SLOTS];
-
+    int32_t GetLineToolMode() const { return m_EnableLineTool; }
+    void SetLineToolMode(int32_t mode) { m_EnableLineTool = mode; }
+    // Objects each player marked for removal when the castle plan is built.
+    std::vector<HID> (&PlannedRemoveLists())[CASTLE_LOT_SLOTS] { return m_PlannedRemoveList; }
+    const std::vector<HID> (&PlannedRemoveLists() const)[CASTLE_LOT_SLOTS] { return m_PlannedRemoveList; }
     // The last click of each slot's wall line tool (x row, y column), (-1, -1) while no line
     // is being drawn.
-    IntXY m_LineToolLastClick[CASTLE_LOT_SLOTS] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
-                                                   {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
+    IntXY (&LineToolLastClicks())[CASTLE_LOT_SLOTS] { return m_LineToolLastClick; }
+    const IntXY (&LineToolLastClicks() const)[CASTLE_LOT_SLOTS] { return m_LineToolLastClick; }
     // The lots have been set up for this game.
-    bool m_LineToolInitialized = false;
+    bool IsLineToolInitialized() const { return m_LineToolInitialized; }
+    void SetLineToolInitialized(bool on) { m_LineToolInitialized = on; }
 
 private:
+    int32_t m_EnableLineTool = LINETOOL_OFF;
+    std::vector<HID> m_PlannedRemoveList[CASTLE_LOT_SLOTS];
+    IntXY m_LineToolLastClick[CASTLE_LOT_SLOTS] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
+                                                   {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
+    bool m_LineToolInitialized = false;
     CastleLot m_Lots[CASTLE_LOT_SLOTS];
 };

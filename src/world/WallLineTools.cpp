@@ -109,7 +109,7 @@ void CWallLineTools::LineToolStep(int32_t slot, int32_t cellX, int32_t cellZ, in
     }
     if (button != WALL_TOOL_LINE)
         return;
-    IntXY& last = lots.m_LineToolLastClick[slot];
+    IntXY& last = lots.LineToolLastClicks()[slot];
     if (last.x < 0) {
         if (MayPlanWallCell(m_Manager, slot, cell))
             last = {cell.row, cell.column};
@@ -136,13 +136,13 @@ void CWallLineTools::LineToolStep(int32_t slot, int32_t cellX, int32_t cellZ, in
 bool CWallLineTools::CancelLine(int32_t slot, int32_t, int32_t)
 {
     CCastleLots& lots = m_Manager.Castle().Lots();
-    if (!lots.GetLot(slot) || lots.m_LineToolLastClick[slot].x < 0) {
+    if (!lots.GetLot(slot) || lots.LineToolLastClicks()[slot].x < 0) {
         // Without a line being drawn the wall tool itself is left (the local player's HUD).
         if (const CastleLot* lot = lots.GetLot(slot); lot && lot->owner == m_Manager.GetLocalPlayer())
             m_Manager.GetEconomy().Feedback().SendToolbarMessage({kWallLeavePlacement, 0});
         return false;
     }
-    lots.m_LineToolLastClick[slot] = {-1, -1};
+    lots.LineToolLastClicks()[slot] = {-1, -1};
     return true;
 }
 
@@ -195,7 +195,7 @@ void CWallLineTools::UpdateCastleCosts(int32_t player, bool notify)
         for (size_t i = 0; i < std::size(kWallCostValueIds); ++i)
             sums[i] += m_Manager.GetConfigValue(player, site.guid, kWallCostValueIds[i]);
     // A marked object gives back up to half its price, as much as it has hit points left.
-    for (HID hid : m_Manager.Castle().Lots().m_PlannedRemoveList[player])
+    for (HID hid : m_Manager.Castle().Lots().PlannedRemoveLists()[player])
         if (const CHandle* h = m_Manager.GetHandle(hid, false)) {
             const int32_t health = h->GetValues().GetFraction(VALUE_HITPOINTS) / kWallHealthPercent;
             for (size_t i = 0; i < std::size(kWallCostValueIds); ++i)
@@ -240,7 +240,7 @@ void CWallLineTools::DropPlannedAt(int32_t player, int32_t x, int32_t z)
 
 bool CWallLineTools::RemoveMarked(int32_t player)
 {
-    std::vector<HID>& marked = m_Manager.Castle().Lots().m_PlannedRemoveList[player];
+    std::vector<HID>& marked = m_Manager.Castle().Lots().PlannedRemoveLists()[player];
     bool removed = false;
     while (!marked.empty()) {
         const HID hid = marked.front();
@@ -291,7 +291,7 @@ bool CWallLineTools::BuildCastle(int32_t player)
                     planner.SetBuilt(row, column, true);
                     started = true;
                 }
-        lots.m_LineToolLastClick[slot] = {-1, -1};
+        lots.LineToolLastClicks()[slot] = {-1, -1};
         if (player == m_Manager.GetLocalPlayer())
             m_Manager.SetPatternBuildMode(slot, false);
     }
@@ -315,7 +315,7 @@ void CWallLineTools::DiscardPlan(int32_t slot, bool reopen)
                 planner.SetPlanned(row, column, false);
                 planner.SetGate(row, column, false);
             }
-    lots.m_LineToolLastClick[slot] = {-1, -1};
+    lots.LineToolLastClicks()[slot] = {-1, -1};
     UpdateCastleCosts(lot->owner, false);
     if (lot->owner == m_Manager.GetLocalPlayer()) {
         m_Manager.SetPatternBuildMode(slot, false);

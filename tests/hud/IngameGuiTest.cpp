@@ -859,7 +859,7 @@ TEST_F(HudWorld, TheWallToolPlansOnThePlayersLotThroughCommands)
     hud.OnMessage(wall);
     CPatternPlacementLayer* layer = hud.GetPatternPlacementLayer();
     ASSERT_TRUE(layer && layer->IsVisible());
-    EXPECT_EQ(world.hm().Castle().Lots().m_EnableLineTool, 0);
+    EXPECT_EQ(world.hm().Castle().Lots().GetLineToolMode(), 0);
     EXPECT_EQ(hud.CurrentPatternSlot(), 0);
 
     struct Move {
@@ -931,7 +931,7 @@ TEST_F(HudWorld, TheWallToolPlansOnThePlayersLotThroughCommands)
     int32_t leave[] = {PLACEMENT_CANCELLED, 0};
     hud.OnMessage(leave);
     EXPECT_FALSE(layer->IsVisible());
-    EXPECT_EQ(world.hm().Castle().Lots().m_EnableLineTool, -1);
+    EXPECT_EQ(world.hm().Castle().Lots().GetLineToolMode(), -1);
     hud.OnMessage(click);
     EXPECT_EQ(network.posted.size(), 6u);
 }
@@ -941,7 +941,7 @@ TEST_F(HudWorld, WithoutALotTheWallToolSendsNothing)
 {
     int32_t wall[] = {TOOLBAR_TOGGLE_ON, 2, 1770, int32_t(uint32_t(KIND_BUILD) << 24)};
     hud.OnMessage(wall);
-    EXPECT_EQ(world.hm().Castle().Lots().m_EnableLineTool, -1);
+    EXPECT_EQ(world.hm().Castle().Lots().GetLineToolMode(), -1);
     int32_t click[] = {PATTERN_CLICK, 3, 100, 100, -1};
     hud.OnMessage(click);
     EXPECT_TRUE(network.posted.empty());

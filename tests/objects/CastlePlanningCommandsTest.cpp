@@ -175,7 +175,7 @@ TEST(CastlePlanningCommands, PlannedRemovalToggles)
     CHandle* foreign = w.world.Create(GUID_HOUSE, kRival, 32, 30);
     w.world.Record(house, PROPERTY_BUILDING);
     w.world.Record(foreign, PROPERTY_BUILDING);
-    const std::vector<HID>& planned = w.hm().Castle().Lots().m_PlannedRemoveList[kOwner];
+    const std::vector<HID>& planned = w.hm().Castle().Lots().PlannedRemoveLists()[kOwner];
     const int32_t x = 12 * kTestTile + 10, z = 30 * kTestTile + 10;
 
     w.Run(kOwner, {PCMD_TOGGLE_PLANNED_REMOVAL, x, z, static_cast<int32_t>(house->GetHID()), kOwner});
@@ -188,14 +188,14 @@ TEST(CastlePlanningCommands, PlannedRemovalToggles)
     w.tools.calls.clear();
     w.Run(kOwner, {PCMD_TOGGLE_PLANNED_REMOVAL, 32 * kTestTile, 31 * kTestTile, static_cast<int32_t>(foreign->GetHID()), kOwner});
     EXPECT_TRUE(planned.empty());
-    EXPECT_TRUE(w.hm().Castle().Lots().m_PlannedRemoveList[kRival].empty());
+    EXPECT_TRUE(w.hm().Castle().Lots().PlannedRemoveLists()[kRival].empty());
     EXPECT_EQ(w.tools.calls, std::vector<std::string>{"drop 0 32 31"});
 
     // Nor for another player by this sender.
     w.tools.calls.clear();
     w.Run(kOwner, {PCMD_TOGGLE_PLANNED_REMOVAL, x, z, static_cast<int32_t>(foreign->GetHID()), kRival});
     EXPECT_TRUE(w.tools.calls.empty());
-    EXPECT_TRUE(w.hm().Castle().Lots().m_PlannedRemoveList[kRival].empty());
+    EXPECT_TRUE(w.hm().Castle().Lots().PlannedRemoveLists()[kRival].empty());
 }
 
 TEST(CastlePlacement, LotsAndEnemySiegeEngines)

@@ -152,7 +152,7 @@ public:
         for (const CFogOfWar::TempView& v : hm().GetFog().GetTempViews())
             text += "view " + std::to_string(v.x) + " " + std::to_string(v.zOrHid) + " " + std::to_string(v.player) + ",";
         for (int32_t p = 0; p < 8; ++p) {
-            text += "removal " + std::to_string(hm().Castle().Lots().m_PlannedRemoveList[p].size()) + ",";
+            text += "removal " + std::to_string(hm().Castle().Lots().PlannedRemoveLists()[p].size()) + ",";
             for (GUID counted : {9291, 9301})
                 text += std::to_string(hm().GetGuidCount(p, counted)) + ",";
         }

@@ -35,7 +35,7 @@ protected:
     const FogCell& Cell(int32_t x, int32_t z)
     {
         const CFogMap& map = *hm().World().GetFogMap();
-        return map.m_Cells[size_t(z) * size_t(map.XSize) + size_t(x)];
+        return *map.CellAt(x, z);
     }
     ObjectTestWorld world;
 };
@@ -268,11 +268,11 @@ TEST(FogDisplayWallTool, EachModeShowsItsOverlayAndThePlotsOverIt)
                 hm.World().GetFOGVisible()->Set(cell.x, cell.z, 1);
                 hm.World().GetFOGDiscovered()->Set(cell.x, cell.z, 1);
             }
-        lots.m_EnableLineTool = c.mode;
+        lots.SetLineToolMode(c.mode);
         hm.UpdateFogDisplay(true);
         const CFogMap& map = *hm.World().GetFogMap();
         for (size_t i = 0; i < std::size(cells); ++i) {
-            const FogCell& shown = map.m_Cells[size_t(cells[i].z) * size_t(map.XSize) + size_t(cells[i].x)];
+            const FogCell& shown = *map.CellAt(cells[i].x, cells[i].z);
             EXPECT_EQ(shown.m_Level, c.shown[i]) << "cell " << char('A' + i);
         }
         // The overlay is the display's alone: the fog grids stay as they were.

@@ -277,11 +277,11 @@ TEST_F(FogWorld, APlayersOwnCastleLotIsInSightWithoutAUnitThere)
     // The display after the wall build mode, which shows plain sight again: the lot stays open.
     hm().SetLocalPlayer(0);
     hm().SetFogDebugMode(1);
-    lots.m_EnableLineTool = LINETOOL_OFF;
+    lots.SetLineToolMode(LINETOOL_OFF);
     hm().UpdateFogDisplay(true);
     const CFogMap& map = *hm().World().GetFogMap();
-    EXPECT_EQ(map.m_Cells[size_t(28) * size_t(map.XSize) + 22].m_Level, 255);
-    EXPECT_EQ(map.m_Cells[size_t(28) * size_t(map.XSize) + 41].m_Level, 0);
+    EXPECT_EQ(map.CellAt(22, 28)->m_Level, 255);
+    EXPECT_EQ(map.CellAt(41, 28)->m_Level, 0);
 }
 
 TEST_F(FogWorld, ClearedUpCellsBetrayToEnemies)

@@ -239,7 +239,7 @@ TEST(LevelData, PlayerFactorsFollowTheHandicap)
         EXPECT_EQ(hm.GetHitFactor(4), c.hit);
         EXPECT_EQ(hm.GetResourceFactor(4), c.resource);
         EXPECT_EQ(hm.LevelData().GetTerrainUpgradeID(), 0);
-        EXPECT_TRUE(hm.Castle().Lots().m_LineToolInitialized) << "the castle lots are set up with the factors";
+        EXPECT_TRUE(hm.Castle().Lots().IsLineToolInitialized()) << "the castle lots are set up with the factors";
     }
 }
 

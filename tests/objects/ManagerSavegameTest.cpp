@@ -500,7 +500,7 @@ struct SavedCastleLevel : SavedLevel {
         planner.SetPlanned(1, 3, true);
         planner.MarkMapCell(7, 28, true);
         CCastlePlannerProbe(planner).m_Nation = 2;
-        hm.Castle().Lots().m_PlannedRemoveList[2] = {made[0], made[3]};
+        hm.Castle().Lots().PlannedRemoveLists()[2] = {made[0], made[3]};
         CPatternEngine& patterns = hm.Castle().PatternEngine();
         auto pattern = patterns.CreatePattern("Walls/Gate.ptn");
         pattern->SetNumSubTiles(2);
@@ -540,7 +540,7 @@ TEST(ManagerSavegame, LevelCapsViewsLotsAndPatternsComeBack)
     EXPECT_TRUE(lot.planner->IsMapCellMarked(7, 28));
     EXPECT_EQ(lot.planner->GetNation(), 2);
     EXPECT_TRUE(loaded.Castle().Lots().LotContains(2, 6, 29));
-    EXPECT_EQ(loaded.Castle().Lots().m_PlannedRemoveList[2], (std::vector<HID>{level.made[0], level.made[3]}));
+    EXPECT_EQ(loaded.Castle().Lots().PlannedRemoveLists()[2], (std::vector<HID>{level.made[0], level.made[3]}));
     // Unused lots stay without planner.
     EXPECT_EQ(loaded.Castle().Lots().GetLot(0)->planner, nullptr);
     ASSERT_NE(loaded.Castle().PatternEngine().FindPattern(1), nullptr);
@@ -849,5 +849,5 @@ TEST(ManagerSavegame, PatternsPlannedRemovalsAndWatchedAreasNameObjectsOfTheirKi
     LogCapture log;
     ASSERT_TRUE(LoadManager(InElement(text, "<m_PlannedRemoveList>", {}, planned, "<i0000>" + Word(tree) + "</>"),
                             fresh.hm()));
-    EXPECT_EQ(fresh.hm().Castle().Lots().m_PlannedRemoveList[2], (std::vector<HID>{level.made[3]}));
+    EXPECT_EQ(fresh.hm().Castle().Lots().PlannedRemoveLists()[2], (std::vector<HID>{level.made[3]}));
 }

@@ -211,10 +211,10 @@ TEST(WallLineTool, DiscardingAndCancellingTheLine)
 
     // A right click takes the open line back; without one the local player's tool is left.
     w.Click(1, 0);
-    EXPECT_EQ(w.hm().Castle().Lots().m_LineToolLastClick[kBuilder], (IntXY{1, 0}));
+    EXPECT_EQ(w.hm().Castle().Lots().LineToolLastClicks()[kBuilder], (IntXY{1, 0}));
     w.feedback.calls.clear();
     w.Run(kBuilder, {PCMD_LINE_TOOL_CANCEL, kBuilder, 0, 0});
-    EXPECT_EQ(w.hm().Castle().Lots().m_LineToolLastClick[kBuilder], (IntXY{-1, -1}));
+    EXPECT_EQ(w.hm().Castle().Lots().LineToolLastClicks()[kBuilder], (IntXY{-1, -1}));
     EXPECT_EQ(w.feedback.CountPrefix("toolbar 240"), 0u);
     w.Run(kBuilder, {PCMD_LINE_TOOL_CANCEL, kBuilder, 0, 0});
     EXPECT_EQ(w.feedback.CountPrefix("toolbar 240"), 1u);
@@ -260,7 +260,7 @@ TEST(WallLineTool, AMarkedPieceGoesWithItsCellWhenThePlanIsBuiltAndGivesBackHalf
     EXPECT_EQ(w.hm().GetHandle(hid, true), nullptr) << "the piece is gone";
     EXPECT_FALSE(w.planner().IsPlanned(0, 1)) << "its cell left the plan";
     EXPECT_TRUE(w.planner().IsPlanned(0, 0) && w.planner().IsPlanned(0, 2));
-    EXPECT_TRUE(w.hm().Castle().Lots().m_PlannedRemoveList[kBuilder].empty());
+    EXPECT_TRUE(w.hm().Castle().Lots().PlannedRemoveLists()[kBuilder].empty());
     EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), gold + kPieceGold / 2);
 }
 

@@ -25,7 +25,7 @@ constexpr int32_t kNoFog = 0;
 FogCell& FogCellAt(CHandleManager& hm, int x, int z)
 {
     CFogMap& map = *hm.World().GetFogMap();
-    return map.m_Cells[size_t(z) * size_t(map.XSize) + size_t(x)];
+    return *map.CellAt(x, z);
 }
 
 // The displayed value of every cell: columns by x.
@@ -37,8 +37,8 @@ uint16_t FogColumnValue(int x)
 void FillFogColumns(CHandleManager& hm)
 {
     CFogMap& map = *hm.World().GetFogMap();
-    for (int z = 0; z < map.YSize; ++z)
-        for (int x = 0; x < map.XSize; ++x)
+    for (int z = 0; z < map.GetYSize(); ++z)
+        for (int x = 0; x < map.GetXSize(); ++x)
             FogCellAt(hm, x, z) = FogCell{FogColumnValue(x), FogColumnValue(x), 0};
 }
 

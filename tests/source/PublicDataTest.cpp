@@ -19,10 +19,7 @@ const char* const kSimulationFolders[] = {"core", "objects", "game", "world", "p
 
 // Classes whose public data stays for now, each with its reason; an entry that no longer has
 // public data fails, so the list only shrinks.
-const std::map<std::string, const char*> kAllowed = {
-    {"CCastleLots", "the wall line tool's state, written by the handle manager's castle, fog and savegame parts"},
-    {"CFogMap", "its cells are read by the fog drawing, which moves out of the handle manager"},
-};
+const std::map<std::string, const char*> kAllowed = {};
 
 // One past the literal opening at i (a quote), or i + 1 for a digit separator's apostrophe.
 size_t SkipLiteral(const std::string& t, size_t i)

@@ -153,13 +153,13 @@ TEST(MapGrids, FogMapSizesAndFading)
     LogCapture log;
     CFogMap fog;
     fog.Init(1024, 1024);
-    EXPECT_EQ(fog.XSize, 0);
-    EXPECT_TRUE(fog.m_Cells.empty());
+    EXPECT_EQ(fog.GetXSize(), 0);
+    EXPECT_TRUE(fog.IsEmpty());
     EXPECT_TRUE(log.Contains("CFogMap::Init wurde mit ung\xfcltigen Werten aufgerufen: xsize=1024, ysize=1024\n"));
     fog.Init(1023, 1025);
-    EXPECT_EQ(fog.m_Cells.size(), 1023u * 1025u);
+    EXPECT_EQ(fog.GetCellCount(), 1023u * 1025u);
     fog.Init(0, 5);
-    EXPECT_TRUE(fog.m_Cells.empty());
+    EXPECT_TRUE(fog.IsEmpty());
 
     struct Case {
         const char* name;

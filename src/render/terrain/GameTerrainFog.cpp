@@ -11,10 +11,7 @@ constexpr int32_t kShowEverything = 7;
 
 FogCell* CellAt(CFogMap* map, int x, int z)
 {
-    if (!map || x < 0 || z < 0 || x >= map->XSize || z >= map->YSize)
-        return nullptr;
-    const size_t index = size_t(z) * size_t(map->XSize) + size_t(x);
-    return index < map->m_Cells.size() ? &map->m_Cells[index] : nullptr;
+    return map ? map->CellAt(x, z) : nullptr;
 }
 
 }  // namespace
@@ -22,7 +19,7 @@ FogCell* CellAt(CFogMap* map, int x, int z)
 int32_t CGameTerrainFog::GetFogShowMode() const
 {
     const CFogMap* map = m_Handles.World().GetFogMap();
-    if (!map || map->m_Cells.empty())
+    if (!map || map->IsEmpty())
         return kShowEverything;
     return m_Handles.GetFog().GetShowMode();
 }
