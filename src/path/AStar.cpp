@@ -6,9 +6,6 @@
 #include <cstring>
 #include <iterator>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -45,25 +42,6 @@ enum : unsigned {
     DIR_DOWN = 1u << 6,
     DIR_LEFT = 1u << 7,
 };
-
-constexpr size_t HUGE_PAGE = size_t{2} << 20;
-
-// Zeroed memory for the tables; on Linux in whole huge pages, asked for as such: a search on a
-// large map jumps a row of cells up or down at every other step.
-void* AllocateTable(size_t bytes)
-{
-#if defined(__linux__)
-    const size_t rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
-    void* memory = std::aligned_alloc(HUGE_PAGE, rounded);
-    if (memory == nullptr)
-        return nullptr;
-    madvise(memory, rounded, MADV_HUGEPAGE);
-    std::memset(memory, 0, rounded);
-    return memory;
-#else
-    return std::calloc(bytes, 1);
-#endif
-}
 
 }  // namespace
 
@@ -106,8 +84,8 @@ bool AStar::Init(uint16_t* const grids[PLANE_COUNT], int width, int height, int 
     // Rows are indexed by their own number, not by row / row step, so the table holds every row.
     m_TableSize = m_Height * m_Columns;
     m_RunCount = (m_TableSize + RUN_MASK) >> RUN_SHIFT;
-    m_Runs.reset(static_cast<Run*>(AllocateTable(static_cast<size_t>(m_RunCount) * sizeof(Run))));
-    m_Records.reset(static_cast<Record*>(AllocateTable(static_cast<size_t>(m_TableSize) * sizeof(Record))));
+    m_Runs.reset(static_cast<Run*>(AllocateHugePages(static_cast<size_t>(m_RunCount) * sizeof(Run))));
+    m_Records.reset(static_cast<Record*>(AllocateHugePages(static_cast<size_t>(m_TableSize) * sizeof(Record))));
     m_Slots = std::make_unique_for_overwrite<OpenNode[]>(static_cast<size_t>(m_TableSize));
     if (!m_Runs || !m_Records) {
         Logger().Error("A*: kein Speicher f\xFCr %d Knoten.\n", m_TableSize);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/HugePages.h"
 #include "path/AStarOpenList.h"
 
 // Grid A* inside the region of its start cell on one of the planner's four planes. The
@@ -98,11 +99,6 @@ private:
         int16_t row;
         bool leader;
     };
-    struct FreeTable
-    {
-        void operator()(void* table) const { std::free(table); }
-    };
-
     int CellIndex(int column, int row) const { return (row << m_Shift1) + (row << m_Shift2) + (column >> m_CellShift); }
     int32_t Heuristic(int column, int row) const
     {
@@ -153,8 +149,8 @@ private:
     int m_DirRow[CHILD_SLOTS] = {};
     int32_t m_TableStep[CHILD_SLOTS] = {};
 
-    std::unique_ptr<Run[], FreeTable> m_Runs;
-    std::unique_ptr<Record[], FreeTable> m_Records;
+    std::unique_ptr<Run[], HugePagesDeleter> m_Runs;
+    std::unique_ptr<Record[], HugePagesDeleter> m_Records;
     std::unique_ptr<OpenNode[]> m_Slots;  // as many as cells; only those in use are touched
     std::vector<int32_t> m_FreeSlots;
     int32_t m_SlotsUsed = 0;  // slots never taken yet start here
