@@ -136,6 +136,11 @@ public:
     bool IsAnyPropertyBusy() const { return m_Properties.IsAnyBusy(); }
     bool AbortAllProperties() { return m_Properties.AbortAll(); }
     const CIntList& GetEnabledProperties() const { return m_Properties.GetEnabledList(); }
+    // The tick walks thousands of objects, each on its own lines: asking for the next ones'
+    // memory while one ticks hides most of the wait. The record's hot lines, then (once those
+    // are in) the behaviours its table lists.
+    void PrefetchRecordForTick() const;
+    void PrefetchBehavioursForTick() const { m_Properties.PrefetchTickProperties(); }
     GUID GetPlayerTypeGUID() const;
 
     // ---- messages and orders ----

@@ -37,8 +37,17 @@ void CHandleManagerTick::TickGameTickList(int32_t index, int32_t elapsed)
     order.reserve(tickList.size());
     for (const CHandle* handle : tickList)
         order.push_back(handle->GetHID());
-    for (HID hid : order) {
-        CHandle* handle = m_Manager.GetHandle(hid, false);
+    // Two objects ahead the record's lines are asked for, one ahead its behaviours (whose
+    // addresses are in the record by then). Looked up anew: an earlier tick may delete them.
+    const size_t count = order.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + 2 < count)
+            if (const CHandle* later = m_Manager.GetHandle(order[i + 2], false))
+                later->PrefetchRecordForTick();
+        if (i + 1 < count)
+            if (const CHandle* next = m_Manager.GetHandle(order[i + 1], false))
+                next->PrefetchBehavioursForTick();
+        CHandle* handle = m_Manager.GetHandle(order[i], false);
         if (handle && handle->GetGameTickListIndex() == index)
             handle->DoGameTick(elapsed);
     }

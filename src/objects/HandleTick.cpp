@@ -34,6 +34,16 @@ constexpr int32_t kShakeMaxDistance = 100;
 constexpr float kShakeRandScale = 0.000030518509f; // 1 / 32767
 } // namespace
 
+void CHandle::PrefetchRecordForTick() const
+{
+    const char* record = reinterpret_cast<const char*>(this);
+    for (size_t line = 0; line < 4; ++line)
+        __builtin_prefetch(record + 64 * line);
+    __builtin_prefetch(&m_HandleValues);
+    __builtin_prefetch(&m_Properties);
+    __builtin_prefetch(reinterpret_cast<const char*>(&m_Properties) + 64);
+}
+
 bool CHandle::DoGameTick(int32_t ms)
 {
     if (HasStatus(STATUS_QUARTERED) && !HasStatus(STATUS_DIED) && m_HandleManager &&

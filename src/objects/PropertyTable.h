@@ -59,6 +59,18 @@ public:
             if (m_TickIds[i] != skip)
                 fn(int32_t{m_TickIds[i]}, m_TickProperties[i]);
     }
+    // Asks the memory for the first lines of the behaviours the next tick calls; reads only
+    // this table.
+    void PrefetchTickProperties() const
+    {
+        if (m_Walking)
+            Prefetch(m_Walking);
+        if (m_TickListDirty || m_TickCount > kTickEntriesMax)
+            return;
+        for (size_t i = 0; i < m_TickCount; ++i)
+            if (m_TickProperties[i])
+                Prefetch(m_TickProperties[i]);
+    }
     // Abort on every present behaviour in slot order; the last result.
     bool AbortAll();
 
@@ -91,4 +103,9 @@ private:
     std::array<std::unique_ptr<CProperty>, PROPERTY_SLOT_COUNT> m_Properties;
 
     void MakeTickList();
+    static void Prefetch(const CProperty* property)
+    {
+        __builtin_prefetch(property);
+        __builtin_prefetch(reinterpret_cast<const char*>(property) + 64);
+    }
 };
