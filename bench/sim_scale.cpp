@@ -13,6 +13,7 @@
 // it counts the data cache misses too).
 #include "behaviours/locomotion/WalkingIds.h"
 #include "core/Fixed.h"
+#include "core/ObjectArena.h"
 #include "core/Point2D.h"
 #include "core/ResourceArchive.h"
 #include "game/GameEngine.h"
@@ -96,7 +97,7 @@ public:
         CHandleManager& manager = *m_Game->GetHandleManager();
         m_Width = manager.GetLevelXSize();
         m_Depth = manager.GetLevelZSize();
-        m_HeapBefore = mallinfo2().uordblks;
+        m_HeapBefore = HeapBytes();
         // One soldier a free cell, cells drawn at random.
         const PathPlanner& planner = *manager.World().GetPathPlanner();
         std::vector<char> used(static_cast<size_t>(m_Width * m_Depth), 0);
@@ -130,7 +131,7 @@ public:
     // behaviours, grid entries, paths and trajectories as they stand now.
     double HeapBytesPerUnit() const
     {
-        const double grown = static_cast<double>(mallinfo2().uordblks) - static_cast<double>(m_HeapBefore);
+        const double grown = static_cast<double>(HeapBytes()) - static_cast<double>(m_HeapBefore);
         return m_Soldiers.empty() ? 0.0 : grown / static_cast<double>(m_Soldiers.size());
     }
     CGameEngine& Game() { return *m_Game; }
@@ -163,6 +164,9 @@ public:
     }
 
 private:
+    // The objects and behaviours live in the object arena, whose chunks the heap counts as
+    // mapped memory, not as blocks in use.
+    static size_t HeapBytes() { return mallinfo2().uordblks + ObjectArena().BytesInUse(); }
     static void Order(CHandle& h, Fixed x, Fixed z)
     {
         h.IssueOrder(COrder(CMessageBlock(PMSG_PTTOPT_FINDTO, {x, z, 0, walking::NO_DIRECTION, kToleranceDegrees, 0})));

@@ -7,6 +7,7 @@
 //
 // Threads: game thread only.
 #include "behaviours/PropertyEventList.h"
+#include "core/ObjectArena.h"
 #include "core/Serializable.h"
 #include "objects/HID.h"
 #include "objects/MessageBlock.h"
@@ -21,7 +22,7 @@ class CHandleManager;
 struct COrder;
 class CValueArray;
 
-class alignas(64) CProperty : public CSerializable {
+class alignas(64) CProperty : public CSerializable, public CArenaObject {
 public:
     explicit CProperty(CHandle* owner);
     ~CProperty() override;

@@ -4,10 +4,12 @@
 // all behaviour-specific logic lives in the behaviours. Messages reach it synchronously
 // (SendMessage), through its queue (PostMessage, QueueOrder: filtered, carried out by the tick
 // once no behaviour is busy) or handed over (IssueOrder). Only CHandleManager creates and
-// deletes objects.
+// deletes objects. Objects and behaviours live in the object arena, so that an object and the
+// behaviours it makes lie together in huge pages.
 //
 // Threads: game thread only.
 #include "core/IntList.h"
+#include "core/ObjectArena.h"
 #include "core/Point3D.h"
 #include "core/Serializable.h"
 #include "engine/maths/Matrix4.h"
@@ -52,7 +54,7 @@ struct RasterPos {
     int32_t y = 0;
 };
 
-class alignas(64) CHandle : public CSerializable {
+class alignas(64) CHandle : public CSerializable, public CArenaObject {
 public:
     CHandle(CHandleManager* manager, HID hid);
     ~CHandle() override;

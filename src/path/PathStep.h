@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/Fixed.h"
+#include "core/ObjectArena.h"
 #include "core/Point2D.h"
 #include "core/Serializable.h"
 
@@ -24,8 +25,9 @@ inline constexpr int32_t TURN_TO_LARGER = 2;
 
 // One waypoint of a trajectory (the walking behaviour's m_Trajectory, the local search's result).
 // Saved as "m_dir", "m_insideObstancle", "m_speed", "m_status", then the oriented point's
-// "m_diroriented" (the facing again), "m_x", "m_z".
-struct BStarStep : public CSerializable {
+// "m_diroriented" (the facing again), "m_x", "m_z". The walking behaviour's window is an array
+// of them in the object arena, near the other walkers' windows in huge pages.
+struct BStarStep : public CSerializable, public CArenaObject {
     bool Serialize(CTextArchive& archive) override;
 
     CPoint2D m_pos;
