@@ -82,21 +82,6 @@ bool MoveToBack(HandlePtrList& list, CHandle* handle)
     return false;
 }
 
-// What UnlinkAll and push_back leave, in one pass from the first entry on.
-void MoveAllToBack(HandlePtrList& list, CHandle* handle)
-{
-    const auto end = list.end();
-    auto out = std::find(list.begin(), end, handle);
-    if (out == end) {
-        list.push_back(handle);
-        return;
-    }
-    for (auto in = out + 1; in != end; ++in)
-        if (*in != handle)
-            *out++ = *in;
-    *out++ = handle;
-    list.erase(out, end);
-}
 } // namespace
 
 CSectorGrid::~CSectorGrid()
@@ -116,7 +101,10 @@ bool CSectorGrid::Init(int32_t mapWidth, int32_t mapHeight, PathPlanner* planner
     m_General.assign(sectors, {});
     m_Movers.assign(sectors, {});
     m_Trees.assign(sectors, {});
-    m_Fine.assign(sectors * SECTOR_SIZE * SECTOR_SIZE, {});
+    if (!m_Fine.Init(sectors * SECTOR_SIZE * SECTOR_SIZE)) {
+        Logger().Warning("CSectorGrid: kein Speicher f\xfcr die Feinzellen.\n");
+        return false;
+    }
     m_FineFiled.assign((m_Fine.size() + 63) / 64, 0);
     m_Listed.fill(0);
     m_Initialized = true;
@@ -128,7 +116,7 @@ void CSectorGrid::Clear()
     m_General.clear();
     m_Movers.clear();
     m_Trees.clear();
-    m_Fine.clear();
+    m_Fine.Clear();
     m_FineFiled.clear();
     m_Listed.fill(0);
     m_Areas.clear();
@@ -216,12 +204,11 @@ void CSectorGrid::RefileInPlace(CHandle* handle)
     for (int32_t z = z0; z <= z1; ++z)
         for (int32_t x = x0; x <= x1; ++x) {
             const size_t index = static_cast<size_t>(x + z * width);
-            HandlePtrList& cell = m_Fine[index];
             if (mover) {
-                MoveAllToBack(cell, handle);
+                m_Fine.MoveAllToBack(index, handle);
                 m_FineFiled[index / 64] |= uint64_t{1} << (index % 64);
             } else
-                UnlinkAll(cell, handle);
+                m_Fine.EraseAll(index, handle);
         }
 }
 
@@ -242,7 +229,7 @@ void CSectorGrid::FileFineCells(CHandle* handle)
     for (int32_t z = z0; z <= z1; ++z)
         for (int32_t x = x0; x <= x1; ++x) {
             const size_t index = static_cast<size_t>(x + z * width);
-            m_Fine[index].push_back(handle);
+            m_Fine.PushBack(index, handle);
             m_FineFiled[index / 64] |= uint64_t{1} << (index % 64);
         }
 }
@@ -256,7 +243,7 @@ void CSectorGrid::UnregisterFineCells(CHandle* handle)
     const int32_t width = m_W * SECTOR_SIZE;
     for (int32_t z = z0; z <= z1; ++z)
         for (int32_t x = x0; x <= x1; ++x)
-            UnlinkAll(m_Fine[static_cast<size_t>(x + z * width)], handle);
+            m_Fine.EraseAll(static_cast<size_t>(x + z * width), handle);
 }
 
 void CSectorGrid::AddHandle(CHandle* handle, bool unfiled)
@@ -538,13 +525,12 @@ bool CSectorGrid::Serialize(CTextArchive& archive)
     SerializeAreas(archive);
     // Optional: savegames from before the order was saved load in filing order.
     constexpr int kOptional = -1;
-    std::vector<HandlePtrList>* lists[4] = {&m_General, &m_Movers, &m_Trees, &m_Fine};
     for (int k = 0; k < 4; ++k) {
         std::vector<int32_t>& order = m_LoadedOrder[k];
         order.clear();
         if (!archive.IsLoading())
-            for (size_t i = 0; i < lists[k]->size(); ++i) {
-                const HandlePtrList& list = (*lists[k])[i];
+            for (size_t i = 0; i < ListCount(k); ++i) {
+                const std::span<CHandle* const> list = OrderList(k, i);
                 // A single object has no order to keep.
                 if (list.size() < 2)
                     continue;
@@ -560,9 +546,31 @@ bool CSectorGrid::Serialize(CTextArchive& archive)
     return true;
 }
 
+size_t CSectorGrid::ListCount(int kind) const
+{
+    return kind == kFineOrder ? m_Fine.size() : Lists(kind).size();
+}
+
+std::span<CHandle*> CSectorGrid::OrderList(int kind, size_t index)
+{
+    if (kind == kFineOrder)
+        return m_Fine.Entries(index);
+    HandlePtrList& list = Lists(kind)[index];
+    return {list.data(), list.size()};
+}
+
+std::vector<HandlePtrList>& CSectorGrid::Lists(int kind)
+{
+    return kind == 0 ? m_General : kind == 1 ? m_Movers : m_Trees;
+}
+
+const std::vector<HandlePtrList>& CSectorGrid::Lists(int kind) const
+{
+    return kind == 0 ? m_General : kind == 1 ? m_Movers : m_Trees;
+}
+
 void CSectorGrid::RestoreLoadedOrder()
 {
-    std::vector<HandlePtrList>* lists[4] = {&m_General, &m_Movers, &m_Trees, &m_Fine};
     for (int k = 0; k < 4; ++k) {
         const std::vector<int32_t>& order = m_LoadedOrder[k];
         for (size_t at = 0; at + 2 <= order.size();) {
@@ -574,11 +582,11 @@ void CSectorGrid::RestoreLoadedOrder()
             const auto first = order.begin() + static_cast<std::ptrdiff_t>(at + 2);
             const auto last = first + count;
             at += 2 + static_cast<size_t>(count);
-            if (index < 0 || static_cast<size_t>(index) >= lists[k]->size())
+            if (index < 0 || static_cast<size_t>(index) >= ListCount(k))
                 continue;
             // Objects the saved order does not name (none, in a sound savegame) stay behind
             // the named ones in their filing order.
-            HandlePtrList& list = (*lists[k])[static_cast<size_t>(index)];
+            const std::span<CHandle*> list = OrderList(k, static_cast<size_t>(index));
             std::stable_sort(list.begin(), list.end(), [&](const CHandle* a, const CHandle* b) {
                 return std::find(first, last, static_cast<int32_t>(a->GetHID())) <
                        std::find(first, last, static_cast<int32_t>(b->GetHID()));
@@ -666,10 +674,10 @@ const HandlePtrList* CSectorGrid::GetTreeList(int32_t sx, int32_t sz) const
     return IsSectorInside(sx, sz) ? &m_Trees[SectorIndex(sx, sz)] : nullptr;
 }
 
-const HandlePtrList* CSectorGrid::GetFineList(int32_t cx, int32_t cz) const
+std::span<CHandle* const> CSectorGrid::GetFineList(int32_t cx, int32_t cz) const
 {
     const int32_t width = m_W * SECTOR_SIZE;
     if (cx < 0 || cz < 0 || cx >= width || cz >= m_H * SECTOR_SIZE)
-        return nullptr;
-    return &m_Fine[static_cast<size_t>(cx + cz * width)];
+        return {};
+    return m_Fine.Cell(static_cast<size_t>(cx + cz * width));
 }

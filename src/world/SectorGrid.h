@@ -18,12 +18,14 @@
 #include "core/Serializable.h"
 #include "objects/MatchRule.h"
 #include "world/Area.h"
+#include "world/FineCellTable.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 class CCollisionPairs;
@@ -108,7 +110,8 @@ public:
     const HandlePtrList* GetGeneralList(int32_t sx, int32_t sz) const;
     const HandlePtrList* GetMoverList(int32_t sx, int32_t sz) const;
     const HandlePtrList* GetTreeList(int32_t sx, int32_t sz) const;
-    const HandlePtrList* GetFineList(int32_t cx, int32_t cz) const;
+    // Empty outside the map.
+    std::span<CHandle* const> GetFineList(int32_t cx, int32_t cz) const;
 
     // ---- collision pairs: the broad phase ----
     // Tests every pair of movers in the same fine cell (or in the same or neighbouring
@@ -146,6 +149,12 @@ private:
     void FineSquare(const CHandle* handle, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const;
     void FineSquareAt(Fixed x, Fixed z, Fixed r, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const;
     bool SerializeAreas(CTextArchive& archive);
+    // The lists whose order a savegame keeps, by kind: general, movers, trees, fine cells.
+    static constexpr int kFineOrder = 3;
+    size_t ListCount(int kind) const;
+    std::span<CHandle*> OrderList(int kind, size_t index);
+    std::vector<HandlePtrList>& Lists(int kind);
+    const std::vector<HandlePtrList>& Lists(int kind) const;
 
     std::map<int32_t, std::unique_ptr<CArea>> m_Areas;
     bool m_Initialized = false;
@@ -155,7 +164,7 @@ private:
     std::vector<HandlePtrList> m_General;
     std::vector<HandlePtrList> m_Movers;
     std::vector<HandlePtrList> m_Trees;
-    std::vector<HandlePtrList> m_Fine;
+    CFineCellTable m_Fine;
     // A bit per fine cell that may hold objects: set when one is filed there, cleared by the
     // pair search when it finds the cell empty (which then skips the empty map in words).
     mutable std::vector<uint64_t> m_FineFiled;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <span>
 #include <typeinfo>
 
 namespace {
@@ -84,7 +85,7 @@ int32_t CSectorGrid::CollectPairs(CCollisionPairs& pairs) const
                 const int bit = 63 - std::countl_zero(bits);
                 bits &= ~(uint64_t{1} << bit);
                 const size_t cell = word * 64 + static_cast<size_t>(bit);
-                const HandlePtrList& list = m_Fine[cell];
+                const std::span<CHandle* const> list = m_Fine.Cell(cell);
                 if (list.empty())
                     m_FineFiled[word] &= ~(uint64_t{1} << bit);
                 for (size_t i = 0; i < list.size(); ++i)
@@ -95,7 +96,6 @@ int32_t CSectorGrid::CollectPairs(CCollisionPairs& pairs) const
         // A walker also meets the still units under its disc where this tick's step ends: it
         // may share no cell with them yet.
         const int32_t width = m_W * SECTOR_SIZE, maxX = width - 1, maxZ = m_H * SECTOR_SIZE - 1;
-        const HandlePtrList* const fine = m_Fine.data();
         HandlePtrList met;
         for (const HandlePtrList& movers : m_Movers)
             for (CHandle* walker : movers) {
@@ -110,9 +110,9 @@ int32_t CSectorGrid::CollectPairs(CCollisionPairs& pairs) const
                 const int32_t z1 = std::clamp(FixedToInt(WrapAdd(end.m_z, r)), 0, maxZ);
                 met.clear();
                 for (int32_t z = z0; z <= z1; ++z) {
-                    const HandlePtrList* const row = fine + static_cast<ptrdiff_t>(z) * width;
+                    const size_t row = static_cast<size_t>(z) * static_cast<size_t>(width);
                     for (int32_t x = x0; x <= x1; ++x)
-                        for (CHandle* other : row[x])
+                        for (CHandle* other : m_Fine.Cell(row + static_cast<size_t>(x)))
                             if (other != walker && !IsStepping(*other) &&
                                 std::find(met.begin(), met.end(), other) == met.end()) {
                                 met.push_back(other);

@@ -114,13 +114,13 @@ TEST_F(SectorGridRules, MoversAreListedInTheCellsTheirRadiusCovers)
     Place(soldier, At(10, 10));
     for (int32_t z = 8; z <= 12; ++z)
         for (int32_t x = 8; x <= 12; ++x) {
-            const auto* cell = Grid().GetFineList(x, z);
+            const auto cell = Grid().GetFineList(x, z);
             const bool covered = x >= 9 && x <= 11 && z >= 9 && z <= 11;
-            EXPECT_EQ(std::count(cell->begin(), cell->end(), soldier), covered ? 1 : 0) << x << "," << z;
+            EXPECT_EQ(std::count(cell.begin(), cell.end(), soldier), covered ? 1 : 0) << x << "," << z;
         }
     soldier->SetColRadius(FIXED_ONE / 4); // now only its own cell
-    EXPECT_EQ(Grid().GetFineList(9, 9)->size(), 0u);
-    EXPECT_EQ(Grid().GetFineList(10, 10)->size(), 1u);
+    EXPECT_EQ(Grid().GetFineList(9, 9).size(), 0u);
+    EXPECT_EQ(Grid().GetFineList(10, 10).size(), 1u);
     EXPECT_EQ(Grid().GetMoverList(2, 2)->size(), 1u);
     EXPECT_EQ(Grid().GetMoverList(5, 5)->size(), 0u) << "a house does not move";
     EXPECT_EQ(Grid().GetGeneralList(5, 5)->front(), house);
@@ -346,11 +346,11 @@ TEST_F(SectorGridRules, AWalkerThatChangesCellsIsFiledOnlyAtItsNewPlace)
         // (c + 0.125) +- 0.75 covers cells c - 1 and c along x; (c + 0.5) +- 0.75 covers c - 1 .. c + 1 along z.
         for (int32_t z = 0; z < kRulesMapSize; ++z)
             for (int32_t x = 0; x < kRulesMapSize; ++x) {
-                const auto* cell = Grid().GetFineList(x, z);
+                const auto cell = Grid().GetFineList(x, z);
                 const bool covered = x >= c.cx - 1 && x <= c.cx && z >= c.cz - 1 && z <= c.cz + 1;
-                ASSERT_EQ(std::count(cell->begin(), cell->end(), soldier), covered ? 1 : 0) << x << "," << z;
+                ASSERT_EQ(std::count(cell.begin(), cell.end(), soldier), covered ? 1 : 0) << x << "," << z;
                 if (covered) {
-                    EXPECT_EQ(cell->back(), soldier) << x << "," << z;
+                    EXPECT_EQ(cell.back(), soldier) << x << "," << z;
                 }
             }
     }
