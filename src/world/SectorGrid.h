@@ -18,7 +18,7 @@
 #include "core/Serializable.h"
 #include "objects/MatchRule.h"
 #include "world/Area.h"
-#include "world/FineCellTable.h"
+#include "world/HandleListTable.h"
 
 #include <array>
 #include <cstddef>
@@ -107,10 +107,10 @@ public:
     void RestoreLoadedOrder();
 
     // ---- lists, for tests and the debug view ----
-    const HandlePtrList* GetGeneralList(int32_t sx, int32_t sz) const;
-    const HandlePtrList* GetMoverList(int32_t sx, int32_t sz) const;
-    const HandlePtrList* GetTreeList(int32_t sx, int32_t sz) const;
     // Empty outside the map.
+    std::span<CHandle* const> GetGeneralList(int32_t sx, int32_t sz) const;
+    std::span<CHandle* const> GetMoverList(int32_t sx, int32_t sz) const;
+    std::span<CHandle* const> GetTreeList(int32_t sx, int32_t sz) const;
     std::span<CHandle* const> GetFineList(int32_t cx, int32_t cz) const;
 
     // ---- collision pairs: the broad phase ----
@@ -153,18 +153,20 @@ private:
     static constexpr int kFineOrder = 3;
     size_t ListCount(int kind) const;
     std::span<CHandle*> OrderList(int kind, size_t index);
-    std::vector<HandlePtrList>& Lists(int kind);
-    const std::vector<HandlePtrList>& Lists(int kind) const;
+    // A sector's list fills a cache line, a fine cell's half of one.
+    using SectorListTable = CHandleListTable<7>;
+    SectorListTable& SectorLists(int kind);
+    const SectorListTable& SectorLists(int kind) const;
 
     std::map<int32_t, std::unique_ptr<CArea>> m_Areas;
     bool m_Initialized = false;
     int32_t m_LastAreaKey = 0;
     int32_t m_H = 0;
     int32_t m_W = 0;
-    std::vector<HandlePtrList> m_General;
-    std::vector<HandlePtrList> m_Movers;
-    std::vector<HandlePtrList> m_Trees;
-    CFineCellTable m_Fine;
+    SectorListTable m_General;
+    SectorListTable m_Movers;
+    SectorListTable m_Trees;
+    CHandleListTable<3> m_Fine;
     // A bit per fine cell that may hold objects: set when one is filed there, cleared by the
     // pair search when it finds the cell empty (which then skips the empty map in words).
     mutable std::vector<uint64_t> m_FineFiled;
