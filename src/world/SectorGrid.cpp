@@ -21,6 +21,13 @@ constexpr int32_t kHalfSector = SECTOR_SIZE / 2;
     return v < 0 ? 0 : (max < v ? max : v);
 }
 
+// Whether a disc of radius r covers the same cells along an axis at before and after.
+[[gnu::always_inline]] inline bool SameCellSpan(Fixed before, Fixed after, Fixed r, int32_t max)
+{
+    return ClampCell(FixedToInt(WrapSub(before, r)), max) == ClampCell(FixedToInt(WrapSub(after, r)), max) &&
+           ClampCell(FixedToInt(WrapAdd(before, r)), max) == ClampCell(FixedToInt(WrapAdd(after, r)), max);
+}
+
 // Whether it has the behaviour, enabled or not (HasProperty with disabled ones), by the table's
 // inline look-up: asked at every filing of every walker.
 [[gnu::always_inline]] inline bool IsMover(const CHandle* handle)
@@ -29,74 +36,6 @@ constexpr int32_t kHalfSector = SECTOR_SIZE / 2;
            handle->GetProperty(PROPERTY_TRAIN);
 }
 
-bool Unlink(HandlePtrList& list, const CHandle* handle)
-{
-    const auto it = std::find(list.begin(), list.end(), handle);
-    if (it == list.end())
-        return false;
-    list.erase(it);
-    return true;
-}
-
-// Returns how many entries went.
-size_t UnlinkAll(HandlePtrList& list, const CHandle* handle)
-{
-    const auto end = std::remove(list.begin(), list.end(), handle);
-    const size_t removed = static_cast<size_t>(list.end() - end);
-    list.erase(end, list.end());
-    return removed;
-}
-
-// The sweep over every sector for an object not found where it should be; returns how many
-// entries went.
-size_t UnlinkEverywhere(std::vector<HandlePtrList>& lists, const CHandle* handle)
-{
-    size_t removed = 0;
-    for (HandlePtrList& list : lists)
-        if (!list.empty())
-            removed += UnlinkAll(list, handle);
-    return removed;
-}
-
-// The entry at it goes last, the ones behind it close up: a rotation by one, as one block move
-// (walkers refile in their sector's long lists every step).
-void ShiftToBack(HandlePtrList& list, HandlePtrList::iterator it)
-{
-    CHandle* const handle = *it;
-    std::copy(it + 1, list.end(), it);
-    list.back() = handle;
-}
-
-// What Unlink and push_back leave, without the pass when the handle is last already; true
-// when the handle was not listed before.
-bool MoveToBack(HandlePtrList& list, CHandle* handle)
-{
-    if (!list.empty() && list.back() == handle)
-        return false;
-    const auto it = std::find(list.begin(), list.end(), handle);
-    if (it == list.end()) {
-        list.push_back(handle);
-        return true;
-    }
-    ShiftToBack(list, it);
-    return false;
-}
-
-// What UnlinkAll and push_back leave, in one pass from the first entry on.
-void MoveAllToBack(HandlePtrList& list, CHandle* handle)
-{
-    const auto end = list.end();
-    auto out = std::find(list.begin(), end, handle);
-    if (out == end) {
-        list.push_back(handle);
-        return;
-    }
-    for (auto in = out + 1; in != end; ++in)
-        if (*in != handle)
-            *out++ = *in;
-    *out++ = handle;
-    list.erase(out, end);
-}
 } // namespace
 
 CSectorGrid::~CSectorGrid()
@@ -113,10 +52,12 @@ bool CSectorGrid::Init(int32_t mapWidth, int32_t mapHeight, PathPlanner* planner
     m_W = std::max(0, mapWidth / SECTOR_SIZE);
     m_H = std::max(0, mapHeight / SECTOR_SIZE);
     const size_t sectors = static_cast<size_t>(m_W) * static_cast<size_t>(m_H);
-    m_General.assign(sectors, {});
-    m_Movers.assign(sectors, {});
-    m_Trees.assign(sectors, {});
-    m_Fine.assign(sectors * SECTOR_SIZE * SECTOR_SIZE, {});
+    if (!m_General.Init(sectors) || !m_Movers.Init(sectors) || !m_Trees.Init(sectors) ||
+        !m_Fine.Init(sectors * SECTOR_SIZE * SECTOR_SIZE)) {
+        Logger().Warning("CSectorGrid: kein Speicher f\xfcr die Listen.\n");
+        Clear();
+        return false;
+    }
     m_FineFiled.assign((m_Fine.size() + 63) / 64, 0);
     m_Listed.fill(0);
     m_Initialized = true;
@@ -125,10 +66,10 @@ bool CSectorGrid::Init(int32_t mapWidth, int32_t mapHeight, PathPlanner* planner
 
 void CSectorGrid::Clear()
 {
-    m_General.clear();
-    m_Movers.clear();
-    m_Trees.clear();
-    m_Fine.clear();
+    m_General.Clear();
+    m_Movers.Clear();
+    m_Trees.Clear();
+    m_Fine.Clear();
     m_FineFiled.clear();
     m_Listed.fill(0);
     m_Areas.clear();
@@ -145,7 +86,7 @@ void CSectorGrid::SweepOut(const CHandle* handle)
     uint32_t& listed = Listed(handle);
     if (listed == 0)
         return;
-    listed -= static_cast<uint32_t>(UnlinkEverywhere(m_General, handle) + UnlinkEverywhere(m_Movers, handle));
+    listed -= static_cast<uint32_t>(m_General.EraseEverywhere(handle) + m_Movers.EraseEverywhere(handle));
 }
 
 [[gnu::always_inline]] inline void CSectorGrid::FineSquare(const CHandle* handle, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const
@@ -178,11 +119,7 @@ bool CSectorGrid::KeepsCells(const CHandle* handle, int32_t cellX, int32_t cellZ
     // FineSquare before and after, compared bound by bound (asked for every walker each step).
     const Fixed r = handle->GetColRadius();
     const int32_t maxX = m_W * SECTOR_SIZE - 1, maxZ = m_H * SECTOR_SIZE - 1;
-    const auto same = [r](Fixed before, Fixed after, int32_t max) {
-        return ClampCell(FixedToInt(WrapSub(before, r)), max) == ClampCell(FixedToInt(WrapSub(after, r)), max) &&
-               ClampCell(FixedToInt(WrapAdd(before, r)), max) == ClampCell(FixedToInt(WrapAdd(after, r)), max);
-    };
-    return same(handle->GetPos().m_x, x, maxX) && same(handle->GetPos().m_z, z, maxZ);
+    return SameCellSpan(handle->GetPos().m_x, x, r, maxX) && SameCellSpan(handle->GetPos().m_z, z, r, maxZ);
 }
 
 void CSectorGrid::RefileInPlace(CHandle* handle)
@@ -192,20 +129,21 @@ void CSectorGrid::RefileInPlace(CHandle* handle)
     const size_t s = SectorIndex(static_cast<int32_t>(static_cast<uint32_t>(handle->GetRasterPos().x) / SECTOR_SIZE),
                                  static_cast<int32_t>(static_cast<uint32_t>(handle->GetRasterPos().y) / SECTOR_SIZE));
     const bool mover = IsMover(handle);
-    const auto general = std::find(m_General[s].begin(), m_General[s].end(), handle);
-    if (general == m_General[s].end()) {
+    const std::span<CHandle* const> general = m_General.List(s);
+    const auto listed = std::find(general.begin(), general.end(), handle);
+    if (listed == general.end()) {
         // Not in its own sector: RemoveHandle would have swept every list.
         SweepOut(handle);
-        m_General[s].push_back(handle);
+        m_General.PushBack(s, handle);
         if (mover)
-            m_Movers[s].push_back(handle);
+            m_Movers.PushBack(s, handle);
         Listed(handle) += mover ? 2 : 1;
     } else {
-        ShiftToBack(m_General[s], general);
+        m_General.ShiftToBack(s, static_cast<size_t>(listed - general.begin()));
         if (mover) {
-            if (MoveToBack(m_Movers[s], handle))
+            if (m_Movers.MoveFirstToBack(s, handle))
                 Listed(handle) += 1;
-        } else if (Unlink(m_Movers[s], handle))
+        } else if (m_Movers.EraseFirst(s, handle))
             Listed(handle) -= 1;
     }
     if (m_Fine.empty())
@@ -216,12 +154,11 @@ void CSectorGrid::RefileInPlace(CHandle* handle)
     for (int32_t z = z0; z <= z1; ++z)
         for (int32_t x = x0; x <= x1; ++x) {
             const size_t index = static_cast<size_t>(x + z * width);
-            HandlePtrList& cell = m_Fine[index];
             if (mover) {
-                MoveAllToBack(cell, handle);
+                m_Fine.MoveAllToBack(index, handle);
                 m_FineFiled[index / 64] |= uint64_t{1} << (index % 64);
             } else
-                UnlinkAll(cell, handle);
+                m_Fine.EraseAll(index, handle);
         }
 }
 
@@ -242,7 +179,7 @@ void CSectorGrid::FileFineCells(CHandle* handle)
     for (int32_t z = z0; z <= z1; ++z)
         for (int32_t x = x0; x <= x1; ++x) {
             const size_t index = static_cast<size_t>(x + z * width);
-            m_Fine[index].push_back(handle);
+            m_Fine.PushBack(index, handle);
             m_FineFiled[index / 64] |= uint64_t{1} << (index % 64);
         }
 }
@@ -256,7 +193,7 @@ void CSectorGrid::UnregisterFineCells(CHandle* handle)
     const int32_t width = m_W * SECTOR_SIZE;
     for (int32_t z = z0; z <= z1; ++z)
         for (int32_t x = x0; x <= x1; ++x)
-            UnlinkAll(m_Fine[static_cast<size_t>(x + z * width)], handle);
+            m_Fine.EraseAll(static_cast<size_t>(x + z * width), handle);
 }
 
 void CSectorGrid::AddHandle(CHandle* handle, bool unfiled)
@@ -271,22 +208,22 @@ void CSectorGrid::AddHandle(CHandle* handle, bool unfiled)
     }
     const size_t s = SectorIndex(cx / SECTOR_SIZE, cz / SECTOR_SIZE);
     if (handle->GetHandleList() == HANDLE_LIST_TREES) {
-        Unlink(m_Trees[s], handle);
-        m_Trees[s].push_back(handle);
+        m_Trees.EraseFirst(s, handle);
+        m_Trees.PushBack(s, handle);
     } else if (unfiled) {
         // A walker's cell change: RemoveHandle has just taken it out of every list.
-        m_General[s].push_back(handle);
+        m_General.PushBack(s, handle);
         const bool mover = IsMover(handle);
         if (mover)
-            m_Movers[s].push_back(handle);
+            m_Movers.PushBack(s, handle);
         Listed(handle) += mover ? 2 : 1;
         FileFineCells(handle);
     } else {
-        const uint32_t unlinked = (Unlink(m_General[s], handle) ? 1 : 0) + (Unlink(m_Movers[s], handle) ? 1 : 0);
-        m_General[s].push_back(handle);
+        const uint32_t unlinked = (m_General.EraseFirst(s, handle) ? 1 : 0) + (m_Movers.EraseFirst(s, handle) ? 1 : 0);
+        m_General.PushBack(s, handle);
         const bool mover = IsMover(handle);
         if (mover)
-            m_Movers[s].push_back(handle);
+            m_Movers.PushBack(s, handle);
         Listed(handle) += (mover ? 2 : 1) - unlinked;
         RegisterFineCells(handle);
     }
@@ -305,13 +242,13 @@ bool CSectorGrid::RemoveHandle(CHandle* handle)
     // list keeps a pointer to an object that is about to go.
     bool found = inside;
     if (handle->GetHandleList() == HANDLE_LIST_TREES) {
-        found = found && Unlink(m_Trees[s], handle);
+        found = found && m_Trees.EraseFirst(s, handle);
         if (!found)
-            UnlinkEverywhere(m_Trees, handle);
+            m_Trees.EraseEverywhere(handle);
     } else {
-        const uint32_t mover = inside && Unlink(m_Movers[s], handle) ? 1 : 0;
+        const uint32_t mover = inside && m_Movers.EraseFirst(s, handle) ? 1 : 0;
         UnregisterFineCells(handle);
-        found = found && Unlink(m_General[s], handle);
+        found = found && m_General.EraseFirst(s, handle);
         Listed(handle) -= mover + (found ? 1 : 0);
         if (!found)
             SweepOut(handle);
@@ -339,8 +276,8 @@ CHandle* CSectorGrid::VisitSector(int32_t sx, int32_t sz, const CPoint2D& positi
 {
     if (!IsSectorInside(sx, sz))
         return nullptr;
-    const HandlePtrList& list =
-        UsesTreeList(*search.filter, search.player) ? m_Trees[SectorIndex(sx, sz)] : m_General[SectorIndex(sx, sz)];
+    const std::span<CHandle* const> list =
+        (UsesTreeList(*search.filter, search.player) ? m_Trees : m_General).List(SectorIndex(sx, sz));
     MatchRule filter = *search.filter;
     const Fixed maxRange = filter.m_Target.m_MaxRange;
     CHandle* best = nullptr;
@@ -439,7 +376,7 @@ bool CSectorGrid::AnyInRect(const CellRect& rect, const MatchRule& filter, int32
     const bool trees = UsesTreeList(filter, player);
     for (int32_t r = r0; r <= r1; ++r)
         for (int32_t c = c0; c <= c1; ++c)
-            for (const CHandle* handle : trees ? m_Trees[SectorIndex(c, r)] : m_General[SectorIndex(c, r)])
+            for (const CHandle* handle : (trees ? m_Trees : m_General).List(SectorIndex(c, r)))
                 if (rect.ContainsInclusive(handle->GetRasterPos().x, handle->GetRasterPos().y) &&
                     handle->Match(filter, player, nullptr))
                     return true;
@@ -458,7 +395,7 @@ void CSectorGrid::CollectInRect(const CellRect& rect, HandlePtrList& result, con
     const bool trees = UsesTreeList(filter, player);
     for (int32_t r = r0; r <= r1; ++r)
         for (int32_t c = c0; c <= c1; ++c)
-            for (CHandle* handle : trees ? m_Trees[SectorIndex(c, r)] : m_General[SectorIndex(c, r)])
+            for (CHandle* handle : (trees ? m_Trees : m_General).List(SectorIndex(c, r)))
                 if (rect.ContainsInclusive(handle->GetRasterPos().x, handle->GetRasterPos().y) &&
                     handle->Match(filter, player, nullptr))
                     result.push_back(handle);
@@ -480,10 +417,12 @@ void CSectorGrid::CollectInSectors(int32_t left, int32_t top, int32_t right, int
         for (int32_t c = c0; c <= c1; ++c) {
             const size_t s = SectorIndex(c, r);
             if (moversOnly) {
-                result.insert(result.end(), m_Movers[s].begin(), m_Movers[s].end());
+                const std::span<CHandle* const> movers = m_Movers.List(s);
+                result.insert(result.end(), movers.begin(), movers.end());
             } else {
-                result.insert(result.end(), m_General[s].begin(), m_General[s].end());
-                result.insert(result.end(), m_Trees[s].begin(), m_Trees[s].end());
+                const std::span<CHandle* const> general = m_General.List(s), trees = m_Trees.List(s);
+                result.insert(result.end(), general.begin(), general.end());
+                result.insert(result.end(), trees.begin(), trees.end());
             }
         }
 }
@@ -538,13 +477,12 @@ bool CSectorGrid::Serialize(CTextArchive& archive)
     SerializeAreas(archive);
     // Optional: savegames from before the order was saved load in filing order.
     constexpr int kOptional = -1;
-    std::vector<HandlePtrList>* lists[4] = {&m_General, &m_Movers, &m_Trees, &m_Fine};
     for (int k = 0; k < 4; ++k) {
         std::vector<int32_t>& order = m_LoadedOrder[k];
         order.clear();
         if (!archive.IsLoading())
-            for (size_t i = 0; i < lists[k]->size(); ++i) {
-                const HandlePtrList& list = (*lists[k])[i];
+            for (size_t i = 0; i < ListCount(k); ++i) {
+                const std::span<CHandle* const> list = OrderList(k, i);
                 // A single object has no order to keep.
                 if (list.size() < 2)
                     continue;
@@ -560,9 +498,28 @@ bool CSectorGrid::Serialize(CTextArchive& archive)
     return true;
 }
 
+size_t CSectorGrid::ListCount(int kind) const
+{
+    return kind == kFineOrder ? m_Fine.size() : SectorLists(kind).size();
+}
+
+std::span<CHandle*> CSectorGrid::OrderList(int kind, size_t index)
+{
+    return kind == kFineOrder ? m_Fine.Entries(index) : SectorLists(kind).Entries(index);
+}
+
+CSectorGrid::SectorListTable& CSectorGrid::SectorLists(int kind)
+{
+    return kind == 0 ? m_General : kind == 1 ? m_Movers : m_Trees;
+}
+
+const CSectorGrid::SectorListTable& CSectorGrid::SectorLists(int kind) const
+{
+    return kind == 0 ? m_General : kind == 1 ? m_Movers : m_Trees;
+}
+
 void CSectorGrid::RestoreLoadedOrder()
 {
-    std::vector<HandlePtrList>* lists[4] = {&m_General, &m_Movers, &m_Trees, &m_Fine};
     for (int k = 0; k < 4; ++k) {
         const std::vector<int32_t>& order = m_LoadedOrder[k];
         for (size_t at = 0; at + 2 <= order.size();) {
@@ -574,11 +531,11 @@ void CSectorGrid::RestoreLoadedOrder()
             const auto first = order.begin() + static_cast<std::ptrdiff_t>(at + 2);
             const auto last = first + count;
             at += 2 + static_cast<size_t>(count);
-            if (index < 0 || static_cast<size_t>(index) >= lists[k]->size())
+            if (index < 0 || static_cast<size_t>(index) >= ListCount(k))
                 continue;
             // Objects the saved order does not name (none, in a sound savegame) stay behind
             // the named ones in their filing order.
-            HandlePtrList& list = (*lists[k])[static_cast<size_t>(index)];
+            const std::span<CHandle*> list = OrderList(k, static_cast<size_t>(index));
             std::stable_sort(list.begin(), list.end(), [&](const CHandle* a, const CHandle* b) {
                 return std::find(first, last, static_cast<int32_t>(a->GetHID())) <
                        std::find(first, last, static_cast<int32_t>(b->GetHID()));
@@ -651,25 +608,25 @@ void CSectorGrid::BindLoadedAreas(CHandleManager& manager)
 
 // ---- lists ----
 
-const HandlePtrList* CSectorGrid::GetGeneralList(int32_t sx, int32_t sz) const
+std::span<CHandle* const> CSectorGrid::GetGeneralList(int32_t sx, int32_t sz) const
 {
-    return IsSectorInside(sx, sz) ? &m_General[SectorIndex(sx, sz)] : nullptr;
+    return IsSectorInside(sx, sz) ? m_General.List(SectorIndex(sx, sz)) : std::span<CHandle* const>();
 }
 
-const HandlePtrList* CSectorGrid::GetMoverList(int32_t sx, int32_t sz) const
+std::span<CHandle* const> CSectorGrid::GetMoverList(int32_t sx, int32_t sz) const
 {
-    return IsSectorInside(sx, sz) ? &m_Movers[SectorIndex(sx, sz)] : nullptr;
+    return IsSectorInside(sx, sz) ? m_Movers.List(SectorIndex(sx, sz)) : std::span<CHandle* const>();
 }
 
-const HandlePtrList* CSectorGrid::GetTreeList(int32_t sx, int32_t sz) const
+std::span<CHandle* const> CSectorGrid::GetTreeList(int32_t sx, int32_t sz) const
 {
-    return IsSectorInside(sx, sz) ? &m_Trees[SectorIndex(sx, sz)] : nullptr;
+    return IsSectorInside(sx, sz) ? m_Trees.List(SectorIndex(sx, sz)) : std::span<CHandle* const>();
 }
 
-const HandlePtrList* CSectorGrid::GetFineList(int32_t cx, int32_t cz) const
+std::span<CHandle* const> CSectorGrid::GetFineList(int32_t cx, int32_t cz) const
 {
     const int32_t width = m_W * SECTOR_SIZE;
     if (cx < 0 || cz < 0 || cx >= width || cz >= m_H * SECTOR_SIZE)
-        return nullptr;
-    return &m_Fine[static_cast<size_t>(cx + cz * width)];
+        return {};
+    return m_Fine.List(static_cast<size_t>(cx + cz * width));
 }

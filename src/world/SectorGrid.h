@@ -18,12 +18,14 @@
 #include "core/Serializable.h"
 #include "objects/MatchRule.h"
 #include "world/Area.h"
+#include "world/HandleListTable.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 class CCollisionPairs;
@@ -105,10 +107,11 @@ public:
     void RestoreLoadedOrder();
 
     // ---- lists, for tests and the debug view ----
-    const HandlePtrList* GetGeneralList(int32_t sx, int32_t sz) const;
-    const HandlePtrList* GetMoverList(int32_t sx, int32_t sz) const;
-    const HandlePtrList* GetTreeList(int32_t sx, int32_t sz) const;
-    const HandlePtrList* GetFineList(int32_t cx, int32_t cz) const;
+    // Empty outside the map.
+    std::span<CHandle* const> GetGeneralList(int32_t sx, int32_t sz) const;
+    std::span<CHandle* const> GetMoverList(int32_t sx, int32_t sz) const;
+    std::span<CHandle* const> GetTreeList(int32_t sx, int32_t sz) const;
+    std::span<CHandle* const> GetFineList(int32_t cx, int32_t cz) const;
 
     // ---- collision pairs: the broad phase ----
     // Tests every pair of movers in the same fine cell (or in the same or neighbouring
@@ -146,16 +149,24 @@ private:
     void FineSquare(const CHandle* handle, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const;
     void FineSquareAt(Fixed x, Fixed z, Fixed r, int32_t& x0, int32_t& z0, int32_t& x1, int32_t& z1) const;
     bool SerializeAreas(CTextArchive& archive);
+    // The lists whose order a savegame keeps, by kind: general, movers, trees, fine cells.
+    static constexpr int kFineOrder = 3;
+    size_t ListCount(int kind) const;
+    std::span<CHandle*> OrderList(int kind, size_t index);
+    // A sector's list fills a cache line, a fine cell's half of one.
+    using SectorListTable = CHandleListTable<7>;
+    SectorListTable& SectorLists(int kind);
+    const SectorListTable& SectorLists(int kind) const;
 
     std::map<int32_t, std::unique_ptr<CArea>> m_Areas;
     bool m_Initialized = false;
     int32_t m_LastAreaKey = 0;
     int32_t m_H = 0;
     int32_t m_W = 0;
-    std::vector<HandlePtrList> m_General;
-    std::vector<HandlePtrList> m_Movers;
-    std::vector<HandlePtrList> m_Trees;
-    std::vector<HandlePtrList> m_Fine;
+    SectorListTable m_General;
+    SectorListTable m_Movers;
+    SectorListTable m_Trees;
+    CHandleListTable<3> m_Fine;
     // A bit per fine cell that may hold objects: set when one is filed there, cleared by the
     // pair search when it finds the cell empty (which then skips the empty map in words).
     mutable std::vector<uint64_t> m_FineFiled;

@@ -191,18 +191,17 @@ int32_t CSectorGrid::GetPositionCost(Fixed x, Fixed z, CHandle* unit, int32_t pl
         // The cells of the square inside the map (a partial edge sector has no cells), bounds once.
         const int32_t x0 = std::max(FixedToInt(WrapSub(x, r)), 0), x1 = std::min(FixedToInt(WrapAdd(x, r)), width - 1);
         const int32_t z0 = std::max(FixedToInt(WrapSub(z, r)), 0), z1 = std::min(FixedToInt(WrapAdd(z, r)), height - 1);
-        const HandlePtrList* const fine = m_Fine.data();
         for (int32_t cz = z0; cz <= z1; ++cz) {
-            const HandlePtrList* const row = fine + static_cast<ptrdiff_t>(cz) * width;
+            const size_t row = static_cast<size_t>(cz) * static_cast<size_t>(width);
             for (int32_t cx = x0; cx <= x1; ++cx)
-                for (CHandle* other : row[cx])
+                for (CHandle* other : m_Fine.List(row + static_cast<size_t>(cx)))
                     scoreOnce(other);
         }
     } else {
         const int32_t sx = FixedToInt(x) / SECTOR_SIZE, sz = FixedToInt(z) / SECTOR_SIZE;
         for (int32_t r = std::max(0, sz - 1); r <= std::min(m_H - 1, sz + 1); ++r)
             for (int32_t c = std::max(0, sx - 1); c <= std::min(m_W - 1, sx + 1); ++c)
-                for (CHandle* other : m_General[SectorIndex(c, r)])
+                for (CHandle* other : m_General.List(SectorIndex(c, r)))
                     score(other);
     }
     return result;

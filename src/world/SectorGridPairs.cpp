@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <span>
 #include <typeinfo>
 
 namespace {
@@ -84,7 +85,7 @@ int32_t CSectorGrid::CollectPairs(CCollisionPairs& pairs) const
                 const int bit = 63 - std::countl_zero(bits);
                 bits &= ~(uint64_t{1} << bit);
                 const size_t cell = word * 64 + static_cast<size_t>(bit);
-                const HandlePtrList& list = m_Fine[cell];
+                const std::span<CHandle* const> list = m_Fine.List(cell);
                 if (list.empty())
                     m_FineFiled[word] &= ~(uint64_t{1} << bit);
                 for (size_t i = 0; i < list.size(); ++i)
@@ -95,10 +96,9 @@ int32_t CSectorGrid::CollectPairs(CCollisionPairs& pairs) const
         // A walker also meets the still units under its disc where this tick's step ends: it
         // may share no cell with them yet.
         const int32_t width = m_W * SECTOR_SIZE, maxX = width - 1, maxZ = m_H * SECTOR_SIZE - 1;
-        const HandlePtrList* const fine = m_Fine.data();
         HandlePtrList met;
-        for (const HandlePtrList& movers : m_Movers)
-            for (CHandle* walker : movers) {
+        for (size_t s = 0; s < m_Movers.size(); ++s)
+            for (CHandle* walker : m_Movers.List(s)) {
                 CPoint2D end;
                 if (!IsStepping(*walker) || !NextStepEnd(*walker, end))
                     continue;
@@ -110,9 +110,9 @@ int32_t CSectorGrid::CollectPairs(CCollisionPairs& pairs) const
                 const int32_t z1 = std::clamp(FixedToInt(WrapAdd(end.m_z, r)), 0, maxZ);
                 met.clear();
                 for (int32_t z = z0; z <= z1; ++z) {
-                    const HandlePtrList* const row = fine + static_cast<ptrdiff_t>(z) * width;
+                    const size_t row = static_cast<size_t>(z) * static_cast<size_t>(width);
                     for (int32_t x = x0; x <= x1; ++x)
-                        for (CHandle* other : row[x])
+                        for (CHandle* other : m_Fine.List(row + static_cast<size_t>(x)))
                             if (other != walker && !IsStepping(*other) &&
                                 std::find(met.begin(), met.end(), other) == met.end()) {
                                 met.push_back(other);
@@ -124,33 +124,29 @@ int32_t CSectorGrid::CollectPairs(CCollisionPairs& pairs) const
     }
     for (int32_t sz = 0; sz < m_H; ++sz) {
         for (int32_t sx = 0; sx < m_W; ++sx) {
-            const HandlePtrList& s = m_Movers[SectorIndex(sx, sz)];
+            // A neighbour outside the map lists nobody.
+            const std::span<CHandle* const> s = m_Movers.List(SectorIndex(sx, sz));
             const bool hasRight = IsSectorInside(sx + 1, sz), hasBelow = IsSectorInside(sx, sz + 1);
-            const HandlePtrList* right = hasRight ? &m_Movers[SectorIndex(sx + 1, sz)] : nullptr;
-            const HandlePtrList* below = hasBelow ? &m_Movers[SectorIndex(sx, sz + 1)] : nullptr;
-            const HandlePtrList* diagonal =
-                hasRight && hasBelow ? &m_Movers[SectorIndex(sx + 1, sz + 1)] : nullptr;
-            if (s.empty() && (!right || right->empty()))
+            const std::span<CHandle* const> right = hasRight ? m_Movers.List(SectorIndex(sx + 1, sz)) : s.first(0);
+            const std::span<CHandle* const> below = hasBelow ? m_Movers.List(SectorIndex(sx, sz + 1)) : s.first(0);
+            const std::span<CHandle* const> diagonal =
+                hasRight && hasBelow ? m_Movers.List(SectorIndex(sx + 1, sz + 1)) : s.first(0);
+            if (s.empty() && right.empty())
                 continue;
             for (size_t i = 0; i < s.size(); ++i) {
                 CHandle* c = s[i];
                 for (size_t j = i + 1; j < s.size(); ++j)
                     test(c, s[j]);
-                if (right)
-                    for (CHandle* other : *right)
-                        test(c, other);
-                if (below) {
-                    for (CHandle* other : *below)
-                        test(c, other);
-                    if (diagonal)
-                        for (CHandle* other : *diagonal)
-                            test(c, other);
-                }
+                for (CHandle* other : right)
+                    test(c, other);
+                for (CHandle* other : below)
+                    test(c, other);
+                for (CHandle* other : diagonal)
+                    test(c, other);
             }
-            if (right && below)
-                for (CHandle* r : *right)
-                    for (CHandle* b : *below)
-                        test(r, b);
+            for (CHandle* r : right)
+                for (CHandle* b : below)
+                    test(r, b);
         }
     }
     return tests;

@@ -288,11 +288,11 @@ TEST_F(SectorGridQueries, MovedAndDeletedObjectsAreFoundOnlyWhereTheyAre)
     level.hm().DeleteHandle(hid);
     for (int32_t sz = 0; sz < grid.GetSectorRows(); ++sz)
         for (int32_t sx = 0; sx < grid.GetSectorColumns(); ++sx) {
-            const auto* general = grid.GetGeneralList(sx, sz);
-            const auto* movers = grid.GetMoverList(sx, sz);
+            const auto general = grid.GetGeneralList(sx, sz);
+            const auto movers = grid.GetMoverList(sx, sz);
             const auto isGone = [&](const CHandle* h) { return h->GetHID() == hid; };
-            ASSERT_EQ(std::count_if(general->begin(), general->end(), isGone), 0);
-            ASSERT_EQ(std::count_if(movers->begin(), movers->end(), isGone), 0);
+            ASSERT_EQ(std::count_if(general.begin(), general.end(), isGone), 0);
+            ASSERT_EQ(std::count_if(movers.begin(), movers.end(), isGone), 0);
         }
 }
 

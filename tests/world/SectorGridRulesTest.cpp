@@ -114,16 +114,16 @@ TEST_F(SectorGridRules, MoversAreListedInTheCellsTheirRadiusCovers)
     Place(soldier, At(10, 10));
     for (int32_t z = 8; z <= 12; ++z)
         for (int32_t x = 8; x <= 12; ++x) {
-            const auto* cell = Grid().GetFineList(x, z);
+            const auto cell = Grid().GetFineList(x, z);
             const bool covered = x >= 9 && x <= 11 && z >= 9 && z <= 11;
-            EXPECT_EQ(std::count(cell->begin(), cell->end(), soldier), covered ? 1 : 0) << x << "," << z;
+            EXPECT_EQ(std::count(cell.begin(), cell.end(), soldier), covered ? 1 : 0) << x << "," << z;
         }
     soldier->SetColRadius(FIXED_ONE / 4); // now only its own cell
-    EXPECT_EQ(Grid().GetFineList(9, 9)->size(), 0u);
-    EXPECT_EQ(Grid().GetFineList(10, 10)->size(), 1u);
-    EXPECT_EQ(Grid().GetMoverList(2, 2)->size(), 1u);
-    EXPECT_EQ(Grid().GetMoverList(5, 5)->size(), 0u) << "a house does not move";
-    EXPECT_EQ(Grid().GetGeneralList(5, 5)->front(), house);
+    EXPECT_EQ(Grid().GetFineList(9, 9).size(), 0u);
+    EXPECT_EQ(Grid().GetFineList(10, 10).size(), 1u);
+    EXPECT_EQ(Grid().GetMoverList(2, 2).size(), 1u);
+    EXPECT_EQ(Grid().GetMoverList(5, 5).size(), 0u) << "a house does not move";
+    EXPECT_EQ(Grid().GetGeneralList(5, 5).front(), house);
 
     // Sector collection widens the low edges into the previous sector when in its first half.
     std::vector<CHandle*> found;
@@ -333,24 +333,24 @@ TEST_F(SectorGridRules, AWalkerThatChangesCellsIsFiledOnlyAtItsNewPlace)
         const int32_t sx = c.cx / SECTOR_SIZE, sz = c.cz / SECTOR_SIZE;
         for (int32_t z = 0; z < kRulesMapSize / SECTOR_SIZE; ++z)
             for (int32_t x = 0; x < kRulesMapSize / SECTOR_SIZE; ++x) {
-                const auto* general = Grid().GetGeneralList(x, z);
-                const auto* movers = Grid().GetMoverList(x, z);
+                const auto general = Grid().GetGeneralList(x, z);
+                const auto movers = Grid().GetMoverList(x, z);
                 const bool here = x == sx && z == sz;
-                EXPECT_EQ(std::count(general->begin(), general->end(), soldier), here ? 1 : 0) << x << "," << z;
-                EXPECT_EQ(std::count(movers->begin(), movers->end(), soldier), here ? 1 : 0) << x << "," << z;
+                EXPECT_EQ(std::count(general.begin(), general.end(), soldier), here ? 1 : 0) << x << "," << z;
+                EXPECT_EQ(std::count(movers.begin(), movers.end(), soldier), here ? 1 : 0) << x << "," << z;
                 if (here) {
-                    EXPECT_EQ(general->back(), soldier);
-                    EXPECT_EQ(movers->back(), soldier);
+                    EXPECT_EQ(general.back(), soldier);
+                    EXPECT_EQ(movers.back(), soldier);
                 }
             }
         // (c + 0.125) +- 0.75 covers cells c - 1 and c along x; (c + 0.5) +- 0.75 covers c - 1 .. c + 1 along z.
         for (int32_t z = 0; z < kRulesMapSize; ++z)
             for (int32_t x = 0; x < kRulesMapSize; ++x) {
-                const auto* cell = Grid().GetFineList(x, z);
+                const auto cell = Grid().GetFineList(x, z);
                 const bool covered = x >= c.cx - 1 && x <= c.cx && z >= c.cz - 1 && z <= c.cz + 1;
-                ASSERT_EQ(std::count(cell->begin(), cell->end(), soldier), covered ? 1 : 0) << x << "," << z;
+                ASSERT_EQ(std::count(cell.begin(), cell.end(), soldier), covered ? 1 : 0) << x << "," << z;
                 if (covered) {
-                    EXPECT_EQ(cell->back(), soldier) << x << "," << z;
+                    EXPECT_EQ(cell.back(), soldier) << x << "," << z;
                 }
             }
     }
@@ -371,8 +371,8 @@ TEST_F(SectorGridRules, AnObjectWhoseCellChangedUnfiledIsTakenOutWhereverItIsLis
         int32_t general = 0, movers = 0;
         for (int32_t z = 0; z < Grid().GetSectorRows(); ++z)
             for (int32_t x = 0; x < Grid().GetSectorColumns(); ++x) {
-                general += static_cast<int32_t>(std::count(Grid().GetGeneralList(x, z)->begin(), Grid().GetGeneralList(x, z)->end(), h));
-                movers += static_cast<int32_t>(std::count(Grid().GetMoverList(x, z)->begin(), Grid().GetMoverList(x, z)->end(), h));
+                general += static_cast<int32_t>(std::count(Grid().GetGeneralList(x, z).begin(), Grid().GetGeneralList(x, z).end(), h));
+                movers += static_cast<int32_t>(std::count(Grid().GetMoverList(x, z).begin(), Grid().GetMoverList(x, z).end(), h));
             }
         return std::pair{general, movers};
     };
@@ -398,9 +398,9 @@ TEST_F(SectorGridRules, AnObjectWhoseCellChangedUnfiledIsTakenOutWhereverItIsLis
         EXPECT_EQ(countEverywhere(c.handle), c.after);
     }
     // The stale filing is gone: the walker is listed at its new cell alone.
-    const auto* here =
+    const auto here =
         Grid().GetGeneralList(other->GetRasterPos().x / SECTOR_SIZE, other->GetRasterPos().y / SECTOR_SIZE);
-    EXPECT_EQ(std::count(here->begin(), here->end(), other), 1);
+    EXPECT_EQ(std::count(here.begin(), here.end(), other), 1);
     // Filed again normally, each is found once more.
     for (CHandle* h : {soldier, house}) {
         Place(h, At(20, 20));

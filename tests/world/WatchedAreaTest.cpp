@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
+#include <string>
 #include <vector>
 
 using namespace world_test;
@@ -53,6 +55,8 @@ TEST(WatchedArea, CellsInsideARectangleOrACircle)
 class WatchedAreas : public ::testing::Test {
 protected:
     CSectorGrid& Grid() { return *level.hm().GetSectorGrid(); }
+    static std::vector<CHandle*> Copy(std::span<CHandle* const> list) { return {list.begin(), list.end()}; }
+    std::vector<CHandle*> FineList(int32_t cx, int32_t cz) { return Copy(Grid().GetFineList(cx, cz)); }
     void Place(CHandle* h, int32_t cx, int32_t cz)
     {
         Grid().RemoveHandle(h);
@@ -214,9 +218,9 @@ TEST_F(WatchedAreas, ASavedGridGivesEveryListBackItsFilingOrder)
     Place(a, 20, 20);
     Place(a, 4, 4);  // now filed after b and c
     const std::vector<CHandle*> filed{b, c, a};
-    ASSERT_EQ(*Grid().GetGeneralList(1, 1), filed);
-    ASSERT_EQ(*Grid().GetFineList(4, 4), filed);
-    const std::vector<CHandle*> movers = *Grid().GetMoverList(1, 1);
+    ASSERT_EQ(Copy(Grid().GetGeneralList(1, 1)), filed);
+    ASSERT_EQ(FineList(4, 4), filed);
+    const std::vector<CHandle*> movers = Copy(Grid().GetMoverList(1, 1));
 
     const std::string text = SaveArchiveText([&](CTextArchive& ar) { ar.MemberObject("m_LocationGrid", Grid(), 0); });
     // As a load files them: one after the other in HID order.
@@ -229,14 +233,48 @@ TEST_F(WatchedAreas, ASavedGridGivesEveryListBackItsFilingOrder)
         Grid().RestoreLoadedOrder();
     };
     load(text);
-    EXPECT_EQ(*Grid().GetGeneralList(1, 1), filed);
-    EXPECT_EQ(*Grid().GetFineList(4, 4), filed);
-    EXPECT_EQ(*Grid().GetMoverList(1, 1), movers);
+    EXPECT_EQ(Copy(Grid().GetGeneralList(1, 1)), filed);
+    EXPECT_EQ(FineList(4, 4), filed);
+    EXPECT_EQ(Copy(Grid().GetMoverList(1, 1)), movers);
 
     // A savegame from before the order was kept loads in filing order.
     load(ReplaceInText(ReplaceInText(text, "<m_GeneralOrder>", "<m_Unknown1>"), "<m_FineOrder>", "<m_Unknown2>"));
-    EXPECT_EQ(*Grid().GetGeneralList(1, 1), (std::vector<CHandle*>{a, b, c}));
-    EXPECT_EQ(*Grid().GetFineList(4, 4), (std::vector<CHandle*>{a, b, c}));
+    EXPECT_EQ(Copy(Grid().GetGeneralList(1, 1)), (std::vector<CHandle*>{a, b, c}));
+    EXPECT_EQ(FineList(4, 4), (std::vector<CHandle*>{a, b, c}));
+}
+
+TEST_F(WatchedAreas, ACrowdedCellAndSectorGetTheirFilingOrderBackToo)
+{
+    // More objects in one cell and sector than their lists keep in place: the load reorders
+    // the overflow's entries.
+    std::vector<CHandle*> soldiers;
+    for (int32_t i = 0; i < 9; ++i)
+        soldiers.push_back(level.CreateInCell(GUID_SOLDIER, 1, 4, 4));
+    for (const size_t moved : {size_t{0}, size_t{2}}) {
+        Place(soldiers[moved], 20, 20);
+        Place(soldiers[moved], 4, 4);
+    }
+    std::vector<CHandle*> filed(soldiers.begin() + 1, soldiers.end());
+    filed.erase(filed.begin() + 1);
+    filed.push_back(soldiers[0]);
+    filed.push_back(soldiers[2]);
+    ASSERT_EQ(FineList(4, 4), filed);
+    ASSERT_EQ(Copy(Grid().GetGeneralList(1, 1)), filed);
+    ASSERT_EQ(Copy(Grid().GetMoverList(1, 1)), filed);
+
+    const std::string text = SaveArchiveText([&](CTextArchive& ar) { ar.MemberObject("m_LocationGrid", Grid(), 0); });
+    ASSERT_TRUE(LoadArchiveText(text, [&](CTextArchive& ar) { ar.MemberObject("m_LocationGrid", Grid(), 0); }));
+    for (CHandle* h : soldiers)
+        Grid().RemoveHandle(h);
+    EXPECT_TRUE(FineList(4, 4).empty());
+    EXPECT_TRUE(Grid().GetGeneralList(1, 1).empty());
+    for (CHandle* h : soldiers)
+        Grid().AddHandle(h);
+    ASSERT_EQ(FineList(4, 4), soldiers) << "filed in loading order";
+    Grid().RestoreLoadedOrder();
+    EXPECT_EQ(FineList(4, 4), filed);
+    EXPECT_EQ(Copy(Grid().GetGeneralList(1, 1)), filed);
+    EXPECT_EQ(Copy(Grid().GetMoverList(1, 1)), filed);
 }
 
 } // namespace
