@@ -164,10 +164,11 @@ void CCompressedFile::Begin(uint32_t mode)
         // Writing gathers whole blocks (each ends in a flush); everything else moves in pieces
         // of any size.
         m_PlainSize = m_Writing ? BLOCK_SIZE : PIECE_SIZE;
-        m_PackedBuffer = std::make_unique_for_overwrite<uint8_t[]>(PIECE_SIZE);
         m_PlainBuffer = std::make_unique_for_overwrite<uint8_t[]>(m_PlainSize);
         if (m_Writing)
             m_Tail = std::make_unique_for_overwrite<uint8_t[]>(DICTIONARY_SIZE);
+        else
+            m_PackedBuffer = std::make_unique_for_overwrite<uint8_t[]>(PIECE_SIZE);
     }
     m_Open = true;
 }
