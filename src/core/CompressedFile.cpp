@@ -27,8 +27,14 @@ CCompressedFile::~CCompressedFile()
 {
     if (m_Open)
         Close();
-    StopWorker();
+    StopWorkers();
     EndStream();
+}
+
+uint32_t CCompressedFile::DefaultDeflateThreads()
+{
+    const uint32_t hardware = std::thread::hardware_concurrency();
+    return hardware > 1 ? std::min(hardware - 1, MAX_WORKERS) : 0;
 }
 
 void CCompressedFile::Fail(const char* reason)
@@ -87,6 +93,10 @@ void CCompressedFile::Reset(const std::string& name, uint32_t mode)
     m_Failed = m_StreamEnded = false;
     m_PackedFill = m_PlainFill = m_PlainPosition = 0;
     m_Length = 0;
+    m_TailSize = 0;
+    m_TotalIn = m_Submitted = m_Taken = m_Written = 0;
+    m_WorkersTried = false;
+    m_Jobs.clear();
 }
 
 bool CCompressedFile::Open(const std::string& path, uint32_t mode, int* errorOut)
@@ -154,8 +164,11 @@ void CCompressedFile::Begin(uint32_t mode)
         // Writing gathers whole blocks (each ends in a flush); everything else moves in pieces
         // of any size.
         m_PlainSize = m_Writing ? BLOCK_SIZE : PIECE_SIZE;
-        m_PackedBuffer = std::make_unique_for_overwrite<uint8_t[]>(PIECE_SIZE);
         m_PlainBuffer = std::make_unique_for_overwrite<uint8_t[]>(m_PlainSize);
+        if (m_Writing)
+            m_Tail = std::make_unique_for_overwrite<uint8_t[]>(DICTIONARY_SIZE);
+        else
+            m_PackedBuffer = std::make_unique_for_overwrite<uint8_t[]>(PIECE_SIZE);
     }
     m_Open = true;
 }
@@ -189,78 +202,126 @@ bool CCompressedFile::WriteString(const char* text)
     return Write(text, static_cast<uint32_t>(n));
 }
 
-const char* CCompressedFile::DeflateBlock(const uint8_t* plain, uint32_t count)
+void CCompressedFile::DeflateJob(z_stream& stream, BlockJob& job)
 {
-    const char* failure = nullptr;
-    m_Stream.next_in = const_cast<uint8_t*>(plain);
-    m_Stream.avail_in = count;
-    do {
-        // The first piece starts with the header that deflateInit's stream would begin with.
-        const uint32_t head = m_HeaderPending ? 2 : 0;
-        if (m_HeaderPending) {
-            const uint32_t header = ZlibHeader(DEFLATE_LEVEL);
-            m_PackedBuffer[0] = static_cast<uint8_t>(header >> 8);
-            m_PackedBuffer[1] = static_cast<uint8_t>(header);
-            m_HeaderPending = false;
+    job.failure = nullptr;
+    job.packed.resize(deflateBound(&stream, job.plainSize) + 64);
+    if (deflateReset(&stream) != Z_OK ||
+        (job.dictionarySize > 0 && deflateSetDictionary(&stream, job.dictionary.get(), job.dictionarySize) != Z_OK)) {
+        job.failure = "Packen fehlgeschlagen";
+        job.packed.clear();
+        return;
+    }
+    stream.next_in = job.plain.get();
+    stream.avail_in = job.plainSize;
+    size_t filled = 0;
+    for (;;) {
+        stream.next_out = job.packed.data() + filled;
+        stream.avail_out = static_cast<uInt>(job.packed.size() - filled);
+        const int rc = deflate(&stream, Z_SYNC_FLUSH);
+        filled = job.packed.size() - stream.avail_out;
+        if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            job.failure = "Packen fehlgeschlagen";
+            break;
         }
-        m_Stream.next_out = m_PackedBuffer.get() + head;
-        m_Stream.avail_out = PIECE_SIZE - head;
-        const int rc = deflate(&m_Stream, Z_SYNC_FLUSH);
-        if (rc == Z_BUF_ERROR)
-            break; // nothing left to do
-        if (rc != Z_OK)
-            return "Packen fehlgeschlagen";
-        m_PackedFill = PIECE_SIZE - m_Stream.avail_out;
-        if (!RawWrite(m_PackedBuffer.get(), m_PackedFill) || !(m_Carrier ? m_Carrier->Flush() : CStdioFile::Flush()))
-            failure = "Schreiben fehlgeschlagen";
-    } while (m_Stream.avail_in > 0 || m_Stream.avail_out == 0);
-    return failure;
+        if (stream.avail_out > 0)
+            break;
+        job.packed.resize(job.packed.size() * 2);
+    }
+    job.packed.resize(filled);
 }
 
-void CCompressedFile::DeflateWorker()
+void CCompressedFile::DeflateWorker(z_stream* stream)
 {
     std::unique_lock lock(m_WorkerMutex);
     for (;;) {
-        m_WorkerWake.wait(lock, [this] { return m_WorkerBusy || m_WorkerStop; });
-        if (!m_WorkerBusy)
+        m_WorkerWake.wait(lock, [this] { return m_Taken < m_Submitted || m_WorkerStop; });
+        if (m_Taken == m_Submitted)
             return;
+        BlockJob& job = m_Jobs[m_Taken++ % m_Jobs.size()];
         lock.unlock();
-        const char* failure = DeflateBlock(m_WorkerBlock.get(), m_WorkerFill);
+        DeflateJob(*stream, job);
         lock.lock();
-        if (failure && !m_WorkerFailure)
-            m_WorkerFailure = failure;
-        m_WorkerBusy = false;
-        m_WorkerWake.notify_all();
+        job.done = true;
+        m_JobDone.notify_all();
     }
 }
 
-void CCompressedFile::WaitForWorker()
+void CCompressedFile::StartWorkers()
 {
-    if (!m_Worker.joinable())
-        return;
-    const char* failure = nullptr;
+    for (uint32_t i = 0; i < m_ThreadCount; ++i) {
+        auto stream = std::make_unique<z_stream>();
+        if (deflateInit2(stream.get(), DEFLATE_LEVEL, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            break;
+        try {
+            m_Workers.emplace_back(&CCompressedFile::DeflateWorker, this, stream.get());
+        } catch (const std::system_error&) {
+            deflateEnd(stream.get());
+            break;
+        }
+        m_WorkerStreams.push_back(std::move(stream));
+    }
+    // One slot a thread: the caller hands a block on only when the oldest one is written.
+    m_Jobs.resize(std::max<size_t>(1, m_Workers.size()));
+}
+
+bool CCompressedFile::WritePacked(const uint8_t* data, uint32_t count)
+{
+    if (m_HeaderPending) {
+        // The header that deflateInit's stream would begin with, before the first block.
+        const uint32_t header = ZlibHeader(DEFLATE_LEVEL);
+        const uint8_t bytes[2] = {static_cast<uint8_t>(header >> 8), static_cast<uint8_t>(header)};
+        m_HeaderPending = false;
+        if (!RawWrite(bytes, 2))
+            return false;
+    }
+    for (uint32_t at = 0; at < count; at += PIECE_SIZE) {
+        if (!RawWrite(data + at, std::min(PIECE_SIZE, count - at)) ||
+            !(m_Carrier ? m_Carrier->Flush() : CStdioFile::Flush()))
+            return false;
+    }
+    return true;
+}
+
+void CCompressedFile::CompleteSlot(uint32_t slot)
+{
+    BlockJob& job = m_Jobs[slot];
     {
         std::unique_lock lock(m_WorkerMutex);
-        m_WorkerWake.wait(lock, [this] { return !m_WorkerBusy; });
-        failure = std::exchange(m_WorkerFailure, nullptr);
+        m_JobDone.wait(lock, [&job] { return job.done; });
     }
-    if (failure)
-        Fail(failure);
+    if (job.failure)
+        Fail(job.failure);
+    else if (!m_Failed && !WritePacked(job.packed.data(), static_cast<uint32_t>(job.packed.size())))
+        Fail("Schreiben fehlgeschlagen");
+    job.pending = job.done = false;
+    ++m_Written;
 }
 
-void CCompressedFile::StopWorker()
+void CCompressedFile::CompleteAll()
 {
-    if (!m_Worker.joinable())
+    while (m_Written < m_Submitted)
+        CompleteSlot(static_cast<uint32_t>(m_Written % m_Jobs.size()));
+}
+
+void CCompressedFile::StopWorkers()
+{
+    if (!m_Jobs.empty())
+        CompleteAll();
+    if (m_Workers.empty())
         return;
-    WaitForWorker();
     {
         std::lock_guard lock(m_WorkerMutex);
         m_WorkerStop = true;
     }
     m_WorkerWake.notify_all();
-    m_Worker.join();
+    for (std::thread& worker : m_Workers)
+        worker.join();
+    m_Workers.clear();
+    for (auto& stream : m_WorkerStreams)
+        deflateEnd(stream.get());
+    m_WorkerStreams.clear();
     m_WorkerStop = false;
-    m_WorkerBlock.reset();
 }
 
 bool CCompressedFile::FlushBlock()
@@ -270,43 +331,69 @@ bool CCompressedFile::FlushBlock()
         m_PlainFill = 0;
         return false;
     }
-    // The worker deflates blocks in the order they come, so one stream results either way.
-    WaitForWorker();
+    if (!m_WorkersTried) {
+        m_WorkersTried = true;
+        // A full block has more behind it: threads pay. A file of one short block is deflated here.
+        if (m_PlainFill == BLOCK_SIZE)
+            StartWorkers();
+        if (m_Jobs.empty())
+            m_Jobs.resize(1);
+    }
+    const size_t slots = m_Jobs.size();
+    if (m_Submitted - m_Written >= slots)
+        CompleteSlot(static_cast<uint32_t>(m_Written % slots));
     if (m_Failed) {
         m_PlainFill = 0;
         return false;
     }
-    // A full block has more behind it: the worker takes it. The last one (from Close) and any
-    // block of a file that could not start the worker are deflated here.
-    if (m_PlainFill == BLOCK_SIZE && !m_Worker.joinable()) {
-        try {
-            m_WorkerBlock = std::make_unique_for_overwrite<uint8_t[]>(BLOCK_SIZE);
-            m_Worker = std::thread(&CCompressedFile::DeflateWorker, this);
-        } catch (const std::system_error&) {
-            m_WorkerBlock.reset();
-        }
-    }
-    if (m_PlainFill == BLOCK_SIZE && m_Worker.joinable()) {
+    BlockJob& job = m_Jobs[m_Submitted % slots];
+    if (!job.plain)
+        job.plain = std::make_unique_for_overwrite<uint8_t[]>(BLOCK_SIZE);
+    std::swap(job.plain, m_PlainBuffer);
+    job.plainSize = m_PlainFill;
+    if (!job.dictionary)
+        job.dictionary = std::make_unique_for_overwrite<uint8_t[]>(DICTIONARY_SIZE);
+    memcpy(job.dictionary.get(), m_Tail.get(), m_TailSize);
+    job.dictionarySize = m_TailSize;
+    // The next block's dictionary: the last 32 KB of all text so far.
+    const uint32_t keep = std::min(m_TailSize, DICTIONARY_SIZE - std::min(job.plainSize, DICTIONARY_SIZE));
+    memmove(m_Tail.get(), m_Tail.get() + m_TailSize - keep, keep);
+    const uint32_t take = std::min(job.plainSize, DICTIONARY_SIZE);
+    memcpy(m_Tail.get() + keep, job.plain.get() + job.plainSize - take, take);
+    m_TailSize = keep + take;
+    m_TotalIn += m_PlainFill;
+    m_PlainFill = 0;
+    if (m_Workers.empty()) {
+        DeflateJob(m_Stream, job);
+        job.pending = job.done = true;
+        ++m_Submitted;
+        CompleteSlot(static_cast<uint32_t>((m_Submitted - 1) % slots));
+    } else {
         {
             std::lock_guard lock(m_WorkerMutex);
-            std::swap(m_PlainBuffer, m_WorkerBlock);
-            m_WorkerFill = m_PlainFill;
-            m_WorkerBusy = true;
+            job.pending = true;
+            job.done = false;
+            ++m_Submitted;
         }
-        m_WorkerWake.notify_all();
-        m_PlainFill = 0;
-        return true;
+        m_WorkerWake.notify_one();
+        // Blocks already deflated are written now: the file grows as it goes, and a failure
+        // to write reaches the caller early.
+        while (m_Written < m_Submitted) {
+            {
+                std::lock_guard lock(m_WorkerMutex);
+                if (!m_Jobs[m_Written % slots].done)
+                    break;
+            }
+            CompleteSlot(static_cast<uint32_t>(m_Written % slots));
+        }
     }
-    if (const char* failure = DeflateBlock(m_PlainBuffer.get(), m_PlainFill))
-        Fail(failure);
-    m_PlainFill = 0;
     return !m_Failed;
 }
 
 bool CCompressedFile::Flush()
 {
-    if (m_Compressed && m_Writing)
-        WaitForWorker();
+    if (m_Compressed && m_Writing && !m_Jobs.empty())
+        CompleteAll();
     return CStdioFile::Flush() && !(m_Compressed && m_Writing && m_Failed);
 }
 
@@ -412,8 +499,8 @@ bool CCompressedFile::Close()
     if (m_Compressed && m_Writing) {
         if (m_PlainFill > 0)
             FlushBlock();
-        StopWorker();
-        const auto total = static_cast<uint32_t>(m_Stream.total_in);
+        StopWorkers();
+        const auto total = static_cast<uint32_t>(m_TotalIn);
         const uint8_t length[4] = {static_cast<uint8_t>(total), static_cast<uint8_t>(total >> 8),
                                    static_cast<uint8_t>(total >> 16), static_cast<uint8_t>(total >> 24)};
         if (RawSeek(4, begin) != 4 || !RawWrite(length, 4))

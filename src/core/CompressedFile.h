@@ -16,20 +16,26 @@
 // data early; Failed() and Close() then report it, and a loader must treat that as a failed
 // load even though Read returned bytes.
 //
-// Threads: one caller at a time. A file of more than one block deflates and writes its full
-// blocks on a thread of its own while the caller fills the next (the same bytes, in the same
-// order, as deflating in line). A failure there reaches the caller at a later Write, Flush or
-// Close.
+// Each block is deflated on its own, primed with the 32 KB of text before it as dictionary, so
+// blocks can be deflated side by side; every reader inflates the pieces as the one stream they
+// form. The bytes depend only on the text: never on the number of threads or their timing.
+//
+// Threads: one caller at a time. A file of more than one block deflates its full blocks on a
+// few threads of its own while the caller fills the next; the caller writes the pieces in block
+// order. Threads that cannot be started leave their share to the caller (the same bytes). A
+// failure there reaches the caller at a later Write, Flush or Close.
 #include "core/StdioFile.h"
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class CCompressedFile : public CStdioFile {
 public:
@@ -58,6 +64,11 @@ public:
     // False when writing or reading the stream failed, or the file could not be completed.
     bool Close() override;
 
+    // Writing: how many threads deflate beside the caller, set before the first full block; 0
+    // deflates in line. Any count writes the same bytes.
+    void SetDeflateThreads(uint32_t count) { m_ThreadCount = std::min(count, MAX_WORKERS); }
+    static uint32_t DefaultDeflateThreads();
+
     bool IsCompressed() const { return m_Compressed; }
     bool Failed() const { return m_Failed; }
     // On reading: the header's count, or a plain file's length.
@@ -73,13 +84,17 @@ private:
     void StartInflate();
     void EndStream();
     bool FlushBlock();
-    // Deflates count bytes of plain as one sync-flushed block and writes them; the reason
-    // of a failure, or nullptr. The worker's only access to the stream and the carrier.
-    const char* DeflateBlock(const uint8_t* plain, uint32_t count);
-    void DeflateWorker();
-    // Waits until the worker holds no block; its failure then becomes this file's.
-    void WaitForWorker();
-    void StopWorker();
+    struct BlockJob;
+    // Deflates one block with its dictionary into the job's packed bytes; touches nothing else.
+    static void DeflateJob(z_stream& stream, BlockJob& job);
+    void StartWorkers();
+    void DeflateWorker(z_stream* stream);
+    // Waits for the block in slot, writes its pieces; its failure becomes this file's.
+    void CompleteSlot(uint32_t slot);
+    // Completes every block handed on, in order.
+    void CompleteAll();
+    void StopWorkers();
+    bool WritePacked(const uint8_t* data, uint32_t count);
     bool FillBlock();
     // Inflates at most capacity bytes into out; 0 at the end of the data or on damage.
     uint32_t Inflate(uint8_t* out, uint32_t capacity);
@@ -108,13 +123,33 @@ private:
     bool m_StreamEnded = false;
     bool m_Failed = false;
 
-    // The block the worker deflates; the caller fills m_PlainBuffer meanwhile.
-    std::thread m_Worker;
+    // Writing: the blocks handed on, a ring of slots written in block order; m_Tail keeps the
+    // last 32 KB of the block before the one being filled (its dictionary).
+    struct BlockJob {
+        std::unique_ptr<uint8_t[]> plain;
+        uint32_t plainSize = 0;
+        std::unique_ptr<uint8_t[]> dictionary;
+        uint32_t dictionarySize = 0;
+        std::vector<uint8_t> packed;
+        const char* failure = nullptr;
+        bool pending = false; // handed on, not yet written
+        bool done = false;    // deflated
+    };
+    static constexpr uint32_t DICTIONARY_SIZE = 32768;
+    static constexpr uint32_t MAX_WORKERS = 4;
+    std::unique_ptr<uint8_t[]> m_Tail;
+    uint32_t m_TailSize = 0;
+    uint64_t m_TotalIn = 0;
+    uint32_t m_ThreadCount = DefaultDeflateThreads();
+    bool m_WorkersTried = false;
+    std::vector<BlockJob> m_Jobs;
+    uint64_t m_Submitted = 0; // blocks handed on
+    uint64_t m_Taken = 0;     // blocks a worker has begun
+    uint64_t m_Written = 0;   // blocks written
+    std::vector<std::thread> m_Workers;
+    std::vector<std::unique_ptr<z_stream>> m_WorkerStreams;
     std::mutex m_WorkerMutex;
     std::condition_variable m_WorkerWake;
-    std::unique_ptr<uint8_t[]> m_WorkerBlock;
-    uint32_t m_WorkerFill = 0;
-    bool m_WorkerBusy = false;
+    std::condition_variable m_JobDone;
     bool m_WorkerStop = false;
-    const char* m_WorkerFailure = nullptr;
 };

@@ -125,13 +125,19 @@ TEST_F(CompressedFileTest, WritesOneSyncFlushedBlockPer128KB)
     const Bytes file = ReadFileBytes(path);
     EXPECT_EQ(HeaderLength(file), 300000u);
 
-    // The same three blocks (131072, 131072, 37856 bytes) deflated by zlib directly.
-    z_stream s{};
-    ASSERT_EQ(deflateInit(&s, CCompressedFile::DEFLATE_LEVEL), Z_OK);
+    // The same three blocks (131072, 131072, 37856 bytes) deflated by zlib directly, each on a
+    // raw stream of its own primed with the 32 KB before it, after the zlib header of the
+    // fastest level (RFC 1950: deflate with a 32 KB window, level class 0, check bits).
     Bytes expected = ToBytes("ZZZZ");
     expected.insert(expected.end(), file.begin() + 4, file.begin() + 8);
+    expected.insert(expected.end(), {0x78, 0x01});
     for (size_t at : {size_t{0}, size_t{131072}, size_t{262144}}) {
-        SCOPED_TRACE(testing::Message() << "damage at " << at);
+        SCOPED_TRACE(testing::Message() << "block at " << at);
+        z_stream s{};
+        ASSERT_EQ(deflateInit2(&s, CCompressedFile::DEFLATE_LEVEL, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        if (at > 0) {
+            ASSERT_EQ(deflateSetDictionary(&s, reinterpret_cast<const Bytef*>(text.data() + at - 32768), 32768), Z_OK);
+        }
         const size_t n = std::min<size_t>(131072, text.size() - at);
         s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data() + at));
         s.avail_in = static_cast<uInt>(n);
@@ -139,14 +145,40 @@ TEST_F(CompressedFileTest, WritesOneSyncFlushedBlockPer128KB)
         s.next_out = out.data();
         s.avail_out = static_cast<uInt>(out.size());
         ASSERT_EQ(deflate(&s, Z_SYNC_FLUSH), Z_OK);
+        EXPECT_EQ(s.avail_in, 0u);
         out.resize(out.size() - s.avail_out);
+        deflateEnd(&s);
         // Each block ends on the empty stored block of a sync flush.
         ASSERT_GE(out.size(), 4u);
         EXPECT_EQ(Bytes(out.end() - 4, out.end()), (Bytes{0x00, 0x00, 0xFF, 0xFF}));
         expected.insert(expected.end(), out.begin(), out.end());
     }
-    deflateEnd(&s);
     EXPECT_EQ(file, expected);
+}
+
+TEST_F(CompressedFileTest, TheBytesDoNotDependOnTheNumberOfDeflatingThreads)
+{
+    // Eleven full blocks and a short one: more than every thread count has in flight.
+    const std::string text = SavegameText(11 * CCompressedFile::BLOCK_SIZE + 4321);
+    Bytes inLine;
+    for (const uint32_t threads : {0u, 1u, 2u, 3u, 4u, 9u}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        const std::string path = Path("threads" + std::to_string(threads) + ".sav").string();
+        {
+            CCompressedFile file;
+            file.SetDeflateThreads(threads);
+            ASSERT_TRUE(file.Open(path, WRITE_COMPRESSED));
+            for (size_t at = 0; at < text.size(); at += 3000)
+                ASSERT_TRUE(file.Write(text.data() + at, static_cast<uint32_t>(std::min<size_t>(3000, text.size() - at))));
+            ASSERT_TRUE(file.Close());
+        }
+        const Bytes written = ReadFileBytes(path);
+        if (threads == 0) {
+            inLine = written;
+            EXPECT_EQ(InflateIndependently(written), text);
+        }
+        EXPECT_EQ(written, inLine);
+    }
 }
 
 TEST_F(CompressedFileTest, FileClosedWithoutWritesHoldsOnlyTheHeader)
@@ -328,13 +360,16 @@ private:
 
 TEST_F(CompressedFileTest, AWriteFailingInALaterBlockFailsTheFileOnce)
 {
-    // Full blocks are deflated beside the writer; a failure there must still reach the caller.
-    const std::string text = SavegameText(6 * CCompressedFile::BLOCK_SIZE + 99);
+    // Full blocks are deflated beside the writer; a failure there must still reach the caller,
+    // at a Write when more blocks follow than the threads hold in flight.
+    const std::string text = SavegameText(16 * CCompressedFile::BLOCK_SIZE + 99);
+    for (const uint32_t threads : {0u, 4u})
     for (const size_t room : {size_t{8}, size_t{60000}}) {
-        SCOPED_TRACE(testing::Message() << "room " << room);
+        SCOPED_TRACE(testing::Message() << "room " << room << ", " << threads << " threads");
         CFullCarrierFile carrier(room);
         LogCapture log;
         CCompressedFile file;
+        file.SetDeflateThreads(threads);
         ASSERT_TRUE(file.OpenOn(carrier, WRITE_COMPRESSED, "full.sav"));
         bool allWritten = true;
         for (size_t at = 0; at < text.size(); at += 5000)
