@@ -139,9 +139,16 @@ public:
     bool AbortAllProperties() { return m_Properties.AbortAll(); }
     const CIntList& GetEnabledProperties() const { return m_Properties.GetEnabledList(); }
     // The tick walks thousands of objects, each on its own lines: asking for the next ones'
-    // memory while one ticks hides most of the wait. The record's hot lines, then (once those
-    // are in) the behaviours its table lists.
-    void PrefetchRecordForTick() const;
+    // memory while one ticks hides most of the wait. The record's hot lines (their addresses
+    // taken while the object exists; asking for them later reads nothing, so they serve even
+    // for an object deleted since), then, once those are in, the behaviours its table lists.
+    struct TickLines {
+        const void* record;
+        const void* values;
+        const void* properties;
+    };
+    TickLines GetTickLines() const { return {this, &m_HandleValues, &m_Properties}; }
+    static void PrefetchRecordForTick(const TickLines& lines);
     void PrefetchBehavioursForTick() const { m_Properties.PrefetchTickProperties(); }
     GUID GetPlayerTypeGUID() const;
 

@@ -130,13 +130,7 @@ int32_t CHandleManager::TranslateDropDownValue(GUID valueGuid, std::string& text
     return m_DropDowns.TranslateDropDownValue(valueGuid, text);
 }
 
-CHandle* CHandleManager::GetHandle(HID hid, bool skipDying) const
-{
-    CHandle* handle = m_Registry.Find(hid);
-    if (handle && skipDying && handle->HasStatus(STATUS_DIED))
-        return nullptr;
-    return handle;
-}
+CHandle* CHandleManager::LivingOrNull(CHandle* handle) { return handle->HasStatus(STATUS_DIED) ? nullptr : handle; }
 
 int32_t CHandleManager::GetHandleCount(int32_t list) const
 {

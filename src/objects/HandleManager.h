@@ -119,8 +119,14 @@ public:
     // ---- objects: creation, look-up, enumeration (HandleManager.cpp, HandleManagerLists.cpp) ----
     // Null when the request is refused (logged where the reason is not plain).
     CHandle* CreateHandle(CreateHandleRequest& request, const std::string& name);
-    CHandle* GetHandle(HID hid, bool skipDying) const;
+    CHandle* GetHandle(HID hid, bool skipDying) const
+    {
+        CHandle* handle = m_Registry.Find(hid);
+        return handle && skipDying ? LivingOrNull(handle) : handle;
+    }
     int32_t GetHandleCount(int32_t list) const;
+    // handle, or null when it died.
+    static CHandle* LivingOrNull(CHandle* handle);
     // One enumerator for the whole manager, so a nested enumeration disturbs it.
     CHandle* GetFirstHandleOfList(int32_t list);
     CHandle* GetNextHandleOfList(int32_t list);

@@ -32,22 +32,25 @@ void CHandleManagerTick::TickGameTickList(int32_t index, int32_t elapsed)
 {
     // The walk goes by HID over the list as it stood: an object created meanwhile waits for its
     // list's next turn, one deleted or taken out of the list meanwhile is skipped.
-    std::vector<HID> order;
+    struct Entry {
+        HID hid;
+        CHandle::TickLines lines;
+    };
+    std::vector<Entry> order;
     const std::vector<CHandle*>& tickList = m_Manager.Registry().GetTickList(index);
     order.reserve(tickList.size());
     for (const CHandle* handle : tickList)
-        order.push_back(handle->GetHID());
-    // Two objects ahead the record's lines are asked for, one ahead its behaviours (whose
-    // addresses are in the record by then). Looked up anew: an earlier tick may delete them.
+        order.push_back({handle->GetHID(), handle->GetTickLines()});
+    // Two objects ahead the record's lines are asked for, one ahead its behaviours, whose
+    // addresses the record holds: that object is looked up anew, an earlier tick may delete it.
     const size_t count = order.size();
     for (size_t i = 0; i < count; ++i) {
         if (i + 2 < count)
-            if (const CHandle* later = m_Manager.GetHandle(order[i + 2], false))
-                later->PrefetchRecordForTick();
+            CHandle::PrefetchRecordForTick(order[i + 2].lines);
         if (i + 1 < count)
-            if (const CHandle* next = m_Manager.GetHandle(order[i + 1], false))
+            if (const CHandle* next = m_Manager.GetHandle(order[i + 1].hid, false))
                 next->PrefetchBehavioursForTick();
-        CHandle* handle = m_Manager.GetHandle(order[i], false);
+        CHandle* handle = m_Manager.GetHandle(order[i].hid, false);
         if (handle && handle->GetGameTickListIndex() == index)
             handle->DoGameTick(elapsed);
     }

@@ -59,18 +59,6 @@ int32_t CHandleRegistry::GetCount(int32_t list) const
     return total;
 }
 
-CHandle* CHandleRegistry::Find(HID hid) const
-{
-    if (IsNoHID(hid))
-        return nullptr;
-    const int32_t list = HIDList(hid);
-    const int32_t slot = HIDSlot(hid);
-    if (list >= HANDLE_LIST_COUNT || slot >= static_cast<int32_t>(m_Lists[list].handles.size()) ||
-        m_Lists[list].generations[static_cast<size_t>(slot)] != HIDGeneration(hid))
-        return nullptr;
-    return m_Lists[list].handles[static_cast<size_t>(slot)].get();
-}
-
 CHandle* CHandleRegistry::InSlot(int32_t list, int32_t slot) const
 {
     if (!IsList(list) || slot < 0 || slot >= static_cast<int32_t>(m_Lists[list].handles.size()))

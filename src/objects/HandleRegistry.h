@@ -142,6 +142,19 @@ private:
 inline constexpr int32_t HANDLE_LIST_CAPACITY_MAX = 49999;
 inline constexpr int32_t GAME_TICK_LIST_COUNT = CHandleRegistry::kTickListCount;
 
+// Inline: the simulation names objects by HID and looks them up many times a unit and step.
+inline CHandle* CHandleRegistry::Find(HID hid) const
+{
+    if (IsNoHID(hid))
+        return nullptr;
+    const int32_t list = HIDList(hid);
+    const int32_t slot = HIDSlot(hid);
+    if (list >= HANDLE_LIST_COUNT || slot >= static_cast<int32_t>(m_Lists[list].handles.size()) ||
+        m_Lists[list].generations[static_cast<size_t>(slot)] != HIDGeneration(hid))
+        return nullptr;
+    return m_Lists[list].handles[static_cast<size_t>(slot)].get();
+}
+
 template <class F> void CHandleRegistry::ForEach(F&& visit) const
 {
     for (const HandleList& list : m_Lists)

@@ -34,14 +34,18 @@ constexpr int32_t kShakeMaxDistance = 100;
 constexpr float kShakeRandScale = 0.000030518509f; // 1 / 32767
 } // namespace
 
-void CHandle::PrefetchRecordForTick() const
+void CHandle::PrefetchRecordForTick(const TickLines& tick)
 {
-    const char* record = reinterpret_cast<const char*>(this);
-    for (size_t line = 0; line < 4; ++line)
-        __builtin_prefetch(record + 64 * line);
-    __builtin_prefetch(&m_HandleValues);
-    __builtin_prefetch(&m_Properties);
-    __builtin_prefetch(reinterpret_cast<const char*>(&m_Properties) + 64);
+    // The lines the tick reads first: the record's head, the values' flags, the behaviour
+    // table's copy of the list. (Asking for all the tick reads is slower: the requests crowd
+    // the memory's queue.)
+    const auto lines = [](const void* start, size_t count) {
+        for (size_t line = 0; line < count; ++line)
+            __builtin_prefetch(static_cast<const char*>(start) + 64 * line);
+    };
+    lines(tick.record, 4);
+    lines(tick.values, 1);
+    lines(tick.properties, 2);
 }
 
 bool CHandle::DoGameTick(int32_t ms)
