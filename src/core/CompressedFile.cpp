@@ -294,7 +294,7 @@ void CCompressedFile::CompleteSlot(uint32_t slot)
         Fail(job.failure);
     else if (!m_Failed && !WritePacked(job.packed.data(), static_cast<uint32_t>(job.packed.size())))
         Fail("Schreiben fehlgeschlagen");
-    job.pending = job.done = false;
+    job.done = false;
     ++m_Written;
 }
 
@@ -365,13 +365,12 @@ bool CCompressedFile::FlushBlock()
     m_PlainFill = 0;
     if (m_Workers.empty()) {
         DeflateJob(m_Stream, job);
-        job.pending = job.done = true;
+        job.done = true;
         ++m_Submitted;
         CompleteSlot(static_cast<uint32_t>((m_Submitted - 1) % slots));
     } else {
         {
             std::lock_guard lock(m_WorkerMutex);
-            job.pending = true;
             job.done = false;
             ++m_Submitted;
         }

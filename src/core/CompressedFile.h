@@ -132,7 +132,6 @@ private:
         uint32_t dictionarySize = 0;
         std::vector<uint8_t> packed;
         const char* failure = nullptr;
-        bool pending = false; // handed on, not yet written
         bool done = false;    // deflated
     };
     static constexpr uint32_t DICTIONARY_SIZE = 32768;

@@ -22,6 +22,7 @@ class CHandle;
 
 // The operations a walker's step runs are forced inline (the grid's callers are hot), the
 // moves to and from the store kept out of line.
+//
 // Inline entries in place: with the count and the block's capacity a list fills
 // (Inline + 1) * 8 bytes, so 3 for half a cache line, 7 for a whole one.
 template <uint32_t Inline>
@@ -198,9 +199,7 @@ private:
     {
         CHandle** const block = slot.block;
         const uint32_t capacity = slot.capacity;
-        CHandle* kept[kInline];
-        std::copy(block, block + slot.count, kept);
-        std::copy(kept, kept + slot.count, slot.items);
+        std::copy(block, block + slot.count, slot.items);
         slot.capacity = 0;
         GiveBack(block, capacity);
     }
