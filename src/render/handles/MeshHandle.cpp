@@ -14,7 +14,6 @@ namespace {
 // The fire mesh of a building lies beside its scaffold under this name part.
 constexpr const char* kScaffoldPart = "geruest";
 constexpr const char* kFirePart = "feuer";
-constexpr const char* kLodPrefix = "lod_";
 
 std::string FireMeshName(const std::string& scaffold)
 {
@@ -32,44 +31,11 @@ std::string FireMeshName(const std::string& scaffold)
     return out;
 }
 
-// The animation state of the main mesh as saved under "m_MainMesh".
-class CSavedAnimation : public CSerializable {
-public:
-    explicit CSavedAnimation(AnimationState& state) : m_State(state) {}
-    bool Serialize(CTextArchive& archive) override
-    {
-        archive.MemberInt("m_AnimationId", m_State.m_AnimationId, 0);
-        archive.MemberBool("m_bAnimating", m_State.m_bAnimating, 0);
-        archive.MemberBool("m_bFrozen", m_State.m_bFrozen, 0);
-        archive.MemberInt("m_Elapsed", m_State.m_Elapsed, 0);
-        archive.MemberFloat("m_Speed", m_State.m_Speed, 0);
-        archive.MemberInt("m_Tick", m_State.m_Tick, 0);
-        return true;
-    }
-
-private:
-    AnimationState& m_State;
-};
-
-class CSavedLodLevels : public CSerializable {
-public:
-    explicit CSavedLodLevels(std::array<std::string, 2>& names) : m_Names(names) {}
-    bool Serialize(CTextArchive& archive) override
-    {
-        archive.SerializeString("m_LODLevels0", m_Names[0], 0);
-        archive.SerializeString("m_LODLevels1", m_Names[1], 0);
-        return true;
-    }
-
-private:
-    std::array<std::string, 2>& m_Names;
-};
-
 }  // namespace
 
 CMeshHandle::CMeshHandle(CHandle* owner, CRenderContext* context, const SRenderObjectEntry* entry, bool building,
                          bool sharedModel)
-    : CRenderHandle(owner, context), m_pEntry(entry), m_Building(building)
+    : TModelLook(owner, context), m_pEntry(entry), m_Building(building)
 {
     m_curLOD = context ? context->m_LodLevel : 0;
     if (!entry) {
@@ -111,37 +77,15 @@ void CMeshHandle::SetOwnsObject(bool owns)
 
 bool CMeshHandle::Serialize(CTextArchive& archive)
 {
-    archive.MemberDword("m_Color", m_Color, 0);
-    archive.MemberFloat("m_fColorR", m_fColorR, 0);
-    archive.MemberFloat("m_fColorG", m_fColorG, 0);
-    archive.MemberFloat("m_fColorB", m_fColorB, 0);
-    archive.MemberFloat("m_Alpha", m_Alpha, 0);
-    archive.MemberFloat("m_Brightness", m_Brightness, 0);
-    archive.SerializeString("m_MeshFilename", m_MeshFilename, 0);
-    archive.SerializeString("m_StaticMeshFilename", m_StaticMeshFilename, 0);
-    Logger().Info("Serialize Mesh %s\n", m_MeshFilename.c_str());
-    AnimationState state;
-    if (m_Object.Get() && !archive.IsLoading())
-        m_Object->GetAnimationState(state);
-    CSavedAnimation saved(state);
-    archive.MemberObject("m_MainMesh", saved, 0);
-    Logger().Info("Mesh serialisiert\n");
-    CSavedLodLevels lod(m_LODLevels);
-    archive.MemberObject("m_LODLevels", lod, 0);
-    archive.MemberInt("m_curLOD", m_curLOD, 0);
-    if (archive.IsLoading()) {
-        // The object is not saved: it comes back from the names, in the saved animation.
-        if (!m_StaticMeshFilename.empty()) {
-            ReplaceObject(m_StaticMeshFilename, false);
-        } else if (!m_MeshFilename.empty()) {
-            m_MeshLoaded = false;
-            SetMeshName(m_MeshFilename, false, false);
-        }
-        if (m_Object.Get() && state.m_AnimationId >= 0)
-            m_Object->SetAnimationState(state, false);
+    TModelLook::Serialize(archive);
+    if (archive.IsLoading())
         ApplyMaterialColour();
-    }
     return true;
+}
+
+IModelInstance* CMeshHandle::Instance() const
+{
+    return m_Object.Get();
 }
 
 void CMeshHandle::SetMeshName(const std::string& name, bool carryState, bool log)
@@ -160,12 +104,8 @@ void CMeshHandle::SetObject(CModelRef object, bool freeOld, bool carryState)
 {
     if (!object)
         return;
-    if (m_Object.Get() && carryState) {
-        AnimationState state;
-        m_Object->GetAnimationState(state);
-        if (state.m_AnimationId >= 0)
-            object->SetAnimationState(state, false);
-    }
+    if (carryState)
+        CarryAnimation(m_Object.Get(), *object.Get());
     // The old object goes whatever freeOld says when it is ours: keeping it would leak it.
     (void)freeOld;
     m_Object = std::move(object);
@@ -174,13 +114,6 @@ void CMeshHandle::SetObject(CModelRef object, bool freeOld, bool carryState)
         m_MeshFilename = raw->GetModel()->GetName();
     raw->LoadAllAnimations();
     ApplyMaterialColour();
-}
-
-IModelInstance* CMeshHandle::GetObject(const std::string* subObject)
-{
-    if (!m_Object.Get() && !m_MeshFilename.empty() && !m_MeshLoaded)
-        SetMeshName(m_MeshFilename, false, true);
-    return subObject ? nullptr : m_Object.Get();
 }
 
 std::unique_ptr<C3DObject> CMeshHandle::CreateSubObjectInstance(const std::string& subObject)
@@ -261,10 +194,7 @@ void CMeshHandle::EnsureMeshLoaded(bool log)
 bool CMeshHandle::LoadLodMeshes(const std::string& meshFile)
 {
     m_LODLevels[0] = meshFile;
-    std::string lod = meshFile;
-    std::replace(lod.begin(), lod.end(), '\\', '/');
-    const size_t slash = lod.rfind('/');
-    lod.insert(slash == std::string::npos ? 0 : slash + 1, kLodPrefix);
+    const std::string lod = LodMeshName(meshFile);
     if (!m_pContext || !m_pContext->ModelFileExists(lod))
         return false;
     m_LODLevels[1] = lod;
@@ -314,10 +244,7 @@ void CMeshHandle::UpdateLevelOfDetail()
 
 void CMeshHandle::SetPackedColor(uint32_t argb)
 {
-    m_Color = argb;
-    m_fColorR = float((argb >> 16) & 0xFF) / 255.0f;
-    m_fColorG = float((argb >> 8) & 0xFF) / 255.0f;
-    m_fColorB = float(argb & 0xFF) / 255.0f;
+    StorePackedColor(argb);
     ApplyMaterialColour();
 }
 

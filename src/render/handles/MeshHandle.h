@@ -2,8 +2,8 @@
 // The render handle of units, buildings, trees, resources, towers and siege engines: one 3D
 // object (private, or the model manager's shared instance), the scaffold and fire meshes of
 // buildings, two levels of detail switched by camera distance, the player colour as tint,
-// and the passes of Draw (MeshHandleDraw.cpp). Bounds, dummies, animation and picking are in
-// MeshHandleQueries.cpp.
+// and the passes of Draw (MeshHandleDraw.cpp). Bounds, dummies, animation and the saved members
+// are the headless look's (TModelLook); picking is in MeshHandleQueries.cpp.
 //
 // A model that is not loaded yet (the loader threads are busy) leaves its name pending;
 // EnsureMeshLoaded tries again before every draw and query.
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/object3d/ModelRef.h"
+#include "objects/ModelLook.h"
 #include "render/handles/RenderContext.h"
 #include "render/handles/RenderHandle.h"
 
@@ -38,7 +39,7 @@ enum EShadowMode : int32_t {
     SHADOWMODE_DYNAMIC_TEXTURE = 3 // rendered from the light every frame
 };
 
-class CMeshHandle : public CRenderHandle {
+class CMeshHandle : public TModelLook<CRenderHandle> {
 public:
     // Without an entry the handle stays empty (logged) and every call is a no-op.
     CMeshHandle(CHandle* owner, CRenderContext* context, const SRenderObjectEntry* entry, bool building = false,
@@ -51,19 +52,16 @@ public:
     void UpdateLevelOfDetail() override;
     bool LoadLodMeshes(const std::string& meshFile) override;
     void SetPackedColor(uint32_t argb) override;
-    void SetAlpha(float alpha) override { m_Alpha = alpha; }
-    void SetBrightness(float brightness) override { m_Brightness = brightness; }
     void SetMeshName(const std::string& name, bool carryState, bool log) override;
     void SetObject(CModelRef object, bool freeOld, bool carryState);
-    IModelInstance* GetObject(const std::string* subObject) override;
     // A new instance holding the sub-object, owned by the caller.
     std::unique_ptr<C3DObject> CreateSubObjectInstance(const std::string& subObject);
     void SetAttachment(const std::string& dummy, const std::string& subObject) override;
-    void ReplaceObject(const std::string& name, bool log);
+    void ReplaceObject(const std::string& name, bool log) override;
     // Not owning: the object stays when the handle goes (a pattern's or a caller's instance).
     void SetOwnsObject(bool owns) override;
     void SetSubMeshes(const std::string& scaffold);
-    void EnsureMeshLoaded(bool log);
+    void EnsureMeshLoaded(bool log) override;
 
     // ---- shadows (MeshHandleShadow.cpp) ----
     void InitShadow(bool suppressTextures) override;
@@ -88,16 +86,7 @@ public:
     void UpdateFrame() override;
     void Draw(uint32_t passBits) override;
 
-    // ---- queries and animation (MeshHandleQueries.cpp) ----
-    Vector3 GetBoundingCenter(Vector3& out, bool animated) override;
-    Vector3 GetBoundingHalfExtents(Vector3& out, bool animated) override;
-    float GetBoundingRadius(bool animated) override;
-    void GetBoundingCorners(Vector3 out[8], bool animated) override;
-    bool GetDummyPosition(const std::string& name, Vector3& out) override;
-    int32_t GetAnimationTimeLabel(int32_t animation, int32_t label) override;
-    int32_t StartAnimation(int32_t animation, float speed, bool blend, int32_t startTime) override;
-    bool ShowSubObject(const std::string& name, bool visible) override;
-    void SetAnimationSpeed(float speed) override;
+    // ---- picking (MeshHandleQueries.cpp) ----
     bool IntersectRay(const Vector3& origin, const Vector3& direction, float& best, Vector3& hit,
                       int32_t flags) override;
     bool PickAtScreenPoint(int32_t x, int32_t y, float& best, float& bestCentre, Vector3& hit,
@@ -119,6 +108,7 @@ public:
     void GetPassTint(uint32_t passBits, float out[4]) const;
 
 private:
+    IModelInstance* Instance() const override;
     void ApplyMaterialColour() const;
     void DrawMainPass(uint32_t passBits);
     void AddAttackStateText();
@@ -138,24 +128,13 @@ private:
     const SRenderObjectEntry* m_pEntry;
     bool m_Building;
     CModelRef m_Object;
-    std::array<std::string, 2> m_LODLevels;
     CModelRef m_Scaffold;
     CModelRef m_Fire;
-    uint32_t m_Color = 0xFFFFFFFFu;
-    float m_fColorR = 1.0f;
-    float m_fColorG = 1.0f;
-    float m_fColorB = 1.0f;
-    float m_Alpha = 1.0f;
-    float m_Brightness = 1.0f;
     std::string m_AttachmentDummy;
     std::string m_AttachmentSubObject;
     std::unique_ptr<C3DObject> m_Attachment;
-    int32_t m_curLOD = 0;
-    std::string m_StaticMeshFilename;
-    std::string m_MeshFilename;
     std::string m_PendingScaffold;
     std::string m_PendingFire;
-    bool m_MeshLoaded = false;
     int32_t m_AnimationInterval = 0;
     int32_t m_ShadowMode = SHADOWMODE_NONE;
     int32_t m_ShadowTextureSize = 64;

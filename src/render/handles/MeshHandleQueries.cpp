@@ -1,5 +1,4 @@
-// CMeshHandle: bounds, dummies, animation and the two ray tests.
-#include "core/Logger.h"
+// CMeshHandle: the two ray tests.
 #include "engine/device/RenderDevice.h"
 #include "engine/maths/GeometricTests.h"
 #include "engine/object3d/3DObject.h"
@@ -23,81 +22,6 @@ float Distance(const Vector3& a, const Vector3& b)
 }
 
 }  // namespace
-
-Vector3 CMeshHandle::GetBoundingCenter(Vector3& out, bool animated)
-{
-    EnsureMeshLoaded(false);
-    out = m_Object.Get() ? m_Object->GetBoundingCenter(animated) : Vector3();
-    return out;
-}
-
-Vector3 CMeshHandle::GetBoundingHalfExtents(Vector3& out, bool animated)
-{
-    EnsureMeshLoaded(false);
-    if (!m_Object.Get()) {
-        out = Vector3();
-    } else if (animated) {
-        out = m_Object->GetBoundingHalfExtents(true);
-    } else {
-        Vector3 c[8];
-        m_Object->GetBoundingCorners(false, c);
-        out = Vector3((c[7].x - c[0].x) * 0.5f, (c[7].y - c[0].y) * 0.5f, (c[7].z - c[0].z) * 0.5f);
-    }
-    return out;
-}
-
-float CMeshHandle::GetBoundingRadius(bool animated)
-{
-    EnsureMeshLoaded(false);
-    return m_Object.Get() ? m_Object->GetBoundingRadius(animated) : 0.0f;
-}
-
-void CMeshHandle::GetBoundingCorners(Vector3 out[8], bool animated)
-{
-    EnsureMeshLoaded(false);
-    if (m_Object.Get()) {
-        m_Object->GetBoundingCorners(animated, out);
-        return;
-    }
-    for (int i = 0; i < 8; ++i)
-        out[i] = Vector3();
-}
-
-bool CMeshHandle::GetDummyPosition(const std::string& name, Vector3& out)
-{
-    EnsureMeshLoaded(false);
-    return m_Object.Get() && m_Object->GetDummyPosition(name, out);
-}
-
-int32_t CMeshHandle::GetAnimationTimeLabel(int32_t animation, int32_t label)
-{
-    EnsureMeshLoaded(true);
-    if (!m_Object.Get())
-        return 0;
-    // Loaded here if the loader thread has not got to it: game logic must not see a label
-    // appear later on one machine than on another.
-    m_Object->LoadAnimation(m_Object->MapAnimationId(animation));
-    return m_Object->GetTimeLabel(label, animation);
-}
-
-int32_t CMeshHandle::StartAnimation(int32_t animation, float speed, bool blend, int32_t startTime)
-{
-    Logger().Info("try to start animation at timeindex %d %d\n", animation, startTime);
-    return m_Object.Get() ? m_Object->StartAnimation(animation, speed, blend, startTime) : 0;
-}
-
-bool CMeshHandle::ShowSubObject(const std::string& name, bool visible)
-{
-    EnsureMeshLoaded(false);
-    return m_Object.Get() && m_Object->SetSubObjectVisible(name, visible);
-}
-
-void CMeshHandle::SetAnimationSpeed(float speed)
-{
-    EnsureMeshLoaded(false);
-    if (m_Object.Get())
-        m_Object->SetSpeed(speed);
-}
 
 bool CMeshHandle::IntersectRay(const Vector3& origin, const Vector3& direction, float& best, Vector3& hit,
                                int32_t flags)
