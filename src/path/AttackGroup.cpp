@@ -1,9 +1,9 @@
 #include "path/AttackGroup.h"
 
-#include "behaviours/locomotion/PropPtToPtWalking.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/PropertyIds.h"
+#include "path/PathWalker.h"
 #include "path/Formation.h"
 #include "path/PathPlanner.h"
 #include "world/SectorGrid.h"
@@ -89,7 +89,7 @@ void CAttackGroup::BuildFormation()
     const Fixed cosA = FixedCos(turn), sinA = FixedSin(turn);
     CSectorGrid* grid = m_HandleManager ? m_HandleManager->GetSectorGrid() : nullptr;
     const auto blocked = [grid](CHandle* unit, const CPoint2D& point) {
-        CPropPtToPtWalking* walker = Walker(unit);
+        const IPathWalker* walker = Walker(unit);
         if (!grid || !walker)
             return false;
         return grid->GetStaticCostForUnit(point.m_x, point.m_z, unit, walker->GetPlane1x1()) >= PATH_COST_BLOCKED;

@@ -1,6 +1,7 @@
 #include "path/GroupManager.h"
 
-#include "behaviours/locomotion/WalkingIds.h"
+#include "objects/MessageIds.h"
+#include "path/PathPlanner.h"
 #include "core/Logger.h"
 #include "objects/GroupCommandMsg.h"
 #include "objects/Handle.h"

@@ -1,7 +1,5 @@
 #include "path/UnitGroup.h"
 
-#include "behaviours/locomotion/PropPtToPtWalking.h"
-#include "behaviours/locomotion/WalkingIds.h"
 #include "game/GameEngine.h"
 #include "objects/FindToMsg.h"
 #include "objects/GroupCommandMsg.h"
@@ -13,6 +11,7 @@
 #include "objects/Order.h"
 #include "objects/PathMsg.h"
 #include "objects/PropertyIds.h"
+#include "path/PathWalker.h"
 #include "path/Formation.h"
 #include "path/PathPlanner.h"
 
@@ -54,11 +53,11 @@ CHandle* CUnitGroup::Member(HID hid) const
     return m_HandleManager && !IsNoHID(hid) ? m_HandleManager->GetHandle(hid, false) : nullptr;
 }
 
-CPropPtToPtWalking* CUnitGroup::Walker(CHandle* handle)
+const IPathWalker* CUnitGroup::Walker(CHandle* handle)
 {
     if (!handle || !handle->HasProperty(PROPERTY_WALKING, true))
         return nullptr;
-    return dynamic_cast<CPropPtToPtWalking*>(handle->GetProperty(PROPERTY_WALKING));
+    return PathWalkerOf(*handle);
 }
 
 bool CUnitGroup::HasMember(HID hid) const
@@ -168,7 +167,7 @@ void CUnitGroup::BuildRowFormation()
 
 int32_t CUnitGroup::AddMember(CHandle* handle)
 {
-    CPropPtToPtWalking* walker = Walker(handle);
+    const IPathWalker* walker = Walker(handle);
     if (!walker)
         return GROUP_ADD_NOT_A_WALKER;
     const HID hid = handle->GetHID();
@@ -203,7 +202,7 @@ bool CUnitGroup::RemoveMember(CHandle* handle, HID hid)
         followers.erase(std::remove(followers.begin(), followers.end(), hid), followers.end());
     HandOverSubGroup(hid);
     if (m_SlowestCount != GROUP_SPEED_MATCHING_OFF && m_SlowestCount > 0) {
-        CPropPtToPtWalking* walker = Walker(handle);
+        const IPathWalker* walker = Walker(handle);
         if (walker && walker->GetSpeedInfo().m_CruisingSpeed == m_SlowestSpeed && --m_SlowestCount == 0)
             RecomputeSlowestSpeed();
         if (handle)
@@ -241,7 +240,7 @@ void CUnitGroup::RecomputeSlowestSpeed()
     m_SlowestSpeed = GROUP_NO_SPEED;
     m_SlowestCount = 0;
     for (HID hid : m_Members) {
-        CPropPtToPtWalking* walker = Walker(Member(hid));
+        const IPathWalker* walker = Walker(Member(hid));
         if (!walker)
             continue;
         const Fixed speed = walker->GetSpeedInfo().m_CruisingSpeed;
@@ -306,14 +305,14 @@ void CUnitGroup::RebuildSubGroups()
     m_SubGroups.clear();
     for (HID hid : m_Members) {
         CHandle* unit = Member(hid);
-        CPropPtToPtWalking* walker = Walker(unit);
+        const IPathWalker* walker = Walker(unit);
         if (!walker)
             continue;
         const int32_t plane = walker->GetPlaneNxN();
         bool joined = false;
         for (auto& [leaderHID, followers] : m_SubGroups) {
             CHandle* leader = Member(leaderHID);
-            CPropPtToPtWalking* leaderWalker = Walker(leader);
+            const IPathWalker* leaderWalker = Walker(leader);
             if (!leaderWalker || leaderWalker->GetPlaneNxN() != plane || !IsStraightLineFree(leader, unit, plane))
                 continue;
             followers.push_back(hid);
@@ -374,7 +373,7 @@ bool CUnitGroup::OnMemberPath(HID leaderHID)
     if (std::find(m_Members.begin(), m_Members.end(), leaderHID) == m_Members.end())
         return false;
     m_PathLeaders.erase(leaderHID);
-    CPropPtToPtWalking* walker = Walker(Member(leaderHID));
+    const IPathWalker* walker = Walker(Member(leaderHID));
     if (!walker || walker->GetHighPath().empty())
         return true;
     std::vector<CPoint2D> points;
@@ -391,7 +390,7 @@ bool CUnitGroup::OnMemberPath(HID leaderHID)
         std::vector<std::pair<HID, std::pair<int32_t, size_t>>> substitutes;
         for (HID hid : sub->second) {
             CHandle* follower = Member(hid);
-            CPropPtToPtWalking* followerWalker = Walker(follower);
+            const IPathWalker* followerWalker = Walker(follower);
             const auto target = m_TargetMap.find(hid);
             if (!planner || !followerWalker || target == m_TargetMap.end())
                 continue;
@@ -415,7 +414,7 @@ bool CUnitGroup::OnMemberPath(HID leaderHID)
         size_t nextSubstitute = 0;
         for (HID hid : sub->second) {
             CHandle* follower = Member(hid);
-            CPropPtToPtWalking* followerWalker = Walker(follower);
+            const IPathWalker* followerWalker = Walker(follower);
             const auto target = m_TargetMap.find(hid);
             if (!followerWalker || target == m_TargetMap.end())
                 continue;

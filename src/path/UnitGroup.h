@@ -24,7 +24,7 @@
 class CHandle;
 class CHandleManager;
 class CGroupCommandMsg;
-class CPropPtToPtWalking;
+class IPathWalker;
 struct CUnitGroupRecord;
 
 // Combat kinds of the members (as a walker answers PMSG_PTTOPT_GETFIGHTKIND).
@@ -107,7 +107,7 @@ public:
 
 protected:
     CHandle* Member(HID hid) const;
-    static CPropPtToPtWalking* Walker(CHandle* handle);
+    static const IPathWalker* Walker(CHandle* handle);
     void ComputeCentre();
     // Rows of five around the centre, each member to its best free slot.
     void BuildRowFormation();

@@ -1,8 +1,6 @@
 // CHeightMap: whether a shot reaches its target over the buildings, walls and hills between.
 #include "world/HeightMap.h"
 
-#include "behaviours/Property.h"
-#include "behaviours/combat/Trajectory.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/PropertyIds.h"
@@ -28,11 +26,6 @@ CPoint3D ShotPoint(const CHandle& h, const CHeightMap& map)
         p.m_y = WrapAdd(p.m_y, kShotRaise);
     return p;
 }
-
-IShotSource* FindShotSource(CHandle& shooter)
-{
-    return dynamic_cast<IShotSource*>(shooter.GetProperty(PROPERTY_SHOOT_PROJECTILE));
-}
 } // namespace
 
 bool CHeightMap::CheckLineOfFire(HID attacker, HID target, CHandleManager& manager, const CPoint2D& point,
@@ -51,7 +44,7 @@ bool CHeightMap::CheckLineOfFire(HID attacker, HID target, CHandleManager& manag
         shooter->SetDirection(FixedAtan2(WrapSub(aim->GetPos().m_z, point.m_z), WrapSub(aim->GetPos().m_x, point.m_x)));
     }
     bool free = false;
-    IShotSource* source = FindShotSource(*shooter);
+    IShotSource* source = ShotSourceOf(*shooter);
     if (std::unique_ptr<IShotFlight> flight = source ? source->MakeShotFlight(target) : nullptr) {
         free = true;
         const int32_t n = FixedToInt(WrapMul(flight->GetFlightTime(), 1000));
@@ -87,9 +80,7 @@ bool CHeightMap::IsLineOfFireFreeAt(HID actor, HID target, CHandleManager& manag
 
 bool CHeightMap::IsTrajectoryFreeBetween(const CPoint3D& start, const CPoint3D& end)
 {
-    CTrajectory trajectory;
-    trajectory.SetupDefault(start, end);
-    return IsTrajectoryFree(trajectory);
+    return IsDefaultShotFree(*this, start, end);
 }
 
 bool CHeightMap::CanHitBallistic(HID attacker, HID target, CHandleManager& manager)

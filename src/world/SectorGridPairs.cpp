@@ -1,18 +1,16 @@
 // The broad phase of the collision pairs: which movers are near enough to be tested.
 #include "world/SectorGrid.h"
 
-#include "behaviours/locomotion/PropPtToPtWalking.h"
 #include "core/Common.h"
 #include "objects/Handle.h"
-#include "objects/PropertyIds.h"
 #include "objects/HandleStatus.h"
 #include "path/CollisionPairs.h"
+#include "path/PathWalker.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <span>
-#include <typeinfo>
 
 namespace {
 [[gnu::always_inline]] inline bool IsStepping(const CHandle& handle)
@@ -23,13 +21,7 @@ namespace {
 // Where the walker stands at the end of the step it walks this tick; false without one.
 bool NextStepEnd(const CHandle& walker, CPoint2D& end)
 {
-    const CProperty* property = walker.GetProperty(PROPERTY_WALKING);
-    if (!property)
-        return false;
-    // Asked for every walker each step: the usual exact type is settled without the cast's search.
-    const auto* walking = typeid(*property) == typeid(CPropPtToPtWalking)
-                              ? static_cast<const CPropPtToPtWalking*>(property)
-                              : dynamic_cast<const CPropPtToPtWalking*>(property);
+    const IPathWalker* walking = PathWalkerOf(walker);
     if (!walking)
         return false;
     const CStepRing& steps = walking->GetTrajectory(nullptr);

@@ -26,3 +26,12 @@ public:
     // behaviour cannot shoot at it.
     virtual std::unique_ptr<IShotFlight> MakeShotFlight(HID target) = 0;
 };
+
+class CHandle;
+class CHeightMap;
+
+// Answered by the shooting behaviours, so that the line-of-fire test stands below them: the
+// object's projectile shooter (null when it has none), and whether a straight shot at the
+// default speed clears the map from start to end.
+IShotSource* ShotSourceOf(CHandle& shooter);
+bool IsDefaultShotFree(CHeightMap& map, const CPoint3D& start, const CPoint3D& end);

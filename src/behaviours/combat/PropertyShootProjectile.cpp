@@ -654,3 +654,8 @@ bool CPropertyShootProjectile::CheckLoaded(const CHandleManager& manager) const
     const bool target = CheckLoadedHID(manager, m_Handle->GetHID(), "m_TargetHID", m_TargetHID, SavedKind::Any);
     return CProperty::CheckLoaded(manager) && target;
 }
+
+IShotSource* ShotSourceOf(CHandle& shooter)
+{
+    return dynamic_cast<IShotSource*>(shooter.GetProperty(PROPERTY_SHOOT_PROJECTILE));
+}

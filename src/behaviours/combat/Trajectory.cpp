@@ -141,3 +141,10 @@ void CTrajectory::GetHeightAt(int32_t gridX, int32_t gridZ, Fixed& height, int32
         return;
     height = GetHeightOver(WrapAdd(IntToFixed(gridX) / divisor, kFlightHalf), WrapAdd(IntToFixed(gridZ) / divisor, kFlightHalf));
 }
+
+bool IsDefaultShotFree(CHeightMap& map, const CPoint3D& start, const CPoint3D& end)
+{
+    CTrajectory trajectory;
+    trajectory.SetupDefault(start, end);
+    return map.IsTrajectoryFree(trajectory);
+}

@@ -14,6 +14,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <typeinfo>
 
 using namespace walking;
 
@@ -81,6 +82,16 @@ void CPropPtToPtWalking::WalkLog(const char* format, ...)
 }
 
 CHandleManager* CPropPtToPtWalking::GetManager() const { return m_Handle ? m_Handle->GetHandleManager() : nullptr; }
+
+const IPathWalker* PathWalkerOf(const CHandle& handle)
+{
+    const CProperty* property = handle.GetProperty(PROPERTY_WALKING);
+    if (!property)
+        return nullptr;
+    // Asked for every walker each step: the usual exact type is settled without the cast's search.
+    return typeid(*property) == typeid(CPropPtToPtWalking) ? static_cast<const CPropPtToPtWalking*>(property)
+                                                           : dynamic_cast<const CPropPtToPtWalking*>(property);
+}
 
 int32_t CPropPtToPtWalking::GetPlane1x1() const
 {

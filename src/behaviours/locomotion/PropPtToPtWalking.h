@@ -19,6 +19,7 @@
 #include "objects/Order.h"
 #include "path/BStar2.h"
 #include "path/PathStep.h"
+#include "path/PathWalker.h"
 #include "path/StepRing.h"
 
 #include <array>
@@ -34,7 +35,7 @@ class IWalkPresentation;
 struct CCollisionPair;
 class CUnitGroup;
 
-class CPropPtToPtWalking : public CProperty {
+class CPropPtToPtWalking : public CProperty, public IPathWalker {
 public:
     using HighPath = std::list<CPoint3D>;
     using Trajectory = CStepRing;
@@ -84,7 +85,7 @@ public:
     // A collision pair {lower HID, higher HID}, hard when the collision radii overlap.
     void FileCollision(HID lower, HID higher, bool hard);
     void ProcessCollisions();
-    const Trajectory& GetTrajectory(bool* endsWalk) const;
+    const Trajectory& GetTrajectory(bool* endsWalk) const final;
     // Display only: the shown height is the ground's under the unit, or the water's surface
     // for a unit that swims or floats.
     void ShowOnGround();
@@ -164,7 +165,7 @@ public:
     // thousands of walkers do not flood the log.
     void WalkLog(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // Single-cell plane of the unit's plane family.
-    int32_t GetPlane1x1() const;
+    int32_t GetPlane1x1() const final;
     CHandleManager* GetManager() const;
     bool HasNextTarget() const { return m_NextTargetHighPathPos != m_HighPath.end(); }
     // An order carrying msg and copies of the current replies.
@@ -178,9 +179,9 @@ public:
     void RestoreBehaviourSettings() { m_BehaviourSettings = m_Settings.m_RestoreBehaviourSettings; }
 
     // What the groups and the simulation tool read of a walker.
-    const CSpeedInfo& GetSpeedInfo() const { return m_SpeedInfo; }
-    const HighPath& GetHighPath() const { return m_HighPath; }
-    int32_t GetPlaneNxN() const { return m_PPHandleNxN; }
+    const CSpeedInfo& GetSpeedInfo() const final { return m_SpeedInfo; }
+    const HighPath& GetHighPath() const final { return m_HighPath; }
+    int32_t GetPlaneNxN() const final { return m_PPHandleNxN; }
 
     // A collision pair handed over by the detector once per tick while it lasts: filed for
     // this tick's collision handling.
