@@ -96,7 +96,7 @@ TEST(KIMachine, JumpsPopAndTakeWordIndexes)
 TEST(KIMachine, EndsTheRunAfterTheLastWordNotAtIt)
 {
     KIWorld world;
-    world.Add(std::string(kHeader) + "jmp end\nend:\n");
+    world.Add(kHeader + std::string("jmp end\nend:\n"));
     auto m = world.Instance(10);
     EXPECT_EQ(m->Run(false, 6), KIST_RUNNING);
     EXPECT_EQ(m->Run(false, 6), KIST_ENDED);

@@ -114,7 +114,7 @@ bool CGfxConfig::Detect(const std::vector<DisplayDeviceIdentity>& devices)
                   g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
     Logger().Info("GFXCONFIG: WHQL Level: %08X\n", host.WHQLLevel);
 
-    ReadIniFile(std::string(GFXCONFIG_FOLDER) + "vendormap.ini", m_VendorMap);
+    ReadIniFile(GFXCONFIG_FOLDER + std::string("vendormap.ini"), m_VendorMap);
     std::string vendorFile;
     if (!LookUp(m_VendorMap, m_VendorID, ELookUp::Vendor, vendorFile))
         return false;
