@@ -2,6 +2,7 @@
 
 #include "behaviours/Property.h"
 #include "behaviours/PropertyFactory.h"
+#include "core/Assert.h"
 #include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "game/GameEngine.h"
@@ -44,6 +45,9 @@ CHandle::CHandle(CHandleManager* manager, HID hid)
 
 CHandle::~CHandle()
 {
+    // Only the manager destroys an object, and only once it is out of its slot: nothing may find
+    // it half gone.
+    KORVANTH_ASSERT(!m_HandleManager || m_HandleManager->Registry().Find(m_HID) != this);
     ClearMsgQueue();
     // Running timed upgrades were ended when the manager took the object out of the game.
     RemoveAllLinkedEffects();

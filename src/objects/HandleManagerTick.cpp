@@ -1,6 +1,7 @@
 // CHandleManagerTick: the game step; the order inside a cycle is in the header.
 #include "objects/HandleManagerTick.h"
 
+#include "core/Assert.h"
 #include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "game/GameEngine.h"
@@ -101,6 +102,7 @@ void CHandleManagerTick::DoGameTick(int32_t elapsed)
 
     --m_TicksToGo;
     const int32_t list = 1 - m_TicksToGo;
+    KORVANTH_ASSERT(list >= 0 && list < kTickListCount);  // a loaded phase was checked
     m_SinceLastGameTick[list] = 0;
     if (elapsed != 0)
         TickGameTickList(list, elapsed);

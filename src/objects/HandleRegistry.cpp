@@ -1,5 +1,6 @@
 #include "objects/HandleRegistry.h"
 
+#include "core/Assert.h"
 #include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "objects/Handle.h"
@@ -40,6 +41,8 @@ void CHandleRegistry::Reset()
 
 void CHandleRegistry::SetCapacity(int32_t list, int32_t capacity)
 {
+    // The level's capacities were checked where they were read.
+    KORVANTH_ASSERT(IsList(list) && capacity >= 0 && capacity <= HANDLE_LIST_CAPACITY_MAX);
     m_Lists[list].handles.resize(static_cast<size_t>(capacity));
     m_Lists[list].generations.assign(static_cast<size_t>(capacity), 0);
 }
@@ -68,6 +71,7 @@ CHandle* CHandleRegistry::InSlot(int32_t list, int32_t slot) const
 
 int32_t CHandleRegistry::FindFreeSlot(int32_t list)
 {
+    KORVANTH_ASSERT(IsList(list));
     HandleList& l = m_Lists[list];
     const int32_t capacity = static_cast<int32_t>(l.handles.size());
     if (l.count >= capacity)
@@ -79,6 +83,9 @@ int32_t CHandleRegistry::FindFreeSlot(int32_t list)
 
 HID CHandleRegistry::Place(int32_t list, int32_t slot, std::unique_ptr<CHandle> handle)
 {
+    // Only a slot FindFreeSlot gave: a taken one would destroy its object behind the manager.
+    KORVANTH_ASSERT(IsList(list) && slot >= 0 && slot < GetCapacity(list));
+    KORVANTH_ASSERT(handle && !m_Lists[list].handles[static_cast<size_t>(slot)]);
     HandleList& l = m_Lists[list];
     uint16_t& generation = l.generations[static_cast<size_t>(slot)];
     generation = static_cast<uint16_t>((generation + 1) % kSlotGenerationCount);
@@ -91,6 +98,10 @@ HID CHandleRegistry::Place(int32_t list, int32_t slot, std::unique_ptr<CHandle> 
 
 std::unique_ptr<CHandle> CHandleRegistry::Take(HID hid)
 {
+    // The manager takes only what it found under the HID: a stale one would take the slot's
+    // next object.
+    KORVANTH_ASSERT(!IsNoHID(hid) && HIDSlot(hid) < GetCapacity(HIDList(hid)));
+    KORVANTH_ASSERT(m_Lists[HIDList(hid)].generations[static_cast<size_t>(HIDSlot(hid))] == HIDGeneration(hid));
     HandleList& l = m_Lists[HIDList(hid)];
     std::unique_ptr<CHandle> handle = std::move(l.handles[static_cast<size_t>(HIDSlot(hid))]);
     if (handle)

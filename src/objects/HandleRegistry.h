@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/Assert.h"
 #include "objects/HID.h"
 
 class CHandle;
@@ -165,6 +166,7 @@ template <class F> void CHandleRegistry::ForEach(F&& visit) const
 
 template <class F> void CHandleRegistry::ForEachInList(int32_t list, F&& visit) const
 {
+    KORVANTH_ASSERT(IsList(list));
     for (const auto& slot : m_Lists[list].handles)
         if (slot)
             visit(*slot);

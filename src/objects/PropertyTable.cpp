@@ -52,6 +52,9 @@ void CPropertyTable::RequestEnable(int32_t id, bool on)
 
 void CPropertyTable::ApplyRequests()
 {
+    // A behaviour's tick only asks for switches: applied under the pass, they would change the
+    // list it walks.
+    KORVANTH_ASSERT(m_Visiting == 0);
     // Index loop: OnEnable may append requests while the pass runs.
     for (size_t i = 0; i < m_PropertyRequests.size(); ++i) {
         const int32_t request = m_PropertyRequests[i];

@@ -3,6 +3,7 @@
 // behaviours were switched on, and the pending switch requests. Behaviours are switched on and
 // off only through the requests, applied once per tick; the order of the active list decides
 // which behaviour ticks first, so it must stay exactly as the requests leave it.
+#include "core/Assert.h"
 #include "core/IntList.h"
 #include "objects/PropertyIds.h"
 
@@ -49,6 +50,9 @@ public:
     {
         if (m_TickListDirty)
             MakeTickList();
+#if KORVANTH_ASSERTS_ACTIVE
+        const CVisit visit(m_Visiting);
+#endif
         if (m_TickCount > kTickEntriesMax) {
             for (int32_t id : m_EnabledProperties)
                 if (id != skip)
@@ -77,6 +81,7 @@ public:
     // Whoever writes the list through this (a load) leaves the tick's copy to be made again.
     CIntList& GetEnabledList()
     {
+        KORVANTH_ASSERT(m_Visiting == 0);
         m_TickListDirty = true;
         return m_EnabledProperties;
     }
@@ -95,6 +100,8 @@ private:
     static constexpr size_t kTickEntriesMax = 12;
     bool m_TickListDirty = true;
     uint8_t m_TickCount = 0; // above kTickEntriesMax (or an id outside the slots): the list itself
+    // ForEachEnabled passes under way, counted where asserts check that none changes the list.
+    uint8_t m_Visiting = 0;
     std::array<int8_t, kTickEntriesMax> m_TickIds{};
     CProperty* m_Walking = nullptr; // what slot PROPERTY_WALKING holds
     std::vector<int32_t> m_PropertyRequests;
@@ -103,6 +110,11 @@ private:
     std::array<std::unique_ptr<CProperty>, PROPERTY_SLOT_COUNT> m_Properties;
 
     void MakeTickList();
+    struct CVisit {
+        explicit CVisit(uint8_t& count) : m_Count(count) { ++m_Count; }
+        ~CVisit() { --m_Count; }
+        uint8_t& m_Count;
+    };
     static void Prefetch(const CProperty* property)
     {
         __builtin_prefetch(property);
