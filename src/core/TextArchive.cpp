@@ -670,6 +670,7 @@ bool CTextArchive::BeginSection(const char* name, int flags)
     if (!child)
         return MissingMember(flags);
     m_Current = child;
+    child->MarkRead();
     StepProgress();
     return true;
 }
@@ -697,7 +698,30 @@ void CTextArchive::EnterNextChild(ArchivePosition& position, std::string& name)
     if (!child)
         return;
     m_Current = child;
+    child->MarkRead();
     name = child->GetName();
+}
+
+namespace {
+void CollectUnread(const CTextArchiveNode& node, const std::string& path, std::vector<std::string>& out)
+{
+    for (ArchivePosition pos = node.GetFirstChildPosition(); pos;) {
+        const CTextArchiveNode* child = CTextArchiveNode::GetNextChild(pos);
+        const std::string at = path.empty() ? child->GetName() : path + "/" + child->GetName();
+        if (!child->WasRead())
+            out.push_back(at);
+        else
+            CollectUnread(*child, at, out);
+    }
+}
+} // namespace
+
+std::vector<std::string> CTextArchive::UnreadElements() const
+{
+    std::vector<std::string> out;
+    if (m_IsLoading && m_Root)
+        CollectUnread(*m_Root, "", out);
+    return out;
 }
 
 void CTextArchive::LeaveElement()

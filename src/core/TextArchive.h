@@ -124,6 +124,9 @@ public:
     // what came before), over the limits, or a container size or message size was impossible.
     // A savegame loader treats the whole load as failed; settings keep what was read.
     bool HasLoadFailed() const { return m_LoadFailed; }
+    // The elements of the loaded text that no read entered, as paths from the root ("a/b"), in
+    // text order: a member saved but never loaded (a round-trip test's question).
+    std::vector<std::string> UnreadElements() const;
     // For the records' own range checks: the loaded text is damaged (the caller logs why).
     void SetLoadFailed() { m_LoadFailed = true; }
 
@@ -394,6 +397,7 @@ template <class F> bool CTextArchive::WithMember(const char* name, int flags, F&
         return MissingMember(flags);
     CTextArchiveNode* parent = m_Current;
     m_Current = child;
+    child->MarkRead();
     body();
     m_Current = parent;
     return true;
@@ -548,6 +552,7 @@ template <class T> bool CTextArchive::FixedArrayBody(T* items, int count, int fl
             break;
         }
         m_Current = child;
+        child->MarkRead();
         Item(items[i], flags);
         m_Current = self;
         ++i;

@@ -89,6 +89,9 @@ public:
     static CTextArchiveNode* GetNextChild(ArchivePosition& position);
     CTextArchiveNode* GetParent() const { return m_Parent; }
     int GetChildCount() const { return static_cast<int>(m_ChildCount); }
+    // Whether a load entered the element (a member read, a section or an item begun).
+    bool WasRead() const { return m_Read; }
+    void MarkRead() { m_Read = 1; }
 
 private:
     const char* m_Name = nullptr;
@@ -96,6 +99,9 @@ private:
     CTextArchiveNode* m_Parent = nullptr;
     CTextArchiveNode* m_FirstChild = nullptr;
     CTextArchiveNode* m_Next = nullptr;
-    uint32_t m_ChildCount = 0;
+    // A bit of the count's word: savegames hold millions of elements, and no element has 2^31
+    // children (the load's element limit is far below).
+    uint32_t m_ChildCount : 31 = 0;
+    uint32_t m_Read : 1 = 0;
     uint32_t m_NameHash = 0;
 };

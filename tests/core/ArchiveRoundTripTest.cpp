@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <list>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -418,3 +421,48 @@ TEST(ArchiveRoundTripTest, LoadContextsAreKeptApartByType)
     EXPECT_EQ(object.m_Value, 5);
     EXPECT_EQ(object.seenGame, 42);
 }
+
+namespace {
+
+// The elements a load leaves unread, as the round-trip tests of saved classes ask for them.
+TEST(ArchiveUnreadElements, NamesWhatNoReadEntered)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        std::function<void(CTextArchive&)> read;
+        std::vector<std::string> unread;
+    };
+    int32_t v = 0;
+    std::list<int32_t> items;
+    const Case cases[] = {
+        {"every member read", "<a>1</><b>2</>", [&](CTextArchive& a) { a.MemberInt("a", v, 0); a.MemberInt("b", v, 0); }, {}},
+        {"a member saved but not loaded", "<a>1</><b>2</><c>3</>",
+         [&](CTextArchive& a) { a.MemberInt("a", v, 0); a.MemberInt("b", v, 0); }, {"c"}},
+        {"an unread member inside a read one", "<o><x>1</><y>2</></>",
+         [&](CTextArchive& a) {
+             a.BeginSection("o", 0);
+             a.MemberInt("x", v, 0);
+             a.EndSection("o");
+         },
+         {"o/y"}},
+        {"an unread element, not its children", "<o><x>1</></><p>2</>", [&](CTextArchive& a) { a.MemberInt("p", v, 0); },
+         {"o"}},
+        {"a read under another name", "<m_Old>1</>", [&](CTextArchive& a) { a.MemberInt("m_New", v, -1); }, {"m_Old"}},
+        {"a list's items", "", [&](CTextArchive& a) { a.MemberList("l", items, 0); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.text;
+        if (text.empty()) {
+            std::list<int32_t> saved = {4, 5, 6};
+            text = SaveText([&](CTextArchive& a) { a.MemberList("l", saved, 0); });
+        }
+        LoadedArchive loaded(text);
+        ASSERT_TRUE(loaded.attached);
+        c.read(loaded.archive);
+        EXPECT_EQ(loaded.archive.UnreadElements(), c.unread);
+    }
+}
+
+} // namespace
