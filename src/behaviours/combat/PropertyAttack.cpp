@@ -481,11 +481,11 @@ bool CPropertyAttack::GoToTarget(int32_t walkFlags)
     // A building is walked to by its parking lots; a unit quartered in one is not a building.
     const bool building = target->HasProperty(PROPERTY_BUILDING, true);
     if (target->HasStatus(STATUS_QUARTERED)) {
-        CHandle* building = target->GetQuarterParent();
+        CHandle* quarters = target->GetQuarterParent();
         BuildPriorityList();
-        if (!building || PriorityClassOf(*building) < 0)
+        if (!quarters || PriorityClassOf(*quarters) < 0)
             return false;
-        target = building;
+        target = quarters;
     }
     // TODO: a siege engine attacking the crew of another engine attacks that engine once crews
     // are linked to their engines.

@@ -221,9 +221,9 @@ bool CPropertyAttack::SearchTarget()
         // Buildings are approached by their outline, not from attack positions round their centre.
         if (candidate.HasProperty(PROPERTY_BUILDING, false))
             return true;
-        const Fixed radius = candidate.GetColRadius();
-        range.m_Target.m_MaxRange = WrapAdd(max, radius);
-        range.m_Target.m_MinRange = min > 0 ? WrapAdd(min, radius) : min;
+        const Fixed candidateRadius = candidate.GetColRadius();
+        range.m_Target.m_MaxRange = WrapAdd(max, candidateRadius);
+        range.m_Target.m_MinRange = min > 0 ? WrapAdd(min, candidateRadius) : min;
         return candidate.Match(range, m_Handle->GetHandleList(), nullptr);
     };
     Fixed low = min, high = max;

@@ -382,8 +382,8 @@ void CPropertyShootProjectile::ShootArrows()
     m_IsBusy = m_Handle->HasProperty(PROPERTY_SIEGE_ENGINE, true);
     const int32_t anim = GetAnim(1, 0);
     m_Handle->SetAnimation(anim, kBowAnimSpeed, true, false, false);
-    if (CHandleManager* hm = m_Handle->GetHandleManager())
-        hm->GetEconomy().Feedback().PlayActionSound3D(kBowSoundDraw, kBowSoundDrawFlags, m_Handle->GetWorldPos(m_Handle->GetPos()),
+    if (CHandleManager* manager = m_Handle->GetHandleManager())
+        manager->GetEconomy().Feedback().PlayActionSound3D(kBowSoundDraw, kBowSoundDrawFlags, m_Handle->GetWorldPos(m_Handle->GetPos()),
                                          m_Handle->GetTypeGUID(), 0);
     if (m_Handle->HasStatus(STATUS_ISMOUNTED))
         if (CHandle* horse = m_Handle->GetLinkedHandle())
