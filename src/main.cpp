@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/GameApp.h"
+#include "platform/GraphicsDevice.h"
 #include "platform/MessageBox.h"
 
 int main(int argc, char** argv)
@@ -20,6 +21,12 @@ int main(int argc, char** argv)
         app.SetInputScript(script);
         SetMessageBoxesSuppressed(true);
     }
+    // Tests of the real program that look at no picture draw nothing ("null") and run paced,
+    // a fixed time a pass, as fast as the machine goes.
+    if (const char* graphics = getenv("KORVANTH_GRAPHICS"); graphics && std::string(graphics) == "null")
+        SetGraphicsBackend(EGfxBackend::Null);
+    if (const char* pass = getenv("KORVANTH_PASS_MS"))
+        app.SetPassLength(atoi(pass));
     if (!app.InitInstance(args))
         return app.GetExitCode();
     return app.Run();

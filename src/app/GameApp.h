@@ -60,6 +60,9 @@ public:
     void SetFrameLimit(uint32_t passes) { m_FrameLimit = passes; }
     // Injected input for tests of the whole program (see platform/InputScript.h).
     bool SetInputScript(const std::string& path) { return m_InputScript.Load(path); }
+    // Paced time (core/Clock.h): every pass is ms of the game's time, the script's waits
+    // included, and the main loop never sleeps.
+    void SetPassLength(int ms);
     uint32_t GetPassCount() const { return m_PassCount; }
     CMainControl* GetMainControl() const { return m_pMainControl.get(); }
 
