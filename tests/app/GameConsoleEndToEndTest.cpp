@@ -271,7 +271,7 @@ TEST_F(GameConsoleEndToEnd, AGameSpeedChangedInTheGameIsKeptInTheSettings)
     script += TypedLine("game/changegamespeed(3)", pass);
     script += TypedLine("saveinifile", pass);
     script += std::to_string(pass + 20) + " quit\n";
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = Undrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
     const std::string log = RealGameLog(m_Folder.Absolute());
     EXPECT_NE(log.find("new GameSpeed is 10"), std::string::npos) << log;
