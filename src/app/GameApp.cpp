@@ -24,6 +24,7 @@
 #include "engine/maths/Vector3.h"
 #include "gui/2DResourceCache.h"
 #include "input/DIEngine.h"
+#include "platform/GfxDeviceBase.h"
 #include "platform/MessageBox.h"
 
 Matrix4 g_DefaultView;
@@ -233,6 +234,9 @@ int CGameApp::Run()
             m_InputScript.Inject(scriptPass, m_pMainFrame->GetWindow());
         if (m_pPump && m_pPump->PumpAll(g_pSettings->ActivateAltF4 != 0))
             quit = true;
+        if (m_DrawnOnlyForScreenshots && m_pRenderDevice)
+            if (auto* device = dynamic_cast<CGfxDeviceBase*>(m_pRenderDevice->GetD3DDevice()))
+                device->SetBackBufferDrawsSkipped(m_InputScript.ScreenshotsAt(scriptPass).empty());
         if (m_pMainFrame) {
             if (!m_pMainFrame->IsPaused())
                 m_pMainControl->DoFrame();

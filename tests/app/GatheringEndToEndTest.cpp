@@ -118,7 +118,7 @@ TEST(GatheringEndToEnd, RightClickedWorkersGoMiningAndFelling)
     at(p + kWorkPasses + 1, "waitlog " + std::to_string(kWorkWaitSeconds) + " Liefere Ladung ab");
     at(p + kWorkPasses + 2, "waitlog " + std::to_string(kWorkWaitSeconds) + " Mine ist ersch");
     at(p + kWorkPasses + 3, "quit");
-    RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     run.passMs = kPassMs;
     ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
@@ -223,7 +223,7 @@ TEST(GatheringEndToEnd, TheWoodDeliveredRisesAsAGreenNumberOverTheCutter)
     s.After(10, "screenshot booked4.bmp");
     s.After(400, "screenshot later.bmp");
     s.After(1, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(folder.Absolute(), kWaitForLevelStart + s.Text(), run, std::chrono::seconds(600)), 0);
     KeepShotsForALook(folder.Absolute(), "KORVANTH_GATHERING_SHOTS", "number_");
 

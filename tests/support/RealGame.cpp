@@ -131,6 +131,8 @@ pid_t StartRealGame(const fs::path& folder, const RealGameRun& run)
         setenv("KORVANTH_PASS_MS", std::to_string(run.passMs).c_str(), 1);
     if (run.nullGraphics)
         setenv("KORVANTH_GRAPHICS", "null", 1);
+    if (run.onlyScreenshotsDrawn)
+        setenv("KORVANTH_DRAWN", "shots", 1);
     for (const auto& [name, value] : run.env) {
         if (value)
             setenv(name.c_str(), value->c_str(), 1);
