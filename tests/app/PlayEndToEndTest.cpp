@@ -49,7 +49,7 @@ protected:
     // code, -1 when it hung.
     int RunLevel(const std::string& script)
     {
-        const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}});
+        const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}};
         return RunRealGameScript(m_Folder.Absolute(), kWaitForLevelStart + script, run, std::chrono::seconds(600));
     }
     Picture Shot(const std::string& name) const { return ReadBmp(m_Folder.Absolute() / name); }
