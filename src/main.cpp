@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/GameApp.h"
+#include "platform/GraphicsDevice.h"
 #include "platform/MessageBox.h"
 
 int main(int argc, char** argv)
@@ -20,6 +21,15 @@ int main(int argc, char** argv)
         app.SetInputScript(script);
         SetMessageBoxesSuppressed(true);
     }
+    // Tests of the real program: those that look at no picture draw nothing ("null"), those
+    // that look only at the script's screenshots draw only those frames ("shots"); paced time
+    // gives each pass a fixed game time and runs as fast as the machine goes.
+    if (const char* graphics = getenv("KORVANTH_GRAPHICS"); graphics && std::string(graphics) == "null")
+        SetGraphicsBackend(EGfxBackend::Null);
+    if (const char* drawn = getenv("KORVANTH_DRAWN"); drawn && std::string(drawn) == "shots")
+        app.SetDrawnOnlyForScreenshots(true);
+    if (const char* pass = getenv("KORVANTH_PASS_MS"))
+        app.SetPassLength(atoi(pass));
     if (!app.InitInstance(args))
         return app.GetExitCode();
     return app.Run();

@@ -1,13 +1,38 @@
-# Read by ctest after the discovered tests: the suites that open a GL window (the second
-# discovery of each test executable, tests/CMakeLists.txt) get the label "gl" besides their
-# folder's. gtest_discover_tests cannot hand a list of labels through.
-file(GLOB _gl_test_files "${CMAKE_CURRENT_LIST_DIR}/*_tests?2?_tests.cmake")
-foreach(_file ${_gl_test_files})
+# Read by ctest after the discovered tests: the suites that open a GL window get the label "gl"
+# besides their folder's (gtest_discover_tests cannot hand a list of labels through). The
+# real-program suites are found here, when the tests are read, from the test files that include
+# the real-program harness; they also start early (COST), being the long ones.
+set(_gl_suites "@KORVANTH_GL_SUITES@")
+set(_real_suites)
+file(GLOB_RECURSE _test_sources "@CMAKE_CURRENT_SOURCE_DIR@/*.cpp")
+foreach(_src ${_test_sources})
+  file(STRINGS "${_src}" _harness REGEX "^#include \"support/RealGame\\.h\"")
+  if(_harness)
+    file(STRINGS "${_src}" _tests REGEX "^TEST(_F|_P)?\\([A-Za-z0-9_]+,")
+    foreach(_test ${_tests})
+      string(REGEX REPLACE "^TEST(_F|_P)?\\(([A-Za-z0-9_]+),.*" "\\2" _suite "${_test}")
+      list(APPEND _real_suites "${_suite}")
+    endforeach()
+  endif()
+endforeach()
+list(APPEND _gl_suites ${_real_suites})
+file(GLOB _test_files "${CMAKE_CURRENT_LIST_DIR}/*_tests?[0-9]?_tests.cmake")
+foreach(_file ${_test_files})
   get_filename_component(_name "${_file}" NAME)
-  string(REGEX REPLACE "_tests\\[2\\]_tests\\.cmake$" "" _folder "${_name}")
+  string(REGEX REPLACE "_tests\\[[0-9]+\\]_tests\\.cmake$" "" _folder "${_name}")
   file(STRINGS "${_file}" _lines REGEX "^add_test\\(\\[=\\[")
   foreach(_line ${_lines})
     string(REGEX REPLACE "^add_test\\(\\[=\\[([^]]*)\\]=\\].*" "\\1" _test "${_line}")
-    set_tests_properties("${_test}" PROPERTIES LABELS "${_folder};gl")
+    # The suite: what a gtest filter "<suite>.*" matches (instantiated suites keep their prefix).
+    string(REGEX REPLACE "\\..*" "" _suite "${_test}")
+    # list(FIND), not IN_LIST: ctest reads this file without the project's policies.
+    list(FIND _gl_suites "${_suite}" _index)
+    if(_index GREATER -1)
+      set_tests_properties("${_test}" PROPERTIES LABELS "${_folder};gl")
+    endif()
+    list(FIND _real_suites "${_suite}" _index)
+    if(_index GREATER -1)
+      set_tests_properties("${_test}" PROPERTIES COST 500)
+    endif()
   endforeach()
 endforeach()

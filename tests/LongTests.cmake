@@ -1,7 +1,8 @@
 # Read by ctest after the discovered tests: the longest tests start first, so that a parallel
 # run on few cores does not end waiting for one of them alone (a cold CI build has no timings
-# of earlier runs to order by). A test that takes tens of seconds under the sanitizers belongs
-# here.
+# of earlier runs to order by). A test of the program's parts that takes tens of seconds under
+# the sanitizers belongs here; the real-program tests get their cost from GlLabels.cmake, and
+# the three longest of them more.
 set(_long_tests
   HeadlessGame.TraceIsTheSameInEveryRunAndBuild
   LargeSavegame.FourThousandWalkersSaveLoadAndGoOnIdentically
@@ -11,13 +12,14 @@ set(_long_tests
   EffectsEndToEnd.ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust
   BattleEndToEnd.ArrowsFlyWithTrailsAndStrikeWithTheirEffects
   SkirmishEndToEnd.APassivePlayerLosesToTheComputerAndSeesTheDefeatPage)
-# Tests of the real program whose injected key holds and clicks span a number of passes: beside
-# a full parallel run the software renderer draws too few frames for the camera to move visibly
-# or for an order to go out before the script's next step.
+# Tests of the real program on the wall clock whose injected key holds and clicks span a number
+# of passes: beside a full parallel run the software renderer draws too few frames for the camera
+# to move visibly or for an order to go out before the script's next step. A test on paced time
+# (RealGameRun::passMs) has the same game in its passes however busy the machine, and runs beside
+# the others.
 set(_serial_tests
   PlayEndToEnd.StartViewEveryTimeAndTheCameraFollowsKeysEdgeWheelAndTurn
   PlayEndToEnd.TheHeldMiddleButtonTurnsTheViewWithTheMouse
-  GatheringEndToEnd.RightClickedWorkersGoMiningAndFelling
   HudEndToEnd.ClicksFramesGroupsAndRightClicksCommandTheSoldiers
   HudEndToEnd.AWorkerPlacesABarracksFromTheBuildMenu
   HudEndToEnd.TheHousesShortcutSelectsItAndCountsTheUpgradeItMakes

@@ -12,6 +12,7 @@
 #include "app/MainFrame.h"
 #include "app/Screenshot.h"
 #include "app/Settings.h"
+#include "core/Clock.h"
 #include "core/CodePage.h"
 #include "core/LogDebugOutput.h"
 #include "core/Logger.h"
@@ -23,6 +24,7 @@
 #include "engine/maths/Vector3.h"
 #include "gui/2DResourceCache.h"
 #include "input/DIEngine.h"
+#include "platform/GfxDeviceBase.h"
 #include "platform/MessageBox.h"
 
 Matrix4 g_DefaultView;
@@ -195,6 +197,15 @@ bool CGameApp::InitInstance(const std::vector<std::string>& args)
     return true;
 }
 
+void CGameApp::SetPassLength(int ms)
+{
+    CClock::SetPassLength(ms);
+    if (ms > 0)
+        m_InputScript.SetClock([] { return double(CClock::GetTickCount()) / 1000.0; });
+    else
+        m_InputScript.SetClock(nullptr);
+}
+
 void CGameApp::DispatchMessage(const WindowMessage& message)
 {
     if (m_pMainFrame)
@@ -215,6 +226,7 @@ int CGameApp::Run()
     double workMs = 0.0;
     bool quit = false;
     while (!quit) {
+        const double passStart = m_Clock.NowMs();
         limiter.BeginPass();
         DIEngine().Poll();
         const uint32_t scriptPass = m_InputScript.BeginPass(m_PassCount);
@@ -222,6 +234,9 @@ int CGameApp::Run()
             m_InputScript.Inject(scriptPass, m_pMainFrame->GetWindow());
         if (m_pPump && m_pPump->PumpAll(g_pSettings->ActivateAltF4 != 0))
             quit = true;
+        if (m_DrawnOnlyForScreenshots && m_pRenderDevice)
+            if (auto* device = dynamic_cast<CGfxDeviceBase*>(m_pRenderDevice->GetD3DDevice()))
+                device->SetBackBufferDrawsSkipped(m_InputScript.ScreenshotsAt(scriptPass).empty());
         if (m_pMainFrame) {
             if (!m_pMainFrame->IsPaused())
                 m_pMainControl->DoFrame();
@@ -233,8 +248,14 @@ int CGameApp::Run()
         ++m_PassCount;
         if (m_FrameLimit != 0 && m_PassCount == m_FrameLimit && m_pMainFrame)
             m_pMainFrame->PostClose();
-        limiter.EndPass();
-        workMs += limiter.GetLastWorkMs();
+        if (CClock::GetPassLength() > 0) {
+            // Paced time: the next pass starts at once, a pass later in the game's time.
+            workMs += m_Clock.NowMs() - passStart;
+            CClock::EndPass();
+        } else {
+            limiter.EndPass();
+            workMs += limiter.GetLastWorkMs();
+        }
     }
     double seconds = (m_Clock.NowMs() - loopStart) / 1000.0;
     Logger().Info("Hauptschleife beendet: %u Durchl\xE4ufe in %.2f s (%.1f pro Sekunde, %.2f ms Arbeit je Durchlauf)\n",

@@ -60,6 +60,12 @@ public:
     void SetFrameLimit(uint32_t passes) { m_FrameLimit = passes; }
     // Injected input for tests of the whole program (see platform/InputScript.h).
     bool SetInputScript(const std::string& path) { return m_InputScript.Load(path); }
+    // Paced time (core/Clock.h): every pass is ms of the game's time, the script's waits
+    // included, and the main loop never sleeps.
+    void SetPassLength(int ms);
+    // Only the frames the input script takes screenshots of are drawn into the back buffer; the
+    // others build the scene and leave the pixels out.
+    void SetDrawnOnlyForScreenshots(bool on) { m_DrawnOnlyForScreenshots = on; }
     uint32_t GetPassCount() const { return m_PassCount; }
     CMainControl* GetMainControl() const { return m_pMainControl.get(); }
 
@@ -84,6 +90,7 @@ private:
     std::unique_ptr<CMessagePump> m_pPump;
     CSystemFrameClock m_Clock;
     uint32_t m_FrameLimit = 0;
+    bool m_DrawnOnlyForScreenshots = false;
     CInputScript m_InputScript;
     uint32_t m_PassCount = 0;
     int m_ExitCode = EXIT_OK;

@@ -1,5 +1,6 @@
 #include "core/Clock.h"
 
+#include <atomic>
 #include <chrono>
 
 namespace {
@@ -9,6 +10,16 @@ int64_t Nanoseconds()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count();
 }
+
+// Read from every thread; set before the main loop starts.
+std::atomic<int> s_PassMs{0};
+std::atomic<int64_t> s_PacedMs{0};
+
+int64_t Milliseconds()
+{
+    return s_PassMs.load(std::memory_order_relaxed) > 0 ? s_PacedMs.load(std::memory_order_relaxed)
+                                                        : Nanoseconds() / 1000000;
+}
 }
 
 int64_t CClock::QueryCounter() { return Nanoseconds(); }
@@ -16,12 +27,29 @@ int64_t CClock::QueryFrequency() { return 1000000000LL; }
 
 uint32_t CClock::GetTickCount()
 {
-    return (uint32_t)(Nanoseconds() / 1000000);
+    return (uint32_t)Milliseconds();
 }
 
 int32_t CClock::GetTimeMs()
 {
-    return (int32_t)(QueryCounter() * 1000 / QueryFrequency());
+    return (int32_t)Milliseconds();
+}
+
+void CClock::SetPassLength(int ms)
+{
+    // Paced time goes on from the wall clock's reading, so no difference taken across the
+    // switch goes backwards.
+    if (ms > 0 && s_PassMs.load() <= 0)
+        s_PacedMs = Nanoseconds() / 1000000;
+    s_PassMs = ms > 0 ? ms : 0;
+}
+
+int CClock::GetPassLength() { return s_PassMs.load(); }
+
+void CClock::EndPass()
+{
+    if (const int ms = s_PassMs.load(std::memory_order_relaxed); ms > 0)
+        s_PacedMs.fetch_add(ms, std::memory_order_relaxed);
 }
 
 StopwatchFields::StopwatchFields(bool usePerformanceCounter)

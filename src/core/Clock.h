@@ -13,6 +13,15 @@ public:
     // Monotonic counter and its frequency (counts per second).
     static int64_t QueryCounter();
     static int64_t QueryFrequency();
+
+    // Paced time for automated runs of the real program: with a pass length set, the tick count
+    // and the millisecond time stand still within a main-loop pass and move on by that length at
+    // EndPass, so the game does per pass what it does on a machine that draws exactly that fast,
+    // however slow or busy this one is. 0 (the default) is the wall clock. The counter above
+    // stays real: it measures work.
+    static void SetPassLength(int ms);
+    static int GetPassLength();
+    static void EndPass();
 };
 
 // Shared rules of both stopwatch kinds.

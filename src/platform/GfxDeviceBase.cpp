@@ -453,7 +453,8 @@ GfxResult CGfxDeviceBase::Clear(uint32_t count, const GfxRect* rects, uint32_t f
         if (count == 0) FillSurface(m_RenderTarget, ClearRectFor(nullptr), color);
         for (uint32_t i = 0; i < count; ++i) FillSurface(m_RenderTarget, ClearRectFor(&rects[i]), color);
     }
-    OnClear(count, rects, flags, color, z, stencil);
+    if (!m_BackBufferDrawsSkipped || m_RenderTarget != m_BackBuffer)
+        OnClear(count, rects, flags, color, z, stencil);
     return D3D_OK;
 }
 
@@ -1103,7 +1104,8 @@ GfxResult CGfxDeviceBase::DrawCommon(GfxDrawCall& call)
     if (m_LostState != DEVICE_OK) return D3D_OK;
     ++m_DrawCalls;
     if (call.type >= D3DPT_TRIANGLELIST && call.type <= D3DPT_TRIANGLEFAN) m_TrianglesDrawn += call.primCount;
-    OnDraw(call);
+    if (!m_BackBufferDrawsSkipped || m_RenderTarget != m_BackBuffer)
+        OnDraw(call);
     return D3D_OK;
 }
 

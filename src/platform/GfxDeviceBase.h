@@ -218,6 +218,11 @@ public:
     void SimulateDeviceLost(int testsUntilRestorable = 0);
     void SimulateDeviceRestorable();
 
+    // For automated runs that look only at some frames: while on, draws and clears into the back
+    // buffer are left out (all state, resources and off-screen targets go on as before), so a
+    // frame nobody looks at costs the back end no pixels.
+    void SetBackBufferDrawsSkipped(bool on) { m_BackBufferDrawsSkipped = on; }
+
     // The call log: one text line per device call while tracing is on.
     void SetTracing(bool on) { m_Tracing = on; }
     const std::vector<std::string>& GetLog() const { return m_Log; }
@@ -316,6 +321,7 @@ private:
     uint32_t m_NextShader = 1;
     bool m_InScene = false;
     bool m_Tracing = false;
+    bool m_BackBufferDrawsSkipped = false;
     uint64_t m_DrawCalls = 0;
     uint64_t m_TrianglesDrawn = 0;
     std::mutex m_LogLock; // loader threads create textures while the main thread draws

@@ -15,6 +15,11 @@ EGfxBackend GetGraphicsBackend() { return s_Backend; }
 
 std::unique_ptr<IGfxSystem> CreateGraphicsSystem()
 {
-    if (s_Backend == EGfxBackend::Null) return std::make_unique<CNullGfxSystem>();
+    if (s_Backend == EGfxBackend::Null) {
+        // A program that draws nothing keeps no call log: it would grow with every frame.
+        NullGfxConfig config;
+        config.trace = false;
+        return std::make_unique<CNullGfxSystem>(std::move(config));
+    }
     return CreateOpenGLGraphicsSystem();
 }

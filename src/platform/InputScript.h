@@ -22,7 +22,8 @@
 //   quit                     the window is asked to close
 //   waitlog <s> <text>       the script holds at this pass (nothing of it or later runs, the
 //                            game goes on) until a log line holding text has been written since
-//                            the script was read, or for at most s seconds (then a warning line)
+//                            the script was read, or for at most s seconds (then a warning line);
+//                            a paced program (core/Clock.h) counts them in its paced time
 // A bad line is refused with a log line naming it; the rest of the script still runs.
 //
 // Threads: the main thread only, like every SDL call of the window layer.

@@ -107,7 +107,7 @@ TEST(KIEndToEnd, TheComputerPlayersModuleRunsInTheRealGame)
     folder.Write("Engine.ini", "<InitFile><ScreenFormat>1</><ScreenXSize>640</><ScreenYSize>480</><IsLogFileOn>1</>"
                                "<KIServerPort>" + std::to_string(port) +
                                    "</><KIDebugger>1</><KIDebuggerToken>e2e-token</></>");
-    const pid_t game = StartRealGame(folder.Absolute(), {{"-level", "multiplayer/riverford"}, 1800, {}});
+    const pid_t game = StartRealGame(folder.Absolute(), Undrawn({{"-level", "multiplayer/riverford"}, 1800, {}}));
     ASSERT_GT(game, 0);
     Debugger debugger;
     // The socket opens once the game has started: long under a sanitizer on a loaded machine.

@@ -135,9 +135,9 @@ TEST_F(BattleEndToEnd, TheCampsFightUnorderedAndTheDeadAreHeard)
     at(kBattleEnd - 10, "screenshot after.bmp");
     at(kBattleEnd, "quit");
     const fs::path audio = folder / "audio.log";
-    const RealGameRun run{{"-level", "multiplayer/riverford"},
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"},
                           kRunUntilQuit,
-                          {{"KORVANTH_AUDIO", "null"}, {"KORVANTH_AUDIO_LOG", audio.string()}}};
+                          {{"KORVANTH_AUDIO", "null"}, {"KORVANTH_AUDIO_LOG", audio.string()}}});
     ASSERT_EQ(RunRealGameScript(folder, script, run, std::chrono::seconds(600)), 0) << RealGameLog(folder);
 
     // KORVANTH_BATTLE_SHOTS=<folder> keeps the screenshots and logs for a look.
@@ -192,7 +192,7 @@ TEST_F(BattleEndToEnd, ArrowsFlyWithTrailsAndStrikeWithTheirEffects)
     for (int pass = 120; pass <= 420; pass += 15)
         at(pass, "screenshot arrows" + std::to_string(pass) + ".bmp");
     at(kBattleEnd - 150, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(folder, script, run, std::chrono::seconds(600)), 0) << RealGameLog(folder);
     KeepShotsForALook(folder, "KORVANTH_BATTLE_SHOTS");
 

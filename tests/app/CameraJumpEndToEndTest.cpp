@@ -49,7 +49,7 @@ TEST(CameraJumpEndToEnd, TheKeepTheViewJumpedToIsDrawnAtOnce)
     s.After(5, "keydown Left Ctrl").After(1, "key F12").After(1, "keyup Left Ctrl");
     s.After(20, "screenshot keep.bmp");
     s.After(5, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, s.Pass() + 6000, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, s.Pass() + 6000, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(dir, kJumpLevelStarted + s.Text(), run, std::chrono::seconds(300)), 0);
 
     // KORVANTH_CAMERA_JUMP_SHOTS=<folder> keeps the screenshot and the log for a look.

@@ -126,7 +126,7 @@ TEST(CombatEndToEnd, TheFireArrowsOrderedAtTheHouseSetTheEnemysHouseAlight)
         Console(steps, {"serialize(\"fire" + n + ".sav\",1)"});
     }
     steps.After(5, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(folder, steps.Text(), run, std::chrono::seconds(600)), 0) << RealGameLog(folder);
     const std::string log = RealGameLog(folder);
 

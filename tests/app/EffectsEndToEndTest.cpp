@@ -52,7 +52,7 @@ TEST(EffectsEndToEnd, WalkingSoldiersShowRingsDustAndFootprints)
     at(p + 30, "screenshot walking.bmp");
     at(p + 60, "screenshot walked.bmp");
     at(p + 61, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}});
     ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
     // Kept beside the build for a look.
@@ -133,7 +133,7 @@ TEST(EffectsEndToEnd, ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust)
     LinkDemoData(folder.Absolute());
     folder.Write("Engine.ini", kWindowedSettings);
     fs::create_directories(folder.Absolute() / "savegame");
-    const RealGameRun level{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun level = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     const int p = kEffectsSettledPass;
 
     // The level as it starts, saved from the console.

@@ -98,7 +98,7 @@ TEST(FishingEndToEnd, ARightClickedWorkerFishesFromTheBankAndBringsTheCatchToThe
     at(p + 43, "keyup Tab");
     at(p + 60, "screenshot delivered.bmp");
     at(p + 61, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(900)), 0);
 
     // KORVANTH_FISHING_SHOTS=<folder> keeps the screenshots and the log for a look.

@@ -78,7 +78,7 @@ TEST_F(GameConsoleEndToEnd, GameAndKICommandsAnswerInTheRunningGame)
     script += TypedLine("writelog(\"answers.txt\")", pass);
     script += std::to_string(pass + 20) + " screenshot console.bmp\n";
     script += std::to_string(pass + 25) + " quit\n";
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
     std::ifstream in(m_Folder.Absolute() / "answers.txt");
@@ -174,9 +174,9 @@ TEST_F(GameConsoleEndToEnd, ANightLightDarkensTheWorldAndRainIsSeenAndHeard)
     script += command("game/setweather(1)", "rain.bmp");
     // The sound runs on its own thread: a moment for the rain to be played.
     script += at(pass + 60, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"},
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"},
                           kRunUntilQuit,
-                          {{"KORVANTH_AUDIO", "null"}, {"KORVANTH_AUDIO_LOG", audio.string()}}};
+                          {{"KORVANTH_AUDIO", "null"}, {"KORVANTH_AUDIO_LOG", audio.string()}}});
     ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
     const Picture day = ReadBmp(m_Folder.Absolute() / "day.bmp");
@@ -225,7 +225,7 @@ TEST_F(GameConsoleEndToEnd, TheThunderboltFlashesTheWorldWhite)
         script += std::to_string(pass++) + " screenshot flash" + std::to_string(i) + ".bmp\n";
     script += TypedLine("writelog(\"answers.txt\")", pass);
     script += std::to_string(pass + 5) + " quit\n";
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
     std::ifstream in(m_Folder.Absolute() / "answers.txt");
@@ -271,7 +271,7 @@ TEST_F(GameConsoleEndToEnd, AGameSpeedChangedInTheGameIsKeptInTheSettings)
     script += TypedLine("game/changegamespeed(3)", pass);
     script += TypedLine("saveinifile", pass);
     script += std::to_string(pass + 20) + " quit\n";
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = Undrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
     const std::string log = RealGameLog(m_Folder.Absolute());
     EXPECT_NE(log.find("new GameSpeed is 10"), std::string::npos) << log;
@@ -295,7 +295,7 @@ TEST_F(GameConsoleEndToEnd, SetplayerHandsTheViewToTheOtherCampAndBackToTheHost)
     pass += 30;
     script += std::to_string(pass++) + " screenshot back.bmp\n";
     script += std::to_string(pass + 5) + " quit\n";
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
     const std::string log = RealGameLog(m_Folder.Absolute());
     EXPECT_EQ(log.find("abgewiesen"), std::string::npos) << log;
@@ -378,7 +378,7 @@ TEST_F(GameConsoleEndToEnd, UnitsSetIntoTheFordStandThereAndTakeTheirNewColour)
     closeAndShoot("yellow.bmp");
     script += TypedLine("writelog(\"answers.txt\")", pass);
     script += std::to_string(pass + 5) + " quit\n";
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(300)), 0);
 
     std::ifstream in(m_Folder.Absolute() / "answers.txt");
@@ -434,7 +434,7 @@ TEST_F(GameConsoleEndToEnd, AChatWindowOpenedFromTheConsoleSendsTheTypedLine)
     // Soon after it is sent: the line stays eight seconds, and a loaded machine's passes are slow.
     script += at(pass + 5, "screenshot line.bmp");
     script += at(pass + 7, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
     const std::string log = RealGameLog(m_Folder.Absolute());
     EXPECT_EQ(log.find("nicht mehr gewartet"), std::string::npos) << "a wait ran out";
@@ -499,7 +499,7 @@ TEST_F(GameConsoleEndToEnd, TheBloodCheatTypedAsChatSwitchesBloodOnAndOff)
     typeIntoChat("rivermud", "second.bmp");
     script += at(pass++, "waitlog 60 Blutmodus aus");
     script += at(pass + 5, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
     const std::string log = RealGameLog(m_Folder.Absolute());
     KeepShotsForALook(m_Folder.Absolute(), "KORVANTH_CONSOLE_SHOTS", "blood_");
@@ -532,7 +532,7 @@ TEST_F(GameConsoleEndToEnd, TheScriptStateAndTheAreaNamesAreWrittenOverTheWorld)
     script += TypedAndFolded({"game/pause"}, pass);
     script += at(pass++, "screenshot paused.bmp");
     script += at(pass + 5, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
     const Picture plain = ReadBmp(m_Folder.Absolute() / "plain.bmp");
@@ -586,7 +586,7 @@ TEST_F(GameConsoleEndToEnd, TheObjectsDebugTextsAreWrittenOverThem)
     script += TypedAndFolded({"game/ToggleShowKISelection", "game/hm/ToggleShowAttackStatus"}, pass);
     script += at(pass++, "screenshot texts.bmp");
     script += at(pass + 5, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
     const std::string log = RealGameLog(m_Folder.Absolute());
@@ -637,7 +637,7 @@ TEST_F(GameConsoleEndToEnd, AutoplayStartsTheRecordedGameAndGetlevelsAnswers)
               std::to_string(pass + 32) + " keyup Left Ctrl\n";
     pass += 120;
     script += std::to_string(pass) + " screenshot playback.bmp\n" + std::to_string(pass + 5) + " quit\n";
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
     const std::string log = RealGameLog(m_Folder.Absolute());
@@ -671,7 +671,7 @@ TEST_F(GameConsoleEndToEnd, TheHeightMapViewDrawsTheCellsAsGreenBoxes)
     script += TypedAndFolded({"game/ShowHeightmap(1)"}, pass);
     script += at(pass++, "screenshot heights.bmp");
     script += at(pass + 5, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
     const Picture plain = ReadBmp(m_Folder.Absolute() / "plain.bmp");
@@ -715,7 +715,7 @@ TEST(GameConsoleEndToEndPointer, ACinemaSceneHidesThePointerUntilItEnds)
     script += TypedAndFolded({"game/cinemascope(0)"}, pass);
     script += at(pass++, "screenshot after.bmp");
     script += at(pass + 5, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
     const Picture before = ReadBmp(folder.Absolute() / "before.bmp");

@@ -27,9 +27,13 @@ namespace {
 
 // Passes from the level's start until the first sight of the units has lifted the fog.
 constexpr int kSettledPass = 150;
-// Passes the workers get: the frame limiter makes a pass at least 1/60 s of game time, and the
-// walk to the vein and the tree takes a few seconds.
+// Passes the workers get before the second look: the walk to the vein and the tree takes a few
+// seconds.
 constexpr int kWorkPasses = 500;
+// Paced time, two game steps a pass (the most a frame runs): the passes above are the same game
+// on any machine, and the waits for the log are bounded in game time (seconds of it).
+constexpr int kPassMs = 100;
+constexpr int kWorkWaitSeconds = 300;
 // The start view (800 x 600): the west camp's workers left of the soldiers, the vein in front
 // of them, the tree to the right.
 constexpr const char* kWorker = "379 350";
@@ -109,10 +113,13 @@ TEST(GatheringEndToEnd, RightClickedWorkersGoMiningAndFelling)
     at(p + 9, std::string("mousemove ") + kTree);
     at(p + 11, std::string("click right ") + kTree);
     at(p + kWorkPasses, "screenshot working.bmp");
-    // The wait matches the line's ASCII start: the script sees the log before it is made UTF-8.
-    at(p + kWorkPasses + 1, "waitlog 300 Mine ist ersch");
-    at(p + kWorkPasses + 2, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    // The miner's delivery, then his return to the spent vein; the second wait matches the
+    // line's ASCII start: the script sees the log before it is made UTF-8.
+    at(p + kWorkPasses + 1, "waitlog " + std::to_string(kWorkWaitSeconds) + " Liefere Ladung ab");
+    at(p + kWorkPasses + 2, "waitlog " + std::to_string(kWorkWaitSeconds) + " Mine ist ersch");
+    at(p + kWorkPasses + 3, "quit");
+    RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
+    run.passMs = kPassMs;
     ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
     // KORVANTH_GATHERING_SHOTS=<folder> keeps the screenshots and the log for a look.
@@ -216,7 +223,7 @@ TEST(GatheringEndToEnd, TheWoodDeliveredRisesAsAGreenNumberOverTheCutter)
     s.After(10, "screenshot booked4.bmp");
     s.After(400, "screenshot later.bmp");
     s.After(1, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(folder.Absolute(), kWaitForLevelStart + s.Text(), run, std::chrono::seconds(600)), 0);
     KeepShotsForALook(folder.Absolute(), "KORVANTH_GATHERING_SHOTS", "number_");
 

@@ -84,7 +84,7 @@ TEST(HarvestingEndToEnd, ARightClickedWorkerHarvestsTheFarmAndBringsTheFoodToThe
     at(p + 31, "waitlog 150 " + std::string(kWestFoodDelivered));
     at(p + 60, "screenshot delivered.bmp");
     at(p + 61, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(900)), 0);
 
     // KORVANTH_HARVEST_SHOTS=<folder> keeps the screenshots and the log for a look.

@@ -80,7 +80,7 @@ TEST(HoldEndToEnd, HeldSoldiersStayAndStrikeWhatComesIntoReach)
     steps.Typed(6, "serialize(\"held.sav\",1)");
     steps.After(5, "quit");
     const std::string script = steps.Text();
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = Undrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(folder, script, run, std::chrono::seconds(900)), 0) << RealGameLog(folder);
     KeepShotsForALook(folder, "KORVANTH_HOLD_SHOTS");
     const std::string log = RealGameLog(folder);

@@ -50,7 +50,7 @@ TEST(HudEndToEnd, TheSoldierUnderThePointerShowsItsHealthBar)
     steps.After(1, std::string("mousemove ") + kGrass);
     steps.After(10, "screenshot again.bmp");
     steps.After(1, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
     const int exit = RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(600));
     KeepShotsForALook(dir, "KORVANTH_HUD_SHOTS", "hover_");
     ASSERT_EQ(exit, 0);

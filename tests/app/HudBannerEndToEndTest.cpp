@@ -77,7 +77,7 @@ TEST(HudEndToEnd, TheBannerRowFormsABannerAndSetsItsFormation)
     steps.After(5, std::string("mousemove ") + kEmptyGround);
     steps.After(10, "screenshot column.bmp");
     steps.After(5, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
     const int exit = RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(600));
     KeepShotsForALook(dir, "KORVANTH_HUD_SHOTS", "hudbanner_");
     ASSERT_EQ(exit, 0);

@@ -110,7 +110,7 @@ TEST(HudEndToEnd, ARightDragShowsTheArrowWhileHeldAndTheSoldiersWalkAndFaceItsWa
     steps.After(2, "key F12");
     steps.Typed(6, "serialize(\"end.sav\",1)");
     steps.After(5, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
     const int exit = RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(600));
     KeepShotsForALook(dir, "KORVANTH_DRAG_SHOTS", "huddrag_");
     ASSERT_EQ(exit, 0);

@@ -115,7 +115,7 @@ TEST(HudEndToEnd, ClicksFramesGroupsAndRightClicksCommandTheSoldiers)
     at(p + 45, "screenshot walking.bmp");
     at(p + 90, "screenshot walked.bmp");
     at(p + 91, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}});
     ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
     const std::vector<RecordedOrder> orders = RecordedOrders(folder.Absolute() / "autoplay.rec");
@@ -192,7 +192,7 @@ TEST(HudEndToEnd, TheStartViewShowsTheEconomyAndTheDrawnPointerFollowsTheMouse)
     at(p + 4, std::string("mousemove ") + kOtherGround);
     at(p + 6, "screenshot selected.bmp");
     at(p + 7, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}});
     ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
     const Picture start = ReadBmp(folder.Absolute() / "start.bmp");

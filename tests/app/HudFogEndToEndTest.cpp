@@ -72,7 +72,7 @@ TEST(HudEndToEnd, ARightClickOnARememberedEnemyHouseUnderTheFogOrdersAnAttack)
     steps.After(5, "click right " + house);
     steps.After(20, "screenshot ordered.bmp");
     steps.After(2, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(400)), 0);
 
     // KORVANTH_FOG_SHOTS=<folder> keeps the screenshots and the log for a look.

@@ -110,7 +110,7 @@ TEST(HudInfoEndToEnd, StatusBarAndMinimapShowAndMinimapClicksMoveTheViewAndWalkT
     steps.After(1, std::string("click right ") + kMapOrder);
     steps.After(4, "screenshot ordered.bmp");
     steps.After(1, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(folder.Absolute(), steps.Text(), run, std::chrono::seconds(300)), 0);
     KeepShotsForALook(folder.Absolute(), "KORVANTH_INFO_SHOTS", "info_");
     EXPECT_EQ(RealGameLog(folder.Absolute()).find("Eingabeskript: nach"), std::string::npos)
@@ -177,7 +177,7 @@ TEST(HudInfoEndToEnd, ACutSceneHidesTheToolbarAndTheStatusBarUntilItEnds)
     p = CutSceneStep(script, p, "game/cinemascope(1)", "cut.bmp");
     p = CutSceneStep(script, p, "game/cinemascope(0)", "after.bmp");
     script += std::to_string(p + 2) + " quit\n";
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(300)), 0);
     KeepShotsForALook(folder.Absolute(), "KORVANTH_CUT_SHOTS", "cut_");
 

@@ -83,7 +83,7 @@ TEST(HudMessagesEndToEnd, AToolbarButtonsTooltipShowsWhileThePointerRestsOnItAnd
     steps.After(1, std::string("mousemove ") + kHudAway);
     steps.After(60, "screenshot left.bmp");
     steps.After(1, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(300)), 0) << RealGameLog(dir);
     KeepHudShots(dir, "tooltip_");
 
@@ -129,7 +129,7 @@ TEST(HudMessagesEndToEnd, AnAttackOnTheCampsSoldiersRaisesTheWarningAndItsMinima
     for (int i = 0; i < kHudMapShots; ++i)
         steps.After(30, "screenshot map" + std::to_string(i) + ".bmp");
     steps.After(1, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(360)), 0) << RealGameLog(dir);
     KeepHudShots(dir, "attack_");
 
@@ -173,7 +173,7 @@ TEST(HudMessagesEndToEnd, AChatLineSentWhileTheBuildMenuIsOpenStartsFurtherRight
     steps.After(1, "waitlog 30 : hallo");
     steps.After(5, "screenshot line.bmp");
     steps.After(2, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(600)), 0);
     KeepHudShots(dir, "chatshift_");
     const std::string log = RealGameLog(dir);

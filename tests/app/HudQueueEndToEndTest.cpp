@@ -81,7 +81,7 @@ TEST(HudEndToEnd, ShiftQueuedWalksShowAFlagAtEachTargetWhileTheSoldierIsSelected
     steps.After(2, std::string("click left ") + kQueueElsewhere);
     steps.After(10, "screenshot unselected.bmp");
     steps.After(2, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(300)), 0);
 
     // KORVANTH_QUEUE_SHOTS=<folder> keeps the screenshots and the log for a look.

@@ -97,7 +97,7 @@ TEST(HudEndToEnd, TheMinimapKeepsWhatWasSeenAndASelectedHouseShowsItsRallyFlag)
     steps.After(3, std::string("click right ") + kMapCentre);
     steps.After(20, "screenshot mapflag.bmp");
     steps.After(2, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(400)), 0);
 
     // KORVANTH_RALLY_SHOTS=<folder> keeps the screenshots and the log for a look.

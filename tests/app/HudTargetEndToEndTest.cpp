@@ -83,7 +83,7 @@ TEST(HudEndToEnd, AToolbarTargetButtonWalksTheSoldierAndAnAttackOnBareGroundIsCa
     at(p + 16, std::string("click left ") + kWalkTo);
     at(p + 60, "screenshot walked.bmp");
     at(p + 61, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}});
     ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
     const TargetRecord orders = ReadOrders(folder.Absolute() / "autoplay.rec");
@@ -123,7 +123,7 @@ TEST(HudEndToEnd, ARightClickOnTheGroundLaysTheOrderMarkerThere)
     at(p + 6, "screenshot marker0.bmp");
     at(p + 7, "screenshot marker1.bmp");
     at(p + 8, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}});
     ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
     EXPECT_EQ(ReadOrders(folder.Absolute() / "autoplay.rec").walks, 1) << "the right click walked him";
 

@@ -98,7 +98,7 @@ TEST(HuntingEndToEnd, AHunterRightClickedAtADeerGoesForIt)
     at(p + 61, "waitlog 150 " + std::string(kWestFood));
     at(p + 90, "screenshot delivered.bmp");
     at(p + 91, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(900)), 0);
 
     // KORVANTH_HUNT_SHOTS=<folder> keeps the screenshots and the log for a look.

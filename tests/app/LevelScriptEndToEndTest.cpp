@@ -66,7 +66,7 @@ void WriteScriptedLevel(const ScratchFolder& folder, const char* script, const c
 // or one of the steps' waits ran out.
 bool PlayScriptedLevel(const ScratchFolder& folder, const StepScript& steps, std::string& log)
 {
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
     const int exit = RunRealGameScript(folder.Absolute(), steps.Text(), run, std::chrono::seconds(900));
     log = RealGameLog(folder.Absolute());
     if (exit != 0) {

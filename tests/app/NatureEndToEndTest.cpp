@@ -49,7 +49,7 @@ TEST(NatureEndToEnd, TheLevelsRocksReedsAndGoldMinesStandInTheRunningGame)
     steps.Typed(6, "serialize(\"nature.sav\",1)");
     steps.After(5, "key F12");
     steps.After(5, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = Undrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(folder.Absolute(), steps.Text(), run, std::chrono::seconds(300)), 0);
     const std::string log = RealGameLog(folder.Absolute());
 

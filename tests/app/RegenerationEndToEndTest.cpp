@@ -79,7 +79,7 @@ TEST(RegenerationEndToEnd, AStruckWallMendsItselfWhileTheGameRuns)
     WriteDemoLevelWithObjects(dir, WallObjects());
     fs::create_directories(dir / "savegame");
     std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
 
     // The level as it starts, saved from the console.
     StepScript save;

@@ -68,7 +68,7 @@ TEST(SkirmishEndToEnd, TheComputerPlayerSendsItsWorkersToGoldAndWood)
     s.At(kStartClick + kPlayPasses, "screenshot skirmish.bmp");
     s.At(kStartClick + kPlayPasses + 2, "quit");
     const int rc = RunRealGameScript(folder.Absolute(), s.Text(),
-                                     {{}, kStartClick + kPlayPasses + 200, {{"KORVANTH_AUDIO", "null"}}},
+                                     OnlyScreenshotsDrawn({{}, kStartClick + kPlayPasses + 200, {{"KORVANTH_AUDIO", "null"}}}),
                                      std::chrono::seconds(400));
     ASSERT_GE(rc, 0) << "the game hung";
     const std::string log = RealGameLog(folder.Absolute());
@@ -107,7 +107,8 @@ TEST(SkirmishEndToEnd, APassivePlayerLosesToTheComputerAndSeesTheDefeatPage)
     s.At(p + 60, "screenshot defeat.bmp");
     s.At(p + 62, "quit");
     // No frame limit: the waits hold the script as long as the game needs, and it quits itself.
-    const int rc = RunRealGameScript(folder.Absolute(), s.Text(), {{}, 100000000, {{"KORVANTH_AUDIO", "null"}}},
+    const int rc = RunRealGameScript(folder.Absolute(), s.Text(),
+                                     OnlyScreenshotsDrawn({{}, 100000000, {{"KORVANTH_AUDIO", "null"}}}),
                                      std::chrono::seconds(3000));
     ASSERT_GE(rc, 0) << "the game hung";
     const std::string log = RealGameLog(folder.Absolute());
@@ -160,7 +161,8 @@ void LookAtTheGreeting(const ScratchFolder& folder, ChatLooks& looks, int width 
     for (int i = 0; i < kChatShots; ++i)
         s.At(p + 3 + 3 * i, "screenshot chat" + std::to_string(i) + ".bmp");
     s.At(p + 5 + 3 * kChatShots, "quit");
-    const int rc = RunRealGameScript(folder.Absolute(), s.Text(), {{}, 100000000, {{"KORVANTH_AUDIO", "null"}}},
+    const int rc = RunRealGameScript(folder.Absolute(), s.Text(),
+                                     OnlyScreenshotsDrawn({{}, 100000000, {{"KORVANTH_AUDIO", "null"}}}),
                                      std::chrono::seconds(400));
     ASSERT_GE(rc, 0) << "the game hung";
     const std::string log = RealGameLog(folder.Absolute());

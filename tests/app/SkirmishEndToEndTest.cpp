@@ -63,7 +63,8 @@ TEST(SkirmishEndToEnd, TheDefeatRulesEndTheLocalPlayersGameOnTheDefeatPage)
     s.Click(p + 212, 790, 584);                        // but the first player's: 1, 2, 3
     s.Click(p + 222, 220, 834);                        // start
     s.At(p + 346, "screenshot defeat.bmp");
-    const int rc = RunRealGameScript(folder.Absolute(), s.Text(), {{}, p + 366, {{"KORVANTH_AUDIO", "null"}}},
+    const int rc = RunRealGameScript(folder.Absolute(), s.Text(),
+                                     OnlyScreenshotsDrawn({{}, p + 366, {{"KORVANTH_AUDIO", "null"}}}),
                                      std::chrono::seconds(300));
     ASSERT_GE(rc, 0) << "the game hung";
     const std::string log = RealGameLog(folder.Absolute());

@@ -37,7 +37,7 @@ TEST(SoundEndToEnd, TheGameSaysOnceWhetherItHasSoundAndPlaysOnEitherWay)
         ScratchFolder folder(std::string("sound_e2e_") + (*r.audio ? r.audio : "default"));
         LinkDemoData(folder.Absolute());
         folder.Write("Engine.ini", "LOG_FILE 1\nSCREEN_FORMAT 1\nSCREEN_XSIZE 640\nSCREEN_YSIZE 480\n");
-        RealGameRun run{{"-level", "multiplayer/riverford"}, 60, {}};
+        RealGameRun run = Undrawn({{"-level", "multiplayer/riverford"}, 60, {}});
         // No name: the default back end.
         if (*r.audio)
             run.env.emplace_back("KORVANTH_AUDIO", r.audio);

@@ -54,7 +54,7 @@ TEST(TentEndToEnd, ThePlayerPacksTheTentOntoItsTravois)
     console("game/hm/showselectedhandleinfo");
     steps.After(1, "waitlog 120 GUID               5211");
     steps.After(5, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(600)), 0);
 
     // KORVANTH_TENT_SHOTS=<folder> keeps the screenshots and the log for a look.

@@ -44,7 +44,7 @@ TEST(TextureUpgradeEndToEnd, TheStoneWallsOrderedAtTheHouseWallItInStone)
     steps.After(1, "waitlog 120 Upgrade GUID 9010 wird");
     steps.After(30, "screenshot stone.bmp");
     steps.After(5, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(folder.Absolute(), steps.Text(), run, std::chrono::seconds(600)), 0);
     const std::string log = RealGameLog(folder.Absolute());
 

@@ -76,7 +76,7 @@ TEST(WorldLookEndToEnd, PlayersWearTheirColoursAndUnseenGroundIsDark)
     folder.Write("Engine.ini", kWindowedSettings);
     WriteDemoLevelWithObjects(folder.Absolute(), SecondPlayersTroop());
     const std::string settle = std::to_string(kLookSettledPass);
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     const std::string script = kWaitForLevelStart + settle + " screenshot look.bmp\n" + settle + " quit\n";
     ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
     const Picture p = ReadBmp(folder.Absolute() / "look.bmp");

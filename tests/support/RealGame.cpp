@@ -127,6 +127,12 @@ pid_t StartRealGame(const fs::path& folder, const RealGameRun& run)
     // checked by the in-process tests.
     const std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
     setenv("ASAN_OPTIONS", (asan.empty() ? "detect_leaks=0" : asan + ":detect_leaks=0").c_str(), 1);
+    if (run.passMs > 0)
+        setenv("KORVANTH_PASS_MS", std::to_string(run.passMs).c_str(), 1);
+    if (run.nullGraphics)
+        setenv("KORVANTH_GRAPHICS", "null", 1);
+    if (run.onlyScreenshotsDrawn)
+        setenv("KORVANTH_DRAWN", "shots", 1);
     for (const auto& [name, value] : run.env) {
         if (value)
             setenv(name.c_str(), value->c_str(), 1);

@@ -17,7 +17,35 @@ struct RealGameRun {
     int frameLimit = 60;
     // Environment for the game only; no value: the variable is removed.
     std::vector<std::pair<std::string, std::optional<std::string>>> env;
+    // Paced time (KORVANTH_PASS_MS): every pass is this many milliseconds of the game's time,
+    // the script's waits counted in it too, and the game never sleeps; the script's passes then
+    // mean the same game on a slow, busy machine as on a fast one. 0: the wall clock.
+    int passMs = 0;
+    // Draws nothing (KORVANTH_GRAPHICS=null): for a run whose test looks at no picture.
+    bool nullGraphics = false;
+    // Draws only the frames the script takes screenshots of (KORVANTH_DRAWN=shots), at the
+    // window's size; the other passes build the scene and leave out its pixels. For a run whose
+    // test looks at no picture but those (not at the game's own screenshots).
+    bool onlyScreenshotsDrawn = false;
 };
+// A pass of paced time as long as one of the frame limiter's 60 a second: the passes of a
+// script written for the wall clock mean what they meant on a quick machine.
+inline constexpr int kPacedPassMs = 17;
+// A run for a test that looks at no picture: drawn by the null device, on paced time, so it
+// takes only the passes' work (the scene is still built every pass, the sound still placed).
+inline RealGameRun Undrawn(RealGameRun run)
+{
+    run.passMs = kPacedPassMs;
+    run.nullGraphics = true;
+    return run;
+}
+// A run for a test that looks at no picture but the script's screenshots: only their frames are
+// drawn, each whole and at the window's size.
+inline RealGameRun OnlyScreenshotsDrawn(RealGameRun run)
+{
+    run.onlyScreenshotsDrawn = true;
+    return run;
+}
 
 // The program the build made.
 std::filesystem::path RealGameProgram();
