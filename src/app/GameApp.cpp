@@ -12,6 +12,7 @@
 #include "app/MainFrame.h"
 #include "app/Screenshot.h"
 #include "app/Settings.h"
+#include "app/StaleTempFiles.h"
 #include "core/CodePage.h"
 #include "core/LogDebugOutput.h"
 #include "core/Logger.h"
@@ -32,6 +33,8 @@ namespace {
 
 constexpr const char* PRODUCT_TITLE = "Korvanth";
 constexpr const char* SETTINGS_FILE = "Engine.ini";
+// Temporary files older than this belong to no write still running.
+constexpr std::chrono::seconds kStaleTempAge{600};
 // "IsLogFileOn" 3: the log file with the debug lines.
 constexpr int kLogFileWithDebug = 3;
 
@@ -88,6 +91,9 @@ bool CGameApp::InitInstance(const std::vector<std::string>& args)
         m_ExitCode = EXIT_OK;
         return false;
     }
+    // Left by a run killed while it wrote (only one run at a time gets here).
+    for (const char* folder : {".", "savegame", "savegame/multiplayer", "savegame/autoplay"})
+        RemoveStaleTempFiles(folder, kStaleTempAge);
     // 2. The accelerator table.
     m_hAccelTable = true;
 
