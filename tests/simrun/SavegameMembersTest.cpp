@@ -2,44 +2,18 @@
 // damaged one: it must not load as an empty world. Each top-level member of the game engine
 // and of the handle manager is taken out of a real savegame in turn, and the load must fail
 // naming it.
+#include "DemoDataFolder.h"
 #include "SimRun.h"
-#include "core/ResourceArchive.h"
 #include "game/GameSavegame.h"
 #include "support/LogCapture.h"
-#include "support/ScratchFolder.h"
-#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 
 namespace {
-namespace fs = std::filesystem;
-
-class SavegameFolder {
-public:
-    SavegameFolder() : m_Scratch("savegame_members")
-    {
-        const fs::path folder = m_Scratch.Absolute();
-        fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", folder / "data");
-        fs::create_symlink(fs::path(KORVANTH_BINARY_DIR) / "data" / "kvt0.qma", folder / "kvt0.qma");
-        m_InFolder = std::make_unique<ScopedWorkingFolder>(folder);
-        ResourceArchive().SetFolder(folder.string());
-        ResourceArchive().Mount("kvt");
-    }
-    ~SavegameFolder()
-    {
-        ResourceArchive().SetFolder("");
-        m_InFolder.reset();
-    }
-
-private:
-    ScratchFolder m_Scratch;
-    std::unique_ptr<ScopedWorkingFolder> m_InFolder;
-};
 
 // One element of a named-member text: where its tag starts, its name and where it ends.
 struct Element {
@@ -116,7 +90,7 @@ std::string SavedLevel()
 
 TEST(SavegameMembers, EveryMemberOfTheWorldTakenOutOrMisnamedFailsTheLoadNamingIt)
 {
-    SavegameFolder folder;
+    DemoDataFolder folder("savegame_members");
     const std::string text = SavedLevel();
     ASSERT_TRUE(Loads(text)) << "the whole savegame loads";
 
@@ -165,7 +139,7 @@ TEST(SavegameMembers, EveryMemberOfTheWorldTakenOutOrMisnamedFailsTheLoadNamingI
 
 TEST(SavegameMembers, AValueOfTheWrongFormFailsTheLoadNamingIt)
 {
-    SavegameFolder folder;
+    DemoDataFolder folder("savegame_members");
     const std::string text = SavedLevel();
     const auto replaced = [&](const std::string& element, const std::string& value) {
         const std::string open = "<" + element + ">";
