@@ -114,8 +114,7 @@ bool CKIDebugLink::HandleLine(int id, Connection& connection, const std::string&
 void CKIDebugLink::Poll(CKIControl* control)
 {
     Attach(control);
-    for (int id = m_Transport.Accept(); id >= 0; id = m_Transport.Accept())
-        m_Connections[id];
+    AcceptNew();
     std::vector<int> closed;
     for (auto& [id, connection] : m_Connections) {
         if (!m_Transport.Receive(id, connection.buffer)) {
@@ -132,7 +131,7 @@ void CKIDebugLink::Poll(CKIControl* control)
         connection.buffer.erase(0, start);
         if (m_CloseRequested)
             break;
-        if (!keep || connection.buffer.size() > kLineMax) {
+        if (!keep || connection.buffer.size() > (connection.authorised ? kLineMax : kAuthLineMax)) {
             m_Transport.Close(id);
             closed.push_back(id);
         }
@@ -145,6 +144,30 @@ void CKIDebugLink::Poll(CKIControl* control)
     }
     // Events of the game step (breakpoints, started and removed handles).
     FlushReplies();
+}
+
+void CKIDebugLink::AcceptNew()
+{
+    int evicted = 0;
+    for (int id = m_Transport.Accept(); id >= 0; id = m_Transport.Accept()) {
+        size_t pending = 0;
+        auto oldest = m_Connections.end();
+        for (auto it = m_Connections.begin(); it != m_Connections.end(); ++it)
+            if (!it->second.authorised) {
+                ++pending;
+                // Ids grow with each connection.
+                if (oldest == m_Connections.end())
+                    oldest = it;
+            }
+        if (pending >= kPendingMax) {
+            m_Transport.Close(oldest->first);
+            m_Connections.erase(oldest);
+            ++evicted;
+        }
+        m_Connections[id];
+    }
+    if (evicted > 0)
+        Logger().Warning("KI-Debugger: %d Verbindungen ohne Token geschlossen\n", evicted);
 }
 
 void CKIDebugLink::CloseAll()

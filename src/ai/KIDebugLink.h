@@ -30,6 +30,10 @@ class CKIDebugLink : public IKIDebugConnections {
 public:
     // Longest request line (an upload carries a module file as numbers).
     static constexpr size_t kLineMax = 4u << 20;
+    // Before its token a connection may hold no more than a token line, and only so many may
+    // wait for theirs: a new one beyond them closes the one that has waited longest.
+    static constexpr size_t kAuthLineMax = 512;
+    static constexpr size_t kPendingMax = 8;
 
     CKIDebugLink(IKIDebugTransport& transport, std::string token);
     ~CKIDebugLink() override;
@@ -50,6 +54,7 @@ private:
     bool TokenMatches(const std::string& given) const;
     void FlushReplies();
     void CloseNow();
+    void AcceptNew();
 
     IKIDebugTransport& m_Transport;
     std::string m_Token;

@@ -1,5 +1,6 @@
 #include "app/ConsoleSocket.h"
 
+#include "core/Clock.h"
 #include "core/Logger.h"
 #include "input/Console.h"
 
@@ -17,6 +18,20 @@ bool SameToken(const std::string& given, const std::string& token)
 }
 
 }  // namespace
+
+bool CLogRateLimit::Allow(uint32_t now, int& skipped)
+{
+    // Unsigned difference: right across the clock's wrap.
+    if (m_Logged && now - m_LastMs < INTERVAL_MS) {
+        ++m_Skipped;
+        return false;
+    }
+    skipped = m_Skipped;
+    m_Skipped = 0;
+    m_Logged = true;
+    m_LastMs = now;
+    return true;
+}
 
 void CConsoleSession::Reset()
 {
@@ -61,7 +76,10 @@ std::string CConsoleSession::OnLine(const std::string& line, const std::string& 
 {
     if (!m_Authenticated) {
         if (!SameToken(line, m_Token)) {
-            Logger().Warning("Konsole: falsches Token von %s\n", peer.c_str());
+            int skipped = 0;
+            if (m_TokenLog.Allow(CClock::GetTickCount(), skipped))
+                Logger().Warning("Konsole: falsches Token von %s (%d weitere seit der letzten Meldung)\n", peer.c_str(),
+                                 skipped);
             close = true;
             return "Falsches Token\n";
         }
@@ -115,7 +133,13 @@ void CConsoleSocket::Poll()
 void CConsoleSocket::OnBlock(const std::vector<int32_t>& block, std::string_view bytes)
 {
     if (!block.empty() && block[0] == CListenSocket::BLOCK_OPENED) {
-        Logger().Info("Konsole: Verbindung von %s\n", m_Socket.GetPeer().c_str());
+        int skipped = 0;
+        if (m_ConnectionLog.Allow(CClock::GetTickCount(), skipped)) {
+            if (skipped > 0)
+                Logger().Info("Konsole: Verbindung von %s (und %d weitere)\n", m_Socket.GetPeer().c_str(), skipped);
+            else
+                Logger().Info("Konsole: Verbindung von %s\n", m_Socket.GetPeer().c_str());
+        }
         m_Session->Reset();
         return;
     }

@@ -12,6 +12,21 @@
 
 class CConsole;
 
+// Lines that every connection writes, at most one a second: a burst of connections leaves a
+// line and a count, not a line each.
+class CLogRateLimit {
+public:
+    static constexpr uint32_t INTERVAL_MS = 1000;
+    // True when a line may be written at now (milliseconds); skipped then holds how many were
+    // held back since the last one.
+    bool Allow(uint32_t now, int& skipped);
+
+private:
+    bool m_Logged = false;
+    uint32_t m_LastMs = 0;
+    int m_Skipped = 0;
+};
+
 // One peer's conversation: bytes in, replies out; the first line must be the token.
 class CConsoleSession {
 public:
@@ -31,6 +46,7 @@ private:
     bool m_Authenticated = false;
     std::string m_Line;
     bool m_Cutting = false;
+    CLogRateLimit m_TokenLog;
 };
 
 class CConsoleSocket {
@@ -48,4 +64,5 @@ private:
     CConsole& m_Console;
     CListenSocket m_Socket;
     std::unique_ptr<CConsoleSession> m_Session;
+    CLogRateLimit m_ConnectionLog;
 };

@@ -172,6 +172,8 @@ constexpr int32_t kPlayerSlots = 9;
 constexpr int32_t kListedPlayers = 8;
 constexpr int32_t kCheatResources = 5;
 constexpr int32_t kCheatAmount = 1000;
+// The quick save was not asked for: a menu is open, no game runs or its folder cannot be made.
+constexpr const char* kQuickSaveRefused = "Schnellspeichern nicht m\xF6glich";
 constexpr int32_t kGuiSelectNextTypeGroup = 384;
 constexpr int32_t kGuiShowBuildMenu = 298;
 constexpr int32_t kBuildMenuPanelBase = 180;
@@ -614,8 +616,7 @@ std::string CDispatcherGameEngine::Execute(int32_t commandId)
         game.ShowChatWindow(a);
         return "ok";
     case kQuickSave:
-        game.QuickSave();
-        return "ok";
+        return game.QuickSave() ? "ok" : kQuickSaveRefused;
     case kQuickLoad:
         game.QuickLoad();
         return "ok";

@@ -12,6 +12,7 @@
 #include "app/MainFrame.h"
 #include "app/Screenshot.h"
 #include "app/Settings.h"
+#include "app/StaleTempFiles.h"
 #include "core/Clock.h"
 #include "core/CodePage.h"
 #include "core/LogDebugOutput.h"
@@ -34,6 +35,8 @@ namespace {
 
 constexpr const char* PRODUCT_TITLE = "Korvanth";
 constexpr const char* SETTINGS_FILE = "Engine.ini";
+// Temporary files older than this belong to no write still running.
+constexpr std::chrono::seconds kStaleTempAge{600};
 // "IsLogFileOn" 3: the log file with the debug lines.
 constexpr int kLogFileWithDebug = 3;
 
@@ -90,6 +93,9 @@ bool CGameApp::InitInstance(const std::vector<std::string>& args)
         m_ExitCode = EXIT_OK;
         return false;
     }
+    // Left by a run killed while it wrote (only one run at a time gets here).
+    for (const char* folder : {".", "savegame", "savegame/multiplayer", "savegame/autoplay"})
+        RemoveStaleTempFiles(folder, kStaleTempAge);
     // 2. The accelerator table.
     m_hAccelTable = true;
 

@@ -35,6 +35,7 @@ enum GeneralCommand : int32_t {
 };
 
 constexpr const char* kRefusedName = "Nur ein Name ohne Ordner ist erlaubt.";
+constexpr const char* kRefusedLogName = "Nur ein Name ohne Ordner, der auf .log oder .txt endet, ist erlaubt.";
 // Recorded games are played back from the folder the automatic recordings go to.
 constexpr const char* kRecordedGamesFolder = "savegame/autoplay";
 constexpr const char* kRefusedPath = "Der Pfad muss innerhalb des Spielordners bleiben.";
@@ -276,8 +277,8 @@ std::string CGeneralCommandGroup::Execute(int32_t commandId)
         return text;
     }
     case kWriteLog:
-        if (!IsBareFileName(s))
-            return kRefusedName;
+        if (!s.empty() && !CConsole::IsLogFileName(s))
+            return kRefusedLogName;
         if (console)
             console->WriteLogFile(s);
         return s;

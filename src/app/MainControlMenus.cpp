@@ -7,6 +7,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "app/DispatcherGameEngine.h"
 #include "app/FileList.h"
 #include "app/LevelPlayerSlots.h"
 #include "app/Settings.h"
@@ -658,6 +659,9 @@ void CMainControl::SendGameChat(int kind)
 bool CMainControl::RequestQuickSave(const std::u16string& name)
 {
     if (!m_GameEngine || !(m_StateFlags & MCSTATE_GAME) || m_bPlaybackActive || name.empty())
+        return false;
+    // The save itself runs later, on the command's turn: a folder that cannot be made is told now.
+    if (!MakeSavegameFolder(m_SavegameFolder))
         return false;
     SetSavegameName(name);
     QueueMessage(MessageBlock{MCMSG_SEND_SAVE_COMMAND, 0});

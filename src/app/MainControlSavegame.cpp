@@ -1,6 +1,7 @@
 // Savegames and checksum dumps: paths, the list of a folder, saving, loading and the root.
 #include "app/MainControl.h"
 
+#include "app/DispatcherGameEngine.h"
 #include "app/FileList.h"
 #include "game/GameSavegame.h"
 #include "app/GameSoundHooks.h"
@@ -181,7 +182,8 @@ bool CMainControl::SaveGame(bool checksumDump)
         return false;
     }
     CCompressedFile file;
-    if (!file.Open(path, CCompressedFile::MODE_COMPRESS | CFile::modeCreate | CFile::modeWrite)) {
+    if (!MakeSavegameFolder(m_SavegameFolder) ||
+        !file.Open(path, CCompressedFile::MODE_COMPRESS | CFile::modeCreate | CFile::modeWrite)) {
         Logger().Warning("Spielstand \"%s\" kann nicht angelegt werden.\n", path.c_str());
         return false;
     }

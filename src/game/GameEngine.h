@@ -358,7 +358,8 @@ public:
     // ---- console and script services (GameEngineConsoleServices.cpp) ----
     // The quick savegame alternates between two names; nothing while a menu is open, in an
     // editor test or while the program refuses saving.
-    void QuickSave();
+    // False when no save was asked for (a menu open, no front end, or the front end refused).
+    bool QuickSave();
     // Opens the in-game load page; nothing while a menu is open, in an editor test or a
     // network game.
     void QuickLoad();

@@ -15,14 +15,16 @@ constexpr const char* kIngameLoadPage = "ingameloadgame";
 
 }  // namespace
 
-void CGameEngine::QuickSave()
+bool CGameEngine::QuickSave()
 {
     if (m_MenuState != MENUSTATE_NONE || m_GameType < GAMETYPE_SINGLE_LEVEL || !m_FrontEnd)
-        return;
+        return false;
     if (m_QuickSaveIndex >= kQuickSaveNames || m_QuickSaveIndex < 0)
         m_QuickSaveIndex = 0;
-    if (m_FrontEnd->RequestSave(m_FrontEnd->GetText(kQuickSaveText + m_QuickSaveIndex)))
-        ++m_QuickSaveIndex;
+    if (!m_FrontEnd->RequestSave(m_FrontEnd->GetText(kQuickSaveText + m_QuickSaveIndex)))
+        return false;
+    ++m_QuickSaveIndex;
+    return true;
 }
 
 void CGameEngine::QuickLoad()

@@ -6,6 +6,7 @@
 #include "game/GameEngine.h"
 #include "game/LevelServices.h"
 #include "objects/HandleManager.h"
+#include "objects/SavedMembers.h"
 #include "objects/SavegameChecks.h"
 #include "script/TriggerEngine.h"
 
@@ -14,6 +15,91 @@
 
 namespace {
 constexpr int kRequired = 0;
+
+// What every savegame of this game holds (older ones may lack the info frames; the music box and
+// the camera are there only with a sound system and a view).
+constexpr SavedMember kSavedMembers[] = {
+    {"m_GameType", SavedForm::Int},
+    {"m_IsLockTeams", SavedForm::Int},
+    {"m_IsSaveReplay", SavedForm::Int},
+    {"m_IsMapExplored", SavedForm::Int},
+    {"m_GameSpeed", SavedForm::Int},
+    {"m_TimeLimit", SavedForm::Int},
+    {"m_CameraHID", SavedForm::Int},
+    {"m_IsEgoShooterCam", SavedForm::Int},
+    {"m_BackupFrom", SavedForm::Element},
+    {"m_BackupAt", SavedForm::Element},
+    {"m_IsShowKISelection", SavedForm::Int},
+    {"m_MaxLivingSpace", SavedForm::Int},
+    {"m_DifficultyLevel", SavedForm::Int},
+    {"m_LastTriggerEngineID", SavedForm::Int},
+    {"m_CountDown", SavedForm::Int},
+    {"m_IsScreenSaverActive", SavedForm::Int},
+    {"m_ScreenSaverTimeOut", SavedForm::Int},
+    {"m_IsGameSpeedControl", SavedForm::Int},
+    {"m_GameSpeedControl", SavedForm::Int},
+    {"m_IsNewCamera", SavedForm::Int},
+    {"m_IsUpdateTerrain", SavedForm::Int},
+    {"m_IsRenderPath", SavedForm::Int},
+    {"m_Player", SavedForm::Element},
+    {"m_AktPlayer", SavedForm::Int},
+    {"m_LastMouseX", SavedForm::Int},
+    {"m_LastMouseY", SavedForm::Int},
+    {"m_RandomIndex", SavedForm::Int},
+    {"m_FromSpeed", SavedForm::Element},
+    {"m_AtSpeed", SavedForm::Element},
+    {"m_RollSpeed", SavedForm::Float},
+    {"m_CameraTime", SavedForm::Int},
+    {"m_UnitNames", SavedForm::Element},
+    {"m_SpeakingTextEvents", SavedForm::Element},
+    {"m_CurSpeakingTextGuid", SavedForm::Int},
+    {"m_CurSpeakingTextCounter", SavedForm::Int},
+    {"m_CurSpeakingTextPosition", SavedForm::Int},
+    {"m_IsTextSpeaking", SavedForm::Int},
+    {"m_ShowArrow", SavedForm::Int},
+    {"m_ArrowPosition", SavedForm::Element},
+    {"m_ArrowRotation", SavedForm::Float},
+    {"m_ArrowFaktor", SavedForm::Float},
+    {"m_ShowInfoTimer", SavedForm::Element},
+    {"m_ShowInfoTextID", SavedForm::Element},
+    {"m_MainQuest", SavedForm::Element},
+    {"m_SubQuest", SavedForm::Element},
+    {"m_TaskMap", SavedForm::Element},
+    {"m_TriggerEngineMap", SavedForm::Element},
+    {"m_CountDownTriggerEngineID", SavedForm::Int},
+    {"m_KIEngine", SavedForm::Element},
+    {"m_HandleManager", SavedForm::Element},
+    {"m_CamRotCounter", SavedForm::Int},
+    {"m_CamRotWinkelSpeed", SavedForm::Float},
+    {"m_LastWeatherType", SavedForm::Int},
+    {"m_Light", SavedForm::Element},
+    {"m_Terrain.Light", SavedForm::Element},
+    {"m_CheckEndGameStatusCounter", SavedForm::Int},
+    {"m_FlagOwner", SavedForm::Int},
+    {"m_InfoHistory", SavedForm::Element},
+    {"m_IsCinemascopeAutosave", SavedForm::Int},
+    {"m_TimeElapsed", SavedForm::Int},
+    {"m_CheckSumEnabled", SavedForm::Int},
+    {"m_CheckSumTime", SavedForm::Int},
+    {"m_IsIslandMap", SavedForm::Int},
+    {"m_NextAt", SavedForm::Element},
+    {"m_NextFrom", SavedForm::Element},
+    {"m_NextFOV", SavedForm::Float},
+    {"m_IsNextCamSet", SavedForm::Int},
+    {"m_GlobalAmbientList", SavedForm::Element},
+};
+
+// A map of n entries holds a key and a value for each besides its size.
+bool IsLoadedMapSize(CTextArchive& archive, const char* name, int32_t count)
+{
+    const CTextArchiveNode* element = archive.GetCurrent();
+    const int32_t children = element ? element->GetChildCount() : 0;
+    if (count >= 0 && count <= (children - 1) / 2)
+        return true;
+    Logger().Warning("CGameEngine: %s nennt %d Eintr\xE4ge, gespeichert sind weniger.\n", name, count);
+    archive.SetLoadFailed();
+    return false;
+}
 
 void ItemName(char (&out)[24], char letter, int32_t n)
 {
@@ -67,6 +153,8 @@ static void SerializeTextMap(CTextArchive& archive, const char* name, COrderedHa
         map.clear();
         int32_t count = 0;
         archive.MemberInt("mapsize", count, kRequired);
+        if (!IsLoadedMapSize(archive, name, count))
+            count = 0;
         for (int32_t n = 0; n < count; ++n) {
             ItemName(key, 'k', n);
             ItemName(value, 'v', n);
@@ -106,6 +194,8 @@ void CGameEngine::SerializeTriggerEngines(CTextArchive& archive)
         m_TriggerEngineMap.clear();
         int32_t count = 0;
         archive.MemberInt("mapsize", count, kRequired);
+        if (!IsLoadedMapSize(archive, name, count))
+            count = 0;
         for (int32_t n = 0; n < count; ++n) {
             ItemName(key, 'k', n);
             ItemName(value, 'v', n);
@@ -124,6 +214,7 @@ void CGameEngine::SerializeTriggerEngines(CTextArchive& archive)
 bool CGameEngine::Serialize(CTextArchive& archive)
 {
     const bool loading = archive.IsLoading();
+    CheckSavedMembers(archive, "CGameEngine", kSavedMembers);
     archive.MemberInt("m_GameType", m_GameType, kRequired);
     archive.MemberBool("m_IsLockTeams", m_IsLockTeams, kRequired);
     archive.MemberBool("m_IsSaveReplay", m_IsSaveReplay, kRequired);

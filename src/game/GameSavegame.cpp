@@ -71,7 +71,10 @@ std::unique_ptr<CGameEngine> CGameSavegame::PrepareLevel(const SavegameRoot& roo
 std::unique_ptr<CGameEngine> CGameSavegame::ReadRoot(CTextArchive& a, SavegameRoot& root, const Members& extra,
                                                      const RootRead& rootRead, const GameSetup& setup)
 {
-    // The build counter is not read: a savegame of another build is accepted.
+    // A savegame of another build is accepted, but said so: what it lacks fails the load later.
+    std::string build;
+    if (!a.SerializeString("m_BuildCounter", build, 0) || build != kBuildCounter)
+        Logger().Warning("Spielstand der Version \"%s\" statt \"%s\".\n", build.c_str(), kBuildCounter);
     a.SerializeString("m_curLevelfile", root.levelFile, 0);
     a.Member("m_CurLevel", root.level, 0);
     a.MemberBool("m_EnableFog", root.enableFog, 0);

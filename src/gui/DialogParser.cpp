@@ -32,6 +32,8 @@ constexpr uint32_t kComboMode = 0x10;
 constexpr size_t kMaxLoopDepth = 16;
 // Passes of one LOOP; far more than any page has rows.
 constexpr int32_t kMaxLoopCount = 256;
+// Blocks nested in one another (frames and controls); each costs stack.
+constexpr int kMaxBlockDepth = 64;
 // Words read from one file before the parse gives up (a LOOP cannot run away).
 constexpr int kMaxWords = 200000;
 
@@ -204,6 +206,8 @@ bool CMenuManager::LoadDialogText(const std::string& data, const std::string& na
     // Words left over from an earlier file that failed must not start this one.
     m_Line.clear();
     g_WordsRead = 0;
+    m_FrameStart = 0;
+    m_BlockDepth = 0;
     EnsurePanels();
     const bool ok = ParseDialog(text, m_InnerMenu, false);
     if (!ok)
@@ -283,6 +287,15 @@ void CMenuManager::Register(const std::string& control, CWidget* widget)
 
 bool CMenuManager::ParseDialog(DialogText& file, CWidget* parent, bool nested)
 {
+    if (m_BlockDepth >= kMaxBlockDepth) {
+        Logger().Error("error blocks nested deeper than %d\n", kMaxBlockDepth);
+        return false;
+    }
+    struct DepthScope {
+        int& depth;
+        explicit DepthScope(int& d) : depth(d) { ++depth; }
+        ~DepthScope() { --depth; }
+    } scope(m_BlockDepth);
     std::string word;
     while (NextWord(file, word)) {
         if (word == "LOOP") {
@@ -301,6 +314,11 @@ bool CMenuManager::ParseDialog(DialogText& file, CWidget* parent, bool nested)
             }
             MenuLoopEntry loop = m_LoopStack.back();
             m_LoopStack.pop_back();
+            // A loop begun before this frame would parse the frame again inside itself.
+            if (static_cast<size_t>(loop.position) < m_FrameStart) {
+                Logger().Error("error loop begins before its frame\n");
+                return false;
+            }
             if (loop.index + 1 < loop.count) {
                 file.position = static_cast<size_t>(loop.position);
                 m_LoopStack.push_back(MenuLoopEntry{loop.index + 1, loop.count, loop.position});
@@ -364,6 +382,12 @@ bool CMenuManager::ParseFrame(DialogText& file, CWidget* parent)
 {
     m_LoopStack.clear();
     m_Variables.clear();
+    struct FrameScope {
+        size_t& start;
+        size_t outer;
+        FrameScope(size_t& s, size_t now) : start(s), outer(s) { start = now; }
+        ~FrameScope() { start = outer; }
+    } frameScope(m_FrameStart, file.position);
     std::string name;
     if (!NextWord(file, name))
         return false;

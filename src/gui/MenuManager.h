@@ -134,6 +134,9 @@ private:
     std::string m_DialogName;
     std::map<std::string, int32_t> m_Variables;
     std::vector<MenuLoopEntry> m_LoopStack;
+    // Where the frame being parsed starts: no /LOOP may jump back before it.
+    size_t m_FrameStart = 0;
+    int m_BlockDepth = 0;
 
     std::map<std::string, CWidget*> m_Widgets;
     std::map<std::string, std::string> m_DialogMap;

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <unistd.h>
 
 #include "core/Clock.h"
 #include "core/EngineFile.h"
+#include "core/File.h"
+#include "core/FsName.h"
 #include "core/PathFunctions.h"
 #include "engine/device/RenderDevice.h"
 #include "gui/FontResource.h"
@@ -493,7 +496,7 @@ bool CConsole::IsRefusedInLevelScript(const std::string& line)
     MakeLowerUmlaut(name);
     if (name.rfind("net/", 0) == 0)
         return true;
-    for (const char* refused : {"dir", "exit", "quit", "bye", "bind"})
+    for (const char* refused : {"dir", "exit", "quit", "bye", "bind", "writelog"})
         if (name == refused)
             return true;
     return false;
@@ -610,6 +613,10 @@ bool CConsole::WriteLogFile(const std::string& fileName)
             std::snprintf(text, sizeof text, "CONSOLE_%u.log", CClock::GetTickCount());
         name = text;
     }
+    if (!IsLogFileName(name)) {
+        Logger().Warning("Konsole: Logdatei \"%s\" abgewiesen\n", name.c_str());
+        return false;
+    }
     std::vector<std::string> lines;
     {
         std::lock_guard<std::mutex> guard(m_Lock);
@@ -618,10 +625,25 @@ bool CConsole::WriteLogFile(const std::string& fileName)
         for (int slot = (m_OldestMarker + 1) % RING_SIZE; slot != m_WriteIndex; slot = (slot + 1) % RING_SIZE)
             lines.push_back(m_Ring[static_cast<size_t>(slot)]);
     }
-    FILE* out = std::fopen(name.c_str(), "w");
-    if (!out)
+    std::error_code made;
+    std::filesystem::create_directories(FsNameFromGame(CONSOLE_FILE_FOLDER), made);
+    CFile out;
+    if (!out.Open(std::string(CONSOLE_FILE_FOLDER) + "/" + name, CFile::modeCreate | CFile::modeWrite))
         return false;
-    for (const std::string& line : lines)
-        std::fprintf(out, "%s\n", line.c_str());
-    return std::fclose(out) == 0;
+    for (const std::string& line : lines) {
+        const std::string text = line + "\n";
+        if (!out.Write(text.data(), static_cast<uint32_t>(text.size()))) {
+            out.Abort();
+            return false;
+        }
+    }
+    return out.Close();
+}
+
+bool CConsole::IsLogFileName(const std::string& name)
+{
+    if (!IsBareFileName(name) || name.size() < 5)
+        return false;
+    const std::string extension = ToLowerUmlaut(name.substr(name.size() - 4));
+    return extension == ".log" || extension == ".txt";
 }

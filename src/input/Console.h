@@ -74,7 +74,7 @@ public:
     void ContinueScript();
     static constexpr int MAX_RESTRICTED_NESTING = 8;
     // Commands a script that came with a level may not run: listing folders, ending the
-    // program, binding keys and the network.
+    // program, binding keys, writing files and the network.
     static bool IsRefusedInLevelScript(const std::string& line);
     // The group path and command a line reaches from the current group ("net/host" for
     // "host(2)" after "cd net"); a "cd" line as it stands.
@@ -85,8 +85,14 @@ public:
 
     void SetLogFilter(uint32_t levelMask, int32_t objectId);
     void EnablePropertyTraces(int32_t propertyId, bool on);
-    // False when the file cannot be written (nothing is reported, as for the player).
+    // Into CONSOLE_FILE_FOLDER (made on first use) and only under a log name, so that a script
+    // or a socket client can replace none of the game's settings, profiles, savegames or
+    // scripts. False when the file cannot be written (nothing is reported, as for the player)
+    // or the name is refused (logged).
     bool WriteLogFile(const std::string& fileName);
+    static constexpr const char* CONSOLE_FILE_FOLDER = "savegame";
+    // A bare name ending in ".log" or ".txt".
+    static bool IsLogFileName(const std::string& name);
     void AppendChar(char16_t c);
 
     // What the panel shows: the rows from the top (empty for empty rows) and the input line.

@@ -19,6 +19,7 @@
 #include "objects/PlayerUpgrades.h"
 #include "objects/PropertyIds.h"
 #include "objects/FogOfWar.h"
+#include "objects/SavedMembers.h"
 #include "objects/SavegameChecks.h"
 #include "objects/Tournament.h"
 #include "path/CollisionPairs.h"
@@ -42,6 +43,75 @@ constexpr int32_t kHandleNameLength = 8;
 // Index of "FIREGUARD_EFFICIENCY" among a player's fire settings.
 constexpr int32_t kFireguardEfficiency = 1;
 
+// What every savegame of this game holds besides the grids, which a manager without them
+// neither writes nor reads.
+constexpr SavedMember kSavedMembers[] = {
+    {"m_GameTickCounter", SavedForm::Count},
+    {"m_EliteUnitsUsed", SavedForm::Element},
+    {"m_LastCheckSum", SavedForm::Int},
+    {"m_SinceLastGameTick", SavedForm::Element},
+    {"m_TicksToGo", SavedForm::Int},
+    {"m_LevelXSize", SavedForm::Count},
+    {"m_LevelZSize", SavedForm::Count},
+    {"m_AreaView", SavedForm::Element},
+    {"m_HeadHunters", SavedForm::Element},
+    {"m_GuidUpgrades", SavedForm::Element},
+    {"m_EnumPos", SavedForm::Int},
+    {"m_HandleListRunning", SavedForm::Element},
+    {"m_TempRunningHandles", SavedForm::Element},
+    {"m_HandlePointer", SavedForm::Element},
+    {"m_CurrentHandleCount", SavedForm::Element},
+    {"m_KillList", SavedForm::Element},
+    {"m_MoveList_HID", SavedForm::Element},
+    {"m_MoveList_newHandleList", SavedForm::Element},
+    {"m_GuidCounter", SavedForm::Element},
+    {"m_MakingGuidCounter", SavedForm::Element},
+    {"m_UpgradeList", SavedForm::Element},
+    {"m_GameTickOnDemandList", SavedForm::Element},
+    {"m_DebugMessagesOn", SavedForm::Int},
+    {"m_FormationID", SavedForm::Int},
+    {"m_WoodCost", SavedForm::Int},
+    {"m_OreCost", SavedForm::Int},
+    {"m_StoneCost", SavedForm::Int},
+    {"m_HIDTrigger", SavedForm::Element},
+    {"m_BODYCounter", SavedForm::Element},
+    {"m_TerrainUpgradeID", SavedForm::Int},
+    {"m_TempUpgradeMap", SavedForm::Element},
+    {"m_UpgradeStack", SavedForm::Element},
+    {"m_LumberingPool", SavedForm::Element},
+    {"m_StoneCuttingPool", SavedForm::Element},
+    {"m_OreMiningPool", SavedForm::Element},
+    {"m_IdleResourcePool", SavedForm::Element},
+    {"m_ConstructingPool", SavedForm::Element},
+    {"m_IdlePool", SavedForm::Element},
+    {"m_priorities0", SavedForm::Element},
+    {"m_priorities1", SavedForm::Element},
+    {"m_priorities2", SavedForm::Element},
+    {"m_priorities3", SavedForm::Element},
+    {"m_priorities4", SavedForm::Element},
+    {"m_ConstructingOrders", SavedForm::Element},
+    {"m_RepairingOrders", SavedForm::Element},
+    {"m_FireguardingOrders", SavedForm::Element},
+    {"m_CookingOrders", SavedForm::Element},
+    {"m_LumberingRate", SavedForm::Element},
+    {"m_StoneCuttingRate", SavedForm::Element},
+    {"m_IdlePos", SavedForm::Int},
+    {"m_Alarm", SavedForm::Element},
+    {"m_Morale", SavedForm::Element},
+    {"m_ResourceWorkerFactor", SavedForm::Element},
+    {"m_IdleResourceTimer", SavedForm::Int},
+    {"m_FlagsCounter", SavedForm::Element},
+    {"m_AttackFactor", SavedForm::Element},
+    {"m_HitFactor", SavedForm::Element},
+    {"m_ResourcenFactor", SavedForm::Element},
+    {"m_PlayerFightMode", SavedForm::Element},
+    {"m_CounterUpgrades", SavedForm::Element},
+    {"m_ProductionQueue", SavedForm::Element},
+    {"m_ProductionStackCount", SavedForm::Element},
+    {"m_FireValues", SavedForm::Element},
+    {"m_Handles", SavedForm::Element},
+};
+
 // An element name is a HID only when it is exactly eight hexadecimal digits.
 bool ParseHidName(const std::string& name, HID& hid)
 {
@@ -63,6 +133,28 @@ bool SerializeRecord(CTextArchive& archive, CHandleManager& manager, int)
 bool CHandleManager::Serialize(CTextArchive& a)
 {
     const bool loading = a.IsLoading();
+    CheckSavedMembers(a, "CHandleManager", kSavedMembers);
+    if (loading) {
+        static constexpr SavedMember kGrids[] = {
+            {"m_FOGDiscovered", SavedForm::Element},
+            {"m_FreeForBuildings", SavedForm::Element},
+            {"m_LocationGrid", SavedForm::Element},
+        };
+        const bool present[] = {m_World->GetFOGDiscovered() != nullptr, m_World->GetFreeForBuildings() != nullptr,
+                                m_SectorGrid != nullptr};
+        for (size_t i = 0; i < std::size(kGrids); ++i)
+            if (present[i])
+                CheckSavedMembers(a, "CHandleManager", std::span(&kGrids[i], 1));
+        // Savegames from before the castle lots were saved have none of these; one that has the
+        // pattern engine needs the lots' members with it.
+        static constexpr SavedMember kCastleLots[] = {
+            {"m_LineToolOffset", SavedForm::Element}, {"m_LineTool", SavedForm::Element},
+            {"m_LineToolOwner", SavedForm::Element},  {"m_PatternFOGGrid", SavedForm::Element},
+            {"m_PlannedRemoveList", SavedForm::Element},
+        };
+        if (a.HasMember("m_PatternEngine"))
+            CheckSavedMembers(a, "CHandleManager", kCastleLots);
+    }
     m_Tick.SerializeCounter(a);
     m_LevelData->SerializeLevelCaps(a);
     m_Tournament->SerializeOffers(a);

@@ -12,6 +12,8 @@
 #include "objects/Order.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -246,6 +248,23 @@ bool CPlayerCommands::CheatsAllowed() const
 void CPlayerCommands::Refuse(const CMessageBlock& cmd, const char* why) const
 {
     Logger().Warning("Befehl 0x%08X von Spieler %d abgewiesen: %s\n", static_cast<unsigned>(cmd.Id()), m_Sender, why);
+}
+
+bool CPlayerCommands::PlacementOnMap(int32_t directionBits, int32_t xBits, int32_t yBits, int32_t zBits) const
+{
+    const float sizeX = m_Manager.GetWorldSizeX(), sizeZ = m_Manager.GetWorldSizeZ();
+    const float extent = std::max(sizeX, sizeZ);
+    const float x = std::bit_cast<float>(xBits), z = std::bit_cast<float>(zBits);
+    const float y = std::bit_cast<float>(yBits), direction = std::bit_cast<float>(directionBits);
+    // Written so that NaN fails every comparison.
+    return x >= 0.0f && x < sizeX && z >= 0.0f && z < sizeZ && std::fabs(y) <= extent &&
+           std::fabs(direction) <= extent;
+}
+
+bool CPlayerCommands::NearMap(float value) const
+{
+    const float extent = std::max(m_Manager.GetWorldSizeX(), m_Manager.GetWorldSizeZ());
+    return value >= -extent && value <= 2.0f * extent;
 }
 
 CHandle* CPlayerCommands::AnyHandle(HID hid) const { return IsNoHID(hid) ? nullptr : m_Manager.GetHandle(hid, false); }

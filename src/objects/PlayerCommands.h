@@ -46,6 +46,11 @@ private:
     // An object the sender may order: it exists and, for a player sender, is in the sender's list.
     CHandle* OwnUnit(HID hid) const;
     CHandle* AnyHandle(HID hid) const;
+    // A placement's float words: x and z on the map, the height and direction no larger than
+    // the map, so that every later conversion to a cell or an int is defined.
+    bool PlacementOnMap(int32_t directionBits, int32_t xBits, int32_t yBits, int32_t zBits) const;
+    // A camera point may look from beyond the edge, but not from further than the map is wide.
+    bool NearMap(float value) const;
     // The HIDs of a count word at parameter index; nothing when the count is negative or runs
     // past the block (then the whole command is refused with a log line).
     std::optional<std::vector<HID>> ReadList(const CMessageBlock& cmd, int32_t countParam) const;

@@ -29,8 +29,6 @@ constexpr int32_t PART_SHORT_MESSAGES[6] = {-1, 1, 0, 2, -1, 3};
 constexpr int32_t COST_VALUE_IDS[6] = {34, 11, 10, 12, 36, 22};
 constexpr GUID TAX_BUILDINGS[] = {1740, 2740, 3740};
 constexpr int32_t PRELOAD_PAIRS[][3] = {{9180, 1780, 1790}, {9580, 2780, 2790}, {9980, 3780, 3790}};
-
-bool Finite(int32_t bits) { return std::isfinite(std::bit_cast<float>(bits)); }
 } // namespace
 
 CHandle* CPlayerCommands::CreateBuilding(GUID guid, int32_t player, int32_t directionBits, int32_t xBits, int32_t yBits,
@@ -52,8 +50,8 @@ void CPlayerCommands::PlaceBuilding(const CMessageBlock& cmd)
     const auto hids = ReadList(cmd, 5);
     if (!hids)
         return;
-    if (!Finite(cmd.Param(1)) || !Finite(cmd.Param(2)) || !Finite(cmd.Param(3)) || !Finite(cmd.Param(4))) {
-        Refuse(cmd, "Position ist keine Zahl");
+    if (!PlacementOnMap(cmd.Param(1), cmd.Param(2), cmd.Param(3), cmd.Param(4))) {
+        Refuse(cmd, "Position au\xdf" "erhalb der Karte");
         return;
     }
     const int32_t n = static_cast<int32_t>(hids->size());
@@ -107,12 +105,13 @@ void CPlayerCommands::PlaceBuildingParts(const CMessageBlock& cmd)
     const auto hids = ReadList(cmd, 1 + parts * PART_RECORD_WORDS);
     if (!hids || hids->empty())
         return;
-    for (int32_t p = 0; p < parts; ++p)
-        for (int32_t w = 1; w < PART_RECORD_WORDS; ++w)
-            if (!Finite(cmd.Param(1 + p * PART_RECORD_WORDS + w))) {
-                Refuse(cmd, "Position ist keine Zahl");
-                return;
-            }
+    for (int32_t p = 0; p < parts; ++p) {
+        const int32_t at = 1 + p * PART_RECORD_WORDS;
+        if (!PlacementOnMap(cmd.Param(at + 1), cmd.Param(at + 2), cmd.Param(at + 3), cmd.Param(at + 4))) {
+            Refuse(cmd, "Position au\xdf" "erhalb der Karte");
+            return;
+        }
+    }
     CHandle* first = AnyHandle(hids->front());
     const int32_t player = first ? first->GetHandleList() : HIDList(hids->front());
     CPlayer* owner = Player(player);

@@ -184,7 +184,7 @@ void CPlayerCommands::Camera(const CMessageBlock& cmd)
     float v[CAMERA_WORDS];
     for (int32_t i = 0; i < CAMERA_WORDS; ++i) {
         v[i] = WordToFloat(cmd.Param(i));
-        if (!std::isfinite(v[i])) {
+        if (!NearMap(v[i])) {
             Refuse(cmd, "Kamera au\xdf" "erhalb der Welt");
             return;
         }

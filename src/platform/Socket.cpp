@@ -17,6 +17,9 @@ bool MakeSocketNonBlocking(int socket)
 // Largest piece read per call; a connection that keeps sending is read on the next frames.
 constexpr size_t kSocketReadChunk = 65536;
 constexpr int kSocketReadsPerCall = 16;
+// Connections the system holds until the next frame accepts them: a burst of tools connecting
+// at once is taken in, not reset.
+constexpr int kListenBacklog = 64;
 } // namespace
 
 CTcpListener::~CTcpListener() { Stop(); }
@@ -38,7 +41,7 @@ bool CTcpListener::Listen(const std::string& address, uint16_t port, std::string
     }
     const int yes = 1;
     setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    if (bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(s, 4) != 0 || !MakeSocketNonBlocking(s)) {
+    if (bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(s, kListenBacklog) != 0 || !MakeSocketNonBlocking(s)) {
         error = std::strerror(errno);
         close(s);
         return false;

@@ -183,3 +183,25 @@ TEST(ListenSocketBlocks, ANewPeerReplacesTheOldOneAndBothAreNumberZero)
 }
 
 }  // namespace
+
+TEST(ConsoleConnectionLog, OneLineASecondAndTheCountOfTheOthers)
+{
+    struct Step {
+        uint32_t now;
+        bool allowed;
+        int skipped;
+    };
+    // The clock wraps between the last two steps.
+    const Step steps[] = {{5000, true, 0},      {5001, false, 0},     {5999, false, 0},
+                          {6000, true, 2},      {6000, false, 0},     {9000, true, 1},
+                          {0xFFFFFF00u, true, 0}, {0x000000F0u, false, 0}, {0x00000300u, true, 1}};
+    CLogRateLimit limit;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.now);
+        int skipped = -1;
+        EXPECT_EQ(limit.Allow(s.now, skipped), s.allowed);
+        if (s.allowed) {
+            EXPECT_EQ(skipped, s.skipped);
+        }
+    }
+}

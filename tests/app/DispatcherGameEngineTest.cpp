@@ -389,8 +389,8 @@ TEST_F(GameCommands, QuickSavesAlternateAndQuickLoadOpensTheLoadPage)
     m_Engine.SetFrontEnd(&menus);
     for (const char* line : {"quicksave", "quicksave", "quicksave"})
         EXPECT_EQ(Run(line), "ok");
-    menus.acceptSave = false;  // a refused save does not use up its name
-    Run("quicksave");
+    menus.acceptSave = false;  // a refused save does not use up its name, and is answered so
+    EXPECT_EQ(Run("quicksave"), "Schnellspeichern nicht m\xF6glich");
     menus.acceptSave = true;
     Run("quicksave");
     EXPECT_EQ(menus.calls, (std::vector<std::string>{"save text 6", "save text 7", "save text 6", "save text 7",
@@ -407,7 +407,7 @@ TEST_F(GameCommands, QuickSavesAlternateAndQuickLoadOpensTheLoadPage)
     // Not while a menu is open, nor a quick load in a network game.
     menus.calls.clear();
     m_Engine.SetMenuState(1);
-    Run("quicksave");
+    EXPECT_EQ(Run("quicksave"), "Schnellspeichern nicht m\xF6glich");
     Run("quickload");
     m_Engine.SetMenuState(MENUSTATE_NONE);
     m_Network.network = true;

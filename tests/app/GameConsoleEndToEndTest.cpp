@@ -81,7 +81,7 @@ TEST_F(GameConsoleEndToEnd, GameAndKICommandsAnswerInTheRunningGame)
     const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
-    std::ifstream in(m_Folder.Absolute() / "answers.txt");
+    std::ifstream in(m_Folder.Absolute() / "savegame/answers.txt");
     ASSERT_TRUE(in) << RealGameLog(m_Folder.Absolute());
     std::stringstream text;
     text << in.rdbuf();
@@ -228,7 +228,7 @@ TEST_F(GameConsoleEndToEnd, TheThunderboltFlashesTheWorldWhite)
     const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
-    std::ifstream in(m_Folder.Absolute() / "answers.txt");
+    std::ifstream in(m_Folder.Absolute() / "savegame/answers.txt");
     ASSERT_TRUE(in) << RealGameLog(m_Folder.Absolute());
     std::stringstream text;
     text << in.rdbuf();
@@ -381,7 +381,7 @@ TEST_F(GameConsoleEndToEnd, UnitsSetIntoTheFordStandThereAndTakeTheirNewColour)
     const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(300)), 0);
 
-    std::ifstream in(m_Folder.Absolute() / "answers.txt");
+    std::ifstream in(m_Folder.Absolute() / "savegame/answers.txt");
     ASSERT_TRUE(in) << RealGameLog(m_Folder.Absolute());
     std::stringstream text;
     text << in.rdbuf();
@@ -641,7 +641,7 @@ TEST_F(GameConsoleEndToEnd, AutoplayStartsTheRecordedGameAndGetlevelsAnswers)
     ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
 
     const std::string log = RealGameLog(m_Folder.Absolute());
-    std::ifstream in(m_Folder.Absolute() / "answers.txt");
+    std::ifstream in(m_Folder.Absolute() / "savegame/answers.txt");
     const std::string answers((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(answers.find("/>getlevels(0)\nOk\n"), std::string::npos) << answers;
     EXPECT_NE(log.find("Autoplayfile: savegame/autoplay/demo.rec"), std::string::npos) << log;

@@ -34,6 +34,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -324,6 +325,35 @@ TEST_F(GameStart, AStartedLevelSavesAndLoadsThroughTheMainControl)
     ASSERT_TRUE(m_Control->SaveGame(true));
     EXPECT_TRUE(std::filesystem::exists(dumpPath)) << dumpPath;
     EXPECT_TRUE(m_Control->GetGameEngine()->IsPaused());
+}
+
+// In a run folder without its savegame folder the quick save makes the folder when it is asked
+// for, and the save then writes there; a folder that cannot be made refuses the quick save.
+TEST_F(GameStart, AQuickSaveInAFreshRunFolderMakesItsFolder)
+{
+    if (!m_Folder.HasArchive())
+        GTEST_SKIP() << "demo archive not built";
+    Init();
+    ASSERT_TRUE(m_Control->StartLevel(LevelFileOfName(kDemoLevelName), GAMETYPE_SINGLE_LEVEL, true));
+    m_Control->SetSavegameFolder(1);
+    const std::filesystem::path folder = m_Folder.Scratch().Absolute() / "savegame";
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(m_Control->RequestQuickSave(u"quick"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    std::filesystem::remove_all(folder);
+    m_Control->SetSavegameName(u"quick");
+    const std::string path = m_Control->GetSavegamePath(false);
+    m_Control->SetSavegameName(u"quick");
+    ASSERT_TRUE(m_Control->SaveGame(false));
+    EXPECT_TRUE(std::filesystem::exists(path)) << path;
+
+    // A file where the folder should be.
+    std::filesystem::remove_all(folder);
+    std::ofstream(folder) << "in the way";
+    LogCapture log;
+    EXPECT_FALSE(m_Control->RequestQuickSave(u"quick"));
+    EXPECT_TRUE(log.Contains("Ordner \"savegame\" kann nicht angelegt werden."));
+    std::filesystem::remove(folder);
 }
 
 // The level's place in its campaign goes into the savegame and comes back with it; the level

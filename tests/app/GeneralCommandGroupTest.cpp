@@ -48,6 +48,7 @@ TEST_F(GeneralCommands, Answers)
 {
     LogCapture log;
     const std::string refusedName = "Nur ein Name ohne Ordner ist erlaubt.";
+    const std::string refusedLogName = "Nur ein Name ohne Ordner, der auf .log oder .txt endet, ist erlaubt.";
     const std::string refusedPath = "Der Pfad muss innerhalb des Spielordners bleiben.";
     struct Case {
         const char* line;
@@ -71,7 +72,8 @@ TEST_F(GeneralCommands, Answers)
         {"EnablePropertyTraces(-1, 1)", "OK"},
         {"saveinifile", "ok"},
         {"setautoavi(\"auto\")", "ok"},
-        {"writelog(\"../outside.log\")", refusedName},
+        {"writelog(\"../outside.log\")", refusedLogName},
+        {"writelog(\"profiles.ini\")", refusedLogName},
         {"run(\"/etc/passwd\")", refusedName},
         {"Serialize(\"a/b\", 1)", refusedName},
         {"Load(\"../../elsewhere\")", refusedPath},
@@ -146,7 +148,7 @@ TEST_F(GeneralCommands, ConsoleLogAndBindings)
     EXPECT_FALSE(m_Control->GetShowInfo());
     m_Console->AddLine("a console line");
     EXPECT_EQ(Run("writelog(\"console.txt\")"), "console.txt");
-    const std::string written = m_Folder.Read("console.txt");
+    const std::string written = m_Folder.Read("savegame/console.txt");
     EXPECT_NE(written.find("a console line\n"), std::string::npos);
 }
 

@@ -21,6 +21,8 @@
 #include "support/LoopbackClient.h"
 
 #include <filesystem>
+#include <map>
+#include <vector>
 #include <functional>
 #include <thread>
 
@@ -32,6 +34,39 @@ public:
     void Send(int id, const std::string& text) override { listener.Send(id, text); }
     void Close(int id) override { listener.Close(id); }
     CTcpListener listener;
+};
+
+// Connections in memory: what each sent, and which the link closed.
+class MemoryTransport : public IKIDebugTransport {
+public:
+    int Accept() override
+    {
+        if (waiting == 0)
+            return -1;
+        --waiting;
+        incoming[nextId] = std::string();
+        return nextId++;
+    }
+    bool Receive(int id, std::string& bytes) override
+    {
+        auto it = incoming.find(id);
+        if (it == incoming.end())
+            return false;
+        bytes += it->second;
+        it->second.clear();
+        return true;
+    }
+    void Send(int id, const std::string& text) override { sent[id] += text; }
+    void Close(int id) override
+    {
+        incoming.erase(id);
+        closed.push_back(id);
+    }
+    int waiting = 0;
+    int nextId = 0;
+    std::map<int, std::string> incoming;
+    std::map<int, std::string> sent;
+    std::vector<int> closed;
 };
 
 const char* const kCounter = "module 300 Counter\nvar count\nloop:\npush count\npushc 1\nsyscall add\npopd count\n"
@@ -236,4 +271,43 @@ TEST(KIDebugger, UploadsNeedTheirSettingAValidIdAndAModule)
     EXPECT_EQ(replies[5], "REFUSED 1350 exists");
     EXPECT_TRUE(std::filesystem::exists(target + "/5.mod"));
     EXPECT_FALSE(std::filesystem::exists(target + "/6.mod"));
+}
+
+TEST(KIDebugger, ConnectionsWithoutTheirTokenHoldLittle)
+{
+    MemoryTransport transport;
+    CKIDebugLink link(transport, "secret");
+    // One debugger signs in; then a crowd of connections that never do.
+    transport.waiting = 1;
+    link.Poll(nullptr);
+    transport.incoming[0] = "AUTH secret\n";
+    link.Poll(nullptr);
+    EXPECT_EQ(transport.sent[0], "OK AUTH\n");
+    LogCapture log;
+    transport.waiting = 250;
+    link.Poll(nullptr);
+    EXPECT_EQ(link.GetConnectionCount(), 1 + CKIDebugLink::kPendingMax);
+    EXPECT_EQ(transport.closed.size(), 250 - CKIDebugLink::kPendingMax);
+    EXPECT_EQ(transport.closed.front(), 1) << "the longest waiting goes first";
+    EXPECT_TRUE(log.Contains("242 Verbindungen ohne Token geschlossen"));
+    EXPECT_TRUE(transport.incoming.count(0)) << "the signed-in debugger stays";
+
+    // The newest waiting connection may still sign in.
+    const int newest = transport.nextId - 1;
+    transport.incoming[newest] = "AUTH secret\n";
+    link.Poll(nullptr);
+    EXPECT_EQ(transport.sent[newest], "OK AUTH\n");
+
+    // Bytes before the token: a short line is fine, more than a token line closes.
+    const int waiting = newest - 1;
+    transport.incoming[waiting] = std::string(CKIDebugLink::kAuthLineMax, 'A');
+    link.Poll(nullptr);
+    EXPECT_TRUE(transport.incoming.count(waiting));
+    transport.incoming[waiting] = "A";
+    link.Poll(nullptr);
+    EXPECT_FALSE(transport.incoming.count(waiting));
+    // A signed-in connection may send long requests.
+    transport.incoming[0] = std::string(100000, '1');
+    link.Poll(nullptr);
+    EXPECT_TRUE(transport.incoming.count(0));
 }

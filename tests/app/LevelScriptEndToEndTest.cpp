@@ -461,7 +461,7 @@ TEST(LevelScriptEndToEnd, TheConsoleShowsTheLastCameraFlightsCurves)
 
     KeepShotsForALook(folder.Absolute(), "KORVANTH_LEVELSCRIPT_SHOTS");
 
-    std::ifstream in(folder.Absolute() / "answers.txt");
+    std::ifstream in(folder.Absolute() / "savegame/answers.txt");
     const std::string answers((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     for (const char* answer : {"/>game/togglefromprojection\nok\n", "/>game/toggleatprojection\nok\n"})
         EXPECT_NE(answers.find(answer), std::string::npos) << answer << " in\n" << answers;

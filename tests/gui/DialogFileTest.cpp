@@ -103,6 +103,38 @@ TEST_F(DialogFile, ErrorsNameTheirCause)
     }
 }
 
+TEST_F(DialogFile, HostileNestingIsRefusedWithoutGrowingTheStack)
+{
+    std::string deepControls = "FRAME P\n";
+    for (int i = 0; i < 60000; ++i)
+        deepControls += "BUTTON B\n";
+    std::string loopsAcrossFrames;
+    for (int i = 0; i < 400; ++i)
+        loopsAcrossFrames += "FRAME P\nLOOP 2\nLOOP 3\nBUTTON B\n/BUTTON\n/LOOP\n/LO (E\n";
+    std::string outerLoopInsideFrame = "FRAME Q LOOP 2\nBUTTON A\nFRAME P\n/BUTTON\n/LOOP\n/FRAME\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"controls nested without end", deepControls, "error blocks nested deeper than 64"},
+        {"loops closed inside frames they enclose", loopsAcrossFrames, "Fehler so um Zeile"},
+        {"an outer /LOOP read in a nested frame", outerLoopInsideFrame, "Fehler so um Zeile"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Menus.Reset();
+        LogCapture log;
+        EXPECT_FALSE(Parse(c.text));
+        EXPECT_NE(Joined(log).find(c.line), std::string::npos);
+    }
+    // Nesting as deep as real pages stays readable.
+    m_Menus.Reset();
+    EXPECT_TRUE(Parse("FRAME P BUTTON A LABEL B LABEL C /LABEL /LABEL /BUTTON /FRAME"));
+    EXPECT_NE(Widget("PC"), nullptr);
+}
+
 TEST_F(DialogFile, ExpressionsAddVariablesAndNumbers)
 {
     ASSERT_TRUE(Parse("FRAME P VAR X 30 VAR NEG -7 BUTTON B EXTENT X X+5 X+100 NEG+X+100 /BUTTON /FRAME"));

@@ -97,7 +97,7 @@ TEST_F(ConsoleTest, TheRingKeepsTheNewest1022LinesAndTheLogFileWritesThemOldestF
     EXPECT_EQ(m_Console.GetStoredLineCount(), 1022);
     EXPECT_EQ(Rows().back(), "line 1099");
     ASSERT_TRUE(m_Console.WriteLogFile("out.log"));
-    std::ifstream file("out.log");
+    std::ifstream file("savegame/out.log");
     std::vector<std::string> lines;
     for (std::string line; std::getline(file, line);)
         lines.push_back(line);
@@ -109,6 +109,45 @@ TEST_F(ConsoleTest, TheRingKeepsTheNewest1022LinesAndTheLogFileWritesThemOldestF
     m_Console.AddText("");
     EXPECT_EQ(Rows()[8], "a");
     EXPECT_EQ(Rows()[9], "b");
+}
+
+TEST_F(ConsoleTest, TheLogFileGoesToItsOwnFolderAndReplacesNoFileOfTheGame)
+{
+    ScratchFolder folder("console_logname");
+    ScopedWorkingFolder in(folder.Absolute());
+    m_Console.AddLine("logged");
+    struct Case {
+        const char* name;
+        const char* written; // under the run folder; null when refused
+    };
+    const Case cases[] = {
+        {"console.txt", "savegame/console.txt"}, {"Answers.LOG", "savegame/Answers.LOG"},
+        {"profiles.ini", nullptr},               {"Engine.ini", nullptr},
+        {"Console.ini", nullptr},                {"quick.sav", nullptr},
+        {"../outside.log", nullptr},             {"a/b.txt", nullptr},
+        {".txt", nullptr},                       {"log", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Nothing is planted outside the scratch folder.
+        const bool planted = std::string(c.name).find("..") == std::string::npos;
+        if (planted) {
+            folder.Write(std::string("savegame/") + c.name, "kept");
+            folder.Write(c.name, "kept");
+        }
+        LogCapture log;
+        EXPECT_EQ(m_Console.WriteLogFile(c.name), c.written != nullptr);
+        if (c.written) {
+            EXPECT_EQ(folder.Read(c.written), "logged\n");
+            EXPECT_EQ(folder.Read(c.name), "kept") << "the run folder keeps its file";
+        } else {
+            EXPECT_EQ(log.Count(LOG_WARNING), 1u);
+            if (planted) {
+                EXPECT_EQ(folder.Read(c.name), "kept");
+                EXPECT_EQ(folder.Read(std::string("savegame/") + c.name), "kept");
+            }
+        }
+    }
 }
 
 TEST_F(ConsoleTest, PageUpStopsAtTheOldestLineAndAViewMovedBackStaysPut)
@@ -287,6 +326,7 @@ TEST(ConsoleLevelScript, RefusedCommands)
     const Case cases[] = {
         {"dir(\"a\", \"*\")", true}, {"/Exit", true},   {"quit", true},        {"BYE()", true},
         {"bind(\"F1\", \"x\")", true}, {"net/host(2)", true}, {"/NET/connect(\"x\")", true},
+        {"writelog(\"profiles.ini\")", true}, {"/WriteLog", true},
         {"say(\"dir\")", false},      {"game/pause", false}, {"directory", false}, {"", false},
     };
     for (const Case& c : cases) {

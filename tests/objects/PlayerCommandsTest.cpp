@@ -562,3 +562,65 @@ TEST(PlayerCommandGame, FightModeCommandsLeaveHumanPlayersAlone)
         EXPECT_EQ(log.Count(LOG_ERROR), type == PLAYER_TYPE_HUMAN ? 1u : 0u);
     }
 }
+
+TEST(PlayerCommandFloats, PositionsOffTheMapAreRefusedWithALogLine)
+{
+    const float kEdge = static_cast<float>(kTestMapSize * kTestTile);
+    const int32_t O = -7002; // placeholder for an own unit
+    struct Case {
+        const char* name;
+        std::vector<int32_t> words;
+        bool runs;
+        bool changesState = true; // the demo house's parts cost nothing here
+    };
+    const auto place = [&](float direction, float x, float y, float z) {
+        return std::vector<int32_t>{PCMD_PLACE_BUILDING, GUID_HOUSE, FloatBits(direction), FloatBits(x), FloatBits(y),
+                                    FloatBits(z), 1, O};
+    };
+    const auto parts = [&](float x) {
+        return std::vector<int32_t>{PCMD_PLACE_BUILDING_PARTS, 1, GUID_HOUSE, 0, FloatBits(x), 0, FloatBits(640), 1, O};
+    };
+    const Case cases[] = {
+        {"on the map", place(0, 640, 0, 640), true},
+        {"just inside the far edge", place(0, kEdge - 1, 0, kEdge - 1), true},
+        {"x far below the map", place(0, -1.8e38f, 0, 640), false},
+        {"z far beyond the map", place(0, 640, 0, 3e9f), false},
+        {"x just off the map", place(0, -1, 0, 640), false},
+        {"z on the far edge", place(0, 640, 0, kEdge), false},
+        {"a height of 1e30", place(0, 640, 1e30f, 640), false},
+        {"a direction of 1e30", place(1e30f, 640, 0, 640), false},
+        {"x not a number", place(0, std::nanf(""), 0, 640), false},
+        {"parts on the map", parts(640), true, false},
+        {"a part far off the map", parts(-1.8e38f), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandWorld w;
+        for (int32_t r = 0; r < PLAYER_RESOURCE_COUNT; ++r)
+            w.player(kMe).SetResource(r, 100000);
+        CHandle* own = w.world.Create(GUID_SOLDIER, kMe, 3, 4);
+        std::vector<int32_t> words = c.words;
+        for (int32_t& word : words)
+            word = word == O ? own->GetHID() : word;
+        const std::string before = w.StateText();
+        LogCapture log;
+        w.Run(kMe, words);
+        EXPECT_EQ(w.StateText() != before, c.runs && c.changesState);
+        bool logged = false;
+        for (const std::string& line : log.Texts())
+            logged |= line.find("abgewiesen: Position au\xdf" "erhalb der Karte") != std::string::npos;
+        EXPECT_EQ(logged, !c.runs);
+    }
+}
+
+TEST(PlayerCommandFloats, ACameraFarOffTheMapIsRefused)
+{
+    for (const float far : {-1.8e38f, 1e30f, 1e9f}) {
+        SCOPED_TRACE(far);
+        CommandWorld w;
+        LogCapture log;
+        w.Run(COMMAND_SENDER_GAME, {PCMD_CAMERA, FloatBits(1), FloatBits(far), FloatBits(3), FloatBits(4), FloatBits(5),
+                                    FloatBits(6)});
+        EXPECT_EQ(log.Count(LOG_WARNING), 1u);
+    }
+}

@@ -3,6 +3,7 @@
 // its end by the units' own target searches; every fallen unit lies, sinks and is removed; the
 // kills counted for each camp are the other camp's dead; two runs end alike, and a game saved
 // in mid-battle goes on like the uninterrupted one.
+#include "DemoDataFolder.h"
 #include "SimRun.h"
 #include "behaviours/combat/ArrowParticle.h"
 #include "behaviours/combat/PropertyAttack.h"
@@ -219,17 +220,11 @@ class BattleScenario : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const fs::path folder = m_Scratch.Absolute();
-        fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", folder / "data");
-        fs::create_symlink(fs::path(KORVANTH_BINARY_DIR) / "data" / "kvt0.qma", folder / "kvt0.qma");
-        m_InFolder = std::make_unique<ScopedWorkingFolder>(folder);
-        ResourceArchive().SetFolder(folder.string());
-        ResourceArchive().Mount("kvt");
+        m_Folder = std::make_unique<DemoDataFolder>("battle_scenario");
     }
     void TearDown() override
     {
-        ResourceArchive().SetFolder("");
-        m_InFolder.reset();
+        m_Folder.reset();
     }
     static SimRunOptions Options()
     {
@@ -239,8 +234,7 @@ protected:
         return options;
     }
 
-    ScratchFolder m_Scratch{"battle_scenario"};
-    std::unique_ptr<ScopedWorkingFolder> m_InFolder;
+    std::unique_ptr<DemoDataFolder> m_Folder;
 };
 
 TEST_F(BattleScenario, TheFordBattleRunsToItsEndAlikeTwiceAndTheDeadAreCleared)

@@ -1,6 +1,7 @@
 #pragma once
 // The demo level with its own data and the built archive, stepped by a scenario test: a scratch
 // folder holds both and is the working folder while the test runs.
+#include "DemoDataFolder.h"
 #include "SimRun.h"
 #include "core/ResourceArchive.h"
 #include "game/GameEngine.h"
@@ -33,29 +34,19 @@ inline CHandle* PutUnitAtCell(CHandleManager& hm, GUID guid, int32_t list, int32
 
 class DemoLevelScenario : public ::testing::Test {
 protected:
-    explicit DemoLevelScenario(const std::string& scratchName) : m_Scratch(scratchName) {}
+    explicit DemoLevelScenario(const std::string& scratchName) : m_ScratchName(scratchName) {}
     void SetUp() override
     {
-        namespace fs = std::filesystem;
-        const fs::path folder = m_Scratch.Absolute();
-        fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", folder / "data");
-        fs::create_symlink(fs::path(KORVANTH_BINARY_DIR) / "data" / "kvt0.qma", folder / "kvt0.qma");
-        m_InFolder = std::make_unique<ScopedWorkingFolder>(folder);
-        ResourceArchive().SetFolder(folder.string());
-        ResourceArchive().Mount("kvt");
+        m_Folder = std::make_unique<DemoDataFolder>(m_ScratchName);
         SimRunOptions options;
         options.level = "riverford";
         options.steps = 100000;
         ASSERT_TRUE(m_Run.Start(options));
     }
-    void TearDown() override
-    {
-        ResourceArchive().SetFolder("");
-        m_InFolder.reset();
-    }
+    void TearDown() override { m_Folder.reset(); }
     CHandleManager& hm() { return *m_Run.GetGame()->GetHandleManager(); }
 
-    ScratchFolder m_Scratch;
-    std::unique_ptr<ScopedWorkingFolder> m_InFolder;
+    std::string m_ScratchName;
+    std::unique_ptr<DemoDataFolder> m_Folder;
     CSimRun m_Run;
 };

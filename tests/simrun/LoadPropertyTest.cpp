@@ -2,6 +2,7 @@
 // game loaded from the savegame goes on exactly like the one that was not interrupted, to the
 // last member of its savegame. Eight seeds, each saved early (between the two calls of a tick
 // cycle), in the middle, just before a random command and while units walk.
+#include "DemoDataFolder.h"
 #include "SimRun.h"
 #include "core/ResourceArchive.h"
 #include "game/GameEngine.h"
@@ -40,21 +41,14 @@ class LoadProperty : public ::testing::TestWithParam<uint32_t> {
 protected:
     void SetUp() override
     {
-        const fs::path folder = m_Scratch.Absolute();
-        fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", folder / "data");
-        fs::create_symlink(fs::path(KORVANTH_BINARY_DIR) / "data" / "kvt0.qma", folder / "kvt0.qma");
-        m_InFolder = std::make_unique<ScopedWorkingFolder>(folder);
-        ResourceArchive().SetFolder(folder.string());
-        ResourceArchive().Mount("kvt");
+        m_Folder = std::make_unique<DemoDataFolder>("load_property_" + std::to_string(GetParam()));
     }
     void TearDown() override
     {
-        ResourceArchive().SetFolder("");
-        m_InFolder.reset();
+        m_Folder.reset();
     }
 
-    ScratchFolder m_Scratch{"load_property_" + std::to_string(GetParam())};
-    std::unique_ptr<ScopedWorkingFolder> m_InFolder;
+    std::unique_ptr<DemoDataFolder> m_Folder;
 };
 } // namespace
 

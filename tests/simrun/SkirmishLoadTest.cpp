@@ -1,41 +1,12 @@
 // Skirmishes of two computer players saved and loaded beside the running game: the loaded one
 // goes on like the uninterrupted one, to the last member of its savegame. Each row is a seed and
 // a step of saving at which a loaded game once went its own way.
+#include "DemoDataFolder.h"
 #include "SimRun.h"
-#include "core/ResourceArchive.h"
-#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sstream>
-#include "support/TestPaths.h"
-
-namespace {
-namespace fs = std::filesystem;
-
-class SkirmishLoadFolder {
-public:
-    SkirmishLoadFolder() : m_Scratch("skirmish_load")
-    {
-        const fs::path folder = m_Scratch.Absolute();
-        fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", folder / "data");
-        fs::create_symlink(fs::path(KORVANTH_BINARY_DIR) / "data" / "kvt0.qma", folder / "kvt0.qma");
-        m_InFolder = std::make_unique<ScopedWorkingFolder>(folder);
-        ResourceArchive().SetFolder(folder.string());
-        ResourceArchive().Mount("kvt");
-    }
-    ~SkirmishLoadFolder()
-    {
-        ResourceArchive().SetFolder("");
-        m_InFolder.reset();
-    }
-
-private:
-    ScratchFolder m_Scratch;
-    std::unique_ptr<ScopedWorkingFolder> m_InFolder;
-};
-} // namespace
 
 TEST(SkirmishLoad, ALoadedSkirmishGoesOnLikeTheUninterruptedOne)
 {
@@ -52,7 +23,7 @@ TEST(SkirmishLoad, ALoadedSkirmishGoesOnLikeTheUninterruptedOne)
         {"a reused slot's generation", 2, 2000, 2130},
         {"a reused slot's generation in the battle", 8, 5000, 5400},
     };
-    SkirmishLoadFolder folder;
+    DemoDataFolder folder("skirmish_load");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SimRunOptions options;
