@@ -23,6 +23,7 @@
 #include "objects/Tournament.h"
 #include "path/CollisionPairs.h"
 #include "path/GroupManager.h"
+#include "path/PathPlanner.h"
 #include "world/BitGrid.h"
 #include "world/ByteGrid.h"
 #include "world/CastleLots.h"
@@ -196,8 +197,11 @@ bool CHandleManager::Serialize(CTextArchive& a)
     if (loading)
         m_SearchNewTargetQueue->DropStrayLoadedEntries(*this);
     m_Registry.SerializeSlotGenerations(a);
-    // The path planes were built with the level, before the objects came back. The hero slots
-    // show the local player's heroes as they now are.
+    // The path planes were built with the level and took the objects as they came back; the
+    // saved planes, where there are any, replace them. The hero slots show the local player's
+    // heroes as they now are.
+    if (PathPlanner* planner = World().GetPathPlanner())
+        planner->Serialize(a);
     ShowHeroPortraits(m_LocalPlayer);
     return true;
 }

@@ -681,7 +681,7 @@ int CSimRun::CompareLoadPass(const SimRunOptions& options, const std::string& sa
     CSimRun whole;
     if (!whole.Start(options))
         return 2;
-    while (whole.GetStep() < options.compareLoad) {
+    while (whole.GetStep() < options.compareLoad && !whole.IsDecided()) {
         const int32_t before = whole.GetStep();
         whole.Step();
         if (whole.GetStep() == before)
