@@ -271,6 +271,14 @@ int32_t CHandleManager::GetHandleChecksum(HID hid) const
     return handle ? handle->ComputeChecksum() : 0;
 }
 
+int32_t CHandleManager::GetGameChecksum() const
+{
+    uint32_t sum = 0;
+    for (int32_t list = 0; list < HANDLE_LIST_COUNT; ++list)
+        sum += static_cast<uint32_t>(GetListChecksum(list));
+    return static_cast<int32_t>(sum);
+}
+
 int32_t CHandleManager::GetListChecksum(int32_t list) const
 {
     if (list < 0 || list >= HANDLE_LIST_COUNT)
