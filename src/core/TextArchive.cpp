@@ -558,9 +558,17 @@ bool CTextArchive::ValueWord(char16_t& value, int flags)
 bool CTextArchive::ValueFloat(float& value, int)
 {
     if (!m_IsLoading) {
-        // "%f" of FLT_MAX is 46 characters.
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(value));
+        // Six decimals where they read back as the same float, more where they do not (a
+        // growing tree's scale decides when it grows): every saved float loads bit for bit,
+        // and the text stays what older savegames and readers know. The smallest float needs
+        // 149 decimals, FLT_MAX 39 digits before the point.
+        char buffer[200];
+        for (int decimals = 6; decimals <= 149; ++decimals) {
+            std::snprintf(buffer, sizeof buffer, "%.*f", decimals, static_cast<double>(value));
+            const float back = static_cast<float>(std::strtod(buffer, nullptr));
+            if (std::memcmp(&back, &value, sizeof value) == 0 || value != value)
+                break;
+        }
         return WriteText(buffer);
     }
     // Read where the text lies: a copy per value was a tenth of a large load.

@@ -258,6 +258,7 @@ public:
     void SetCheckSumTime(int32_t ticks);
     void TickCheckSumCounter();
     int32_t GetCheckSumEnabled() const { return m_CheckSumEnabled; }
+    int32_t GetCheckSumTime() const { return m_CheckSumTime; }
     int32_t GetStallCount() const { return m_StallCount; }
     void SetSyncCount(int32_t steps) { m_SyncCount = steps < 1 ? 1 : steps; }
     void SetMenuState(int32_t state) { m_MenuState = state; }

@@ -166,6 +166,14 @@ void CCommandRecorder::StopRecording()
     m_IsRecording = false;
 }
 
+void CCommandRecorder::RecordChecksum(int32_t checksum, int32_t stamp)
+{
+    std::vector<int32_t> unrecorded;
+    unrecorded.swap(m_UnrecordedCommands);
+    RecordCommand(CMessageBlock(PCMD_CHECKSUM, {checksum}), COMMAND_SENDER_GAME, stamp);
+    m_UnrecordedCommands.swap(unrecorded);
+}
+
 void CCommandRecorder::RecordCommand(const CMessageBlock& command, int32_t sender, int32_t stamp)
 {
     if (!m_IsRecording || !m_RecordFile || IsUnrecordedCommand(command))

@@ -31,6 +31,9 @@ public:
     // A player's command (sender 0..7) goes into the record with its sender, so that a replay
     // refuses what was refused live.
     void RecordCommand(const CMessageBlock& command, int32_t sender, int32_t stamp);
+    // The checksum marker {PCMD_CHECKSUM, 1, checksum} of the game as it stands at stamp. It is
+    // written even where the main control's list keeps the network's checksum commands out.
+    void RecordChecksum(int32_t checksum, int32_t stamp);
     // The camera's look-at point and eye as a camera command {PCMD_CAMERA, 6, ...}.
     void RecordCamera(const float lookAt[3], const float eye[3], int32_t stamp);
 

@@ -451,8 +451,13 @@ bool CHandle::Serialize(CTextArchive& a)
     if (a.IsLoading() && GetHandleList() < HANDLE_LIST_PLAYER_COUNT && m_HandleManager) {
         const std::vector<GUID> upgrades = m_HandleManager->GetUpgrades().GetPlayerUpgrades(GetHandleList());
         for (int32_t id = 0; id < PROPERTY_SLOT_COUNT; ++id)
-            if (CProperty* p = GetProperty(id))
+            if (CProperty* p = GetProperty(id)) {
+                // The saved match bits are the game's: a rule applied again may disagree with
+                // them (a garrison stays open while its building is rebuilt).
+                const int32_t saved = p->GetMatchInt();
                 p->ApplyUpgrades(upgrades);
+                p->StoreMatchInt(saved);
+            }
     }
     return true;
 }

@@ -511,6 +511,9 @@ public:
     int32_t GetHandleChecksum(HID hid) const;
     // Sum (wrapping) of the checksums of the list's objects in slot order; 0 outside 0..10.
     int32_t GetListChecksum(int32_t list) const;
+    // The sum, with wrap-around, of the checksums of every handle list: a command record's
+    // checksum marker.
+    int32_t GetGameChecksum() const;
     // The header comes from the caller that knows the session. Each moving camera is recorded.
     bool StartRecording(const std::string& file, int32_t flushMode, const CommandRecordHeader& header);
     void RecordCommand(const CMessageBlock& command, int32_t sender = COMMAND_SENDER_GAME);

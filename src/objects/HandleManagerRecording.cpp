@@ -14,7 +14,13 @@ void ReplayRecordedCommands(CHandleManager& manager)
     // Checked again against the recorded sender: what was refused live is refused here.
     manager.GetRecorder().ReplayRecordedCommands(
         manager.Tick().GetRecordStamp(),
-        [&manager](const CMessageBlock& command, int32_t sender) { manager.ExecuteCommandFrom(command, sender, true, true); });
+        [&manager](const CMessageBlock& command, int32_t sender) {
+            // A marker is replayed where it was written, after the commands recorded before it:
+            // the game must be what the recording game was there.
+            if (command.Id() == PCMD_CHECKSUM)
+                manager.Tick().SetLastCheckSum(manager.GetGameChecksum());
+            manager.ExecuteCommandFrom(command, sender, true, true);
+        });
 }
 } // namespace
 
@@ -39,6 +45,18 @@ bool CHandleManager::StartRecording(const std::string& file, int32_t flushMode, 
         const float lookAt[3] = {at.x, at.y, at.z};
         const float from[3] = {eye.x, eye.y, eye.z};
         manager.RecordCamera(lookAt, from);
+    });
+    // Every n-th cycle (n: the game's checksum period) the record notes what the game is at
+    // the start of that cycle, before anything of it runs, so that its replay can check itself.
+    m_Tick.SetTickService(TICKSERVICE_RECORD_CHECKSUM, [](CHandleManager& manager, int32_t) {
+        CGameEngine* game = manager.GetGameEngine();
+        const int32_t period = game ? game->GetCheckSumTime() : 0;
+        CHandleManagerTick& tick = manager.Tick();
+        if (!manager.GetRecorder().IsRecording() || period <= 0 || tick.GetTicksToGo() != 0 ||
+            tick.GetGameTickCounter() % period != 0)
+            return;
+        tick.SetLastCheckSum(manager.GetGameChecksum());
+        manager.GetRecorder().RecordChecksum(tick.GetLastCheckSum(), tick.GetRecordStamp());
     });
     return true;
 }

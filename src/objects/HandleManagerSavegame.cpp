@@ -24,6 +24,7 @@
 #include "objects/Tournament.h"
 #include "path/CollisionPairs.h"
 #include "path/GroupManager.h"
+#include "path/PathPlanner.h"
 #include "world/BitGrid.h"
 #include "world/ByteGrid.h"
 #include "world/CastleLots.h"
@@ -288,8 +289,11 @@ bool CHandleManager::Serialize(CTextArchive& a)
     if (loading)
         m_SearchNewTargetQueue->DropStrayLoadedEntries(*this);
     m_Registry.SerializeSlotGenerations(a);
-    // The path planes were built with the level, before the objects came back. The hero slots
-    // show the local player's heroes as they now are.
+    // The path planes were built with the level and took the objects as they came back; the
+    // saved planes, where there are any, replace them. The hero slots show the local player's
+    // heroes as they now are.
+    if (PathPlanner* planner = World().GetPathPlanner())
+        planner->Serialize(a);
     ShowHeroPortraits(m_LocalPlayer);
     return true;
 }
@@ -357,6 +361,14 @@ int32_t CHandleManager::GetHandleChecksum(HID hid) const
 {
     CHandle* handle = GetHandle(hid, false);
     return handle ? handle->ComputeChecksum() : 0;
+}
+
+int32_t CHandleManager::GetGameChecksum() const
+{
+    uint32_t sum = 0;
+    for (int32_t list = 0; list < HANDLE_LIST_COUNT; ++list)
+        sum += static_cast<uint32_t>(GetListChecksum(list));
+    return static_cast<int32_t>(sum);
 }
 
 int32_t CHandleManager::GetListChecksum(int32_t list) const

@@ -83,6 +83,7 @@ void CHandleManagerTick::TickOnDemand(int32_t elapsed)
 void CHandleManagerTick::DoGameTick(int32_t elapsed)
 {
     CGameEngine* const engine = m_Manager.GetGameEngine();
+    RunTickService(TICKSERVICE_RECORD_CHECKSUM, elapsed);
     RunTickService(TICKSERVICE_PLAYBACK, elapsed);
 
     if (m_TicksToGo == 0) {

@@ -202,8 +202,13 @@ void CPlayerCommands::Checksum(const CMessageBlock& cmd)
     CGameEngine* engine = m_Manager.GetGameEngine();
     if (cmd.Count() < 1 || !engine || !m_Manager.IsReplaying())
         return;
-    if (cmd.Param(0) != m_Manager.Tick().GetLastCheckSum())
-        engine->PauseGame();
+    const CHandleManagerTick& tick = m_Manager.Tick();
+    if (cmd.Param(0) == tick.GetLastCheckSum())
+        return;
+    Logger().Warning("Aufzeichnung: Pr\xFC" "fsumme %08X bei Schritt %08X, aufgezeichnet war %08X; das Spiel h\xE4lt an.\n",
+                     static_cast<unsigned>(tick.GetLastCheckSum()), static_cast<unsigned>(tick.GetRecordStamp()),
+                     static_cast<unsigned>(cmd.Param(0)));
+    engine->PauseGame();
 }
 
 bool CPlayerCommands::MayGetEliteUnit(int32_t player) const

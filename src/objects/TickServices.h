@@ -20,5 +20,6 @@ enum ETickService : int32_t {
     TICKSERVICE_COMBAT_QUEUE_CHECK,  // second half, last
     TICKSERVICE_TEMP_VIEWS,          // every call, with 50
     TICKSERVICE_FOG,                 // every call, last
+    TICKSERVICE_RECORD_CHECKSUM,     // every call, before the playback, while recording: the checksum marker
     TICKSERVICE_COUNT
 };

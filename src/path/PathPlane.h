@@ -85,6 +85,12 @@ public:
     int GetPlaneIndex() const { return m_PlaneIndex; }
     uint16_t GetLabelCounter() const { return m_LabelCounter; }
     bool IsValid() const { return m_Valid; }
+    // A savegame's plane: its cells were written into the attached grid, these come with them.
+    void RestoreLabels(uint16_t labelCounter, bool valid)
+    {
+        m_LabelCounter = labelCounter;
+        m_Valid = valid;
+    }
 
 private:
     struct BorderPair

@@ -5,6 +5,7 @@
 
 #include "core/Clock.h"
 #include "core/Logger.h"
+#include "core/TextArchive.h"
 #include "path/PathTarget.h"
 
 namespace {
@@ -357,4 +358,67 @@ void PathPlanner::RestoreTempCell()
         return;
     m_Grids[static_cast<size_t>(m_TempCell.plane)][CellIndex(m_TempCell.column, m_TempCell.row)] = m_TempCell.value;
     m_TempCell.plane = -1;
+}
+
+void PathPlanner::Serialize(CTextArchive& archive)
+{
+    constexpr int kOptional = -1;
+    if (!HasPlanes() || !m_Built || !archive.BeginSection("m_PathPlanner", kOptional))
+        return;
+    // Changes not yet carried into the derived planes stay pending, as they were.
+    int32_t pending[5] = {m_PendingMask, m_DirtyMinColumn, m_DirtyMinRow, m_DirtyMaxColumn, m_DirtyMaxRow};
+    archive.MemberIntArray("m_Pending", pending, 5, 0);
+    const size_t cells = static_cast<size_t>(m_Width) * static_cast<size_t>(m_Height);
+    char name[16];
+    for (int32_t i = 0; i < PATH_PLANE_COUNT; ++i) {
+        std::snprintf(name, sizeof name, "Plane%d", i);
+        if (!archive.BeginSection(name, kOptional))
+            continue;
+        std::vector<uint16_t>& grid = m_Grids[static_cast<size_t>(i)];
+        CPathPlane& plane = *m_Planes[static_cast<size_t>(i)];
+        int32_t counter = plane.GetLabelCounter();
+        bool valid = plane.IsValid();
+        archive.MemberInt("m_LabelCounter", counter, 0);
+        archive.MemberBool("m_Valid", valid, 0);
+        // Runs of equal cells, row after row: value, length.
+        std::vector<int32_t> runs;
+        if (!archive.IsLoading()) {
+            for (size_t at = 0; at < grid.size();) {
+                size_t end = at + 1;
+                while (end < grid.size() && grid[end] == grid[at])
+                    ++end;
+                runs.push_back(grid[at]);
+                runs.push_back(static_cast<int32_t>(end - at));
+                at = end;
+            }
+        }
+        archive.MemberArray("m_Cells", runs, 0);
+        archive.EndSection(name);
+        if (!archive.IsLoading())
+            continue;
+        std::vector<uint16_t> loaded;
+        bool fits = runs.size() % 2 == 0 && counter >= 0 && counter <= 0xFFFF && grid.size() == cells;
+        for (size_t k = 0; fits && k < runs.size(); k += 2) {
+            const int32_t value = runs[k], length = runs[k + 1];
+            fits = value >= 0 && value <= 0xFFFF && length > 0 &&
+                   static_cast<size_t>(length) <= cells - loaded.size();
+            if (fits)
+                loaded.insert(loaded.end(), static_cast<size_t>(length), static_cast<uint16_t>(value));
+        }
+        if (!fits || loaded.size() != cells) {
+            Logger().Warning("PathPlanner: gespeicherte Pfadebene %d passt nicht zur Karte, sie bleibt wie gebaut.\n", i);
+            continue;
+        }
+        std::copy(loaded.begin(), loaded.end(), grid.begin());
+        plane.RestoreLabels(static_cast<uint16_t>(counter), valid);
+    }
+    archive.EndSection("m_PathPlanner");
+    if (archive.IsLoading()) {
+        // The loaded objects' own writes are in the saved cells already.
+        m_PendingMask = pending[0] & PATH_MASK_ALL;
+        m_DirtyMinColumn = pending[1];
+        m_DirtyMinRow = pending[2];
+        m_DirtyMaxColumn = pending[3];
+        m_DirtyMaxRow = pending[4];
+    }
 }

@@ -64,6 +64,8 @@ public:
     virtual int32_t GetBlockedPlanes(int32_t column, int32_t row) const = 0;
 };
 
+class CTextArchive;
+
 class PathPlanner {
 public:
     explicit PathPlanner(CGameEngine* game = nullptr);
@@ -77,6 +79,10 @@ public:
     // Labels the planes of the mask and merges their regions; from then on writes keep them.
     void BuildPlanes(int32_t mask);
     bool IsBuilt() const { return m_Built; }
+    // "m_PathPlanner": the cells and labels of the built planes as the game has changed them
+    // (the level's start does not make them again: a building's flattened ground frees cells
+    // that the level's terrain blocks). A savegame without it keeps the planes of the level.
+    void Serialize(CTextArchive& archive);
     // Writes every cell from the terrain (raw while not built), flushes, then builds the planes
     // when they were not built yet. Objects that block cells write them after this, with SetCell.
     void FillFromTerrain(const IPathTerrain& terrain);

@@ -75,8 +75,9 @@ std::vector<Order> RecordedOrders(const fs::path& file)
     ForEachRecordedCommand(file, [&](const CMessageBlock& command) {
         // Model loads go out before every unit that is made, the computer player's too; the
         // view is recorded whenever the camera moved in a step (on a loaded machine its glide
-        // at the start may still run when the record begins): neither is an order.
-        if (command.Id() == PCMD_PRELOAD_MODEL || command.Id() == PCMD_CAMERA)
+        // at the start may still run when the record begins); the record's checksum markers
+        // come every checksum period: none is an order.
+        if (command.Id() == PCMD_PRELOAD_MODEL || command.Id() == PCMD_CAMERA || command.Id() == PCMD_CHECKSUM)
             return;
         Order order;
         order.id = command.Id();

@@ -181,6 +181,26 @@ TEST(Garrison, AGarrisonIsSavedAndOldSavegamesLoadWithout)
     EXPECT_TRUE(fromOld.GetQuarterList().IsEmpty());
 }
 
+TEST(Garrison, ALoadedGarrisonKeepsItsFreeBitWhileTheBuildingRisesAgain)
+{
+    GarrisonWorld world(3);
+    CHandle* house = world.Building(GUID_HOUSE, kOwner, 20, 20);
+    ASSERT_NE(Quarter(house), nullptr);
+    ASSERT_TRUE(house->CheckMatchBits(CPropertyQuarter::kFreeForQuarter));
+    // Destroyed and rising again as a site: the building is no longer finished, the garrison
+    // still open, as the game leaves it.
+    CProperty* building = house->GetProperty(PROPERTY_BUILDING);
+    ASSERT_NE(building, nullptr);
+    building->ClearMatchBits(0x0403);
+    const std::string text = SaveObject(*house);
+
+    CHandle loaded(&world.hm(), house->GetHID());
+    ASSERT_TRUE(LoadObject(text, loaded));
+    EXPECT_TRUE(loaded.CheckMatchBits(CPropertyQuarter::kFreeForQuarter));
+    ASSERT_NE(Quarter(&loaded), nullptr);
+    EXPECT_EQ(Quarter(&loaded)->GetMatchInt(), Quarter(house)->GetMatchInt());
+}
+
 TEST(Garrison, ADestroyedBuildingLetsItsUnitsOutHurt)
 {
     GarrisonWorld world(3);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <list>
 #include <string>
 #include <utility>
@@ -32,7 +33,9 @@ TEST(ArchiveValueTest, SavedForms)
         {"<v>-17</>", [](CTextArchive& ar) { int32_t v = -17; ar.MemberIntD("v", v, 0); }},
         {"<v>-1</>", [](CTextArchive& ar) { uint32_t v = 0xFFFFFFFFu; ar.MemberDword("v", v, 0); }},
         {"<v>0.500000</>", [](CTextArchive& ar) { float v = 0.5f; ar.MemberFloat("v", v, 0); }},
-        {"<v>0.000000</>", [](CTextArchive& ar) { float v = 0.0000004f; ar.MemberFloat("v", v, 0); }},
+        // Six decimals would make it zero: as many more as it takes to read back the same.
+        {"<v>0.0000004</>", [](CTextArchive& ar) { float v = 0.0000004f; ar.MemberFloat("v", v, 0); }},
+        {"<v>0.000000</>", [](CTextArchive& ar) { float v = 0.0f; ar.MemberFloat("v", v, 0); }},
         {"<v>-2.250000</>", [](CTextArchive& ar) { float v = -2.25f; ar.MemberFloat("v", v, 0); }},
         {"<v>1</>", [](CTextArchive& ar) { bool v = true; ar.MemberBool("v", v, 0); }},
         {"<v>0</>", [](CTextArchive& ar) { bool v = false; ar.MemberBool("v", v, 0); }},
@@ -113,6 +116,41 @@ TEST(ArchiveValueTest, LoadedForms)
     EXPECT_EQ(d, 0xFFFFFFFFu);
     EXPECT_EQ(s, -128);
     EXPECT_EQ(e, 0.0f);
+}
+
+TEST(ArchiveValueTest, SavedFloatsReadBackBitForBit)
+{
+    // 1.000015 written with six decimals read back as the float below it.
+    const float values[] = {1.000015f,
+                            std::nextafter(1.000015f, 0.0f),
+                            std::nextafter(1.000015f, 2.0f),
+                            0.1f,
+                            1.0f / 3.0f,
+                            -123456.789f,
+                            16777215.0f,
+                            3.4028235e38f,
+                            -1.17549435e-38f,
+                            1.4e-45f,
+                            -0.0f,
+                            INFINITY};
+    for (float value : values) {
+        SCOPED_TRACE(testing::Message() << value);
+        float saved = value;
+        const std::string text = SaveText([&](CTextArchive& ar) { ar.MemberFloat("v", saved, 0); });
+        EXPECT_EQ(text.find('e'), std::string::npos) << text << ": no exponent";
+        LoadedArchive in(text);
+        float loaded = 7.0f;
+        ASSERT_TRUE(in.archive.MemberFloat("v", loaded, 0));
+        uint32_t a = 0, b = 0;
+        std::memcpy(&a, &value, sizeof a);
+        std::memcpy(&b, &loaded, sizeof b);
+        EXPECT_EQ(a, b) << text;
+    }
+    // Savegames written with six decimals load as they always did.
+    LoadedArchive old("<v>1.000015</>");
+    float loaded = 0;
+    ASSERT_TRUE(old.archive.MemberFloat("v", loaded, 0));
+    EXPECT_EQ(loaded, static_cast<float>(1.000015));
 }
 
 TEST(ArchiveValueTest, MembersAreFoundByNameFirstOneWins)

@@ -321,3 +321,66 @@ TEST(CommandRecord, HeadersOfAnotherFormatAreRefused)
         }
     }
 }
+
+namespace {
+// Offsets of the checksum markers {PCMD_CHECKSUM, 1, value} among the words of a record file.
+std::vector<size_t> MarkerWords(const std::string& bytes)
+{
+    std::vector<size_t> at;
+    for (size_t i = 0; i + 12 <= bytes.size(); i += 4)
+        if (bytes.compare(i, 8, Words({static_cast<uint32_t>(kCmdChecksum), 1})) == 0)
+            at.push_back(i + 8);
+    return at;
+}
+} // namespace
+
+TEST(CommandRecord, ChecksumMarkersOfTheRecordCheckTheReplayAndAStrayOnePauses)
+{
+    ScratchFolder folder("command_record_checksum");
+    const std::string file = folder.File("c.rec");
+    constexpr int kCalls = 12;
+    // Markers every second cycle, a cycle being two calls.
+    constexpr int32_t kPeriod = 2;
+    const auto setUp = [](ObjectTestWorld& world) {
+        world.Create(GUID_SOLDIER, 0, 3, 4);
+        world.Create(GUID_WORKER, 1, 6, 4);
+    };
+    {
+        ObjectTestWorld world;
+        world.engine.SetCheckSumTime(kPeriod);
+        setUp(world);
+        // Kept out of the record by the main control's list, as for the replays of network games.
+        world.hm().GetRecorder().SetUnrecordedCommands({kCmdChecksum});
+        ASSERT_TRUE(world.hm().StartRecording(file, 1, SomeHeader()));
+        for (int i = 0; i < kCalls; ++i)
+            world.hm().DoGameTick(100);
+        world.hm().GetRecorder().StopRecording();
+    }
+    const std::string recorded = folder.Read("c.rec");
+    const std::vector<size_t> markers = MarkerWords(recorded);
+    EXPECT_EQ(markers.size(), static_cast<size_t>(kCalls / 2 / kPeriod)) << "cycles 0, 2, 4";
+
+    const auto replay = [&](const std::string& bytes, LogCapture& log) {
+        ObjectTestWorld world;
+        setUp(world);
+        EXPECT_TRUE(folder.Write("r.rec", bytes));
+        const int64_t offset = CommandRecordHeader::FirstCommandOffset(folder.File("r.rec"));
+        EXPECT_GT(offset, 0);
+        EXPECT_TRUE(world.hm().StartPlayback(folder.File("r.rec"), offset));
+        for (int i = 0; i < kCalls; ++i)
+            world.hm().DoGameTick(100);
+        (void)log;
+        return world.engine.IsPaused();
+    };
+    {
+        LogCapture log;
+        EXPECT_FALSE(replay(recorded, log)) << log.All();
+        EXPECT_FALSE(log.Contains("fsumme")) << log.All();
+    }
+    ASSERT_FALSE(markers.empty());
+    std::string stray = recorded;
+    stray[markers.back()] = static_cast<char>(stray[markers.back()] ^ 1);
+    LogCapture log;
+    EXPECT_TRUE(replay(stray, log));
+    EXPECT_TRUE(log.Contains("fsumme")) << log.All();
+}

@@ -93,7 +93,7 @@ struct TickOrderWorld {
         static const char* const names[] = {
             "playback",         "note queues",   "path reset",    "tournament",   "collision pairs",
             "queue budget",     "record camera", "counter upgrades", "worker pools", "production queues",
-            "building placement", "queue check", "temp views",    "fog",
+            "building placement", "queue check", "temp views",    "fog",          "record checksum",
         };
         static_assert(std::size(names) == CHandleManager::TICKSERVICE_COUNT);
         return names[s];
@@ -141,6 +141,7 @@ TEST(HandleManagerTick, OrderOfWorkInACycle)
 
     const Journal expected = {
         // first half
+        TickOrderWorld::Service("record checksum"),
         TickOrderWorld::Service("playback"),
         TickOrderWorld::Service("note queues"),
         TickOrderWorld::Service("path reset"),
@@ -154,6 +155,7 @@ TEST(HandleManagerTick, OrderOfWorkInACycle)
         TickOrderWorld::Service("temp views", GAME_STEP_MS),
         TickOrderWorld::Service("fog"),
         // second half
+        TickOrderWorld::Service("record checksum"),
         TickOrderWorld::Service("playback"),
         TickOrderWorld::Service("queue budget"),
         w.Tick(w.b),
@@ -206,9 +208,10 @@ TEST(HandleManagerTick, ZeroElapsedKeepsThePhaseButTicksNothing)
     w.hm().DoGameTick(0);
     w.hm().DoGameTick(0);
     const Journal expected = {
-        TickOrderWorld::Service("playback", 0),      TickOrderWorld::Service("note queues", 0),
-        TickOrderWorld::Service("queue budget", 0),  TickOrderWorld::Service("record camera", 0),
-        TickOrderWorld::Service("playback", 0),      TickOrderWorld::Service("queue budget", 0),
+        TickOrderWorld::Service("record checksum", 0), TickOrderWorld::Service("playback", 0),
+        TickOrderWorld::Service("note queues", 0),     TickOrderWorld::Service("queue budget", 0),
+        TickOrderWorld::Service("record camera", 0),   TickOrderWorld::Service("record checksum", 0),
+        TickOrderWorld::Service("playback", 0),        TickOrderWorld::Service("queue budget", 0),
         TickOrderWorld::Service("record camera", 0), TickOrderWorld::Service("remove upgrade", kQueuedUpgrade + 4),
     };
     EXPECT_EQ(w.world.journal, expected) << Describe(w.world.journal);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "GridMaps.h"
+#include "core/ArchiveTestUtil.h"
 #include "path/PathPlanner.h"
 #include "support/LogCapture.h"
 
@@ -484,4 +486,76 @@ TEST(PathPlanner, NoPathsBeforeThePlanesAreBuilt)
     planner.BuildPlanes(PATH_MASK_ALL);
     tc = 20, tr = 20;
     EXPECT_TRUE(planner.getdirectpath(PLANE_SINGLE, 1, 1, tc, tr, points));
+}
+
+namespace {
+std::vector<uint16_t> AllCells(const PathPlanner& planner)
+{
+    std::vector<uint16_t> cells;
+    for (int32_t plane = 0; plane < PATH_PLANE_COUNT; ++plane)
+        for (int r = 0; r < planner.GetHeight(); ++r)
+            for (int c = 0; c < planner.GetWidth(); ++c)
+                cells.push_back(planner.GetGridCell(plane, c, r));
+    return cells;
+}
+} // namespace
+
+TEST(PathPlannerSavegame, SavedPlanesComeBackAsTheGameLeftThem)
+{
+    constexpr int kSide = 32;
+    const std::vector<std::string> terrain = {"................", "....####........", "....####........",
+                                              "....####........"};
+    PathPlanner game;
+    ASSERT_TRUE(game.Init(kSide, kSide));
+    game.FillFromTerrain(DrawnTerrain(kSide, terrain));
+    // What the game did since: ground the level blocks freed (a building's flattened
+    // footprint), a wall put up, and one change not yet carried into the derived planes.
+    for (int c = 4; c < 8; ++c)
+        game.SetCell(PATH_MASK_ALL, c, 2, false);
+    game.FlushDirtyRegion();
+    for (int r = 8; r < 20; ++r)
+        game.SetCell(PATH_MASK_ALL, 10, r, true);
+    game.FlushDirtyRegion();
+    game.SetCell(1 << PLANE_SINGLE, 20, 20, true);
+    const std::string text = SaveText([&](CTextArchive& a) { game.Serialize(a); });
+
+    // A loaded game's planes are those of the level.
+    const auto level = [&] {
+        auto planner = std::make_unique<PathPlanner>();
+        EXPECT_TRUE(planner->Init(kSide, kSide));
+        planner->FillFromTerrain(DrawnTerrain(kSide, terrain));
+        return planner;
+    };
+    std::unique_ptr<PathPlanner> loaded = level();
+    ASSERT_NE(AllCells(*loaded), AllCells(game));
+    {
+        LoadedArchive in(text);
+        loaded->Serialize(in.archive);
+    }
+    EXPECT_EQ(AllCells(*loaded), AllCells(game));
+    for (int32_t plane = 0; plane < PATH_PLANE_COUNT; ++plane)
+        EXPECT_EQ(loaded->GetPlane(plane)->GetLabelCounter(), game.GetPlane(plane)->GetLabelCounter()) << plane;
+    // The pending change reaches the derived planes of both alike.
+    game.FlushDirtyRegion();
+    loaded->FlushDirtyRegion();
+    EXPECT_EQ(AllCells(*loaded), AllCells(game));
+    EXPECT_EQ(loaded->GetCellCost(20, 20, PLANE_3X3), game.GetCellCost(20, 20, PLANE_3X3));
+
+    // Older savegames have no planes: the level's stay. A plane whose runs do not cover the
+    // map is refused with a line and stays as built.
+    std::unique_ptr<PathPlanner> old = level();
+    const std::vector<uint16_t> built = AllCells(*old);
+    {
+        LoadedArchive in("<m_Other>1</>");
+        old->Serialize(in.archive);
+    }
+    EXPECT_EQ(AllCells(*old), built);
+    LogCapture log;
+    {
+        LoadedArchive in("<m_PathPlanner><Plane0><m_LabelCounter>3</><m_Valid>1</><m_Cells><arraysize>2</>"
+                         "<i0000>0</><i0001>1000</></></></>");
+        old->Serialize(in.archive);
+    }
+    EXPECT_EQ(AllCells(*old), built);
+    EXPECT_TRUE(log.Contains("Pfadebene 0 passt nicht"));
 }

@@ -37,3 +37,38 @@ TEST(SkirmishLoad, ALoadedSkirmishGoesOnLikeTheUninterruptedOne)
         EXPECT_EQ(out.str(), "same to step " + std::to_string(c.steps) + "\n");
     }
 }
+
+TEST(SkirmishLoad, ASavedSkirmishEndsWhereTheUninterruptedOneEnds)
+{
+    // Seed 4 is decided at step 11235, long before the steps asked for run out.
+    constexpr int32_t kSeed = 4, kSaveAt = 11200, kEnd = 11235;
+    SkirmishLoadFolder folder;
+    SimRunOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseSimRunOptions({"--level", "riverford", "--ai", "0,1", "--seed", std::to_string(kSeed), "--steps",
+                                    "72000", "--compare-load", std::to_string(kSaveAt)},
+                                   options, error))
+        << error;
+    std::ostringstream compared;
+    EXPECT_EQ(CSimRun::RunCompareLoad(options, "compare.sav", compared), 0) << compared.str();
+    EXPECT_EQ(compared.str(), "same to step " + std::to_string(kEnd) + "\n") << "the comparison stops at the end";
+
+    // The savegame alone, without naming the computer players again: they play on, and the
+    // rules end the game at the same step with the same winner.
+    CSimRun whole;
+    options.compareLoad = -1;
+    options.steps = kSaveAt;
+    ASSERT_TRUE(whole.Start(options));
+    std::ostringstream ignored;
+    ASSERT_TRUE(whole.Run(ignored));
+    ASSERT_TRUE(whole.Save("skirmish.sav"));
+    SimRunOptions loadOptions;
+    ASSERT_TRUE(ParseSimRunOptions({"--load", "skirmish.sav", "--steps", "72000"}, loadOptions, error)) << error;
+    CSimRun loaded;
+    ASSERT_TRUE(loaded.Start(loadOptions));
+    std::ostringstream out;
+    ASSERT_TRUE(loaded.Run(out));
+    const std::string text = out.str();
+    EXPECT_NE(text.find("end step " + std::to_string(kEnd) + " winner "), std::string::npos)
+        << text.substr(text.size() > 200 ? text.size() - 200 : 0);
+}

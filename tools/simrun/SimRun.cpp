@@ -235,6 +235,8 @@ bool CSimRun::Start(const SimRunOptions& options)
         if (!m_Game)
             return false;
         m_Game->StartLevel(true, true);
+        // A saved skirmish keeps its computer players and is decided by its rules as before.
+        m_EndRules = !options.aiPlayers.empty() || HasComputerPlayer();
     } else {
         m_Root = SavegameRoot{};
         m_Root.levelFile = SimRunLevelFile(options.level);
@@ -273,6 +275,7 @@ bool CSimRun::Start(const SimRunOptions& options)
             m_Game->GetKIEngine()->SetRandomSeed(static_cast<int32_t>(options.gameSeed));
         }
         m_Game->StartLevel(false, !ai);
+        m_EndRules = ai;
         // The statistics of every player taking part, as a lobby game opens them.
         for (int32_t index = 0; index < MAX_PLAYERS; ++index) {
             const CPlayer* player = m_Game->GetPlayer(index);
@@ -411,8 +414,25 @@ void CSimRun::Step()
         IssueRandomCommands();
     m_Game->GameTick();
     // The frame driver asks the rules after every step; a run of computer players does too.
-    if (!m_Options.aiPlayers.empty())
+    if (m_EndRules)
         m_Game->CheckEndGameStatus();
+}
+
+bool CSimRun::HasComputerPlayer() const
+{
+    if (m_Game->GetGameType() != GAMETYPE_SKIRMISH)
+        return false;
+    for (int32_t index = 0; index < MAX_PLAYERS; ++index) {
+        const CPlayer* player = m_Game->GetPlayer(index);
+        if (player && player->IsPlayerActive() && player->GetType() == PLAYER_TYPE_COMPUTER)
+            return true;
+    }
+    return false;
+}
+
+bool CSimRun::IsDecided() const
+{
+    return m_EndRules && GetWinner() >= 0;
 }
 
 int32_t CSimRun::GetWinner() const
@@ -463,10 +483,10 @@ bool CSimRun::Run(std::ostream& out)
             out << ChecksumLines();
         if (GetStep() == m_Options.saveAt && !m_Options.saveFile.empty())
             ok = Save(m_Options.saveFile) && ok;
-        if (!m_Options.aiPlayers.empty() && GetWinner() >= 0)
+        if (IsDecided())
             break;
     }
-    if (!m_Options.aiPlayers.empty()) {
+    if (m_EndRules) {
         const int32_t winner = GetWinner();
         out << "end step " << GetStep() << " winner " << (winner >= 0 ? std::to_string(winner) : std::string("none"))
             << "\n";
@@ -654,13 +674,14 @@ constexpr int32_t kCompareInterval = CSimRun::REPORT_INTERVAL;
 } // namespace
 
 int CSimRun::CompareLoadPass(const SimRunOptions& options, const std::string& saveFile, int32_t interval,
-                             int32_t from, SimRunDivergence& found)
+                             int32_t from, SimRunDivergence& found, int32_t& ended)
 {
     found = SimRunDivergence{};
+    ended = -1;
     CSimRun whole;
     if (!whole.Start(options))
         return 2;
-    while (whole.GetStep() < options.compareLoad) {
+    while (whole.GetStep() < options.compareLoad && !whole.IsDecided()) {
         const int32_t before = whole.GetStep();
         whole.Step();
         if (whole.GetStep() == before)
@@ -672,13 +693,24 @@ int CSimRun::CompareLoadPass(const SimRunOptions& options, const std::string& sa
     if (!loaded.StartLoaded(whole, saveFile))
         return 2;
     found = Compare(whole, loaded, true);
-    while (found.step < 0 && whole.GetStep() < options.steps && loaded.GetStep() < options.steps) {
+    // Both games go on to the last step or to the end of the skirmish.
+    while (found.step < 0 && whole.GetStep() < options.steps && loaded.GetStep() < options.steps &&
+           !whole.IsDecided() && !loaded.IsDecided()) {
         whole.Step();
         loaded.Step();
         const int32_t step = whole.GetStep();
-        if (step >= from && (step % interval == 0 || step >= options.steps))
+        const bool last = step >= options.steps || whole.IsDecided() || loaded.IsDecided();
+        if (step >= from && (step % interval == 0 || last))
             found = Compare(whole, loaded, true);
     }
+    if (found.step < 0 && (whole.GetWinner() != loaded.GetWinner() || whole.GetStep() != loaded.GetStep())) {
+        found.step = whole.GetStep();
+        found.object = "game";
+        found.member = "winner";
+        found.valueA = std::to_string(whole.GetWinner());
+        found.valueB = std::to_string(loaded.GetWinner());
+    }
+    ended = whole.GetStep();
     if (found.step < 0) {
         // What no checksum covers (production, worker pools, accounts, the AI) must agree too.
         if (FirstArchiveDifference(whole.SavegameText(), loaded.SavegameText(), found.member, found.valueA,
@@ -695,10 +727,11 @@ int CSimRun::CompareLoadPass(const SimRunOptions& options, const std::string& sa
 int CSimRun::RunCompareLoad(const SimRunOptions& options, const std::string& saveFile, std::ostream& out)
 {
     SimRunDivergence found;
-    int result = CompareLoadPass(options, saveFile, kCompareInterval, 0, found);
-    if (result == 1 && found.object != "savegame" && found.step > options.compareLoad) {
+    int32_t ended = -1;
+    int result = CompareLoadPass(options, saveFile, kCompareInterval, 0, found, ended);
+    if (result == 1 && found.object != "savegame" && found.object != "game" && found.step > options.compareLoad) {
         const int32_t from = std::max(options.compareLoad, found.step - kCompareInterval + 1);
-        result = CompareLoadPass(options, saveFile, 1, from, found);
+        result = CompareLoadPass(options, saveFile, 1, from, found, ended);
     }
     if (result == 2)
         return 2;
@@ -706,6 +739,6 @@ int CSimRun::RunCompareLoad(const SimRunOptions& options, const std::string& sav
         out << found.Line() << "\n";
         return 1;
     }
-    out << "same to step " << options.steps << "\n";
+    out << "same to step " << ended << "\n";
     return 0;
 }

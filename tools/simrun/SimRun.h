@@ -102,6 +102,8 @@ public:
     bool Run(std::ostream& out);
     // The player who has won, -1 while nobody has.
     int32_t GetWinner() const;
+    // A skirmish (of --ai, or loaded) that its rules have decided: the run is over.
+    bool IsDecided() const;
     bool Save(const std::string& file);
     CGameEngine* GetGame() const { return m_Game.get(); }
     // Steps both runs to steps and names the first difference; step -1 when there is none.
@@ -112,18 +114,21 @@ public:
     // The named-member text of the savegame the run would write now.
     std::string SavegameText();
     // --compare-load: runs the level to options.compareLoad, saves it to saveFile, loads that
-    // beside the running game and steps both to options.steps with the same commands, comparing
-    // their checksums and player resources (the first difference to the step); at the end the two
-    // savegames too. Prints the divergence line or "same to step
-    // <n>"; 0 when the loaded game equals the uninterrupted one, 1 when not, 2 when a run
-    // cannot start or save.
+    // beside the running game and steps both to options.steps, or to the end of the skirmish
+    // (both must end at the same step with the same winner), with the same commands, comparing
+    // their checksums and player resources (the first difference to the step); at the end the
+    // two savegames too. Prints the divergence line or "same to step <last step>"; 0 when the
+    // loaded game equals the uninterrupted one, 1 when not, 2 when a run cannot start or save.
     static int RunCompareLoad(const SimRunOptions& options, const std::string& saveFile, std::ostream& out);
 
 private:
     // One pass of --compare-load comparing at every interval-th step from the step from on;
     // the result of RunCompareLoad.
+    // ended: the last step both games made.
     static int CompareLoadPass(const SimRunOptions& options, const std::string& saveFile, int32_t interval,
-                               int32_t from, SimRunDivergence& found);
+                               int32_t from, SimRunDivergence& found, int32_t& ended);
+    // A loaded skirmish with a computer player: its end rules go on deciding it.
+    bool HasComputerPlayer() const;
     // The loaded run of --compare-load: the savegame of whole, the same record or the same
     // random command generator.
     bool StartLoaded(const CSimRun& whole, const std::string& saveFile);
@@ -147,4 +152,6 @@ private:
     // The statistics that the game's events fill, saved in the root as "m_Accounting".
     CAccounting m_Accounting;
     uint32_t m_RandomState = 0;
+    // The win and loss rules decide the game, and the run ends with it.
+    bool m_EndRules = false;
 };
