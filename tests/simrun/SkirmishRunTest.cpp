@@ -88,6 +88,32 @@ TEST(SkirmishRun, OptionsNameTheComputerPlayersAndTheSeed)
             EXPECT_EQ(options.aiPlayers, c.players);
         }
     }
+    struct HandicapCase {
+        std::vector<std::string> tail;
+        bool ok;
+        std::vector<int32_t> handicaps;
+    };
+    const HandicapCase handicapCases[] = {
+        {{"--ai", "0,1", "--handicap", "5,0"}, true, {5, 0}},
+        {{"--handicap", "3", "--ai", "1"}, true, {3}},
+        {{"--ai", "0,1"}, true, {}},
+        {{"--ai", "0,1", "--handicap", "5"}, false, {}},
+        {{"--ai", "1", "--handicap", "6"}, false, {}},
+        {{"--ai", "1", "--handicap", "-1"}, false, {}},
+        {{"--handicap", "2"}, false, {}},
+        {{"--ai", "1", "--handicap"}, false, {}},
+    };
+    for (const HandicapCase& c : handicapCases) {
+        std::vector<std::string> args = {"--level", "riverford", "--steps", "10"};
+        args.insert(args.end(), c.tail.begin(), c.tail.end());
+        SimRunOptions parsed;
+        std::string error;
+        SCOPED_TRACE(::testing::PrintToString(args));
+        EXPECT_EQ(ParseSimRunOptions(args, parsed, error), c.ok) << error;
+        if (c.ok) {
+            EXPECT_EQ(parsed.handicaps, c.handicaps);
+        }
+    }
     SimRunOptions options;
     std::string error;
     ASSERT_TRUE(ParseSimRunOptions({"--level", "riverford", "--steps", "1", "--seed", "12"}, options, error));
