@@ -386,3 +386,39 @@ TEST(SkirmishRun, TheEasiestComputerPlayerGivesTenMinutesAndNeverSendsMoreThanTh
     EXPECT_GT(hardest.mostAcross, hardest.theirsAtAttack);
 }
 
+
+TEST(SkirmishRun, OverTwentySeedsEachComputerPlayerWinsBetweenThirtyAndSeventyPercent)
+{
+    SkirmishFolder folder("skirmish_fair");
+    constexpr int kSeeds = 20;
+    // Every game of these seeds ends within ninety game minutes; a longer bound leaves room.
+    constexpr int kSteps = 120000;
+    // The tool as the determinism check runs it, two games at a time.
+    const std::string tool = std::string(KORVANTH_BINARY_DIR) + "/tools/simrun/korvanth-simrun";
+    const std::string command = "cd '" + folder.Absolute().string() + "' && seq 1 " + std::to_string(kSeeds) +
+                                " | xargs -P2 -I{} sh -c \"echo {} \\$('" + tool +
+                                "' --level riverford --ai 0,1 --seed {} --steps " + std::to_string(kSteps) +
+                                " 2>/dev/null | tail -n 1)\"";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    ASSERT_EQ(pclose(pipe), 0);
+    std::istringstream lines(out);
+    int wins[2] = {0, 0}, games = 0;
+    for (std::string line; std::getline(lines, line);) {
+        int seed = 0, step = 0;
+        char winner[8] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d end step %d winner %7s", &seed, &step, winner), 3) << line;
+        ++games;
+        if (std::string(winner) == "0" || std::string(winner) == "1")
+            ++wins[winner[0] - '0'];
+    }
+    ASSERT_EQ(games, kSeeds) << out;
+    for (int side = 0; side < 2; ++side) {
+        EXPECT_GE(wins[side] * 10, kSeeds * 3) << "player " << side << " won " << wins[side] << " of " << kSeeds << ":\n" << out;
+        EXPECT_LE(wins[side] * 10, kSeeds * 7) << "player " << side << " won " << wins[side] << " of " << kSeeds << ":\n" << out;
+    }
+}
