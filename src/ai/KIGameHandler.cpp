@@ -68,8 +68,12 @@ void CKIGameHandler::Run(std::vector<int32_t>& block, int32_t sender)
         return;
     const auto& table = KIMessageTable();
     const auto it = table.find(block[0]);
-    if (it == table.end())
+    if (it == table.end()) {
+        // Once per id: a module asks it again every round.
+        if (m_WarnedIds.insert(block[0]).second)
+            Logger().Warning("KI: Nachricht %d hat keine Behandlung, Block bleibt unver\xe4ndert\n", block[0]);
         return;
+    }
     if (it->second.slots >= 0 && block[1] != it->second.slots)
         return;
     KIMessageContext context(*m_GameEngine, block, sender);

@@ -18,7 +18,6 @@
 #include <vector>
 
 namespace {
-constexpr int32_t kKIFixedSetting = 2;
 constexpr int32_t kKIUpgradeFirst = 9000;
 constexpr int32_t kKIUpgradeLast = 11999;
 constexpr int32_t kKIRandomMax = 32767;
@@ -73,7 +72,7 @@ void Random(KIMessageContext& c)
     const int64_t value = lo + (r * (hi - lo + 1) - 1) / kKIRandomMax;
     c.Set(0, static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value))));
 }
-void GetFixedSetting(KIMessageContext& c) { c.Set(0, kKIFixedSetting); }
+void GetFixedSetting(KIMessageContext& c) { c.Set(0, c.Game().GetEngineValue2()); }
 void IsGuidInUpgradeRange(KIMessageContext& c)
 {
     c.Set(0, c.Get(1) >= kKIUpgradeFirst && c.Get(1) <= kKIUpgradeLast ? 1 : 0);

@@ -259,6 +259,40 @@ void CountAttackableNear(KIMessageContext& c)
     }
     c.Set(0, count);
 }
+// {h, t}: of the same objects, the nearest one h could shoot at: not nearer than its least
+// range (value 35, quarter cells) and not beyond its weapon range.
+void FindNearestInRange(KIMessageContext& c)
+{
+    constexpr int32_t kKIValueLeastRange = 35;
+    CHandle* h = c.Object(c.Get(1));
+    MatchRule rule;
+    if (!h || !c.Manager().GetButtonCommand(c.Get(2), rule)) {
+        c.Set(0, 0);
+        return;
+    }
+    const int32_t weaponRange = h->GetValues().GetCurrent(VALUE_WEAPON_RANGE);
+    const int32_t range = weaponRange / 4;
+    const int32_t x = h->GetRasterPos().x, z = h->GetRasterPos().y;
+    std::vector<CHandle*> found;
+    c.Manager().CollectHandlesInArea(CellRect{x - range, z - range, x + range, z + range}, rule, found, c.Player());
+    const Fixed least = IntToFixed10(h->GetValues().GetCurrent(kKIValueLeastRange));
+    const Fixed most = IntToFixed(weaponRange);
+    CHandle* nearest = nullptr;
+    Fixed nearestDistance = 0;
+    for (CHandle* other : found) {
+        if ((c.Manager().GetFogState(other->GetRasterPos().x, other->GetRasterPos().y, c.Player()) & FOG_VISIBLE) == 0)
+            continue;
+        const Fixed d = WrapAdd(h->GetDistanceToHandle(*other), h->GetColRadius());
+        if (d < least || d > most)
+            continue;
+        // The first of equally near ones: the collection's order is the same on every machine.
+        if (!nearest || d < nearestDistance) {
+            nearest = other;
+            nearestDistance = d;
+        }
+    }
+    c.Set(0, nearest ? static_cast<int32_t>(nearest->GetHID()) : 0);
+}
 // The object arrives in slot 0: whether it is a siege engine.
 void TestSiegeBits(KIMessageContext& c)
 {
@@ -312,6 +346,7 @@ constexpr KIMessageEntry kKIObjectMessages[] = {
     {20690, 2, AllTargetsMatchBits},
     {20049, -1, GetHeadHunter},
     {50201, 3, CountAttackableNear},
+    {50202, 3, FindNearestInRange},
     {50123, 1, TestSiegeBits},
 };
 } // namespace

@@ -41,6 +41,7 @@
 
 class CHandle;
 class CHandleManager;
+class ModelGeometry;
 class IModelService;
 class CRenderContext;
 class CRenderDevice;
@@ -872,12 +873,28 @@ public:
     // (-1 none) ask that the footprint touch that region of that path plane. The cell of the
     // snapped position is written back.
     bool FindBuildingPlace(int32_t& x, int32_t& z, GUID guid, int32_t list, int32_t plane, int32_t region);
+    // Moves the world position so that the minimum corner of the building's box, turned by the
+    // angle about the vertical axis, lies on a cell boundary; false (and nothing moved) for a
+    // GUID without building behaviour or model.
+    bool SnapBuildingPosition(GUID guid, Vector3& position, float angle);
+    // A constant of the engine that the computer players may ask for.
+    int32_t GetEngineValue2() const { return kEngineValue2; }
     // The builder is the first object of the unit name; posts the placing command when the
     // place fits.
     bool BuildBuildingByName(const std::string& unitName, GUID guid, int32_t x, int32_t z);
     // ==== end of services of the computer players ====
 
 private:
+    static constexpr int32_t kEngineValue2 = 2;
+    // What the building-place services measure a building type with.
+    struct BuildingFootprint {
+        CModelInstanceRef model;
+        const ModelGeometry* geometry = nullptr;
+        Vector3 low, high;
+        int32_t spacing = 0;
+    };
+    bool LoadBuildingFootprint(GUID guid, BuildingFootprint& out);
+    void SnapCornerToCell(Vector3& position, const Vector3& corner) const;
     void SerializeTriggerEngines(CTextArchive& archive);
     // Steps 4..12 of Tick after the steps ran.
     void RunFrameWork(int32_t steps, bool lastResult, int32_t frameGameMs, int32_t frameRealMs);

@@ -4,6 +4,7 @@
 #include "ai/KIEngine.h"
 #include "core/Fixed.h"
 #include "core/Point2D.h"
+#include "engine/maths/Matrix4.h"
 #include "engine/models/ModelGeometry.h"
 #include "engine/models/ModelShape.h"
 #include "engine/models/ModelService.h"
@@ -173,7 +174,7 @@ void CGameEngine::DeleteKIEngine(int32_t player)
         m_KIEngine->DeleteEngine(player);
 }
 
-bool CGameEngine::FindBuildingPlace(int32_t& x, int32_t& z, GUID guid, int32_t list, int32_t plane, int32_t region)
+bool CGameEngine::LoadBuildingFootprint(GUID guid, BuildingFootprint& out)
 {
     if (!m_HandleManager)
         return false;
@@ -182,43 +183,72 @@ bool CGameEngine::FindBuildingPlace(int32_t& x, int32_t& z, GUID guid, int32_t l
     const ProjectObjectEntry* entry = FindObjectType(guid);
     if (!building || !entry)
         return false;
-    const int32_t spacing = building->values ? building->values->GetInt(kBuildingPlacementValue)
-                                             : type->GetValue(kBuildingPlacementValue);
+    out.spacing = building->values ? building->values->GetInt(kBuildingPlacementValue)
+                                   : type->GetValue(kBuildingPlacementValue);
     // A headless game measures with its own model manager: the same files give the same
     // footprint with or without a window.
     IModelService& models = m_WorldView ? *m_WorldView->GetModels() : GetModels();
     if (entry->m_FileName.empty())
         return false;
-    CModelInstanceRef model = models.CreateObject(entry->m_FileName, m_ModelMipShift, m_ModelTextureLevels);
-    const ModelGeometry* geometry = model && model->GetModel() ? model->GetModel()->GetGeometry() : nullptr;
-    if (!geometry)
+    out.model = models.CreateObject(entry->m_FileName, m_ModelMipShift, m_ModelTextureLevels);
+    out.geometry = out.model && out.model->GetModel() ? out.model->GetModel()->GetGeometry() : nullptr;
+    if (!out.geometry)
+        return false;
+    const Vector3 centre = out.model->GetBoundingCenter(false);
+    const Vector3 half = out.model->GetBoundingHalfExtents(false);
+    out.low = Vector3(centre.x - half.x, centre.y - half.y, centre.z - half.z);
+    out.high = Vector3(centre.x + half.x, centre.y + half.y, centre.z + half.z);
+    // An instance whose bounds were never computed (no frame drawn yet) measures with the
+    // model file's own box.
+    if (half.x <= 0.0f || half.z <= 0.0f) {
+        out.low = out.geometry->m_Bounds.m_Corners[0];
+        out.high = out.geometry->m_Bounds.m_Corners[7];
+    }
+    Vector3 dummy[8];
+    if (out.model->GetDummyBox("blocking01", dummy)) {
+        out.low = out.high = dummy[0];
+        for (const Vector3& c : dummy) {
+            out.low = Vector3(std::min(out.low.x, c.x), std::min(out.low.y, c.y), std::min(out.low.z, c.z));
+            out.high = Vector3(std::max(out.high.x, c.x), std::max(out.high.y, c.y), std::max(out.high.z, c.z));
+        }
+    }
+    return true;
+}
+
+void CGameEngine::SnapCornerToCell(Vector3& position, const Vector3& corner) const
+{
+    const float tileX = static_cast<float>(m_HandleManager->GetTileSize(0));
+    const float tileZ = static_cast<float>(m_HandleManager->GetTileSize(2));
+    const float cornerX = position.x + corner.x, cornerZ = position.z + corner.z;
+    position.x -= cornerX - std::floor(cornerX / tileX) * tileX;
+    position.z -= cornerZ - std::floor(cornerZ / tileZ) * tileZ;
+}
+
+bool CGameEngine::SnapBuildingPosition(GUID guid, Vector3& position, float angle)
+{
+    BuildingFootprint footprint;
+    if (!LoadBuildingFootprint(guid, footprint))
+        return false;
+    Matrix4 rotation;
+    Mat4RotationY(rotation, angle);
+    Vector3 corner;
+    Vec3TransformCoord(corner, footprint.low, rotation);
+    SnapCornerToCell(position, corner);
+    return true;
+}
+
+bool CGameEngine::FindBuildingPlace(int32_t& x, int32_t& z, GUID guid, int32_t list, int32_t plane, int32_t region)
+{
+    BuildingFootprint footprint;
+    if (!LoadBuildingFootprint(guid, footprint))
         return false;
     const float tileX = static_cast<float>(m_HandleManager->GetTileSize(0));
     const float tileZ = static_cast<float>(m_HandleManager->GetTileSize(2));
     Vector3 position(static_cast<float>(x) * tileX, 0.0f, static_cast<float>(z) * tileZ);
-    const Vector3 centre = model->GetBoundingCenter(false);
-    const Vector3 half = model->GetBoundingHalfExtents(false);
-    Vector3 low(centre.x - half.x, centre.y - half.y, centre.z - half.z);
-    Vector3 high(centre.x + half.x, centre.y + half.y, centre.z + half.z);
-    // An instance whose bounds were never computed (no frame drawn yet) measures with the
-    // model file's own box.
-    if (half.x <= 0.0f || half.z <= 0.0f) {
-        low = geometry->m_Bounds.m_Corners[0];
-        high = geometry->m_Bounds.m_Corners[7];
-    }
-    Vector3 dummy[8];
-    if (model->GetDummyBox("blocking01", dummy)) {
-        low = high = dummy[0];
-        for (const Vector3& c : dummy) {
-            low = Vector3(std::min(low.x, c.x), std::min(low.y, c.y), std::min(low.z, c.z));
-            high = Vector3(std::max(high.x, c.x), std::max(high.y, c.y), std::max(high.z, c.z));
-        }
-    }
     // The footprint's minimum corner goes onto a cell boundary.
-    const float cornerX = position.x + low.x, cornerZ = position.z + low.z;
-    position.x -= cornerX - std::floor(cornerX / tileX) * tileX;
-    position.z -= cornerZ - std::floor(cornerZ / tileZ) * tileZ;
-    if (!m_HandleManager->CheckBuildingPlacement(geometry, low, high, position, 0.0f, spacing, list, plane, region))
+    SnapCornerToCell(position, footprint.low);
+    if (!m_HandleManager->CheckBuildingPlacement(footprint.geometry, footprint.low, footprint.high, position, 0.0f,
+                                                 footprint.spacing, list, plane, region))
         return false;
     // Whole cells: the callers hand them on as cells.
     x = FixedToInt(FloatToFixed(position.x / tileX));

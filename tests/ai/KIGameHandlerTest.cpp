@@ -13,6 +13,7 @@
 #include "game/WorkerPool.h"
 #include "core/Fixed.h"
 #include "objects/CounterUpgrades.h"
+#include "objects/FogState.h"
 #include "objects/AttackModeMsg.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/HandleStatus.h"
@@ -128,6 +129,22 @@ TEST(KIMessages, GameAndPlayerQuestions)
         EXPECT_EQ(k.Answer(c.id, c.slots), c.expected) << c.name;
 }
 
+TEST(KIMessages, AnIdWithoutARowLeavesTheBlockAndWarnsOncePerId)
+{
+    KIMessageWorld k;
+    LogCapture log;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(k.Answer(20034, {1, 2, 3, 4}), 1);
+        EXPECT_EQ(k.Answer(50401, {1, 2, 3, 4}), 1);
+    }
+    EXPECT_EQ(k.Answer(20014, {1}), k.w.world.engine.GetGameType()) << "a known id warns nothing";
+    const std::vector<std::string> warnings = log.Texts(LOG_WARNING);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NE(warnings[0].find("20034"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[1].find("50401"), std::string::npos) << warnings[1];
+    EXPECT_EQ(warnings[0].back(), '\n');
+}
+
 TEST(KIMessages, RandomNumbersComeFromTheAIsGeneratorWithinBounds)
 {
     KIMessageWorld k;
@@ -235,6 +252,45 @@ TEST(KIMessages, AttackStateOfUnitsThatAttackNobody)
     };
     for (const KIAnswerCase& c : cases)
         EXPECT_EQ(k.Answer(c.id, c.slots), c.expected) << c.name;
+}
+
+TEST(KIMessages, NearestInRangeIsTheNearestSeenObjectBetweenTheLeastAndTheWeaponRange)
+{
+    KIMessageWorld k;
+    // An archer: weapon range 80 quarter tiles (the square searched is 20 tiles either way),
+    // least range 16 quarter tiles = 4 tiles, sight 20 tiles.
+    constexpr GUID kArcherType = 5105;
+    k.w.world.SetDefaults(kArcherType, {{14, 50}, {18, 80}, {21, 80}, {35, 16}});
+    const int32_t archer = KIMessageWorld::Id(k.w.world.Create(kArcherType, 1, 12, 12, CREATE_COUNTS_FOR_PLAYER));
+    // The target names the player's own soldiers here (the handler takes whatever passes it); they
+    // see nothing themselves, so the one in the square but 27 tiles away stays unseen.
+    k.w.world.SetDefaults(GUID_SOLDIER, {{14, 50}, {18, 0}});
+    const int32_t unseen = KIMessageWorld::Id(k.w.world.Create(GUID_SOLDIER, 1, 31, 31, CREATE_COUNTS_FOR_PLAYER));
+    const int32_t tooNear = KIMessageWorld::Id(k.w.world.Create(GUID_SOLDIER, 1, 14, 12, CREATE_COUNTS_FOR_PLAYER));
+    const int32_t near = KIMessageWorld::Id(k.w.world.Create(GUID_SOLDIER, 1, 22, 12, CREATE_COUNTS_FOR_PLAYER));
+    const int32_t far = KIMessageWorld::Id(k.w.world.Create(GUID_SOLDIER, 1, 28, 12, CREATE_COUNTS_FOR_PLAYER));
+    ASSERT_GT(archer, 0);
+    ASSERT_GT(tooNear, 0);
+    CHandleManager& hm = k.w.hm();
+    for (int32_t i = 0; i < 100 && hm.GetFog().GetFogCycleState() != FOG_CYCLE_FINISHED; ++i)
+        hm.UpdateFog();
+    ASSERT_EQ(hm.GetFogState(31, 31, 1) & FOG_VISIBLE, 0);
+    const int32_t missing = far + 77;
+    const std::vector<KIAnswerCase> cases = {
+        {"the nearest beyond the least range", 50202, {1, archer, GUID_SOLDIER}, near},
+        {"a sword reaches none beyond its own least range", 50202, {1, k.soldierA, GUID_WORKER}, 0},
+        {"nothing of the target in the square", 50202, {1, archer, GUID_HOUSE}, 0},
+        {"no object", 50202, {1, missing, GUID_SOLDIER}, 0},
+        {"no target", 50202, {1, archer, 77}, 0},
+        {"wrong slot count leaves slot 0", 50202, {1, archer}, 1},
+    };
+    for (const KIAnswerCase& c : cases)
+        EXPECT_EQ(k.Answer(c.id, c.slots), c.expected) << c.name;
+    hm.DeleteHandle(static_cast<HID>(near));
+    EXPECT_EQ(k.Answer(50202, {1, archer, GUID_SOLDIER}), far) << "the next one once the nearest is gone";
+    hm.DeleteHandle(static_cast<HID>(far));
+    EXPECT_EQ(k.Answer(50202, {1, archer, GUID_SOLDIER}), 0) << "one out of sight is not offered";
+    EXPECT_GT(unseen, 0);
 }
 
 TEST(KIMessages, AttackModeReachStageAndStaminaOfOneObject)

@@ -87,3 +87,58 @@ TEST(DemoLevelBuildingPlace, AHouseFitsNearItsPlayersKeepOnlyWhereTheGroundIsFre
     EXPECT_FALSE(engine.FindNearestReachable(bx2, bz2)) << "from inside the keep";
     EXPECT_EQ(engine.GetPathPlanner()->GetCellCost(rx, rz, 0), 0) << "a free cell";
 }
+
+TEST(DemoLevelBuildingPlace, ABuildingPositionSnapsItsTurnedCornerOntoACellOnce)
+{
+    GameFolder folder("demo_building_snap");
+    ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
+    HeadlessLevelGame game(kPlaceLevel);
+    CGameEngine& engine = game.engine;
+    ASSERT_FALSE(engine.HasLevelFailed());
+    CHandleManager& hm = *engine.GetHandleManager();
+    const float tileX = static_cast<float>(hm.GetTileSize(0)), tileZ = static_cast<float>(hm.GetTileSize(2));
+    const Vector3 asked(40.0f * tileX + 37.0f, 560.0f, 50.0f * tileZ + 53.0f);
+
+    Vector3 unchanged = asked;
+    EXPECT_FALSE(engine.SnapBuildingPosition(kPlaceSoldier, unchanged, 0.0f)) << "no building";
+    EXPECT_FALSE(engine.SnapBuildingPosition(4711, unchanged, 0.0f)) << "no type";
+    EXPECT_EQ(unchanged.x, asked.x);
+    EXPECT_EQ(unchanged.z, asked.z);
+
+    struct Case {
+        const char* name;
+        float angle;
+    };
+    const Case cases[] = {{"unturned", 0.0f}, {"a quarter turn", 1.5707964f}, {"half a turn", 3.1415927f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vector3 p = asked;
+        ASSERT_TRUE(engine.SnapBuildingPosition(kPlaceHouse, p, c.angle));
+        EXPECT_EQ(p.y, asked.y) << "the height stays";
+        // Backwards by less than a cell: only the corner's part of a cell goes.
+        EXPECT_LE(p.x, asked.x);
+        EXPECT_GT(p.x, asked.x - tileX);
+        EXPECT_LE(p.z, asked.z);
+        EXPECT_GT(p.z, asked.z - tileZ);
+        Vector3 again = p;
+        ASSERT_TRUE(engine.SnapBuildingPosition(kPlaceHouse, again, c.angle));
+        EXPECT_NEAR(again.x, p.x, 0.01f) << "a snapped position stays";
+        EXPECT_NEAR(again.z, p.z, 0.01f);
+    }
+    // The placement search snaps its cell the same way, unturned.
+    CHandle* keep = FirstOfType(hm, kPlaceWestmark, kPlaceKeep);
+    ASSERT_NE(keep, nullptr);
+    keep->SetMatchBits(MATCHCODE_FINISHED_BUILDING);
+    const int32_t kx = keep->GetRasterPos().x, kz = keep->GetRasterPos().y;
+    for (int32_t dx = -kPlaceSearchRadius; dx <= kPlaceSearchRadius; ++dx) {
+        int32_t x = kx + dx, z = kz + 6;
+        if (!engine.FindBuildingPlace(x, z, kPlaceHouse, kPlaceWestmark, -1, -1))
+            continue;
+        Vector3 p(static_cast<float>(kx + dx) * tileX, 0.0f, static_cast<float>(kz + 6) * tileZ);
+        ASSERT_TRUE(engine.SnapBuildingPosition(kPlaceHouse, p, 0.0f));
+        EXPECT_EQ(x, FixedToInt(FloatToFixed(p.x / tileX)));
+        EXPECT_EQ(z, FixedToInt(FloatToFixed(p.z / tileZ)));
+        return;
+    }
+    ADD_FAILURE() << "no free place beside the keep";
+}

@@ -1,16 +1,20 @@
 // Headless skirmishes of computer players: the tool's --ai and --seed options, the end line,
 // and the end the win and loss rules decide.
 #include "SimRun.h"
+#include "ai/KIControl.h"
+#include "ai/KIEngine.h"
 #include "ai/KIGameHandler.h"
 #include "core/ResourceArchive.h"
 #include "game/GameEngine.h"
 #include "game/Player.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleStatus.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -86,6 +90,32 @@ TEST(SkirmishRun, OptionsNameTheComputerPlayersAndTheSeed)
         EXPECT_EQ(ParseSimRunOptions(c.args, options, error), c.ok) << error;
         if (c.ok) {
             EXPECT_EQ(options.aiPlayers, c.players);
+        }
+    }
+    struct HandicapCase {
+        std::vector<std::string> tail;
+        bool ok;
+        std::vector<int32_t> handicaps;
+    };
+    const HandicapCase handicapCases[] = {
+        {{"--ai", "0,1", "--handicap", "5,0"}, true, {5, 0}},
+        {{"--handicap", "3", "--ai", "1"}, true, {3}},
+        {{"--ai", "0,1"}, true, {}},
+        {{"--ai", "0,1", "--handicap", "5"}, false, {}},
+        {{"--ai", "1", "--handicap", "6"}, false, {}},
+        {{"--ai", "1", "--handicap", "-1"}, false, {}},
+        {{"--handicap", "2"}, false, {}},
+        {{"--ai", "1", "--handicap"}, false, {}},
+    };
+    for (const HandicapCase& c : handicapCases) {
+        std::vector<std::string> args = {"--level", "riverford", "--steps", "10"};
+        args.insert(args.end(), c.tail.begin(), c.tail.end());
+        SimRunOptions parsed;
+        std::string error;
+        SCOPED_TRACE(::testing::PrintToString(args));
+        EXPECT_EQ(ParseSimRunOptions(args, parsed, error), c.ok) << error;
+        if (c.ok) {
+            EXPECT_EQ(parsed.handicaps, c.handicaps);
         }
     }
     SimRunOptions options;
@@ -197,13 +227,17 @@ TEST(SkirmishRun, TenSeedsOfTheDemoSkirmishReachADecidedEnd)
     ResourceArchive().Mount("kvt");
     // Played in this process, step by step: the tool's checksum lines (every object written out
     // once a game second) would cost most of the time; the end is the same, as seed 1 shows.
+    // Ninety game minutes: a computer player that reads its strength fights some games past the
+    // hour.
+    constexpr int32_t kSteps = 108000;
     std::string firstEnd;
     for (int seed = 1; seed <= 10; ++seed) {
         SCOPED_TRACE(seed);
         SimRunOptions options;
         std::string error;
         ASSERT_TRUE(ParseSimRunOptions(
-            {"--level", "riverford", "--ai", "0,1", "--seed", std::to_string(seed), "--steps", "72000"}, options, error))
+            {"--level", "riverford", "--ai", "0,1", "--seed", std::to_string(seed), "--steps", std::to_string(kSteps)},
+            options, error))
             << error;
         CSimRun run;
         ASSERT_TRUE(run.Start(options));
@@ -211,7 +245,7 @@ TEST(SkirmishRun, TenSeedsOfTheDemoSkirmishReachADecidedEnd)
             run.Step();
         const int32_t winner = run.GetWinner();
         EXPECT_TRUE(winner == 0 || winner == 1) << "no winner by step " << run.GetStep();
-        EXPECT_LE(run.GetStep(), 72000);
+        EXPECT_LE(run.GetStep(), kSteps);
         if (winner >= 0) {
             // The loser is marked as such, the winner as the winner.
             EXPECT_EQ(run.GetGame()->GetPlayer(1 - winner)->GetGameEndStatus(), GAMEEND_LOST);
@@ -220,7 +254,8 @@ TEST(SkirmishRun, TenSeedsOfTheDemoSkirmishReachADecidedEnd)
             firstEnd = "end step " + std::to_string(run.GetStep()) + " winner " + std::to_string(winner);
     }
     int status = -1;
-    const std::string out = RunSkirmishTool(folder, "--level riverford --ai 0,1 --seed 1 --steps 72000", &status);
+    const std::string out =
+        RunSkirmishTool(folder, "--level riverford --ai 0,1 --seed 1 --steps " + std::to_string(kSteps), &status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(LastLine(out), firstEnd);
 }
@@ -263,4 +298,127 @@ TEST(SkirmishRun, TheComputerPlayerSeesWhichUnitsAttackAndWhom)
     EXPECT_EQ(ask(20395, own[0]), theirs[0]);
     EXPECT_EQ(ask(20405, own[1]), 0) << "only the ordered one";
     EXPECT_EQ(ask(20395, own[1]), 0);
+}
+
+namespace {
+// What a computer player against a player who gives no orders did in the first steps of a game.
+struct PeaceRecord {
+    int32_t firstAttackStep = -1;
+    int32_t firstCrossingStep = -1;
+    int32_t theirsAtAttack = 0;
+    int32_t mostAcross = 0;
+    int32_t strength = -1;
+};
+
+PeaceRecord WatchComputerAgainstIdlePlayer(int32_t handicap, int32_t steps)
+{
+    constexpr int32_t kComputer = 1, kIdle = 0;
+    constexpr GUID kSoldier = 5101, kPikeman = 5104;
+    constexpr int32_t kKeyStrength = 5, kKeyAttacking = 21;
+    // West of the ford: the idle player's side of the river.
+    constexpr int32_t kRiverCell = 60;
+    SimRunOptions options;
+    std::string error;
+    PeaceRecord seen;
+    if (!ParseSimRunOptions({"--level", "riverford", "--ai", "1", "--handicap", std::to_string(handicap), "--seed", "1",
+                             "--steps", std::to_string(steps)},
+                            options, error))
+        return seen;
+    CSimRun run;
+    if (!run.Start(options))
+        return seen;
+    CGameEngine& game = *run.GetGame();
+    CHandleManager& hm = *game.GetHandleManager();
+    auto fighters = [&](int32_t player, bool westOnly) {
+        int32_t n = 0;
+        for (int32_t slot = 0; slot < hm.Registry().GetCapacity(player); ++slot)
+            if (const CHandle* h = hm.Registry().InSlot(player, slot)) {
+                const GUID g = h->GetTypeGUID();
+                if ((g == kSoldier || g == kPikeman) && (h->GetStatus() & STATUS_DIED) == 0 &&
+                    (!westOnly || h->GetRasterPos().x < kRiverCell))
+                    ++n;
+            }
+        return n;
+    };
+    while (run.GetStep() < steps && run.GetWinner() < 0) {
+        run.Step();
+        if (run.GetStep() % 20 != 0)
+            continue;
+        CKIEngine* ai = game.GetKIEngine()->GetEngine(kComputer);
+        const int32_t* attacking = ai ? ai->GetValues().Lookup(kKeyAttacking) : nullptr;
+        if (const int32_t* strength = ai ? ai->GetValues().Lookup(kKeyStrength) : nullptr)
+            seen.strength = *strength;
+        if (attacking && *attacking != 0 && seen.firstAttackStep < 0) {
+            seen.firstAttackStep = run.GetStep();
+            seen.theirsAtAttack = fighters(kIdle, false);
+        }
+        const int32_t across = fighters(kComputer, true);
+        if (across > 0 && seen.firstCrossingStep < 0)
+            seen.firstCrossingStep = run.GetStep();
+        seen.mostAcross = std::max(seen.mostAcross, across);
+    }
+    return seen;
+}
+} // namespace
+
+TEST(SkirmishRun, TheEasiestComputerPlayerGivesTenMinutesAndNeverSendsMoreThanTheEnemyHas)
+{
+    SkirmishFolder folder("skirmish_easiest");
+    ScopedWorkingFolder inFolder(folder.Absolute());
+    ResourceArchive().SetFolder(folder.Absolute().string());
+    ResourceArchive().Mount("kvt");
+    constexpr int32_t kTenMinutes = 10 * 60 * 20;
+    constexpr int32_t kTwentyMinutes = 2 * kTenMinutes;
+    // Handicap 5: strength 0, the easiest computer player.
+    const PeaceRecord easiest = WatchComputerAgainstIdlePlayer(5, kTwentyMinutes);
+    EXPECT_EQ(easiest.strength, 0);
+    ASSERT_GT(easiest.firstAttackStep, 0) << "no attack in twenty minutes";
+    EXPECT_GE(easiest.firstAttackStep, kTenMinutes);
+    EXPECT_GE(easiest.firstCrossingStep, kTenMinutes) << "not even a scout crosses the river before";
+    EXPECT_EQ(easiest.theirsAtAttack, 10) << "the idle player keeps the level's ten soldiers";
+    EXPECT_GT(easiest.mostAcross, 0);
+    EXPECT_LE(easiest.mostAcross, easiest.theirsAtAttack) << "never more soldiers than the enemy has";
+    // No handicap: the full strength attacks within the first minutes with what it has.
+    const PeaceRecord hardest = WatchComputerAgainstIdlePlayer(0, kTenMinutes);
+    EXPECT_EQ(hardest.strength, 5);
+    ASSERT_GT(hardest.firstAttackStep, 0);
+    EXPECT_LT(hardest.firstAttackStep, kTenMinutes / 2);
+    EXPECT_GT(hardest.mostAcross, hardest.theirsAtAttack);
+}
+
+
+TEST(SkirmishRun, OverTwentySeedsEachComputerPlayerWinsBetweenThirtyAndSeventyPercent)
+{
+    SkirmishFolder folder("skirmish_fair");
+    constexpr int kSeeds = 20;
+    // Every game of these seeds ends within ninety game minutes; a longer bound leaves room.
+    constexpr int kSteps = 120000;
+    // The tool as the determinism check runs it, two games at a time.
+    const std::string tool = std::string(KORVANTH_BINARY_DIR) + "/tools/simrun/korvanth-simrun";
+    const std::string command = "cd '" + folder.Absolute().string() + "' && seq 1 " + std::to_string(kSeeds) +
+                                " | xargs -P2 -I{} sh -c \"echo {} \\$('" + tool +
+                                "' --level riverford --ai 0,1 --seed {} --steps " + std::to_string(kSteps) +
+                                " 2>/dev/null | tail -n 1)\"";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    ASSERT_EQ(pclose(pipe), 0);
+    std::istringstream lines(out);
+    int wins[2] = {0, 0}, games = 0;
+    for (std::string line; std::getline(lines, line);) {
+        int seed = 0, step = 0;
+        char winner[8] = {};
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d end step %d winner %7s", &seed, &step, winner), 3) << line;
+        ++games;
+        if (std::string(winner) == "0" || std::string(winner) == "1")
+            ++wins[winner[0] - '0'];
+    }
+    ASSERT_EQ(games, kSeeds) << out;
+    for (int side = 0; side < 2; ++side) {
+        EXPECT_GE(wins[side] * 10, kSeeds * 3) << "player " << side << " won " << wins[side] << " of " << kSeeds << ":\n" << out;
+        EXPECT_LE(wins[side] * 10, kSeeds * 7) << "player " << side << " won " << wins[side] << " of " << kSeeds << ":\n" << out;
+    }
 }

@@ -79,22 +79,32 @@ private:
 } // namespace
 
 namespace {
-// "0,1": players 0..7, each once.
-bool ParseSimRunPlayers(const std::string& text, std::vector<int32_t>& players)
+constexpr int32_t kHandicapMax = 5;
+
+// "0,1": numbers lo..hi, at least one.
+bool ParseNumberList(const std::string& text, long long lo, long long hi, std::vector<int32_t>& numbers)
 {
-    players.clear();
+    numbers.clear();
     size_t start = 0;
     while (start <= text.size()) {
         const size_t comma = std::min(text.find(',', start), text.size());
-        long long player = 0;
-        if (!ParseNumber(text.substr(start, comma - start), 0, MAX_PLAYERS - 1, player))
+        long long number = 0;
+        if (!ParseNumber(text.substr(start, comma - start), lo, hi, number))
             return false;
-        if (std::find(players.begin(), players.end(), static_cast<int32_t>(player)) != players.end())
-            return false;
-        players.push_back(static_cast<int32_t>(player));
+        numbers.push_back(static_cast<int32_t>(number));
         start = comma + 1;
     }
-    return !players.empty();
+    return !numbers.empty();
+}
+
+// Players 0..7, each once.
+bool ParseSimRunPlayers(const std::string& text, std::vector<int32_t>& players)
+{
+    if (!ParseNumberList(text, 0, MAX_PLAYERS - 1, players))
+        return false;
+    std::vector<int32_t> sorted = players;
+    std::sort(sorted.begin(), sorted.end());
+    return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
 }
 } // namespace
 
@@ -161,6 +171,12 @@ bool ParseSimRunOptions(const std::vector<std::string>& args, SimRunOptions& opt
                 return false;
             }
             ++i;
+        } else if (a == "--handicap") {
+            if (!need(1) || !ParseNumberList(args[i + 1], 0, kHandicapMax, options.handicaps)) {
+                error = error.empty() ? "--handicap needs a comma list of handicaps 0..5" : error;
+                return false;
+            }
+            ++i;
         } else if (a == "--seed") {
             if (!need(1) || !ParseNumber(args[i + 1], 0, 0xFFFFFFFFll, number)) {
                 error = error.empty() ? "--seed needs a number" : error;
@@ -180,6 +196,10 @@ bool ParseSimRunOptions(const std::vector<std::string>& args, SimRunOptions& opt
     }
     if (options.level.empty() && options.load.empty()) {
         error = "--level or --load is missing";
+        return false;
+    }
+    if (!options.handicaps.empty() && options.handicaps.size() != options.aiPlayers.size()) {
+        error = "--handicap needs one handicap for each --ai player";
         return false;
     }
     if (options.randomCommands && !options.record.empty()) {
@@ -258,7 +278,8 @@ bool CSimRun::Start(const SimRunOptions& options)
             // A skirmish of computer players: the named players are run by the AI, the rules of
             // the skirmish game type decide the end.
             m_Game->SetGameType(GAMETYPE_SKIRMISH);
-            for (int32_t index : options.aiPlayers) {
+            for (size_t i = 0; i < options.aiPlayers.size(); ++i) {
+                const int32_t index = options.aiPlayers[i];
                 CPlayer* player = m_Game->GetPlayer(index);
                 if (!player || !player->IsPlayerActive()) {
                     Logger().Warning("simrun: Spieler %d spielt in diesem Level nicht mit.\n", index);
@@ -266,6 +287,8 @@ bool CSimRun::Start(const SimRunOptions& options)
                 }
                 player->SetType(PLAYER_TYPE_COMPUTER);
                 player->SetGameEndStatus(GAMEEND_PLAYING);
+                if (!options.handicaps.empty())
+                    player->SetHandicap(options.handicaps[i]);
             }
         }
         if (options.haveGameSeed) {

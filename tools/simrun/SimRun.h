@@ -35,6 +35,8 @@ struct SimRunOptions {
     int32_t compareLoad = -1;
     // --ai: the players the computer runs (a skirmish: the win and loss rules decide its end).
     std::vector<int32_t> aiPlayers;
+    // --handicap: the handicap 0..5 of each of those players, in their order (none: 0 each).
+    std::vector<int32_t> handicaps;
     // --seed: where the game's and the AI's chance start.
     bool haveGameSeed = false;
     uint32_t gameSeed = 0;
@@ -42,7 +44,7 @@ struct SimRunOptions {
 
 // "--level <name>", "--record <file>", "--steps <n>", "--save-at <step> <file>",
 // "--load <savegame>", "--random-commands <seed> <file>", "--compare-load <step>", "--ai <players>" (a comma list of
-// 0..7), "--seed <n>"; false with a message for an unknown option, a missing value or a number that is not one.
+// 0..7), "--handicap <list>" (0..5 for each --ai player), "--seed <n>"; false with a message for an unknown option, a missing value or a number that is not one.
 bool ParseSimRunOptions(const std::vector<std::string>& args, SimRunOptions& options, std::string& error);
 // A name ending in ".lvl" is a level file; any other names "data/levels/multiplayer/<name>.lvl".
 std::string SimRunLevelFile(const std::string& name);
