@@ -687,6 +687,16 @@ void CMainControl::HandleGameMessage(const int32_t* block)
                                                              m_GameEngine->GetAktPlayerIndex(), true, true);
 }
 
+void CMainControl::HandleTurnCommand(const int32_t* block, int32_t netComId)
+{
+    // A network turn's command runs for the player of the machine that gave it.
+    if (IsPlayerCommandId(block[0]) && m_GameEngine && m_GameEngine->GetHandleManager())
+        m_GameEngine->GetHandleManager()->ExecuteCommandFrom(
+            CMessageBlock::FromWords(block), m_GameEngine->GetPlayerIndexByNetId(netComId), true, true);
+    else
+        HandleGameMessage(block);
+}
+
 void CMainControl::ShowPicture(const std::string& file, bool fadeOut, int durationMs)
 {
     if (file != m_PictureFile || !m_pPictureTexture) {

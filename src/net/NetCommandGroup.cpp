@@ -28,8 +28,12 @@ std::string CNetCommandGroup::Execute(int32_t commandId)
     int32_t value = 0;
     GetIntParam(0, value);
     switch (commandId) {
-    case kConnect:
+    case kConnect: {
+        std::string host;
+        if (GetStringParam(0, host))
+            m_Engine->SetHostName(host);
         return m_Engine->ConnectDirect() ? std::string() : "error! connect";
+    }
     case kHost:
         return m_Engine->InitHost(value) ? std::string() : "error! inithost";
     case kSetDeadTime:

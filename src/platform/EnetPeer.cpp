@@ -126,6 +126,15 @@ public:
     bool Connect(const NetAddress& address, const NetGuid& application, const NetGuid& instance) override;
     bool Send(NetPlayerId to, const void* data, size_t bytes, bool guaranteed) override;
     bool Poll(NetEvent& event) override;
+    void Disconnect(NetPlayerId player) override
+    {
+        if (!m_IsHost || !m_Host)
+            return;
+        Command c;
+        c.kind = Command::DISCONNECT;
+        c.to = player;
+        PostCommand(std::move(c));
+    }
     void Close() override;
     NetPlayerId GetLocalId() const override { return m_LocalId; }
     NetPlayerId GetHostId() const override { return m_HostId; }
@@ -155,7 +164,7 @@ private:
         std::vector<std::pair<std::vector<uint8_t>, bool>> waiting;
     };
     struct Command {
-        enum Kind { HOST, CONNECT, ENUMERATE, STOP_ENUMERATION, SEND } kind = SEND;
+        enum Kind { HOST, CONNECT, ENUMERATE, STOP_ENUMERATION, SEND, DISCONNECT } kind = SEND;
         NetPlayerId to = 0;
         std::vector<uint8_t> bytes;
         bool guaranteed = false;
@@ -285,6 +294,13 @@ bool CEnetPeer::Host(const NetSessionDesc& desc, std::string& error)
 bool CEnetPeer::StartEnumeration(const NetGuid& application, const std::vector<NetAddress>& targets, bool broadcast,
                                  uint16_t broadcastPort, int32_t tries, int32_t intervalMs)
 {
+    for (const NetAddress& t : targets) {
+        ENetAddress parsed{};
+        if (!ParseAddress(t, parsed)) {
+            Logger().Error("CNetPeer::StartEnumeration - %s ist keine Adresse\n", t.host.c_str());
+            return false;
+        }
+    }
     std::string error;
     if (!Open(error)) {
         Logger().Error("CNetPeer::StartEnumeration - %s\n", error.c_str());
@@ -498,6 +514,10 @@ void CEnetPeer::RunCommands()
             break;
         case Command::SEND:
             SendWire(c.to, std::move(c.bytes), c.guaranteed);
+            break;
+        case Command::DISCONNECT:
+            if (m_IsHost)
+                RemovePlayer(c.to);
             break;
         }
     }

@@ -99,6 +99,8 @@ public:
     virtual bool Connect(const NetAddress& address, const NetGuid& application, const NetGuid& instance) = 0;
     // False for an empty message, an unknown player or the own id.
     virtual bool Send(NetPlayerId to, const void* data, size_t bytes, bool guaranteed) = 0;
+    // Host only: ends the link of a player, who is then reported as left everywhere.
+    virtual void Disconnect(NetPlayerId player) = 0;
     // The next event, false when none is waiting.
     virtual bool Poll(NetEvent& event) = 0;
     // Leaves the session (the others see this peer leave) and frees the port.

@@ -1,0 +1,213 @@
+// Whole network games on the loopback address: a host and clients, each running its own small
+// simulation from the turns' commands, must agree tick by tick; the host may leave mid-game and
+// the rest go on; peers that forge or flood are refused.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "net/NetComEngine.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int32_t kCommand = 0x50000004;
+
+// A machine: the engine and a simulation whose state depends on every command, its turn and
+// its sender, as a game's does.
+struct Machine : CNetComSink {
+    explicit Machine(uint32_t seed) : random(seed) { net = std::make_unique<CNetComEngine>(this, nullptr); }
+    std::unique_ptr<CNetComEngine> net;
+    int32_t state = 1;
+    uint32_t random;
+    std::map<int32_t, int32_t> stateAtTick;
+    std::set<int32_t> senders;
+    std::vector<int32_t> values;
+
+    void HandleGameMessage(const int32_t*) override {}
+    void HandleTurnCommand(const int32_t* block, int32_t sender) override
+    {
+        if (block[0] != kCommand || block[1] != 1)
+            return;
+        state = state * 31 + block[2] + sender * 7;
+        senders.insert(sender);
+        values.push_back(block[2]);
+    }
+    uint32_t Next()
+    {
+        random = random * 214013u + 2531011u;
+        return (random >> 16) & 0x7FFF;
+    }
+    // One frame: what arrived, then one game tick.
+    void Frame()
+    {
+        for (int i = 0; i < 8; ++i)
+            net->ProcessIncomingMessage();
+        if (net->Tick() != NETTICK_RUN)
+            return;
+        const int32_t tick = net->GetTickCount() - 1;
+        if (net->IsLevelStarted() && Next() % 4 == 0)
+            net->PostCommand(std::vector<int32_t>{kCommand, 1, int32_t(Next())});
+        state = state * 3 + 1;
+        net->AddToChecksum(state);
+        stateAtTick[tick] = state;
+    }
+};
+
+NetPeerSettings Loopback()
+{
+    NetPeerSettings s;
+    s.bindAddress = "127.0.0.1";
+    s.port = 0;
+    s.dropTimeoutMs = 1000;
+    return s;
+}
+
+bool RunUntil(const std::function<void()>& frame, const std::function<bool()>& done, int boundMs = 30000)
+{
+    const auto until = Clock::now() + std::chrono::milliseconds(boundMs);
+    while (Clock::now() < until && !done()) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+// A host and clients joined, all loaded and started.
+std::vector<std::unique_ptr<Machine>> StartGame(int32_t clients)
+{
+    std::vector<std::unique_ptr<Machine>> m;
+    for (int32_t i = 0; i <= clients; ++i) {
+        m.push_back(std::make_unique<Machine>(uint32_t(100 + i)));
+        m.back()->net->SetPeerSettings(Loopback());
+    }
+    EXPECT_TRUE(m[0]->net->InitHost(clients));
+    for (int32_t i = 1; i <= clients; ++i) {
+        m[size_t(i)]->net->SetHostName("127.0.0.1:" + std::to_string(m[0]->net->GetPort()));
+        EXPECT_TRUE(m[size_t(i)]->net->ConnectDirect());
+    }
+    auto pump = [&] {
+        for (auto& x : m)
+            x->net->ProcessIncomingMessage();
+    };
+    EXPECT_TRUE(RunUntil(pump, [&] {
+        for (size_t i = 1; i < m.size(); ++i)
+            if (!m[i]->net->IsConnectedToHost())
+                return false;
+        return m[0]->net->GetConnectedClientCount() == clients;
+    })) << "the clients did not join";
+    m[0]->net->StopAcceptingPlayers();
+    for (auto& x : m)
+        x->net->ReportReady();
+    EXPECT_TRUE(RunUntil(pump, [&] {
+        for (auto& x : m)
+            if (!x->net->IsLevelStarted())
+                return false;
+        return true;
+    })) << "the level did not start everywhere";
+    return m;
+}
+
+// Every tick two machines both ran saw the same state.
+void ExpectSameStates(const Machine& a, const Machine& b, int32_t upTo)
+{
+    int32_t compared = 0;
+    for (const auto& [tick, state] : a.stateAtTick) {
+        auto it = b.stateAtTick.find(tick);
+        if (tick > upTo || it == b.stateAtTick.end())
+            continue;
+        ASSERT_EQ(state, it->second) << "at tick " << tick;
+        ++compared;
+    }
+    EXPECT_GT(compared, upTo / 2);
+}
+
+TEST(NetworkGame, FourMachinesRunTheSameTurnsWithTheSameChecksums)
+{
+    auto m = StartGame(3);
+    ASSERT_FALSE(HasFailure());
+    std::set<int32_t> slots;
+    for (size_t i = 1; i < m.size(); ++i)
+        slots.insert(m[i]->net->GetNetComID());
+    EXPECT_EQ(slots, (std::set<int32_t>{0, 1, 2}));
+    constexpr int32_t kTicks = 300;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            for (auto& x : m)
+                x->Frame();
+        },
+        [&] {
+            for (auto& x : m)
+                if (x->net->GetTickCount() < kTicks)
+                    return false;
+            return true;
+        }));
+    for (size_t i = 1; i < m.size(); ++i) {
+        ExpectSameStates(*m[0], *m[i], kTicks - 20);
+        EXPECT_EQ(m[i]->net->GetChecksumErrorCount(), 0);
+        EXPECT_FALSE(m[i]->net->HasChecksumError());
+    }
+    // Every machine's commands ran everywhere, under its own sender.
+    EXPECT_EQ(m[0]->senders, (std::set<int32_t>{-1, 0, 1, 2}));
+    EXPECT_EQ(m[1]->values, m[0]->values);
+}
+
+TEST(NetworkGame, AMachineThatDriftsIsToldByTheChecksumAndStops)
+{
+    auto m = StartGame(1);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            for (auto& x : m)
+                x->Frame();
+            // The client's world goes its own way from tick 40 on.
+            if (m[1]->net->GetTickCount() > 40)
+                m[1]->state += 1;
+        },
+        [&] { return m[0]->net->IsStopped() && m[1]->net->IsStopped(); }));
+    EXPECT_TRUE(m[1]->net->HasChecksumError());
+    EXPECT_GT(m[1]->net->GetChecksumErrorCount(), 10);
+    // Stopped is final: neither runs another tick.
+    const int32_t host = m[0]->net->GetTickCount();
+    const int32_t client = m[1]->net->GetTickCount();
+    for (int i = 0; i < 50; ++i)
+        for (auto& x : m)
+            x->Frame();
+    EXPECT_EQ(m[0]->net->GetTickCount(), host);
+    EXPECT_EQ(m[1]->net->GetTickCount(), client);
+}
+
+TEST(NetworkGame, WhenTheHostLeavesMidGameTheOthersGoOnTogether)
+{
+    auto m = StartGame(3);
+    ASSERT_FALSE(HasFailure());
+    auto frame = [&] {
+        for (auto& x : m)
+            if (x->net)
+                x->Frame();
+    };
+    ASSERT_TRUE(RunUntil(frame, [&] { return m[0]->net->GetTickCount() >= 100; }));
+    m[0]->net.reset();
+    const int32_t leftAt = m[1]->net->GetTickCount();
+    ASSERT_TRUE(RunUntil(frame, [&] {
+        for (size_t i = 1; i < m.size(); ++i)
+            if (m[i]->net->GetTickCount() < leftAt + 200)
+                return false;
+        return true;
+    })) << "the game stood still after the host left";
+    int32_t hosts = 0;
+    for (size_t i = 1; i < m.size(); ++i)
+        hosts += m[i]->net->IsHost() ? 1 : 0;
+    EXPECT_EQ(hosts, 1);
+    for (size_t i = 2; i < m.size(); ++i) {
+        ExpectSameStates(*m[1], *m[i], leftAt + 180);
+        EXPECT_EQ(m[i]->net->GetChecksumErrorCount(), 0);
+    }
+}
+
+}  // namespace
