@@ -3,6 +3,7 @@
 // the rest go on; peers that forge or flood are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -207,6 +208,68 @@ TEST(NetworkGame, WhenTheHostLeavesMidGameTheOthersGoOnTogether)
     for (size_t i = 2; i < m.size(); ++i) {
         ExpectSameStates(*m[1], *m[i], leftAt + 180);
         EXPECT_EQ(m[i]->net->GetChecksumErrorCount(), 0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A peer that joins a host's session by hand and sends what no machine of the game would.
+struct Intruder {
+    std::unique_ptr<CNetPeer> peer = CNetPeer::Create(Loopback());
+    void Send(NetPlayerId to, const std::vector<int32_t>& words, size_t bytes)
+    {
+        std::vector<uint8_t> data;
+        for (int32_t w : words)
+            for (int b = 0; b < 4; ++b)
+                data.push_back(uint8_t(uint32_t(w) >> (8 * b)));
+        data.resize(bytes);
+        ASSERT_TRUE(peer->Send(to, data.data(), data.size(), true));
+    }
+};
+
+TEST(NetworkGame, PeersThatForgeOrFloodAreDroppedAndNothingOfTheirsRuns)
+{
+    struct Row {
+        const char* name;
+        std::vector<int32_t> block;
+        size_t bytes;  // 0: the whole block
+        int repeat;
+    } rows[] = {
+        {"a game command outside a turn", {kCommand, 1, 77}, 0, 16},
+        {"a turn for a slot it does not hold", {NETMSG_CLIENT_SYNC, 5, 1, 0, 0, 1, 0}, 0, 16},
+        {"a notice only the host makes", {NETMSG_PLAYER_JOINED, 1, 99}, 0, 16},
+        {"a block longer than its count", {kCommand, 0, 77, 77}, 0, 16},
+        {"bytes that are no words", {kCommand, 1, 77}, 9, 16},
+        {"a flood", {0x20000001, 0}, 0, 5000},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Machine host(1);
+        host.net->SetPeerSettings(Loopback());
+        ASSERT_TRUE(host.net->InitHost(2));
+        Intruder intruder;
+        ASSERT_TRUE(intruder.peer->StartEnumeration(kKorvanthApplication, {{"127.0.0.1", host.net->GetPort()}}, false,
+                                                    0, 0, 50));
+        NetSessionDesc session;
+        auto until = Clock::now() + std::chrono::seconds(20);
+        for (NetEvent e; Clock::now() < until && session.maxPlayers == 0;) {
+            host.net->ProcessIncomingMessage();
+            while (intruder.peer->Poll(e))
+                if (e.kind == NetEventKind::SessionFound)
+                    session = e.session;
+        }
+        ASSERT_TRUE(intruder.peer->Connect(session.host, kKorvanthApplication, session.instance));
+        ASSERT_TRUE(RunUntil([&] { host.Frame(); }, [&] { return host.net->GetConnectedClientCount() == 1; }));
+        const NetPlayerId hostId = intruder.peer->GetHostId();
+        for (int i = 0; i < r.repeat; ++i)
+            intruder.Send(hostId, r.block, r.bytes ? r.bytes : r.block.size() * 4);
+        EXPECT_TRUE(RunUntil([&] { host.Frame(); }, [&] { return host.net->GetConnectedClientCount() == 0; }));
+        for (int i = 0; i < 20; ++i)
+            host.Frame();
+        EXPECT_EQ(std::count(host.values.begin(), host.values.end(), 77), 0);
+        EXPECT_EQ(host.senders.count(0), 0u);
     }
 }
 
