@@ -117,12 +117,7 @@ void CNetComEngine::TakePeerEvents()
             in.block = MakeMessage(NETMSG_NO_HOST);
             break;
         case NetEventKind::SessionFound:
-            if (m_IsHost || m_ConnectedToHost || e.session.instance == NetGuid{})
-                continue;
-            // A direct connect joins the first session the named host answers with.
-            m_Peer->StopEnumeration();
-            if (!m_Peer->Connect(e.session.host, kKorvanthApplication, e.session.instance))
-                Logger().Error("CNetComInterface::Connect - failed %s\n", "connect");
+            OnSessionFound(e.session);
             continue;
         case NetEventKind::Connected:
             continue;
@@ -130,6 +125,29 @@ void CNetComEngine::TakePeerEvents()
         std::lock_guard<std::mutex> guard(m_QueueLock);
         m_IncomingQueue.push_back(std::move(in));
     }
+}
+
+// A direct connect joins the first session of the named host that this build can play.
+void CNetComEngine::OnSessionFound(const NetSessionDesc& session)
+{
+    if (m_IsHost || m_ConnectedToHost || !m_Peer)
+        return;
+    GameDescriptor descriptor;
+    if (!ReadGameDescriptor(session.data.data(), session.data.size(), descriptor)) {
+        Logger().Warning("CNetComEngine::OnOpenGameFound - Spielbeschreibung unlesbar\n");
+        return;
+    }
+    if (session.maxPlayers - session.currentPlayers < 1)
+        return;
+    if (descriptor.buildNumber != GAME_BUILD_NUMBER) {
+        Logger().Info("Host hat andere Buildnummer %d\n", descriptor.buildNumber);
+        return;
+    }
+    // TODO(net): the level must be present here; the open-game list of the lobby pages.
+    m_Descriptor = descriptor;
+    m_Peer->StopEnumeration();
+    if (!m_Peer->Connect(session.host, kKorvanthApplication, session.instance))
+        Logger().Error("CNetComInterface::Connect - failed %s\n", "connect");
 }
 
 void CNetComEngine::ProcessIncomingMessage()

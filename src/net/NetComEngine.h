@@ -17,7 +17,8 @@
 // Threads: the peer's network thread only fills the peer's own queue; everything here runs on
 // the main thread (ProcessIncomingMessage from the frame, Tick from the game tick).
 //
-// TODO(net): lobby records, the game descriptor exchange, open-game lists and the checksum dump.
+// TODO(net): lobby records, the descriptor broadcast to joined clients, open-game lists and the
+// checksum dump.
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -28,6 +29,7 @@
 
 #include "core/MessageBlock.h"
 #include "game/GameServices.h"
+#include "net/GameDescriptor.h"
 #include "net/NetComSink.h"
 #include "platform/NetPeer.h"
 
@@ -108,6 +110,9 @@ public:
     // Every machine has loaded and the level runs; this machine plays the player of its netcom id.
     bool IsLevelStarted() const { return m_LevelStarted; }
     void SetSessionOpen(bool open);
+    // The game a host publishes, or the one a client joined.
+    void SetGameDescriptor(const GameDescriptor& descriptor) { m_Descriptor = descriptor; }
+    const GameDescriptor& GetGameDescriptor() const { return m_Descriptor; }
     uint16_t GetPort() const { return m_Peer ? m_Peer->GetPort() : 0; }
 
     // ---- turns (NetComTurns.cpp) ----
@@ -168,6 +173,7 @@ private:
     void Route(const Incoming& in);
     void TakePeerEvents();
     void RouteSession(const Incoming& in);
+    void OnSessionFound(const NetSessionDesc& session);
     bool FromHost(const Incoming& in) const;
     int32_t SlotOfPeer(int32_t dpnid) const;
     void RejectFrom(int32_t from, const char* why);
@@ -193,6 +199,7 @@ private:
     NetPeerSettings m_PeerSettings{"127.0.0.1", NET_GAME_PORT};
     std::unique_ptr<CNetPeer> m_Peer;
     NetAddress m_HostAddress;
+    GameDescriptor m_Descriptor;
 
     bool m_SessionOpen = false;
     bool m_ChecksumError = false;

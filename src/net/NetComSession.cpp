@@ -62,6 +62,7 @@ bool CNetComEngine::InitHost(int32_t clients)
     desc.instance = NewInstance();
     desc.name = u"Korvanth";
     desc.maxPlayers = clients + 1;
+    desc.data = WriteGameDescriptor(m_Descriptor);
     std::string error;
     if (!m_Peer->Host(desc, error)) {
         Logger().Error("CNetComInterface::InitHost - Host ging schief %s\n", error.c_str());
