@@ -194,6 +194,7 @@ private:
     void AddPlayer(NetPlayerId id, const Player& player);
     void RemovePlayer(NetPlayerId id);
     void BindLink(ENetPeer* peer, NetPlayerId id);
+    void LinkTo(NetPlayerId id, Player& player);
     void SendWire(NetPlayerId to, std::vector<uint8_t> packet, bool guaranteed);
     static void SendPacket(ENetPeer* peer, const std::vector<uint8_t>& packet, bool guaranteed);
     void ExpireIncoming(uint32_t now);
@@ -717,19 +718,9 @@ void CEnetPeer::HandleWelcome(ENetPeer* peer, CBinaryReader& r)
         AddPlayer(id, p);
     }
     BindLink(peer, host);
-    for (auto& [id, p] : m_Players) {
-        if (id == own || id == host)
-            continue;
-        ENetAddress a{};
-        a.host = p.host;
-        a.port = p.port;
-        ENetPeer* link = enet_host_connect(m_Host, &a, CHANNEL_COUNT, 0);
-        if (!link)
-            continue;
-        enet_peer_timeout(link, 0, uint32_t(m_Settings.dropTimeoutMs), uint32_t(m_Settings.dropTimeoutMs));
-        m_Links[link] = Link{LinkRole::ToPlayer, id, 0, false, false, enet_time_get()};
-        p.link = link;
-    }
+    for (auto& [id, p] : m_Players)
+        if (id != own && id != host)
+            LinkTo(id, p);
 }
 
 void CEnetPeer::FailJoin(ENetPeer* peer)
@@ -854,12 +845,39 @@ void CEnetPeer::HandleLinkLost(ENetPeer* peer)
         PushEvent(NetEventKind::ConnectFailed, 0);
         return;
     }
-    if (!link.identified)
+    auto player = link.id ? m_Players.find(link.id) : m_Players.end();
+    if (player == m_Players.end())
         return;
-    auto player = m_Players.find(link.id);
-    if (player != m_Players.end() && player->second.link == peer)
-        player->second.link = nullptr;
+    if (player->second.link != peer)
+        return;
+    player->second.link = nullptr;
+    if (!link.identified) {
+        // A link to a player that could not be made yet: try again while the player is there.
+        if (link.role == LinkRole::ToPlayer && link.id != m_HostId)
+            LinkTo(link.id, player->second);
+        return;
+    }
+    // Only the host says who has left: a lost link between two other players is made again
+    // by the one that made it first, and what is sent meanwhile waits for it.
+    if (!m_IsHost && link.id != m_HostId) {
+        if (link.role == LinkRole::ToPlayer)
+            LinkTo(link.id, player->second);
+        return;
+    }
     RemovePlayer(link.id);
+}
+
+void CEnetPeer::LinkTo(NetPlayerId id, Player& player)
+{
+    ENetAddress a{};
+    a.host = player.host;
+    a.port = player.port;
+    ENetPeer* link = enet_host_connect(m_Host, &a, CHANNEL_COUNT, 0);
+    if (!link)
+        return;
+    enet_peer_timeout(link, 0, uint32_t(m_Settings.dropTimeoutMs), uint32_t(m_Settings.dropTimeoutMs));
+    m_Links[link] = Link{LinkRole::ToPlayer, id, 0, false, false, enet_time_get()};
+    player.link = link;
 }
 
 void CEnetPeer::ExpireIncoming(uint32_t now)
