@@ -689,12 +689,21 @@ void CMainControl::HandleGameMessage(const int32_t* block)
 
 void CMainControl::HandleTurnCommand(const int32_t* block, int32_t netComId)
 {
-    // A network turn's command runs for the player of the machine that gave it.
-    if (IsPlayerCommandId(block[0]) && m_GameEngine && m_GameEngine->GetHandleManager())
-        m_GameEngine->GetHandleManager()->ExecuteCommandFrom(
-            CMessageBlock::FromWords(block), m_GameEngine->GetPlayerIndexByNetId(netComId), true, true);
-    else
+    // A network turn's command runs for the player of the machine that gave it; a machine
+    // without a player gives none (it must never run as the game's own).
+    if (!IsPlayerCommandId(block[0])) {
         HandleGameMessage(block);
+        return;
+    }
+    if (!m_GameEngine || !m_GameEngine->GetHandleManager())
+        return;
+    const int32_t player = m_GameEngine->GetPlayerIndexByNetId(netComId);
+    if (player < 0) {
+        Logger().Warning("CMainControl::HandleTurnCommand - Befehl %X von NetComID %d ohne Spieler verworfen\n",
+                         unsigned(block[0]), netComId);
+        return;
+    }
+    m_GameEngine->GetHandleManager()->ExecuteCommandFrom(CMessageBlock::FromWords(block), player, true, true);
 }
 
 void CMainControl::ShowPicture(const std::string& file, bool fadeOut, int durationMs)
