@@ -1,5 +1,6 @@
 #include "net/NetComEngine.h"
 
+#include "core/Clock.h"
 #include "core/Logger.h"
 #include "core/MessageBlock.h"
 #include "input/CommandGroup.h"
@@ -127,27 +128,22 @@ void CNetComEngine::TakePeerEvents()
     }
 }
 
-// A direct connect joins the first session of the named host that this build can play.
+// Every answer of an enumeration becomes an open game; the descriptor is read field by field.
 void CNetComEngine::OnSessionFound(const NetSessionDesc& session)
 {
-    if (m_IsHost || m_ConnectedToHost || !m_Peer)
-        return;
-    GameDescriptor descriptor;
-    if (!ReadGameDescriptor(session.data.data(), session.data.size(), descriptor)) {
+    OpenGameRecord record;
+    if (!ReadGameDescriptor(session.data.data(), session.data.size(), record.descriptor)) {
         Logger().Warning("CNetComEngine::OnOpenGameFound - Spielbeschreibung unlesbar\n");
         return;
     }
-    if (session.maxPlayers - session.currentPlayers < 1)
-        return;
-    if (descriptor.buildNumber != GAME_BUILD_NUMBER) {
-        Logger().Info("Host hat andere Buildnummer %d\n", descriptor.buildNumber);
-        return;
-    }
-    // TODO(net): the level must be present here; the open-game list of the lobby pages.
-    m_Descriptor = descriptor;
-    m_Peer->StopEnumeration();
-    if (!m_Peer->Connect(session.host, kKorvanthApplication, session.instance))
-        Logger().Error("CNetComInterface::Connect - failed %s\n", "connect");
+    Logger().Info("CNetComInterface::DispatchDirectPlayMsg - session: %s\n",
+                  std::string(session.name.begin(), session.name.end()).c_str());
+    record.sessionName = session.name.substr(0, 39);
+    record.instance = session.instance;
+    record.host = session.host;
+    record.maxPlayers = session.maxPlayers;
+    record.freeSlots = session.maxPlayers - session.currentPlayers;
+    OnOpenGameFound(record);
 }
 
 void CNetComEngine::ProcessIncomingMessage()

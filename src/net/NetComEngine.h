@@ -35,6 +35,17 @@
 
 class CCommandGroup;
 
+// One open game found on the network.
+struct OpenGameRecord {
+    std::u16string sessionName;
+    NetGuid instance{};
+    NetAddress host;
+    int32_t maxPlayers = 0;
+    int32_t freeSlots = 0;
+    uint32_t expiry = 0;  // system tick count; the entry goes when no answer renews it by then
+    GameDescriptor descriptor;
+};
+
 // The top four bits of a message id route it.
 enum MessageIdClass : int32_t {
     MSGCLASS_SESSION = 0x1,
@@ -110,9 +121,25 @@ public:
     // Every machine has loaded and the level runs; this machine plays the player of its netcom id.
     bool IsLevelStarted() const { return m_LevelStarted; }
     void SetSessionOpen(bool open);
+    // Open games: asked for at the addresses of the list and, when the peers are bound beyond the
+    // loopback address, by a broadcast on the local network.
+    void SetEnumTargets(const std::vector<NetAddress>& targets) { m_EnumTargets = targets; }
+    bool StartEnumOpenGames();
+    void StopEnumOpenGames();
+    void OnOpenGameFound(const OpenGameRecord& record);
+    // Drops entries not renewed in time and lists the rest, in the order they were found; the
+    // pointers stay valid until the list changes.
+    void GetOpenGames(std::vector<const OpenGameRecord*>& games);
+    bool SelectOpenGame(int32_t index);
+    const OpenGameRecord& GetSelectedGame() const { return m_SelectedGame; }
+    bool ConnectToSelectedGame();
+    // 0 none; 1 the host starts once every slot is taken; any other value makes a client join
+    // the first suitable game it finds.
+    void SetAutoStartMode(int32_t mode) { m_AutoStartMode = mode; }
+    bool IsAutoStartMode(int32_t mode) const { return m_AutoStartMode == mode; }
     // The game a host publishes, or the one a client joined.
-    void SetGameDescriptor(const GameDescriptor& descriptor) { m_Descriptor = descriptor; }
-    const GameDescriptor& GetGameDescriptor() const { return m_Descriptor; }
+    void SetGameDescriptor(const GameDescriptor& descriptor) { m_SelectedGame.descriptor = descriptor; }
+    const GameDescriptor& GetGameDescriptor() const { return m_SelectedGame.descriptor; }
     uint16_t GetPort() const { return m_Peer ? m_Peer->GetPort() : 0; }
 
     // ---- turns (NetComTurns.cpp) ----
@@ -174,6 +201,7 @@ private:
     void TakePeerEvents();
     void RouteSession(const Incoming& in);
     void OnSessionFound(const NetSessionDesc& session);
+    bool MakePeer(uint16_t port);
     bool FromHost(const Incoming& in) const;
     int32_t SlotOfPeer(int32_t dpnid) const;
     void RejectFrom(int32_t from, const char* why);
@@ -199,7 +227,10 @@ private:
     NetPeerSettings m_PeerSettings{"127.0.0.1", NET_GAME_PORT};
     std::unique_ptr<CNetPeer> m_Peer;
     NetAddress m_HostAddress;
-    GameDescriptor m_Descriptor;
+    std::vector<NetAddress> m_EnumTargets;
+    OpenGameRecord m_SelectedGame;
+    std::deque<OpenGameRecord> m_OpenGames;
+    int32_t m_AutoStartMode = 0;
 
     bool m_SessionOpen = false;
     bool m_ChecksumError = false;

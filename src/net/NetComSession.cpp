@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 
+#include "core/Clock.h"
 #include "core/Logger.h"
 #include "net/NetComEngine.h"
 
@@ -12,6 +13,9 @@ namespace {
 constexpr int32_t kLobbyRecordWords = 27;
 constexpr int32_t kDirectTries = 10;
 constexpr int32_t kDirectIntervalMs = 1000;
+constexpr uint32_t kOpenGameLifeMs = 3000;
+
+bool IsLoopback(const std::string& address) { return address.rfind("127.", 0) == 0 || address == "::1"; }
 
 NetGuid NewInstance()
 {
@@ -62,7 +66,7 @@ bool CNetComEngine::InitHost(int32_t clients)
     desc.instance = NewInstance();
     desc.name = u"Korvanth";
     desc.maxPlayers = clients + 1;
-    desc.data = WriteGameDescriptor(m_Descriptor);
+    desc.data = WriteGameDescriptor(m_SelectedGame.descriptor);
     std::string error;
     if (!m_Peer->Host(desc, error)) {
         Logger().Error("CNetComInterface::InitHost - Host ging schief %s\n", error.c_str());
@@ -76,11 +80,7 @@ bool CNetComEngine::InitHost(int32_t clients)
 
 bool CNetComEngine::ConnectDirect()
 {
-    if (m_Peer)
-        m_Peer->Close();
-    NetPeerSettings settings = m_PeerSettings;
-    settings.port = 0;
-    m_Peer = CNetPeer::Create(settings);
+    MakePeer(0);
     m_NetComID = 0;
     Reset(false, true);
     m_NextBoundary = m_TurnLength;
@@ -89,6 +89,102 @@ bool CNetComEngine::ConnectDirect()
     if (!m_Peer->StartEnumeration(kKorvanthApplication, {m_HostAddress}, false, 0, kDirectTries, kDirectIntervalMs)) {
         Logger().Error("CNetComInterface::ConnectDirect - enumhost failed %s\n", m_HostAddress.host.c_str());
         Shutdown();
+        return false;
+    }
+    return true;
+}
+
+bool CNetComEngine::MakePeer(uint16_t port)
+{
+    if (m_Peer)
+        m_Peer->Close();
+    NetPeerSettings settings = m_PeerSettings;
+    settings.port = port;
+    m_Peer = CNetPeer::Create(settings);
+    return true;
+}
+
+bool CNetComEngine::StartEnumOpenGames()
+{
+    if (!m_Peer || m_Peer->IsHost())
+        MakePeer(0);
+    const bool broadcast = !IsLoopback(m_PeerSettings.bindAddress);
+    if (m_EnumTargets.empty() && !broadcast)
+        m_EnumTargets.push_back({"127.0.0.1", m_PeerSettings.port ? m_PeerSettings.port : NET_GAME_PORT});
+    if (!m_Peer->StartEnumeration(kKorvanthApplication, m_EnumTargets, broadcast, NET_GAME_PORT, 0,
+                                  kDirectIntervalMs)) {
+        Logger().Error("CNetComInterface::ConnectDirect - enumhost failed %s\n", "open games");
+        return false;
+    }
+    return true;
+}
+
+void CNetComEngine::StopEnumOpenGames()
+{
+    if (m_Peer)
+        m_Peer->StopEnumeration();
+}
+
+void CNetComEngine::OnOpenGameFound(const OpenGameRecord& record)
+{
+    const uint32_t now = CClock::GetTickCount();
+    for (auto it = m_OpenGames.begin(); it != m_OpenGames.end(); ++it) {
+        if (it->instance != record.instance)
+            continue;
+        if (record.freeSlots >= 1) {
+            *it = record;
+            it->expiry = now + kOpenGameLifeMs;
+            Logger().Info("Game korrigiert\n");
+        } else {
+            m_OpenGames.erase(it);
+            Logger().Info("Game rausgeschmissen\n");
+        }
+        return;
+    }
+    if (record.freeSlots < 1)
+        return;
+    if (record.descriptor.buildNumber != GAME_BUILD_NUMBER) {
+        Logger().Info("Host hat andere Buildnummer %d\n", record.descriptor.buildNumber);
+        return;
+    }
+    // TODO(net): a game whose level is not present here is not listed.
+    m_OpenGames.push_back(record);
+    m_OpenGames.back().expiry = now + kOpenGameLifeMs;
+    Logger().Info("neues Game gefunden, Count: %d\n", int32_t(m_OpenGames.size()));
+    Logger().Info("LevelName: %s\n",
+                  std::string(record.descriptor.levelName.begin(), record.descriptor.levelName.end()).c_str());
+    if (m_AutoStartMode != 0 && !m_ConnectedToHost && !m_IsHost) {
+        m_SelectedGame = record;
+        StopEnumOpenGames();
+        ConnectToSelectedGame();
+    }
+}
+
+void CNetComEngine::GetOpenGames(std::vector<const OpenGameRecord*>& games)
+{
+    const uint32_t now = CClock::GetTickCount();
+    std::erase_if(m_OpenGames, [now](const OpenGameRecord& g) { return int32_t(g.expiry - now) < 0; });
+    for (const OpenGameRecord& g : m_OpenGames)
+        games.push_back(&g);
+}
+
+bool CNetComEngine::SelectOpenGame(int32_t index)
+{
+    if (index < 0 || size_t(index) >= m_OpenGames.size())
+        return false;
+    m_SelectedGame = m_OpenGames[size_t(index)];
+    return true;
+}
+
+bool CNetComEngine::ConnectToSelectedGame()
+{
+    if (!m_Peer || m_Peer->IsHost())
+        MakePeer(0);
+    m_NetComID = 0;
+    Reset(false, true);
+    m_NextBoundary = m_TurnLength;
+    if (!m_Peer->Connect(m_SelectedGame.host, kKorvanthApplication, m_SelectedGame.instance)) {
+        Logger().Error("CNetComInterface::Connect - failed %s\n", m_SelectedGame.host.host.c_str());
         return false;
     }
     return true;

@@ -42,8 +42,12 @@ std::string CNetCommandGroup::Execute(int32_t commandId)
     case kIgnoreChecksumError:
         m_Engine->SetReportChecksumErrors(commandId == kStopOnChecksumError);
         return std::string();
+    case kStartGetOpenGames:
+        return m_Engine->StartEnumOpenGames() ? std::string() : "error! enum";
+    case kStopGetOpenGames:
+        m_Engine->StopEnumOpenGames();
+        return std::string();
     default:
-        // Listing open games needs sessions, which this engine does not open.
         return std::string();
     }
 }

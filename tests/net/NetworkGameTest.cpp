@@ -90,6 +90,7 @@ std::vector<std::unique_ptr<Machine>> StartGame(int32_t clients)
     EXPECT_TRUE(m[0]->net->InitHost(clients));
     for (int32_t i = 1; i <= clients; ++i) {
         m[size_t(i)]->net->SetHostName("127.0.0.1:" + std::to_string(m[0]->net->GetPort()));
+        m[size_t(i)]->net->SetAutoStartMode(2);
         EXPECT_TRUE(m[size_t(i)]->net->ConnectDirect());
     }
     auto pump = [&] {
