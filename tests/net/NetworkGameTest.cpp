@@ -21,7 +21,7 @@ constexpr int32_t kCommand = 0x50000004;
 
 // A machine: the engine and a simulation whose state depends on every command, its turn and
 // its sender, as a game's does.
-struct Machine : CNetComSink {
+struct Machine final : CNetComSink {
     explicit Machine(uint32_t seed) : random(seed) { net = std::make_unique<CNetComEngine>(this, nullptr); }
     std::unique_ptr<CNetComEngine> net;
     int32_t state = 1;
