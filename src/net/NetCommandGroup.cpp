@@ -32,6 +32,7 @@ std::string CNetCommandGroup::Execute(int32_t commandId)
         std::string host;
         if (GetStringParam(0, host))
             m_Engine->SetHostName(host);
+        m_Engine->SetAutoStartMode(1);
         return m_Engine->ConnectDirect() ? std::string() : "error! connect";
     }
     case kHost:
@@ -43,7 +44,8 @@ std::string CNetCommandGroup::Execute(int32_t commandId)
         m_Engine->SetReportChecksumErrors(commandId == kStopOnChecksumError);
         return std::string();
     case kStartGetOpenGames:
-        return m_Engine->StartEnumOpenGames() ? std::string() : "error! enum";
+        m_Engine->StartEnumOpenGames();
+        return std::string();
     case kStopGetOpenGames:
         m_Engine->StopEnumOpenGames();
         return std::string();
