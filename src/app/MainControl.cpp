@@ -706,6 +706,11 @@ void CMainControl::HandleTurnCommand(const int32_t* block, int32_t netComId)
     m_GameEngine->GetHandleManager()->ExecuteCommandFrom(CMessageBlock::FromWords(block), player, true, true);
 }
 
+int32_t CMainControl::GetPlayerOfNetComId(int32_t netComId) const
+{
+    return m_GameEngine ? m_GameEngine->GetPlayerIndexByNetId(netComId) : -1;
+}
+
 void CMainControl::ShowPicture(const std::string& file, bool fadeOut, int durationMs)
 {
     if (file != m_PictureFile || !m_pPictureTexture) {

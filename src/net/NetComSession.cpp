@@ -7,6 +7,7 @@
 #include "core/Clock.h"
 #include "core/Logger.h"
 #include "net/NetComEngine.h"
+#include "objects/PlayerCommandIds.h"
 
 namespace {
 // Lobby records travel as 27 words each.
@@ -264,7 +265,10 @@ void CNetComEngine::DropClient(int32_t dpnid)
     const int32_t slot = SlotOfPeer(dpnid);
     if (slot < 0)
         return;
-    // TODO(net): in a running game the slot's player gets the game-end status at a turn.
+    // The player who left is out of the game on every machine, at the same turn.
+    const int32_t player = m_LevelStarted && m_pSink ? m_pSink->GetPlayerOfNetComId(slot) : -1;
+    if (player >= 0)
+        PostCommand(MakeMessage(PCMD_SET_GAME_END_STATUS, {player, 1}).data());
     Logger().Info("Client %d wird abgeschaltet!\n", slot);
     m_Slots[size_t(slot)].connected = false;
 }

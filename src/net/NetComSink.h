@@ -11,6 +11,8 @@ public:
     // A command of a network turn, given by the machine of this netcom id (-1 the host): it
     // runs for that machine's player on every machine alike.
     virtual void HandleTurnCommand(const int32_t* block, int32_t netComId) = 0;
+    // The running game's player of the machine with this netcom id; -1 for none or no game.
+    virtual int32_t GetPlayerOfNetComId(int32_t netComId) const = 0;
 
 protected:
     ~CNetComSink() = default;

@@ -14,6 +14,7 @@ struct Recorder : CNetComSink {
     std::vector<int32_t> executedAt;
     std::vector<int32_t> senders;
     void HandleGameMessage(const int32_t*) override {}
+    int32_t GetPlayerOfNetComId(int32_t) const override { return -1; }
     void HandleTurnCommand(const int32_t*, int32_t sender) override
     {
         executedAt.push_back(net->GetTickCount());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -18,6 +19,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int32_t kCommand = 0x50000004;
+constexpr int32_t kGameEnd = 0x50000056;
 
 // A machine: the engine and a simulation whose state depends on every command, its turn and
 // its sender, as a game's does.
@@ -29,10 +31,17 @@ struct Machine final : CNetComSink {
     std::map<int32_t, int32_t> stateAtTick;
     std::set<int32_t> senders;
     std::vector<int32_t> values;
+    std::vector<std::array<int32_t, 4>> gameEnds;  // tick, sender, player, status
 
     void HandleGameMessage(const int32_t*) override {}
+    // Players 0 to 3 sit at the host and the slots 0 to 2.
+    int32_t GetPlayerOfNetComId(int32_t netComId) const override { return netComId + 1; }
     void HandleTurnCommand(const int32_t* block, int32_t sender) override
     {
+        if (block[0] == kGameEnd && block[1] == 2) {
+            gameEnds.push_back({net->GetTickCount(), sender, block[2], block[3]});
+            return;
+        }
         if (block[0] != kCommand || block[1] != 1)
             return;
         state = state * 31 + block[2] + sender * 7;
@@ -272,6 +281,35 @@ TEST(NetworkGame, PeersThatForgeOrFloodAreDroppedAndNothingOfTheirsRuns)
         EXPECT_EQ(std::count(host.values.begin(), host.values.end(), 77), 0);
         EXPECT_EQ(host.senders.count(0), 0u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NetworkGame, AClientThatLeavesIsOutOfTheGameOnEveryMachineAtTheSameTurn)
+{
+    auto m = StartGame(2);
+    ASSERT_FALSE(HasFailure());
+    auto frame = [&] {
+        for (auto& x : m)
+            if (x->net)
+                x->Frame();
+    };
+    ASSERT_TRUE(RunUntil(frame, [&] { return m[0]->net->GetTickCount() >= 60; }));
+    const int32_t slot = m[2]->net->GetNetComID();
+    m[2]->net.reset();
+    ASSERT_TRUE(RunUntil(frame, [&] { return !m[0]->gameEnds.empty() && !m[1]->gameEnds.empty(); }));
+    const std::array<int32_t, 4> end = m[0]->gameEnds[0];
+    EXPECT_EQ(end[1], -1);        // given by the host
+    EXPECT_EQ(end[2], slot + 1);  // for the player of the slot that left
+    EXPECT_EQ(end[3], 1);
+    EXPECT_EQ(m[1]->gameEnds, m[0]->gameEnds);
+    EXPECT_EQ(m[0]->net->GetConnectedClientCount(), 1);
+    // The two go on without waiting for the one that left.
+    const int32_t at = m[0]->net->GetTickCount();
+    ASSERT_TRUE(RunUntil(frame, [&] { return m[1]->net->GetTickCount() >= at + 100; }));
+    ExpectSameStates(*m[0], *m[1], at + 80);
 }
 
 }  // namespace
