@@ -3,9 +3,17 @@
 // the rest go on; peers that forge or flood are refused.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +22,9 @@
 #include <vector>
 
 #include "net/NetComEngine.h"
+#include "support/ScratchFolder.h"
+
+extern char** environ;
 
 namespace {
 
@@ -32,6 +43,7 @@ struct Machine final : CNetComSink {
     std::set<int32_t> senders;
     std::vector<int32_t> values;
     std::vector<std::array<int32_t, 4>> gameEnds;  // tick, sender, player, status
+    bool reported = false;
 
     void HandleGameMessage(const int32_t*) override {}
     // Players 0 to 3 sit at the host and the slots 0 to 2.
@@ -310,6 +322,115 @@ TEST(NetworkGame, AClientThatLeavesIsOutOfTheGameOnEveryMachineAtTheSameTurn)
     const int32_t at = m[0]->net->GetTickCount();
     ASSERT_TRUE(RunUntil(frame, [&] { return m[1]->net->GetTickCount() >= at + 100; }));
     ExpectSameStates(*m[0], *m[1], at + 80);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kPortFileVariable = "KORVANTH_NET_PORT_FILE";
+
+// Runs in a child process only (the test below starts it): hosts two clients and plays until
+// it is killed, or a minute has passed should nobody kill it.
+TEST(KilledHost, DISABLED_HostProcess)
+{
+    const char* portFile = std::getenv(kPortFileVariable);
+    ASSERT_NE(portFile, nullptr);
+    Machine host(1);
+    host.net->SetPeerSettings(Loopback());
+    ASSERT_TRUE(host.net->InitHost(2));
+    const std::string temporary = std::string(portFile) + ".tmp";
+    {
+        std::ofstream out(temporary);
+        out << host.net->GetPort() << "\n";
+    }
+    std::rename(temporary.c_str(), portFile);
+    bool started = false;
+    RunUntil(
+        [&] {
+            if (!started && host.net->GetConnectedClientCount() == 2) {
+                host.net->StopAcceptingPlayers();
+                host.net->ReportReady();
+                started = true;
+            }
+            if (started)
+                host.Frame();
+            else
+                host.net->ProcessIncomingMessage();
+        },
+        [] { return false; }, 60000);
+}
+
+// A host killed, not closed: its process ends without a word, and the others must notice
+// within the drop timeout, agree on a new host and go on together.
+TEST(KilledHost, TheClientsNoticeAgreeOnANewHostAndGoOn)
+{
+    ScratchFolder folder("killed_host");
+    const std::string portFile = (folder.Absolute() / "port").string();
+    const std::string variable = std::string(kPortFileVariable) + "=" + portFile;
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        env.push_back(*e);
+    env.push_back(const_cast<char*>(variable.c_str()));
+    env.push_back(nullptr);
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=KilledHost.DISABLED_HostProcess";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, env.data()), 0);
+    struct Reap {
+        pid_t pid;
+        ~Reap()
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } reap{child};
+
+    uint16_t port = 0;
+    RunUntil([] {}, [&] {
+        std::ifstream in(portFile);
+        int value = 0;
+        if (in >> value)
+            port = uint16_t(value);
+        return port != 0;
+    });
+    ASSERT_NE(port, 0) << "the host process did not start";
+
+    std::vector<std::unique_ptr<Machine>> m;
+    for (uint32_t i = 0; i < 2; ++i) {
+        m.push_back(std::make_unique<Machine>(200 + i));
+        m.back()->net->SetPeerSettings(Loopback());
+        m.back()->net->SetHostName("127.0.0.1:" + std::to_string(port));
+        m.back()->net->SetAutoStartMode(2);
+        ASSERT_TRUE(m.back()->net->ConnectDirect());
+    }
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            for (auto& x : m) {
+                x->net->ProcessIncomingMessage();
+                if (x->net->IsConnectedToHost() && !x->net->IsLevelStarted() && !x->reported)
+                    x->reported = x->net->ReportReady();
+            }
+        },
+        [&] { return m[0]->net->IsLevelStarted() && m[1]->net->IsLevelStarted(); }))
+        << "the game did not start";
+    auto frame = [&] {
+        for (auto& x : m)
+            x->Frame();
+    };
+    ASSERT_TRUE(RunUntil(frame, [&] { return m[0]->net->GetTickCount() >= 100 && m[1]->net->GetTickCount() >= 100; }));
+
+    kill(child, SIGKILL);
+    const int32_t killedAt = std::max(m[0]->net->GetTickCount(), m[1]->net->GetTickCount());
+    ASSERT_TRUE(RunUntil(frame, [&] {
+        return m[0]->net->GetTickCount() >= killedAt + 200 && m[1]->net->GetTickCount() >= killedAt + 200;
+    })) << "the game stood still after the host was killed";
+    EXPECT_NE(m[0]->net->IsHost(), m[1]->net->IsHost());
+    ExpectSameStates(*m[0], *m[1], killedAt + 180);
+    EXPECT_EQ(m[0]->net->GetChecksumErrorCount(), 0);
+    EXPECT_EQ(m[1]->net->GetChecksumErrorCount(), 0);
 }
 
 }  // namespace
