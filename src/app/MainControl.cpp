@@ -812,7 +812,8 @@ void CMainControl::OnOpenDialogNow(const int32_t* block)
 
 void CMainControl::OnLeaveSession(const int32_t*)
 {
-    // TODO(net): CNetComEngine::Shutdown.
+    if (m_pNetCom)
+        m_pNetCom->Shutdown();
 }
 
 void CMainControl::OnHideIngameOptions(const int32_t*)
