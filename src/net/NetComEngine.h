@@ -17,8 +17,8 @@
 // Threads: the peer's network thread only fills the peer's own queue; everything here runs on
 // the main thread (ProcessIncomingMessage from the frame, Tick from the game tick).
 //
-// TODO(net): lobby records, the descriptor broadcast to joined clients, open-game lists and the
-// checksum dump.
+// TODO(net): lobby records and the ready handshake's lobby side, the descriptor broadcast to
+// joined clients, the checksum dump, and the old host's player leaving after host migration.
 #include <cstdint>
 #include <deque>
 #include <map>
