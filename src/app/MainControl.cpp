@@ -687,6 +687,30 @@ void CMainControl::HandleGameMessage(const int32_t* block)
                                                              m_GameEngine->GetAktPlayerIndex(), true, true);
 }
 
+void CMainControl::HandleTurnCommand(const int32_t* block, int32_t netComId)
+{
+    // A network turn's command runs for the player of the machine that gave it; a machine
+    // without a player gives none (it must never run as the game's own).
+    if (!IsPlayerCommandId(block[0])) {
+        HandleGameMessage(block);
+        return;
+    }
+    if (!m_GameEngine || !m_GameEngine->GetHandleManager())
+        return;
+    const int32_t player = m_GameEngine->GetPlayerIndexByNetId(netComId);
+    if (player < 0) {
+        Logger().Warning("CMainControl::HandleTurnCommand - Befehl %X von NetComID %d ohne Spieler verworfen\n",
+                         unsigned(block[0]), netComId);
+        return;
+    }
+    m_GameEngine->GetHandleManager()->ExecuteCommandFrom(CMessageBlock::FromWords(block), player, true, true);
+}
+
+int32_t CMainControl::GetPlayerOfNetComId(int32_t netComId) const
+{
+    return m_GameEngine ? m_GameEngine->GetPlayerIndexByNetId(netComId) : -1;
+}
+
 void CMainControl::ShowPicture(const std::string& file, bool fadeOut, int durationMs)
 {
     if (file != m_PictureFile || !m_pPictureTexture) {
@@ -788,7 +812,8 @@ void CMainControl::OnOpenDialogNow(const int32_t* block)
 
 void CMainControl::OnLeaveSession(const int32_t*)
 {
-    // TODO(net): CNetComEngine::Shutdown.
+    if (m_pNetCom)
+        m_pNetCom->Shutdown();
 }
 
 void CMainControl::OnHideIngameOptions(const int32_t*)

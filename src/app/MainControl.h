@@ -128,6 +128,8 @@ public:
     void ProcessMessage(const int32_t* block);
     // Session and player messages from the network engine.
     void HandleGameMessage(const int32_t* block) override;
+    void HandleTurnCommand(const int32_t* block, int32_t netComId) override;
+    int32_t GetPlayerOfNetComId(int32_t netComId) const override;
     CMessageQueues& GetQueues() { return m_Queues; }
 
     // Picture overlay of the start logos: holds the main queue while a picture shows.

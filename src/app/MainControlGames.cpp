@@ -248,8 +248,10 @@ bool CMainControl::ActivateLevel(const std::string& levelFile)
 
 bool CMainControl::StartGame()
 {
-    // TODO(net): the network engine stops accepting players and purges the lobby records of
-    // players who left.
+    // A network host admits nobody once its game starts.
+    if (m_pNetCom)
+        m_pNetCom->StopAcceptingPlayers();
+    // TODO(net): the lobby records of players who left are purged.
     EndGame();
     // A level activated without a controlling player keeps the menus' dialogs.
     if (m_pDesktop && m_DescriptorGameType != GAMETYPE_NO_CONTROL) {

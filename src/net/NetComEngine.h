@@ -1,23 +1,85 @@
 #pragma once
 // The network engine: every message block of the game passes through PostCommand. In single
-// player a block goes straight to the sink's game-message handler (the main control); network threads
-// only append to the incoming queue, which the frame step drains one block at a time.
+// player a block goes straight to the sink's game-message handler (the main control); in a
+// network game the game's commands are gathered into turns, collected by the host and run on
+// every machine at the same tick, and one checksum word per turn shows whether the machines
+// still agree.
 //
 // To the running game it is the game's network service: a player command the game posts (the
 // HUD's orders among them) waits for the game's next turn, as it would in a network game, and
 // goes to the sink when the game asks for that turn (Tick); a paused game asks for none.
 //
-// TODO(net): sessions (host, connect, enumerate), lockstep turns, lobby records, game
-// descriptor, synchronisation checks, host migration and the platform peer underneath.
+// Nothing from a peer is trusted: a block is taken only when its length matches its count, a
+// turn only from the peer that owns its slot, and the commands in it run as that slot's
+// player, which every machine learns from the host's turn. A peer that keeps sending junk or
+// floods the queue is dropped.
+//
+// Threads: the peer's network thread only fills the peer's own queue; everything here runs on
+// the main thread (ProcessIncomingMessage from the frame, Tick from the game tick).
+//
+// TODO(net): lobby records and the ready handshake's lobby side, the descriptor broadcast to
+// joined clients, the checksum dump, and the old host's player leaving after host migration.
 #include <cstdint>
 #include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "core/MessageBlock.h"
 #include "game/GameServices.h"
+#include "net/GameDescriptor.h"
 #include "net/NetComSink.h"
+#include "platform/NetPeer.h"
 
 class CCommandGroup;
+
+// One open game found on the network.
+struct OpenGameRecord {
+    std::u16string sessionName;
+    NetGuid instance{};
+    NetAddress host;
+    int32_t maxPlayers = 0;
+    int32_t freeSlots = 0;
+    uint32_t expiry = 0;  // system tick count; the entry goes when no answer renews it by then
+    GameDescriptor descriptor;
+};
+
+// The top four bits of a message id route it.
+enum MessageIdClass : int32_t {
+    MSGCLASS_SESSION = 0x1,
+    MSGCLASS_APPLICATION = 0x2,
+    MSGCLASS_TURN = 0x3,
+    MSGCLASS_GAME = 0x4,
+    MSGCLASS_PLAYER_COMMAND = 0x5,
+};
+constexpr int32_t MessageClassOf(int32_t id) { return int32_t(uint32_t(id) >> 28); }
+
+// Turn messages.
+inline constexpr int32_t NETMSG_CLIENT_SYNC = 0x30000001;
+inline constexpr int32_t NETMSG_HOST_SYNC = 0x30000002;
+inline constexpr int32_t NETMSG_CHECKSUM_STOP = 0x30000003;
+// Inside a host's turn: the commands that follow are the given slot's (-1 the host's).
+inline constexpr int32_t NETMSG_COMMAND_SENDER = 0x30000010;
+
+// Session messages.
+inline constexpr int32_t NETMSG_WELCOME = 0x10000001;
+inline constexpr int32_t NETMSG_PLAYER_JOINED = 0x10000002;
+inline constexpr int32_t NETMSG_START_GAME = 0x10000004;
+inline constexpr int32_t NETMSG_START_LEVEL = 0x10000005;
+inline constexpr int32_t NETMSG_CLIENT_READY = 0x10000006;
+inline constexpr int32_t NETMSG_PLAYER_LEFT = 0x1000000d;
+inline constexpr int32_t NETMSG_NO_HOST = 0x1000000e;
+
+// Tick's answers.
+enum NetTickResult : int32_t { NETTICK_RUN = 1, NETTICK_WAIT = 2, NETTICK_STOPPED = 4 };
+
+// The port a host listens on unless a setting names another.
+inline constexpr uint16_t NET_GAME_PORT = 2302;
+
+// The application GUID of every session of the game.
+extern const NetGuid kKorvanthApplication;
 
 class CNetComEngine : public IGameNetwork {
 public:
@@ -27,40 +89,185 @@ public:
     CNetComEngine(const CNetComEngine&) = delete;
     CNetComEngine& operator=(const CNetComEngine&) = delete;
 
-    void SetSinglePlayer() { m_bNetworkGame = false; }
+    void SetSinglePlayer() { Reset(true, false); }
+    void Reset(bool isHost, bool networked);
     CCommandGroup* GetCommandGroup() const { return m_pGroup; }
-    // Session set-up; without sessions no machine hosts and no connection opens.
-    bool IsHost() const { return false; }
-    bool ConnectDirect() { return false; }
-    bool InitHost(int32_t clients) { (void)clients; return false; }
-    // Only the host sets the turn length.
-    bool SetTurnLength(int32_t ms) { (void)ms; return IsHost(); }
-    void SetReportChecksumErrors(bool report) { m_bReportChecksumErrors = report; }
-    bool GetReportChecksumErrors() const { return m_bReportChecksumErrors; }
-    bool IsNetworkGame() const override { return m_bNetworkGame; }
-    void CloseSession() {}
-    // Any thread: a received block for the frame step.
+
+    // ---- sessions (NetComSession.cpp) ----
+    // Where peers bind and how long a silent one is kept; before the first session.
+    void SetPeerSettings(const NetPeerSettings& settings) { m_PeerSettings = settings; }
+    // The host to join directly: a numeric address, the port after a colon (else the game's).
+    void SetHostName(const std::string& address);
+    bool InitHost(int32_t clients);
+    bool ConnectDirect();
+    void Shutdown();
+    void CloseSession();
+    void SetMaxClients(int32_t clients);
+    bool AddClientPlayer(int32_t dpnid);
+    bool AddHostPlayer(int32_t hostDpnid, int32_t netComId);
+    void DropClient(int32_t dpnid);
+    void StopAcceptingPlayers();
+    bool ReportReady();
+    bool SetClientReady(int32_t slot);
+    bool TryStartGame();
+    void OnStartMessage(const int32_t* block);
+    void OnHostMigrated(int32_t dpnid);
+    bool IsHost() const { return m_IsHost; }
+    // True while this machine hosts a session.
+    bool IsConnected() const override;
+    int32_t GetNetComID() const { return m_NetComID; }
+    int32_t GetConnectedClientCount() const;
+    bool IsConnectedToHost() const { return m_ConnectedToHost; }
+    // Every machine has loaded and the level runs; this machine plays the player of its netcom id.
+    bool IsLevelStarted() const { return m_LevelStarted; }
+    void SetSessionOpen(bool open);
+    // Open games: asked for at the addresses of the list and, when the peers are bound beyond the
+    // loopback address, by a broadcast on the local network.
+    void SetEnumTargets(const std::vector<NetAddress>& targets) { m_EnumTargets = targets; }
+    bool StartEnumOpenGames();
+    void StopEnumOpenGames();
+    void OnOpenGameFound(const OpenGameRecord& record);
+    // Drops entries not renewed in time and lists the rest, in the order they were found; the
+    // pointers stay valid until the list changes.
+    void GetOpenGames(std::vector<const OpenGameRecord*>& games);
+    bool SelectOpenGame(int32_t index);
+    const OpenGameRecord& GetSelectedGame() const { return m_SelectedGame; }
+    bool ConnectToSelectedGame();
+    // 0 none; 1 the host starts once every slot is taken; any other value makes a client join
+    // the first suitable game it finds.
+    void SetAutoStartMode(int32_t mode) { m_AutoStartMode = mode; }
+    bool IsAutoStartMode(int32_t mode) const { return m_AutoStartMode == mode; }
+    // The game a host publishes, or the one a client joined.
+    void SetGameDescriptor(const GameDescriptor& descriptor) { m_SelectedGame.descriptor = descriptor; }
+    const GameDescriptor& GetGameDescriptor() const { return m_SelectedGame.descriptor; }
+    uint16_t GetPort() const { return m_Peer ? m_Peer->GetPort() : 0; }
+
+    // ---- turns (NetComTurns.cpp) ----
+    // Only the host sets the turn length (in game ticks).
+    bool SetTurnLength(int32_t ticks);
+    void SetReportChecksumErrors(bool report);
+    bool GetReportChecksumErrors() const { return m_StopOnChecksumError; }
+    bool IsNetworkGame() const override { return m_IsNetworked; }
+    bool HasClientSynced(int32_t slot) const;
+    bool IsStopped() const { return m_Stopped; }
+    bool HasChecksumError() const { return m_ChecksumError; }
+    int32_t GetChecksumErrorCount() const { return m_ChecksumErrorCount; }
+    int32_t GetTickCount() const { return m_TickCount; }
+    std::string GetStatusText() const;
+
+    // ---- routing (NetComEngine.cpp) ----
+    // Any thread: a block for the frame step, as if this machine had received it.
     void AppendIncoming(const int32_t* block);
-    // One incoming block per call.
+    // Takes what the peer received and handles one incoming block per call.
     void ProcessIncomingMessage();
     void PostCommand(const int32_t* block);
+    bool SendToClient(int32_t slot, const int32_t* block, int32_t words, bool guaranteed);
+    bool SendToHost(const int32_t* block, int32_t words, bool guaranteed);
 
     // The game's side.
     int32_t Tick() override;
-    bool IsConnected() const override { return true; }
-    void AddToChecksum(int32_t) override {}
+    void AddToChecksum(int32_t value) override { m_RunningChecksum += value; }
     void PostCommand(const std::vector<int32_t>& block) override;
-    void SendToAll(const std::vector<int32_t>&) override {}
+    void SendToAll(const std::vector<int32_t>& block) override;
     // Commands that wait for the next turn; dropped when a game ends.
-    size_t GetWaitingCount() const { return m_Waiting.size(); }
-    void DropWaiting() { m_Waiting.clear(); }
+    size_t GetWaitingCount() const { return m_Waiting.size() + m_LocalCommands.size(); }
+    void DropWaiting()
+    {
+        m_Waiting.clear();
+        m_LocalCommands.clear();
+    }
 
 private:
+    // A command with the netcom id of the machine that gave it (-1 the host).
+    struct TurnCommand {
+        int32_t sender = -1;
+        MessageBlock block;
+    };
+    using CommandList = std::deque<TurnCommand>;
+    struct Incoming {
+        int32_t from = 0;  // the peer's player id; 0 for this machine's own
+        MessageBlock block;
+    };
+    struct Slot {
+        bool synced = true;
+        int32_t countdown = 0;
+        bool ready = false;
+        int32_t dpnid = 0;
+        bool connected = false;
+    };
+
+    // routing
+    void Route(const Incoming& in);
+    void TakePeerEvents();
+    void RouteSession(const Incoming& in);
+    void OnSessionFound(const NetSessionDesc& session);
+    bool MakePeer(uint16_t port);
+    bool FromHost(const Incoming& in) const;
+    int32_t SlotOfPeer(int32_t dpnid) const;
+    void RejectFrom(int32_t from, const char* why);
+    bool SendBlock(int32_t dpnid, const int32_t* block, int32_t words, bool guaranteed);
+    // turns
+    void HandleSyncMessage(const Incoming& in);
+    void NetComClientSync(const Incoming& in);
+    void NetComHostSync(const Incoming& in);
+    int32_t HostTick();
+    int32_t ClientTick();
+    MessageBlock BuildHostSync(int32_t timeIndex, int32_t turnLength);
+    static MessageBlock PackCommandList(CommandList& list, bool withSenders);
+    // False (list unchanged) when the packed words do not hold what their counts say, or hold
+    // anything but game commands; sender markers are taken only where allowed.
+    static bool UnpackCommandList(CommandList& list, const int32_t* packed, int32_t words, int32_t sender,
+                                  bool sendersAllowed);
+    void ExecuteCommands();
+    void ClearQueues();
+
     CNetComSink* m_pSink;
     CCommandGroup* m_pGroup;
-    bool m_bNetworkGame = false;
-    bool m_bReportChecksumErrors = true;
-    std::mutex m_IncomingLock;
-    std::deque<std::vector<int32_t>> m_Incoming;
-    std::deque<std::vector<int32_t>> m_Waiting;
+    // The host's port is the game's unless a setting (or a test) names another.
+    NetPeerSettings m_PeerSettings{"127.0.0.1", NET_GAME_PORT};
+    std::unique_ptr<CNetPeer> m_Peer;
+    NetAddress m_HostAddress;
+    std::vector<NetAddress> m_EnumTargets;
+    OpenGameRecord m_SelectedGame;
+    std::deque<OpenGameRecord> m_OpenGames;
+    int32_t m_AutoStartMode = 0;
+
+    bool m_SessionOpen = false;
+    bool m_ChecksumError = false;
+    bool m_StopOnChecksumError = true;
+    bool m_IsHost = true;
+    bool m_IsNetworked = false;
+    bool m_HostSynced = false;
+    bool m_HostReady = false;
+    bool m_Stopped = false;
+    bool m_ConnectedToHost = false;
+    bool m_DumpRequested = false;
+    bool m_LevelStarted = false;
+    int32_t m_ChecksumGrace = 0;
+    int32_t m_TickCount = 0;
+    int32_t m_TurnLength = 2;
+    int32_t m_NextTurnLength = 2;
+    int32_t m_NextBoundary = 0;
+    int32_t m_LatchedChecksum = 0;
+    int32_t m_RunningChecksum = 0;
+    int32_t m_HostDpnid = 0;
+    int32_t m_ResendInterval = 10;
+    int32_t m_ResendCountdown = 10;
+    int32_t m_ExecutionPoint = 0;
+    int32_t m_NetComID = -1;
+    // Whose commands this machine gives: its slot, kept when it takes over as host, so that its
+    // player stays the same on every machine.
+    int32_t m_SenderId = -1;
+    int32_t m_ChecksumErrorCount = 0;
+    MessageBlock m_LastSyncMsg;
+    std::vector<Slot> m_Slots;
+
+    std::mutex m_QueueLock;
+    std::deque<Incoming> m_IncomingQueue;
+    CommandList m_LocalCommands;
+    CommandList m_ExecuteList;
+    // Single player: the game's commands until its next tick.
+    std::deque<MessageBlock> m_Waiting;
+    // Per peer: blocks refused so far; past a limit the peer is dropped.
+    std::map<int32_t, int32_t> m_Rejected;
 };

@@ -8,6 +8,11 @@ class CNetComSink {
 public:
     // A block {id, n, n parameters}, on the main thread, in the order of the turns.
     virtual void HandleGameMessage(const int32_t* block) = 0;
+    // A command of a network turn, given by the machine of this netcom id (-1 the host): it
+    // runs for that machine's player on every machine alike.
+    virtual void HandleTurnCommand(const int32_t* block, int32_t netComId) = 0;
+    // The running game's player of the machine with this netcom id; -1 for none or no game.
+    virtual int32_t GetPlayerOfNetComId(int32_t netComId) const = 0;
 
 protected:
     ~CNetComSink() = default;

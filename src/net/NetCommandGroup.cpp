@@ -28,8 +28,13 @@ std::string CNetCommandGroup::Execute(int32_t commandId)
     int32_t value = 0;
     GetIntParam(0, value);
     switch (commandId) {
-    case kConnect:
+    case kConnect: {
+        std::string host;
+        if (GetStringParam(0, host))
+            m_Engine->SetHostName(host);
+        m_Engine->SetAutoStartMode(1);
         return m_Engine->ConnectDirect() ? std::string() : "error! connect";
+    }
     case kHost:
         return m_Engine->InitHost(value) ? std::string() : "error! inithost";
     case kSetDeadTime:
@@ -38,8 +43,13 @@ std::string CNetCommandGroup::Execute(int32_t commandId)
     case kIgnoreChecksumError:
         m_Engine->SetReportChecksumErrors(commandId == kStopOnChecksumError);
         return std::string();
+    case kStartGetOpenGames:
+        m_Engine->StartEnumOpenGames();
+        return std::string();
+    case kStopGetOpenGames:
+        m_Engine->StopEnumOpenGames();
+        return std::string();
     default:
-        // Listing open games needs sessions, which this engine does not open.
         return std::string();
     }
 }

@@ -11,6 +11,8 @@ namespace {
 class Delivered : public CNetComSink {
 public:
     void HandleGameMessage(const int32_t* block) override { blocks.emplace_back(block, block + 2 + block[1]); }
+    void HandleTurnCommand(const int32_t* block, int32_t) override { HandleGameMessage(block); }
+    int32_t GetPlayerOfNetComId(int32_t) const override { return -1; }
     std::vector<std::vector<int32_t>> blocks;
 };
 

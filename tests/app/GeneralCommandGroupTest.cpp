@@ -197,9 +197,9 @@ TEST_F(GeneralCommands, MenuAndNetworkGroupsBelowTheRoot)
         {"/menu/show(\"options\")", "ok"},
         {"/MENU/Show(options)", std::string(kCommandParamsText) + "show(String Dialogname)"},
         {"/menu/listener/show(\"options\")", "Methode nicht vorhanden"},
-        {"/net/setdeadtime(4)", "error! only host can set deadtime"},
-        {"/net/connect(\"10.0.0.1\")", "error! connect"},
-        {"/net/host(2)", "error! inithost"},
+        {"/net/setdeadtime(0)", "error! only host can set deadtime"},
+        {"/net/connect(\"kein host\")", "error! connect"},
+        {"/net/host(9)", "error! inithost"},
         {"/net/IgnoreChecksumError", ""},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,103 @@
+// The list of open games: which answers are listed, renewed or removed, and joining a listed
+// game on the loopback address.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "net/NetComEngine.h"
+
+namespace {
+
+OpenGameRecord Game(uint8_t id, int32_t freeSlots, int32_t build = GAME_BUILD_NUMBER)
+{
+    OpenGameRecord g;
+    g.sessionName = u"Burg";
+    g.instance[0] = id;
+    g.host = {"127.0.0.1", 9};
+    g.maxPlayers = 4;
+    g.freeSlots = freeSlots;
+    g.descriptor.buildNumber = build;
+    return g;
+}
+
+size_t Listed(CNetComEngine& net)
+{
+    std::vector<const OpenGameRecord*> games;
+    net.GetOpenGames(games);
+    return games.size();
+}
+
+TEST(OpenGames, AnswersAreListedRenewedAndRemovedByTheirFreeSlots)
+{
+    struct Row {
+        const char* name;
+        std::vector<OpenGameRecord> answers;
+        size_t listed;
+    } rows[] = {
+        {"a new game", {Game(1, 2)}, 1},
+        {"a new game without a free slot", {Game(1, 0)}, 0},
+        {"another build", {Game(1, 2, 276)}, 0},
+        {"a known game that filled up", {Game(1, 2), Game(1, 0)}, 0},
+        {"a known game answering again", {Game(1, 2), Game(1, 1)}, 1},
+        {"two games", {Game(1, 2), Game(2, 1)}, 2},
+    };
+    for (const Row& r : rows) {
+        CNetComEngine net(nullptr, nullptr);
+        for (const OpenGameRecord& g : r.answers)
+            net.OnOpenGameFound(g);
+        EXPECT_EQ(Listed(net), r.listed) << r.name;
+    }
+}
+
+TEST(OpenGames, OnlyListedGamesCanBeSelected)
+{
+    CNetComEngine net(nullptr, nullptr);
+    net.OnOpenGameFound(Game(1, 2));
+    net.OnOpenGameFound(Game(2, 3));
+    EXPECT_FALSE(net.SelectOpenGame(-1));
+    EXPECT_FALSE(net.SelectOpenGame(2));
+    EXPECT_EQ(net.GetSelectedGame().instance, NetGuid{});
+    EXPECT_TRUE(net.SelectOpenGame(1));
+    EXPECT_EQ(net.GetSelectedGame().instance, Game(2, 3).instance);
+    EXPECT_EQ(net.GetSelectedGame().freeSlots, 3);
+}
+
+TEST(OpenGames, AGameFoundAtALoopbackAddressIsJoined)
+{
+    NetPeerSettings settings;
+    settings.port = 0;
+    CNetComEngine host(nullptr, nullptr);
+    host.SetPeerSettings(settings);
+    GameDescriptor descriptor;
+    descriptor.levelName = u"See";
+    host.SetGameDescriptor(descriptor);
+    ASSERT_TRUE(host.InitHost(1));
+    CNetComEngine client(nullptr, nullptr);
+    client.SetPeerSettings(settings);
+    client.SetEnumTargets({{"127.0.0.1", host.GetPort()}});
+    ASSERT_TRUE(client.StartEnumOpenGames());
+    std::vector<const OpenGameRecord*> games;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (games.empty() && std::chrono::steady_clock::now() < until) {
+        host.ProcessIncomingMessage();
+        client.ProcessIncomingMessage();
+        client.GetOpenGames(games);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(games.size(), 1u);
+    EXPECT_EQ(games[0]->descriptor.levelName, u"See");
+    EXPECT_EQ(games[0]->freeSlots, 1);
+    ASSERT_TRUE(client.SelectOpenGame(0));
+    ASSERT_TRUE(client.ConnectToSelectedGame());
+    while (!client.IsConnectedToHost() && std::chrono::steady_clock::now() < until) {
+        host.ProcessIncomingMessage();
+        client.ProcessIncomingMessage();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(client.IsConnectedToHost());
+    EXPECT_EQ(client.GetNetComID(), 0);
+    EXPECT_EQ(host.GetConnectedClientCount(), 1);
+}
+
+}  // namespace
