@@ -20,7 +20,7 @@
 inline constexpr int32_t CASTLE_CELL_SIDE = 3;
 inline constexpr int32_t PLANNER_PATTERN_SLOTS = 9;
 
-class CPattern;
+struct CPattern;
 class CPatternEngine;
 class CTextArchive;
 
