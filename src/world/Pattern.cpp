@@ -118,6 +118,50 @@ void CPattern::SetTransform(const Vector3& position, const Vector3& rotation)
         piece.IsMatrixSet = false;
 }
 
+void CPattern::Rotate(const Vector3& angles)
+{
+    constexpr float kPi = 3.14159265359f;
+    Vector3 rot{m_Rot.x + angles.x, m_Rot.y + angles.y, m_Rot.z + angles.z};
+    const bool below = rot.x < 0.0f || (rot.x == 0.0f && (rot.y < 0.0f || (rot.y == 0.0f && rot.z < 0.0f)));
+    const int32_t k = static_cast<int32_t>((rot.y + (below ? -kPi / 4 : kPi / 4)) * (2.0f / kPi)) % 4;
+    rot.y = static_cast<float>(k) * (kPi / 2);
+    SetTransform(m_Pos, rot);
+}
+
+Vector3 CPattern::GetCellCentre(int32_t row, int32_t column) const
+{
+    const int32_t columns = m_Def ? m_Def->GetColumns() : 0;
+    const int32_t rows = m_Def ? m_Def->GetRows() : 0;
+    return {static_cast<float>(-columns * 64 + column * 128 + 64), 0.0f, static_cast<float>(rows * 64 - (row * 128 + 64))};
+}
+
+bool CPattern::FindDefCell(const Vector3& point, int32_t& row, int32_t& column) const
+{
+    const int32_t columns = m_Def ? m_Def->GetColumns() : 0;
+    const int32_t rows = m_Def ? m_Def->GetRows() : 0;
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < columns; ++c) {
+            const float left = static_cast<float>(-columns * 64 + c * 128);
+            const float top = static_cast<float>(rows * 64 - r * 128);
+            if (point.x >= left && point.x <= left + 128 && point.z >= top - 128 && point.z <= top) {
+                row = r;
+                column = c;
+                return true;
+            }
+        }
+    return false;
+}
+
+bool CPattern::IsCellPassable(int32_t row, int32_t column) const
+{
+    Matrix4 turn;
+    Mat4RotationY(turn, -m_Rot.y);
+    Vector3 turned;
+    Vec3TransformCoord(turned, GetCellCentre(row, column), turn);
+    int32_t r = 0, c = 0;
+    return FindDefCell(turned, r, c) && m_Def->IsPassable(r * m_Def->GetColumns() + c);
+}
+
 int32_t CPattern::GetNeighbourPID(int32_t side) const
 {
     return side >= 0 && side < NEIGHBOUR_COUNT ? m_Neighbours[side] : 0;

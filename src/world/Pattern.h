@@ -48,6 +48,15 @@ struct CPattern {
     int32_t GetPieceDemolitionStageCount(int32_t i) const;
 
     void SetTransform(const Vector3& position, const Vector3& rotation);
+    // Adds the angles, then snaps the turn about y to a whole quarter turn (-3..3 of them).
+    void Rotate(const Vector3& angles);
+
+    // Pattern-space centre of a cell of the definition's footprint grid.
+    Vector3 GetCellCentre(int32_t row, int32_t column) const;
+    // The footprint cell whose 128-unit square holds the pattern-space point (edges included).
+    bool FindDefCell(const Vector3& point, int32_t& row, int32_t& column) const;
+    // Whether the footprint cell, turned with the pattern, stays passable.
+    bool IsCellPassable(int32_t row, int32_t column) const;
     const Matrix4& GetWorldMatrix() const { return m_World; }
 
     int32_t GetNeighbourPID(int32_t side) const;

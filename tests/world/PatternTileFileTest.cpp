@@ -235,3 +235,51 @@ TEST(PatternEngine, IdsSharingAndDeletion)
     EXPECT_EQ(e.LoadPattern("walls/fest.ptn", false), 4);
     EXPECT_EQ(e.GetPatternDefCount(), 1u);
 }
+
+TEST(Pattern, TurnsSnapToQuarterTurnsAndTurnTheFootprint)
+{
+    Tiles t;
+    // A wall with its passage on the right: row 1 blocked but for its last cell.
+    t.folder.Write("walls/halb.ptn", "TYPE 1\nPASSABLE 1 1 1 0 0 1 1 1 1\n");
+    CPattern& p = *t.engine.FindPattern(t.engine.LoadPattern("walls/halb.ptn", false));
+    constexpr float kQuarter = 1.57079632679f;
+    struct Case {
+        const char* name;
+        float from;
+        float by;
+        float want;
+    };
+    const Case cases[] = {
+        {"a little past an eighth turns a quarter", 0.0f, 0.8f, kQuarter},
+        {"and back the other way", 0.0f, -0.8f, -kQuarter},
+        {"less than an eighth stays", 0.0f, 0.7f, 0.0f},
+        {"four quarters are none, not a whole turn", 3 * kQuarter, kQuarter, 0.0f},
+        {"three back stay three back", -2 * kQuarter, -kQuarter, -3 * kQuarter},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        p.SetTransform({}, {0.0f, c.from, 0.0f});
+        p.Rotate({0.0f, c.by, 0.0f});
+        EXPECT_NEAR(p.m_Rot.y, c.want, 1e-5f);
+    }
+    const Vector3 centre = p.GetCellCentre(0, 2);
+    EXPECT_EQ(centre.x, 128.0f);
+    EXPECT_EQ(centre.z, 128.0f);
+    int32_t row = -1, column = -1;
+    ASSERT_TRUE(p.FindDefCell({-192.0f, 0.0f, -192.0f}, row, column));
+    EXPECT_EQ(row, 2);
+    EXPECT_EQ(column, 0);
+    EXPECT_FALSE(p.FindDefCell({200.0f, 0.0f, 0.0f}, row, column));
+    // Unturned the passage is the right cell of the middle row; a half turn brings it left.
+    p.SetTransform({}, {});
+    EXPECT_TRUE(p.IsCellPassable(1, 2));
+    EXPECT_FALSE(p.IsCellPassable(1, 0));
+    p.Rotate({0.0f, 2 * kQuarter, 0.0f});
+    EXPECT_TRUE(p.IsCellPassable(1, 0));
+    EXPECT_FALSE(p.IsCellPassable(1, 2));
+    // A quarter turn puts the wall across the columns: the middle column is the wall's.
+    p.SetTransform({}, {});
+    p.Rotate({0.0f, kQuarter, 0.0f});
+    EXPECT_TRUE(p.IsCellPassable(1, 0) && p.IsCellPassable(1, 2));
+    EXPECT_FALSE(p.IsCellPassable(1, 1));
+}
