@@ -12,6 +12,7 @@
 #include "objects/MatchRule.h"
 #include "objects/PropertyIds.h"
 #include "world/CastlePlanner.h"
+#include "world/CastleTemplates.h"
 #include "world/SectorGrid.h"
 #include "world/WallLineTools.h"
 
@@ -96,6 +97,7 @@ bool CHandleManagerCastle::SetupLot(int32_t slot)
     CCastleLots& lots = m_Lots;
     if (rows < 1 || columns < 1 || !lots.SetupLot(slot, slot, all.left, all.bottom + 1, rows, columns))
         return false;
+    AddNationTemplates(*lots.GetLot(slot)->planner, m_PatternEngine, game->GetPlayer(slot)->GetNationID());
     // Only the cells of the areas belong to the lot, not every cell of their bounding box.
     CastleLot& lot = *lots.GetLot(slot);
     for (int32_t y = 0; y < lot.mask.GetYSize(); ++y)

@@ -1,7 +1,10 @@
 #include "world/CastlePlanner.h"
 
+#include <algorithm>
+
 #include "core/Logger.h"
 #include "core/TextArchive.h"
+#include "world/PatternEngine.h"
 
 namespace {
 constexpr uint32_t kPlannedWall = 1;
@@ -124,6 +127,51 @@ int32_t CCastlePlanner::CountPlanned() const
         for (int32_t c = 0; c < GetColumns(); ++c)
             n += IsPlanned(r, c) ? 1 : 0;
     return n;
+}
+
+bool CCastlePlanner::AddTemplate(CPatternEngine& engine, int32_t guid, int32_t nation, const std::string& fileName)
+{
+    if (m_NumPatterns < 0 || m_NumPatterns >= PLANNER_PATTERN_SLOTS || nation != m_Nation)
+        return false;
+    const int32_t pid = engine.LoadPattern(fileName, false);
+    CPattern* pattern = engine.FindPattern(pid);
+    if (!pattern)
+        return false;
+    if (FindTemplate(engine, pattern->GetDef()->GetType())) {
+        engine.DeletePattern(pid);
+        return false;
+    }
+    pattern->m_row = -4;
+    pattern->m_col = -4;
+    m_Patterns[m_NumPatterns++] = {guid, fileName, pid};
+    return true;
+}
+
+const PlannerPatternSlot* CCastlePlanner::FindTemplate(const CPatternEngine& engine, int32_t kind) const
+{
+    // A savegame's count is outside input.
+    const int32_t count = std::min(std::max(m_NumPatterns, 0), PLANNER_PATTERN_SLOTS);
+    for (int32_t i = 0; i < count; ++i) {
+        const CPattern* pattern = engine.FindPattern(m_Patterns[i].PID);
+        if (pattern && pattern->GetDef() && pattern->GetDef()->GetType() == kind)
+            return &m_Patterns[i];
+    }
+    return nullptr;
+}
+
+CPattern* CCastlePlanner::FindTemplatePattern(const CPatternEngine& engine, int32_t kind) const
+{
+    const PlannerPatternSlot* slot = FindTemplate(engine, kind);
+    return slot ? engine.FindPattern(slot->PID) : nullptr;
+}
+
+void CCastlePlanner::ClearTemplates(CPatternEngine& engine)
+{
+    for (PlannerPatternSlot& slot : m_Patterns) {
+        engine.DeletePattern(slot.PID);
+        slot = PlannerPatternSlot{-1, {}, 0};
+    }
+    m_NumPatterns = 0;
 }
 
 void CCastlePlanner::SetCurrentClickList(int32_t index)

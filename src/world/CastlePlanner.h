@@ -14,11 +14,14 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <string>
 #include <vector>
 
 inline constexpr int32_t CASTLE_CELL_SIDE = 3;
 inline constexpr int32_t PLANNER_PATTERN_SLOTS = 9;
 
+struct CPattern;
+class CPatternEngine;
 class CTextArchive;
 
 class CCastlePlanner {
@@ -55,6 +58,18 @@ public:
     ClickList* GetCurrentClickList() const { return m_CurrentClickList; }
     void SetCurrentClickList(int32_t index);
     int32_t GetNation() const { return m_Nation; }
+    void SetNation(int32_t nation) { m_Nation = nation; }
+
+    // Templates: one registered pattern per piece kind, loaded from the nation's tile files
+    // (row and column -4). False when nine are there, the nation is not the planner's, or a
+    // template of the file's kind exists (the pattern just loaded is deleted again).
+    // TODO: the planner keeps no engine of its own yet; its callers pass the game's.
+    bool AddTemplate(CPatternEngine& engine, int32_t guid, int32_t nation, const std::string& fileName);
+    // The first template whose pattern exists and is of the kind; null when none.
+    const PlannerPatternSlot* FindTemplate(const CPatternEngine& engine, int32_t kind) const;
+    CPattern* FindTemplatePattern(const CPatternEngine& engine, int32_t kind) const;
+    void ClearTemplates(CPatternEngine& engine);
+    int32_t GetTemplateCount() const { return m_NumPatterns; }
     // The lot's map cells, right and bottom exclusive.
     const RectRecord& GetBuildingArea() const { return m_BuildingArea; }
 

@@ -7,16 +7,20 @@
 #include <cstdint>
 #include <string>
 
+class CPatternObjectDef;
 class CTextArchive;
 
 inline constexpr int32_t PATTERN_CELL_GRID = 9;
 
-// "SubTileInfo%d": "m_Hitpoints", "IsMatrixSet" bool, "m_nUpgrade", "m_nDemolition".
+// "SubTileInfo%d": "m_Hitpoints", "IsMatrixSet" bool, "m_nUpgrade", "m_nDemolition". The
+// variants shown (owned by the pattern engine) are not saved: a load resolves them again.
 struct PatternSubTileState {
     int32_t m_Hitpoints = 0;
     bool IsMatrixSet = false;
-    int32_t m_nUpgrade = 0;
-    int32_t m_nDemolition = 0;
+    int32_t m_nUpgrade = -1;
+    int32_t m_nDemolition = -1;
+    const CPatternObjectDef* m_UpgradeDef = nullptr;
+    const CPatternObjectDef* m_DemolitionDef = nullptr;
 };
 
 // "m_Registrations" of walls and towers: "hid", "radius", "target" point, "timelabel".

@@ -502,11 +502,10 @@ struct SavedCastleLevel : SavedLevel {
         CCastlePlannerProbe(planner).m_Nation = 2;
         hm.Castle().Lots().PlannedRemoveLists()[2] = {made[0], made[3]};
         CPatternEngine& patterns = hm.Castle().PatternEngine();
-        auto pattern = patterns.CreatePattern("Walls/Gate.ptn");
+        CPattern* pattern = patterns.FindPattern(patterns.LoadPattern("Walls/Gate.ptn", false));
         pattern->SetNumSubTiles(2);
         pattern->m_row = 1;
         pattern->m_col = 3;
-        patterns.AddPattern(std::move(pattern));
     }
 };
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/TextArchive.h"
 #include "support/ArchiveText.h"
 #include "support/LogCapture.h"
+#include "support/ScratchFolder.h"
 #include "world/PatternEngine.h"
 
 #include <gtest/gtest.h>
@@ -10,13 +11,22 @@
 namespace {
 constexpr int32_t kTowerType = 1;
 
-// The definitions a level has loaded before its savegame is read.
-void KnowDefinitions(CPatternEngine& engine)
-{
-    CPatternDef* def = engine.GetPatternDef("walls/tower.ptn");
-    def->AddTowerObjectDef(kTowerType, {"tower_small.pod"});
-    def->AddTowerObjectDef(kTowerType, {"tower_big.pod"});
-}
+// The game folder of the tile files: a tower tile with two slots of the large type and three
+// pieces of three upgrade stages.
+struct TileFiles {
+    TileFiles() : folder("pattern-save"), inside(folder.Absolute())
+    {
+        const std::string slot = "  POS: 0 0 0\n  ROT: 0 0 0\n  REF 0 0 0\n";
+        const std::string piece = "SUBTILE \"walls/piece.pto\"\n  POS:   0 0 0\n  ROT:   0 0 0\n";
+        folder.Write("walls/tower.ptn", "TYPE 16\nTOWER1/0 klein \"walls/tower_small.pto\"\n" + slot +
+                                            "TOWER1/1 gross \"walls/tower_big.pto\"\n" + slot + piece + piece + piece);
+        folder.Write("walls/piece.pto", "OBJECT \"walls/piece.qmo\"\nUPGRADE \"walls/up.pto\"\n"
+                                        "UPGRADE \"walls/up.pto\"\nUPGRADE \"walls/up.pto\"\n");
+        folder.Write("walls/up.pto", "OBJECT \"walls/up.qmo\"\n");
+    }
+    ScratchFolder folder;
+    ScopedWorkingFolder inside;
+};
 
 std::string SaveEngine(CPatternEngine& engine)
 {
@@ -41,13 +51,11 @@ std::string PatternTextWith(std::string text, const std::string& from, const std
 struct Castle {
     Castle()
     {
-        KnowDefinitions(engine);
-        auto wall = engine.CreatePattern("Walls/Wall.ptn");
+        CPattern* wall = engine.FindPattern(engine.LoadPattern("Walls/Wall.ptn", false));
         wall->SetNumSubTiles(2);
         wall->m_Pos = {10.0f, 2.5f, -4.0f};
         wall->m_Neighbours[1] = 2;
         wall->m_ObjectPosData = {{3, 7}, {1, 9}};
-        engine.AddPattern(std::move(wall));
 
         auto tower = std::make_unique<CPatternEntrance>();
         tower->m_Type = kTowerType;
@@ -55,15 +63,14 @@ struct Castle {
         tower->m_EntranceHID = 0x801;
         tower->SetObjectDemolitionStage(2);
         towerId = engine.AddTower(std::move(tower));
-        auto onTower = engine.CreatePattern("walls/TOWER.ptn");
+        CPattern* onTower = engine.FindPattern(engine.LoadPattern("walls/TOWER.ptn", false));
         onTower->m_TID = towerId;
         onTower->m_nTower = 1;
-        onTower->SetNumSubTiles(3);
         onTower->SetUpgradeStage(2);
-        onTower->GetSubTile(2)->m_nDemolition = 1;
-        onTower->GetSubTile(1)->m_Hitpoints = 350;
-        engine.AddPattern(std::move(onTower));
+        onTower->GetPieceState(2)->m_nDemolition = 1;
+        onTower->GetPieceState(1)->m_Hitpoints = 350;
     }
+    TileFiles files;
     CPatternEngine engine;
     int32_t towerId = 0;
 };
@@ -78,7 +85,6 @@ TEST(PatternEngineSave, PatternsAndTowersComeBackAndSaveToTheSameText)
     EXPECT_LT(text.find("<m_AllTowers>"), text.find("<m_AllPatterns>"));
 
     CPatternEngine loaded;
-    KnowDefinitions(loaded);
     LogCapture log;
     ASSERT_TRUE(LoadEngine(text, loaded)) << log.All();
     EXPECT_EQ(SaveEngine(loaded), text);
@@ -91,23 +97,22 @@ TEST(PatternEngineSave, PatternsAndTowersComeBackAndSaveToTheSameText)
     EXPECT_EQ(wall->m_Neighbours[1], 2);
     CPattern* onTower = loaded.FindPattern(2);
     ASSERT_NE(onTower, nullptr);
-    EXPECT_EQ(onTower->GetSubTile(2)->m_nUpgrade, 2);
-    EXPECT_EQ(onTower->GetSubTile(2)->m_nDemolition, 1);
-    EXPECT_EQ(onTower->GetSubTile(1)->m_Hitpoints, 350);
+    EXPECT_EQ(onTower->GetPieceState(2)->m_nUpgrade, 2);
+    EXPECT_EQ(onTower->GetPieceState(2)->m_nDemolition, 1);
+    EXPECT_EQ(onTower->GetPieceState(1)->m_Hitpoints, 350);
     const CPatternEntrance* tower = loaded.FindTower(castle.towerId);
     ASSERT_NE(tower, nullptr);
     EXPECT_EQ(tower->GetObjectDemolitionStage(), 2);
     EXPECT_EQ(tower->m_EntranceHID, 0x801);
-    ASSERT_NE(tower->GetObjectDef(), nullptr);
-    EXPECT_EQ(tower->GetObjectDef()->m_FileName, "tower_big.pod");
+    ASSERT_NE(tower->GetTowerObject(), nullptr);
+    EXPECT_EQ(tower->GetTowerObject()->GetDef()->GetName(), "walls/tower_big.pto");
     // New ids go on after the loaded ones.
-    EXPECT_EQ(loaded.AddPattern(loaded.CreatePattern("walls/wall.ptn")), 3);
+    EXPECT_EQ(loaded.LoadPattern("walls/wall.ptn", false), 3);
 
     // Every piece shows the first piece's upgrade, whatever the file says of the others.
     CPatternEngine mixed;
-    KnowDefinitions(mixed);
     ASSERT_TRUE(LoadEngine(PatternTextWith(text, "<m_nUpgrade>2</><m_nDemolition>1</>", "<m_nUpgrade>0</><m_nDemolition>1</>"), mixed));
-    EXPECT_EQ(mixed.FindPattern(2)->GetSubTile(2)->m_nUpgrade, 2);
+    EXPECT_EQ(mixed.FindPattern(2)->GetPieceState(2)->m_nUpgrade, 2);
 }
 
 TEST(PatternEngineSave, EmptyRecordsStayEmpty)
@@ -149,7 +154,6 @@ TEST(PatternEngineSave, DamagedRecordsFailTheLoadWithALogLine)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CPatternEngine loaded;
-        KnowDefinitions(loaded);
         LogCapture log;
         EXPECT_EQ(LoadEngine(c.text, loaded), !c.fails);
         EXPECT_EQ(log.Count(LOG_WARNING | LOG_ERROR) > 0, c.fails) << log.All();
