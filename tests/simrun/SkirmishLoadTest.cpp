@@ -40,9 +40,9 @@ TEST(SkirmishLoad, ALoadedSkirmishGoesOnLikeTheUninterruptedOne)
 
 TEST(SkirmishLoad, ASavedSkirmishEndsWhereTheUninterruptedOneEnds)
 {
-    // Seed 4 is decided at step 11235, long before the steps asked for run out.
-    constexpr int32_t kSeed = 4, kSaveAt = 11200, kEnd = 11235;
-    SkirmishLoadFolder folder;
+    // Seed 14 is decided at step 28450, long before the steps asked for run out.
+    constexpr int32_t kSeed = 14, kSaveAt = 28400, kEnd = 28450;
+    DemoDataFolder folder("skirmish_load_end");
     SimRunOptions options;
     std::string error;
     ASSERT_TRUE(ParseSimRunOptions({"--level", "riverford", "--ai", "0,1", "--seed", std::to_string(kSeed), "--steps",

@@ -48,8 +48,8 @@ private:
     bool m_SourceDummyIsAnimated = false;
     Vector3 m_PosRelative;
     float m_YRot = 0.0f, m_DeltaYRot = 0.0f;
-    bool m_freezed;
-    int32_t m_starttime;
+    [[maybe_unused]] bool m_freezed;
+    [[maybe_unused]] int32_t m_starttime;
     std::string m_effectname;
     bool m_GetYRotFromHID = true;
     bool m_Stopped = false;
