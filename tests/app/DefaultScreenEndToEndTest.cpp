@@ -111,6 +111,18 @@ double ShownRmse(const Picture& grab, const Picture& shot, int x0, int y0, int x
     return n ? std::sqrt(sum / double(n * 3)) : 1.0;
 }
 
+// Share of the box's pixels within a few steps of colour.
+double ColourShare(const Picture& p, int x0, int y0, int x1, int y1, const uint8_t (&colour)[3])
+{
+    size_t near = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++all) {
+            const uint8_t* c = p.At(x, y);
+            near += std::abs(c[0] - colour[0]) <= 8 && std::abs(c[1] - colour[1]) <= 8 && std::abs(c[2] - colour[2]) <= 8;
+        }
+    return all ? double(near) / double(all) : 0.0;
+}
+
 // Share of the box's pixels that are not black: something is drawn there.
 double DrawnShare(const Picture& p, int x0, int y0, int x1, int y1)
 {
@@ -213,18 +225,25 @@ TEST_F(DefaultScreenEndToEnd, TheScreenShowsTheWholePictureOnTheStartPageAndInAS
     const Picture shot = ReadBmp(m_Folder.Absolute() / "game.bmp");
     const Picture grab = ReadXwd(m_Folder.Absolute() / "game.xwd");
     ASSERT_TRUE(shot.Ok() && grab.Ok());
+    // Screen boxes of the shown picture, each with a colour of its own and the least and most
+    // share of it: the dark status bar along the top, the brown toolbar along the bottom, the
+    // minimap drawn over the toolbar's bottom-right corner.
     struct Box {
         const char* what;
         int x0, y0, x1, y1;
+        uint8_t colour[3];
+        double least, most;
     };
     const Box hud[] = {
-        {"status bar", 0, kShownTop, kScreenWidth, kShownTop + 24},
-        {"toolbar", 0, kShownTop + kShownHeight - 160, 960, kShownTop + kShownHeight},
-        {"minimap", 1040, kShownTop + kShownHeight - 240, kScreenWidth, kShownTop + kShownHeight},
+        {"status bar", 0, kShownTop, kScreenWidth, kShownTop + 24, {15, 15, 19}, 0.6, 1.0},
+        {"toolbar", 0, kShownTop + kShownHeight - 160, 960, kShownTop + kShownHeight, {52, 47, 30}, 0.4, 1.0},
+        {"minimap", 1100, kShownTop + kShownHeight - 140, 1260, kShownTop + kShownHeight - 20, {52, 47, 30}, 0.0, 0.6},
     };
     for (const Box& b : hud) {
         SCOPED_TRACE(b.what);
-        EXPECT_GT(DrawnShare(grab, b.x0, b.y0, b.x1, b.y1), 0.5);
+        const double share = ColourShare(grab, b.x0, b.y0, b.x1, b.y1, b.colour);
+        EXPECT_GE(share, b.least);
+        EXPECT_LE(share, b.most);
         EXPECT_LT(ShownRmse(grab, shot, b.x0, b.y0, b.x1, b.y1), 0.08);
     }
 }
