@@ -19,6 +19,7 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "SkirmishMenuClicks.h"
 
 namespace fs = std::filesystem;
 
@@ -188,15 +189,8 @@ TEST_F(DefaultScreenEndToEnd, TheScreenShowsTheWholePictureOnTheStartPageAndInAS
     // Each grab holds the script a few seconds (no log line holds a wait's text but its own
     // warning, so the texts differ).
     s.At(p, "screenshot start.bmp").At(p + 1, "waitlog 4 (held for the grab of the start page)");
-    s.Click(p + 5, 640, 384);                                            // single player: no profile yet
-    s.Type(p + 40, "ANNA").Click(p + 46, 640, 326);                      // name, create
-    s.Click(p + 62, 533, 664);                                           // ok
-    s.Click(p + 102, 640, 364);                                          // new skirmish
-    s.Click(p + 142, 800, 214);                                          // the demo map
-    s.Click(p + 146, 215, 834);                                          // next
-    s.Click(p + 188, 218, 498);                                          // the second slot's list
-    s.Click(p + 200, 218, 562);                                          // a computer player
-    s.Click(p + 216, 220, 834);                                          // start
+    ChooseSkirmishAgainstTheComputer(s, p, "ANNA");
+    s.Click(p + 216, 220, 834); // start
     s.At(p + 220, "waitlog 180 Versuche, LevelScript");
     s.At(p + 300, "screenshot game.bmp").At(p + 301, "waitlog 4 (held for the grab of the game)");
     s.At(p + 305, "quit");
