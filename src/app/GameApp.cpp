@@ -88,8 +88,12 @@ bool CGameApp::InitInstance(const std::vector<std::string>& args)
     Logger().SetOutputFlags(LOGOUT_BUFFER, 0);
     Logger().Info("Logdatei vom %s. Game.exe ist vom %s %s\n\n", startTime, __DATE__, __TIME__);
 
-    // 1. One instance only; the second ends at once without a word (and without a log file).
+    // 1. One instance only. The second ends at once, but says why: a player who starts the game
+    // again while its window is hidden would otherwise see nothing happen at all.
     if (!m_InstanceLock.Acquire(CInstanceLock::DefaultPath(PRODUCT_TITLE))) {
+        Logger().Warning("%s l\xe4uft bereits, ein zweites Mal startet es nicht.\n", PRODUCT_TITLE);
+        Logger().EndStartupBuffer(true);
+        ShowMessageBox(nullptr, "Korvanth l\xe4uft bereits.", PRODUCT_TITLE, MB_OK | MB_ICONWARNING);
         m_ExitCode = EXIT_OK;
         return false;
     }

@@ -120,12 +120,13 @@ void CGameEngine::ControlCamera(int32_t frameMs)
         m_Camera->Pitch(kTiltStep);
         changed = true;
     }
+    // The camera's key zoom comes closer for a positive amount: zooming in is the positive step.
     if (m_IsCamKeys && m_FrontEnd->IsKeyHeld("KD_CAM_ZOOM_IN")) {
-        m_Camera->ZoomStep(-(a * kZoomPerMs));
+        m_Camera->ZoomStep(a * kZoomPerMs);
         changed = true;
     }
     if (m_IsCamKeys && m_FrontEnd->IsKeyHeld("KD_CAM_ZOOM_OUT")) {
-        m_Camera->ZoomStep(a * kZoomPerMs);
+        m_Camera->ZoomStep(-(a * kZoomPerMs));
         changed = true;
     }
     if (m_FrontEnd->IsKeyHeld("KD_CAM_FREEHAND")) {

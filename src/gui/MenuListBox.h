@@ -47,6 +47,7 @@ public:
     int GetVisibleRows() const;
 
     int GetSelection() const { return m_Desc.curSelection; }
+    const MenuListBoxDesc& GetDesc() const { return m_Desc; }
     int GetFirstRow() const { return m_FirstRow; }
     int GetHoveredRow() const { return m_HoveredRow; }
     bool HasScrollBar() const { return m_HasScrollBar; }

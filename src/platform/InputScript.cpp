@@ -279,8 +279,11 @@ void PushText(uint32_t windowId, const std::string& text)
     SDL_PushEvent(&e);
 }
 
-void PushButton(uint32_t windowId, bool down, int button, int x, int y)
+// x, y in the game's picture, as the script gives them.
+void PushButton(CPlatformWindow& window, bool down, int button, int x, int y)
 {
+    const uint32_t windowId = WindowId(window);
+    window.PictureToWindow(x, y);
     SDL_Event e{};
     e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     e.button.timestamp = SDL_GetTicks();
@@ -337,26 +340,28 @@ void CInputScript::Inject(uint32_t pass, CPlatformWindow& window)
             e.motion.timestamp = SDL_GetTicks();
             e.motion.windowID = id;
             e.motion.state = buttons;
-            e.motion.x = c.b;
-            e.motion.y = c.c;
-            e.motion.xrel = c.b - mouseX;
-            e.motion.yrel = c.c - mouseY;
-            mouseX = c.b;
-            mouseY = c.c;
+            int x = c.b, y = c.c;
+            window.PictureToWindow(x, y);
+            e.motion.x = x;
+            e.motion.y = y;
+            e.motion.xrel = x - mouseX;
+            e.motion.yrel = y - mouseY;
+            mouseX = x;
+            mouseY = y;
             SDL_PushEvent(&e);
             break;
         }
         case BUTTONDOWN:
             buttons |= SDL_BUTTON(c.a);
-            PushButton(id, true, c.a, c.b, c.c);
+            PushButton(window, true, c.a, c.b, c.c);
             break;
         case BUTTONUP:
             buttons &= ~SDL_BUTTON(c.a);
-            PushButton(id, false, c.a, c.b, c.c);
+            PushButton(window, false, c.a, c.b, c.c);
             break;
         case CLICK:
-            PushButton(id, true, c.a, c.b, c.c);
-            PushButton(id, false, c.a, c.b, c.c);
+            PushButton(window, true, c.a, c.b, c.c);
+            PushButton(window, false, c.a, c.b, c.c);
             break;
         case WHEEL: {
             SDL_Event e{};

@@ -12,7 +12,8 @@
 //   keyup <key>              it comes up
 //   key <key>                down and up in the same pass (a single letter types itself; with
 //                            Shift held, the character Shift makes of it on a US keyboard)
-//   mousemove <x> <y>        the pointer moves to window position (x, y)
+//   mousemove <x> <y>        the pointer moves to position (x, y) of the game's picture (the
+//                            window's own position while the picture fills the window)
 //   buttondown <b> <x> <y>   b = left, right or middle
 //   buttonup <b> <x> <y>
 //   click <b> <x> <y>        down and up

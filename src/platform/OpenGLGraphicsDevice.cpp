@@ -312,9 +312,19 @@ GfxResult COpenGLGfxDevice::OnPresent()
     // The window's rows run bottom-up.
     int windowW = w, windowH = h;
     SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(m_Window), &windowW, &windowH);
+    const PictureRect into = FitPicture(w, h, windowW, windowH);
     m_Gl->BindFramebuffer(GL_READ_FRAMEBUFFER, source);
     m_Gl->BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    m_Gl->BlitFramebuffer(0, 0, w, h, 0, windowH, windowW, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    if (into.width != windowW || into.height != windowH) {
+        // The bars beside a picture of another aspect; the window's buffer holds no earlier frame.
+        m_Gl->Disable(GL_SCISSOR_TEST);
+        m_Gl->ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        m_Gl->ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        m_Gl->Clear(GL_COLOR_BUFFER_BIT);
+        m_Cache.statesValid = false;
+    }
+    m_Gl->BlitFramebuffer(0, 0, w, h, into.x, windowH - into.y, into.x + into.width, windowH - into.y - into.height,
+                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
     m_Gl->BindFramebuffer(GL_FRAMEBUFFER, 0);
     m_Cache.framebuffer = COpenGLDrawCache::kUnknown;
     // The shown texture becomes the front buffer and the back buffer draws into the other one;
@@ -333,24 +343,13 @@ GfxResult COpenGLGfxDevice::OnPresent()
 
 namespace {
 
-// Full screen takes the display mode closest to the back buffer; windowed keeps the window as
-// the player sized it (Present scales the back buffer into it).
+// Full screen covers the desktop and Present scales the back buffer into it with its aspect
+// kept; windowed keeps the window as the player sized it.
 void ApplyWindowMode(SDL_Window* window, const GfxPresentParameters& params)
 {
-    if (!params.Windowed) {
-        SDL_DisplayMode wanted{}, mode{};
-        wanted.w = int(params.BackBufferWidth);
-        wanted.h = int(params.BackBufferHeight);
-        wanted.refresh_rate = int(params.FullScreen_RefreshRateInHz);
-        const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
-        if (SDL_GetClosestDisplayMode(display, &wanted, &mode)) SDL_SetWindowDisplayMode(window, &mode);
-        SDL_SetWindowSize(window, int(params.BackBufferWidth), int(params.BackBufferHeight));
-        if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0)
-            Logger().Warning("Vollbild nicht m\xf6glich: %s\n", SDL_GetError());
-    } else if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) {
-        SDL_SetWindowFullscreen(window, 0);
-        SDL_SetWindowSize(window, int(params.BackBufferWidth), int(params.BackBufferHeight));
-    }
+    const bool fullScreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (!params.Windowed || fullScreen)
+        ApplyNativeWindowMode(window, !params.Windowed, int(params.BackBufferWidth), int(params.BackBufferHeight));
 }
 
 } // namespace

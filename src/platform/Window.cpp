@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,59 @@
 
 namespace {
 SDL_Window* Sdl(void* window) { return static_cast<SDL_Window*>(window); }
+
+bool IsMouseMessage(uint32_t message) { return message >= WM_MOUSEMOVE && message <= WM_MOUSEWHEEL; }
 } // namespace
+
+bool ApplyNativeWindowMode(void* sdlWindow, bool fullScreen, int width, int height)
+{
+    SDL_Window* window = Sdl(sdlWindow);
+    if (!window) return false;
+    if (fullScreen) {
+        // The window first covers the display itself: without a window manager (a bare X server,
+        // a virtual display) nobody acts on the full-screen request, and the window would keep
+        // its old size while SDL takes it for the display's.
+        SDL_Rect bounds{};
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
+        if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+            SDL_SetWindowBordered(window, SDL_FALSE);
+            SDL_SetWindowPosition(window, bounds.x, bounds.y);
+            SDL_SetWindowSize(window, bounds.w, bounds.h);
+        }
+        if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            Logger().Warning("Vollbild nicht m\xf6glich: %s\n", SDL_GetError());
+            return false;
+        }
+        return true;
+    }
+    const bool wasFullScreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (wasFullScreen && SDL_SetWindowFullscreen(window, 0) != 0) {
+        Logger().Warning("Bildschirmmodus konnte nicht gewechselt werden: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_SetWindowBordered(window, SDL_TRUE);
+    SDL_SetWindowSize(window, width, height);
+    if (wasFullScreen) SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    return true;
+}
+
+PictureRect FitPicture(int pictureWidth, int pictureHeight, int windowWidth, int windowHeight)
+{
+    if (pictureWidth <= 0 || pictureHeight <= 0 || windowWidth <= 0 || windowHeight <= 0)
+        return PictureRect{0, 0, std::max(windowWidth, 0), std::max(windowHeight, 0)};
+    PictureRect r;
+    // In 64 bits: sizes multiply past 2^31 on a large desktop.
+    if (int64_t(windowWidth) * pictureHeight <= int64_t(windowHeight) * pictureWidth) {
+        r.width = windowWidth;
+        r.height = int(int64_t(windowWidth) * pictureHeight / pictureWidth);
+    } else {
+        r.height = windowHeight;
+        r.width = int(int64_t(windowHeight) * pictureWidth / pictureHeight);
+    }
+    r.x = (windowWidth - r.width) / 2;
+    r.y = (windowHeight - r.height) / 2;
+    return r;
+}
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KORVANTH_ASAN 1
@@ -54,14 +108,21 @@ bool CPlatformWindow::Create(const char* title, int width, int height, bool full
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     const std::string utf8 = Cp1252ToUtf8(title ? title : "");
-    const uint32_t flags = SDL_WINDOW_OPENGL | (fullScreen ? SDL_WINDOW_FULLSCREEN : 0);
+    // Full screen is made before the window shows, so that it never shows at another size.
+    const uint32_t flags = SDL_WINDOW_OPENGL | (fullScreen ? SDL_WINDOW_HIDDEN : 0);
     SDL_Window* window = SDL_CreateWindow(utf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!window) {
         Logger().Error("Fenster konnte nicht erzeugt werden: %s\n", SDL_GetError());
         return false;
     }
+    if (fullScreen) {
+        ApplyNativeWindowMode(window, true, width, height);
+        SDL_ShowWindow(window);
+    }
     m_Window = window;
     m_FullScreen = fullScreen;
+    m_PictureWidth = width;
+    m_PictureHeight = height;
     SDL_StartTextInput();
     WindowMessage created;
     created.message = WM_CREATE;
@@ -108,7 +169,19 @@ void CPlatformWindow::Pump()
         TrackDownState(&event);
         messages.clear();
         TranslateSdlEvent(event, messages);
-        for (const WindowMessage& m : messages) m_Queue.push_back(m);
+        for (WindowMessage& m : messages) {
+            if (IsMouseMessage(m.message)) {
+                int x = int16_t(m.lParam & 0xFFFF), y = int16_t(uint32_t(m.lParam) >> 16);
+                WindowToPicture(x, y);
+                m.lParam = MakeLParam(x, y);
+                const PictureRect r = PictureInWindow();
+                if (r.width > 0 && r.height > 0) {
+                    m.dx = int32_t(int64_t(m.dx) * m_PictureWidth / r.width);
+                    m.dy = int32_t(int64_t(m.dy) * m_PictureHeight / r.height);
+                }
+            }
+            m_Queue.push_back(m);
+        }
     }
 }
 
@@ -132,21 +205,44 @@ void CPlatformWindow::SetTitle(const char* title)
 bool CPlatformWindow::SetFullScreen(bool fullScreen, int width, int height)
 {
     if (!m_Window) return false;
-    if (fullScreen) {
-        SDL_DisplayMode mode{};
-        SDL_DisplayMode wanted{};
-        wanted.w = width;
-        wanted.h = height;
-        const int display = SDL_GetWindowDisplayIndex(Sdl(m_Window));
-        if (SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &wanted, &mode)) SDL_SetWindowDisplayMode(Sdl(m_Window), &mode);
-    }
-    SDL_SetWindowSize(Sdl(m_Window), width, height);
-    if (SDL_SetWindowFullscreen(Sdl(m_Window), fullScreen ? SDL_WINDOW_FULLSCREEN : 0) != 0) {
-        Logger().Warning("Bildschirmmodus konnte nicht gewechselt werden: %s\n", SDL_GetError());
-        return false;
-    }
+    m_PictureWidth = width;
+    m_PictureHeight = height;
+    if (!ApplyNativeWindowMode(m_Window, fullScreen, width, height)) return false;
     m_FullScreen = fullScreen;
     return true;
+}
+
+PictureRect CPlatformWindow::PictureInWindow() const
+{
+    int w = 0, h = 0;
+    GetClientSize(w, h);
+    return FitPicture(m_PictureWidth, m_PictureHeight, w, h);
+}
+
+void CPlatformWindow::WindowToPicture(int& x, int& y) const
+{
+    const PictureRect r = PictureInWindow();
+    if (r.width <= 0 || r.height <= 0 || m_PictureWidth <= 0 || m_PictureHeight <= 0) return;
+    // Floor, also left of the picture: a position on a black bar lies outside it.
+    auto map = [](int v, int offset, int size, int picture) {
+        const int64_t d = int64_t(v - offset) * picture;
+        return int(d >= 0 ? d / size : -((-d + size - 1) / size));
+    };
+    x = map(x, r.x, r.width, m_PictureWidth);
+    y = map(y, r.y, r.height, m_PictureHeight);
+}
+
+void CPlatformWindow::PictureToWindow(int& x, int& y) const
+{
+    const PictureRect r = PictureInWindow();
+    if (r.width <= 0 || r.height <= 0 || m_PictureWidth <= 0 || m_PictureHeight <= 0) return;
+    // Rounded up, so that WindowToPicture gives the same picture position back.
+    auto map = [](int v, int offset, int size, int picture) {
+        const int64_t d = int64_t(v) * size;
+        return offset + int(d >= 0 ? (d + picture - 1) / picture : -(-d / picture));
+    };
+    x = map(x, r.x, r.width, m_PictureWidth);
+    y = map(y, r.y, r.height, m_PictureHeight);
 }
 
 void CPlatformWindow::GetClientSize(int& width, int& height) const
@@ -181,8 +277,9 @@ void CPlatformWindow::SetRelativeMouseMode(bool on) { SDL_SetRelativeMouseMode(o
 
 void CPlatformWindow::WarpMouse(int x, int y)
 {
-    if (m_Window)
-        SDL_WarpMouseInWindow(Sdl(m_Window), x, y);
+    if (!m_Window) return;
+    PictureToWindow(x, y);
+    SDL_WarpMouseInWindow(Sdl(m_Window), x, y);
 }
 
 bool CPlatformWindow::HasFocus() const

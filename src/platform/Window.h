@@ -12,8 +12,9 @@
 // dropped), control characters from the key itself (Return 13, Backspace 8, Tab 9, Escape 27,
 // Ctrl+A..Ctrl+Z 1..26). With Alt held keys arrive as WM_SYSKEYDOWN/WM_SYSKEYUP.
 //
-// Mouse messages carry client coordinates; WM_MOUSEMOVE additionally carries the relative
-// motion (dx, dy), which is all that moves in relative mode (full screen).
+// Mouse messages carry coordinates in the game's picture (client coordinates whenever the
+// window has the picture's size); WM_MOUSEMOVE additionally carries the relative motion
+// (dx, dy), which is all that moves in relative mode.
 //
 // Events are pumped on the main thread only (PeekMessage). A window needs SDL's video
 // subsystem; Create fails (with a log line) when no display can be opened, and headless code
@@ -92,6 +93,18 @@ struct WindowMessage {
 
 inline int32_t MakeLParam(int32_t low, int32_t high) { return int32_t((uint32_t(low) & 0xFFFF) | (uint32_t(high) << 16)); }
 
+// Where the game's picture sits in a window of another size: as large as fits with its aspect
+// kept, centred, the rest black. Full screen keeps the desktop's mode (a virtual display or a
+// desktop without a mode switch has only that one), so this is how the picture fills it.
+struct PictureRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+PictureRect FitPicture(int pictureWidth, int pictureHeight, int windowWidth, int windowHeight);
+// Full screen: the window covers its display in the desktop's mode (no mode switch, which
+// fails on many desktops and on a virtual display). Windowed: a bordered window of the given
+// size. For CPlatformWindow and the graphics back end, which holds the SDL_Window*.
+bool ApplyNativeWindowMode(void* sdlWindow, bool fullScreen, int width, int height);
+
 class CPlatformWindow {
 public:
     CPlatformWindow() = default;
@@ -119,8 +132,12 @@ public:
     bool SetCursorImage(const uint8_t* bgra, int width, int height, int hotX, int hotY);
     // Relative mode hides the pointer and reports only motion (dx, dy).
     void SetRelativeMouseMode(bool on);
-    // Puts the system cursor at a client position; its motion arrives as a mouse message.
+    // Puts the system cursor at a picture position; its motion arrives as a mouse message.
     void WarpMouse(int x, int y);
+    // Mouse messages carry positions in the game's picture (the size given to Create or
+    // SetFullScreen), wherever FitPicture put it in the window; these convert between the two.
+    void WindowToPicture(int& x, int& y) const;
+    void PictureToWindow(int& x, int& y) const;
     bool HasFocus() const;
     // Down state of a virtual key right now (GetAsyncKeyState's top bit as a bool), as the
     // events pumped so far tell it: injected input (see InputScript.h) counts like real keys.
@@ -131,12 +148,13 @@ public:
 private:
     void Pump();
     void TrackDownState(const void* sdlEvent);
+    PictureRect PictureInWindow() const;
 
     void* m_Window = nullptr;
     void* m_Cursor = nullptr; // SDL_Cursor* of the last SetCursorImage
     bool m_FullScreen = false;
+    int m_PictureWidth = 0, m_PictureHeight = 0;
     std::deque<WindowMessage> m_Queue;
     std::bitset<512> m_DownScancodes;
     uint32_t m_DownButtons = 0; // SDL button masks
-
 };

@@ -331,6 +331,7 @@ TEST_F(MenuEndToEnd, AProfileDeletedAfterItsQuestionLeavesTheListEmptyAndTheCred
     s.At(p + 100, "screenshot question.bmp").Click(p + 102, 510, 578); // yes
     s.At(p + 140, "screenshot deleted.bmp").Click(p + 142, 624, 768);  // cancel: no profile, so the start
     s.Click(p + 180, 640, 528);                                         // credits
+    s.At(p + 200, "screenshot credits_early.bmp");
     s.At(p + 220, "screenshot credits.bmp").Click(p + 222, 624, 768);  // ok
     s.At(p + 260, "screenshot start.bmp").Click(p + 262, 640, 608);    // quit
     ASSERT_EQ(RunMenus(m_Folder.Absolute(), s.Text(), p + 400), 0);
@@ -341,6 +342,13 @@ TEST_F(MenuEndToEnd, AProfileDeletedAfterItsQuestionLeavesTheListEmptyAndTheCred
     const std::string profiles = m_Folder.Read("profiles.ini");
     EXPECT_NE(profiles.find("<m_CurProfileID>-1</>"), std::string::npos) << profiles.substr(0, 400);
     EXPECT_EQ(profiles.find("<i0000>97</><i0001>110</>"), std::string::npos) << "Anna is gone";
+    // The credits are the credits file scrolling up, not a fixed text.
+    EXPECT_EQ(log.find("sorry konnte credits"), std::string::npos) << log;
+    const Picture creditsEarly = Shot("credits_early.bmp");
+    const Picture creditsLater = Shot("credits.bmp");
+    ASSERT_TRUE(creditsEarly.Ok() && creditsLater.Ok());
+    const int creditsText[4] = {370 * kWidth / 1280, 190 * kHeight / 1024, 880 * kWidth / 1280, 700 * kHeight / 1024};
+    EXPECT_GT(ChangedShare(creditsEarly, creditsLater, creditsText), 0.002) << "the credits scroll";
 
     const Picture created = Shot("created.bmp");
     const Picture deleted = Shot("deleted.bmp");

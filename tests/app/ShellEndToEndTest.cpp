@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <signal.h>
 #include <thread>
@@ -26,6 +28,20 @@ pid_t StartGame(const ScratchFolder& folder, int frameLimit, const std::vector<s
 int WaitForExit(pid_t pid, std::chrono::seconds timeout)
 {
     return WaitForRealGame(pid, timeout);
+}
+
+// The text of the log file in folder that holds text; empty when none does (each copy of the
+// game writes a file of its own).
+std::string LogHolding(const fs::path& folder, const std::string& text)
+{
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".log") {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (log.find(text) != std::string::npos)
+                return log;
+        }
+    return std::string();
 }
 
 class ShellEndToEnd : public ::testing::Test {
@@ -50,7 +66,8 @@ TEST_F(ShellEndToEnd, RunsPacesAndShutsDownInOrder)
     ASSERT_GT(first, 0);
 
     // Once the first copy holds the lock (its settings are rewritten right after it took
-    // it), a second one must end at once, silently and without touching anything.
+    // it), a second one must end at once without touching anything but a log of its own that
+    // says why.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (m_Folder.Read("Engine.ini").rfind("<InitFile>", 0) != 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -69,8 +86,12 @@ TEST_F(ShellEndToEnd, RunsPacesAndShutsDownInOrder)
     EXPECT_NE(settings.find("<IsLogFileOn>1</>"), std::string::npos);
     EXPECT_NE(settings.find("<Version>1.000000</>"), std::string::npos);
 
-    std::string log = RealGameLog(m_Folder.Absolute());
-    ASSERT_FALSE(log.empty()) << "no log file written";
+    const std::string refused = LogHolding(m_Folder.Absolute(), "Korvanth l\xC3\xA4uft bereits, ein zweites Mal startet es nicht.");
+    EXPECT_FALSE(refused.empty()) << "the second copy did not say why it ended";
+    EXPECT_EQ(refused.find("EndMainControl"), std::string::npos) << "the refusal is in the first copy's log";
+
+    std::string log = LogHolding(m_Folder.Absolute(), "EndMainControl");
+    ASSERT_FALSE(log.empty()) << "no log file of the first copy";
     EXPECT_NE(log.find("Logdatei vom "), std::string::npos);
     // The log file is UTF-8.
     EXPECT_NE(log.find("EndMainControl wurde ausgef\xC3\xBChrt"), std::string::npos);

@@ -16,6 +16,7 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "SkirmishMenuClicks.h"
 #include "HudSlots.h"
 
 namespace fs = std::filesystem;
@@ -37,15 +38,8 @@ MenuInputScript SkirmishAgainstTheComputer(int width = kWidth, int height = kHei
 {
     const int p = kStartPage;
     MenuInputScript s(width, height);
-    s.Click(p + 5, 640, 384);                          // single player: no profile yet
-    s.Type(p + 40, "BEA").Click(p + 46, 640, 326);      // name, create
-    s.Click(p + 62, 533, 664);                         // ok
-    s.Click(p + 102, 640, 364);                        // new skirmish
-    s.Click(p + 142, 800, 214);                        // the demo map
-    s.Click(p + 146, 215, 834);                        // next
-    s.Click(p + 188, 218, 498);                        // the second slot's list
-    s.Click(p + 200, 218, 562);                        // a computer player
-    s.Click(kStartClick, 220, 834);                    // start
+    ChooseSkirmishAgainstTheComputer(s, p, "BEA");
+    s.Click(kStartClick, 220, 834); // start
     return s;
 }
 

@@ -10,6 +10,7 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "SkirmishMenuClicks.h"
 #include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
@@ -51,14 +52,7 @@ TEST(SkirmishEndToEnd, TheDefeatRulesEndTheLocalPlayersGameOnTheDefeatPage)
                                    "\nSCREEN_YSIZE " + std::to_string(kSkirmishHeight) + "\n");
     const int p = kSkirmishStartPage;
     MenuInputScript s(kSkirmishWidth, kSkirmishHeight);
-    s.Click(p + 5, 640, 384);                          // single player: no profile yet
-    s.Type(p + 40, "BEA").Click(p + 46, 640, 326);      // name, create
-    s.Click(p + 62, 533, 664);                         // ok
-    s.Click(p + 102, 640, 364);                        // new skirmish
-    s.Click(p + 142, 800, 214);                        // the demo map
-    s.Click(p + 146, 215, 834);                        // next
-    s.Click(p + 188, 218, 498);                        // the second slot's list
-    s.Click(p + 200, 218, 562);                        // a computer player
+    ChooseSkirmishAgainstTheComputer(s, p, "BEA");
     s.Click(p + 206, 790, 498);                        // its colour list: the level's colours
     s.Click(p + 212, 790, 584);                        // but the first player's: 1, 2, 3
     s.Click(p + 222, 220, 834);                        // start

@@ -133,7 +133,7 @@ TEST_F(DemoData, ArchiveHoldsEveryGeneratedFileUnderItsGameName)
         "q3d/demo/schatten_gross.qmo", "textures/detail/detail.bmp", "icons/erfahrung01.tga",
         "icons/erfahrung08.tga", "icons/zahl_0.tga", "icons/zahl_9.tga", "icons/leib_stop.tga",
         "icons/leib_l\xF6schen.tga", "icons/leib_pech.tga", "textures/selektion/balken.bmp",
-        "textures/selektion/zielpunkt.tga",
+        "textures/selektion/zielpunkt.tga", "textures/selektion/gebaeude_kreis.tga",
     };
     for (const char* name : expected)
         EXPECT_TRUE(InArchive(std::string("data/") + name)) << name;

@@ -3,15 +3,19 @@
 #include "GuiTestSupport.h"
 
 #include <filesystem>
+#include <cmath>
 #include <fstream>
+#include <iterator>
 
 #include "gui/MenuButton.h"
 #include "gui/MenuFrame.h"
+#include "gui/MenuListBox.h"
 #include "gui/MenuListener.h"
 #include "gui/MenuManager.h"
 #include "gui/PopupLayer.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -80,6 +84,50 @@ TEST_F(DialogFile, StatementsBuildTheRegisteredWidgets)
             EXPECT_NE(Joined(log).find("Fehler so um Zeile"), std::string::npos);
         }
     }
+}
+
+// The contrast of two ARGB colours as screen readability guides measure it: (L1 + 0.05) /
+// (L2 + 0.05) of their relative luminances, 1 for equal colours, 21 for white on black.
+double Contrast(uint32_t a, uint32_t b)
+{
+    auto luminance = [](uint32_t c) {
+        auto channel = [](uint32_t v) {
+            const double s = double(v & 0xFF) / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c >> 16) + 0.7152 * channel(c >> 8) + 0.0722 * channel(c);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Every list of the demo's menu pages, and the list of every combo box, shows its selected row
+// in a colour that reads on its selection bar.
+TEST_F(DialogFile, TheDemoMenusSelectedRowsAreReadable)
+{
+    EXPECT_LT(Contrast(0xFF00FF00, 0xFF00A000), 3.0) << "green on green, the lists' defaults";
+    int lists = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(KORVANTH_SOURCE_DIR) / "data" /
+                                                                   "men\xC3\xBC")) {
+        if (entry.path().extension() != ".dlg")
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        CMenuManager menus{nullptr, nullptr, "no such map"};
+        menus.LoadDialogText(text, entry.path().filename().string());
+        for (const auto& [key, widget] : menus.GetWidgets()) {
+            SCOPED_TRACE(entry.path().filename().string() + " " + key);
+            if (const auto* list = dynamic_cast<const CMenuListBox*>(widget)) {
+                ++lists;
+                EXPECT_GE(Contrast(list->GetDesc().selectedTextColor, list->GetDesc().selectionBarColor), 4.5);
+            } else if (const auto* combo = dynamic_cast<const CMenuButton*>(widget); combo &&
+                                                                             combo->GetDesc().list.extent.right > combo->GetDesc().list.extent.left) {
+                ++lists;
+                EXPECT_GE(Contrast(combo->GetDesc().list.selectedTextColor, combo->GetDesc().list.selectionBarColor), 4.5);
+            }
+        }
+    }
+    EXPECT_GE(lists, 15);
 }
 
 TEST_F(DialogFile, ErrorsNameTheirCause)

@@ -130,11 +130,14 @@ TEST_F(GuiEndToEnd, MenuScreenShowsTheScrollingBackgroundAndTheChosenLanguage)
     // Watch the screen while the game runs: after the logo sequence the menu screen shows the
     // background. The game is ended as soon as it has been seen; a sanitizer build on a loaded
     // machine takes long to get there.
+    // Full screen keeps the display's 1280 x 1024 and shows the 640 x 480 picture scaled to the
+    // width, 1280 x 960, between black bars.
+    constexpr size_t kShown = 1280 * 960;
     Screen screen;
     size_t sky = 0;
     bool ended = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
-    while (std::chrono::steady_clock::now() < deadline && !ended && sky < size_t(640 * 480 / 2)) {
+    while (std::chrono::steady_clock::now() < deadline && !ended && sky < kShown / 2) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         Screen now;
         if (ReadFrameBuffer((m_Folder.Absolute() / "fb" / "Xvfb_screen0").string(), now) && SkyPixels(now) >= sky) {
@@ -155,9 +158,9 @@ TEST_F(GuiEndToEnd, MenuScreenShowsTheScrollingBackgroundAndTheChosenLanguage)
         const char rgb[3] = {char(c >> 16), char(c >> 8), char(c)};
         ppm.write(rgb, 3);
     }
-    // The window (640 x 480) shows the sky layer over most of its area, and nothing else does.
-    EXPECT_GT(sky, size_t(640 * 480 / 2)) << sky << " sky pixels";
-    EXPECT_LE(sky, size_t(640 * 480));
+    // The shown picture is the sky layer over most of its area, and nothing else is.
+    EXPECT_GT(sky, kShown / 2) << sky << " sky pixels";
+    EXPECT_LE(sky, kShown);
     const std::string log = Log();
     EXPECT_NE(log.find("Lokalisierung data/txt/localisation.ENG geladen"), std::string::npos) << log;
     EXPECT_EQ(log.find("Textdatei"), std::string::npos) << log; // the text table was found and read

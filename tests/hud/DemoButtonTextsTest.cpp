@@ -83,4 +83,18 @@ TEST(DemoButtonTexts, EveryBuildMenuTabHasATooltipInEachLanguage)
     }
 }
 
+// The lines a tooltip adds under the button's text by its kind: costs (4), progress while a
+// unit is trained or a building raised (301), an upgrade's progress (302), the upgrades left
+// (303, 304). A missing one shows as its bare number.
+TEST(DemoButtonTexts, TheTooltipsOwnLinesHaveTheirTextsInEachLanguage)
+{
+    const int lines[] = {4, 301, 302, 303, 304};
+    for (const char* table : {"data-src/txt/texte_eng.txt", "data-src/txt/texte_deu.txt"}) {
+        SCOPED_TRACE(table);
+        const std::set<int> texts = TextIds(Read(table));
+        for (int line : lines)
+            EXPECT_TRUE(texts.count(line)) << "text " << line;
+    }
+}
+
 } // namespace demo_button_texts_test

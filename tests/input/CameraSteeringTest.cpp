@@ -135,7 +135,12 @@ TEST(CameraSteering, EgoModeFliesAlongTheViewAndCamKeysSwitchTiltAndZoom)
     EXPECT_EQ(w.camera->GetDistance(), distance);
     GameEngineProbe(w.engine).m_IsCamKeys = true;
     w.engine.ControlCamera(16);
-    EXPECT_NE(w.camera->GetDistance(), distance);
+    EXPECT_LT(w.camera->GetDistance(), distance) << "zoom in (keypad +) comes closer";
+    w.front.held.clear();
+    w.front.held.insert("KD_CAM_ZOOM_OUT");
+    const float closer = w.camera->GetDistance();
+    w.engine.ControlCamera(16);
+    EXPECT_GT(w.camera->GetDistance(), closer) << "zoom out (keypad -) goes away";
 }
 
 TEST(CameraSteering, ALockedViewRefusesKeyAndScreenEdgeScrolling)

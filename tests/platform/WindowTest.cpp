@@ -80,6 +80,65 @@ TEST(Window, WarpedCursorArrivesAsAMouseMove)
     window.Destroy();
 }
 
+TEST(Window, ThePictureFillsTheWindowWithItsAspectKept)
+{
+    struct Row {
+        const char* name;
+        int pictureW, pictureH, windowW, windowH;
+        PictureRect want;
+    };
+    const Row rows[] = {
+        {"same size", 800, 600, 800, 600, {0, 0, 800, 600}},
+        {"4:3 on a 5:4 screen: bars above and below", 800, 600, 1280, 1024, {0, 32, 1280, 960}},
+        {"4:3 on a 16:9 screen: bars left and right", 800, 600, 1920, 1080, {240, 0, 1440, 1080}},
+        {"a smaller screen", 1280, 1024, 800, 600, {25, 0, 750, 600}},
+        {"no picture size yet", 0, 0, 640, 480, {0, 0, 640, 480}},
+        {"a large desktop", 30000, 20000, 32000, 24000, {0, 1333, 32000, 21333}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const PictureRect got = FitPicture(r.pictureW, r.pictureH, r.windowW, r.windowH);
+        EXPECT_EQ(got.x, r.want.x);
+        EXPECT_EQ(got.y, r.want.y);
+        EXPECT_EQ(got.width, r.want.width);
+        EXPECT_EQ(got.height, r.want.height);
+    }
+}
+
+// The mouse's window positions reach the game as positions in its picture, and the positions
+// the game puts the cursor at come back unchanged.
+TEST(Window, MousePositionsAreThePicturesWhereverItShows)
+{
+    CPlatformWindow window;
+    if (!window.Create("Bild", 64, 48, false)) GTEST_SKIP() << "no display";
+    // Twice the picture's height and wider: the picture is 128 x 96 at x 16.
+    SDL_SetWindowSize(static_cast<SDL_Window*>(window.GetNativeWindow()), 160, 96);
+    int w = 0, h = 0;
+    window.GetClientSize(w, h);
+    ASSERT_EQ(w, 160);
+    ASSERT_EQ(h, 96);
+    int x = 10, y = 20;
+    window.PictureToWindow(x, y);
+    EXPECT_EQ(x, 36);
+    EXPECT_EQ(y, 40);
+    x = 17, y = 95;
+    window.WindowToPicture(x, y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 47);
+    x = 15, y = 0; // on the bar left of the picture
+    window.WindowToPicture(x, y);
+    EXPECT_EQ(x, -1);
+    for (int py = 0; py < 48; ++py)
+        for (int px = 0; px < 64; ++px) {
+            int wx = px, wy = py;
+            window.PictureToWindow(wx, wy);
+            window.WindowToPicture(wx, wy);
+            ASSERT_EQ(wx, px) << py;
+            ASSERT_EQ(wy, py) << px;
+        }
+    window.Destroy();
+}
+
 TEST(MessageBox, SuppressedBoxesAnswerWithTheFirstButton)
 {
     SetMessageBoxesSuppressed(true);
