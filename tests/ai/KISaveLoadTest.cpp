@@ -21,8 +21,8 @@ const char* const kModules[] = {
     "pushc 20\nsyscall KIN_Sleep\n"
     "jmp loop\n",
     "module 501 Child\nvar v\npopd v\npushc 4\npush v\nsyscall global_set\npushc 13\nsyscall KIN_Sleep\npush v\n",
-    "module 502 Counter\nvar c\nloop:\npush c\npushc 3\nsyscall add\npopd c\npushc 9\npush c\nsyscall value_set\n"
-    "jmp loop\n",
+    ("module 502 Counter\nvar c\nloop:\npush c\npushc 3\nsyscall add\npopd c\npushc 9\npush c\nsyscall value_set\n"
+     "jmp loop\n"),
 };
 
 // The module files and the database where the control looks for them.
