@@ -113,7 +113,7 @@ TEST(SavegameMembers, EveryMemberOfTheWorldTakenOutOrMisnamedFailsTheLoadNamingI
         "m_FOGClearedUpWork", "m_FOGVisible", "m_FOGVisibleWork", "m_FirstTickDone", "m_FogCurPlayerID",
         "m_FogHandleEnumPos", "m_FogHandlesPerTick", "m_FogHandlesProcessed", "m_FogShowMode", "m_FriendList",
         "m_GameTickLists", "m_InfoFrames", "m_LastSelectedHandleIndex", "m_LineToolLastClick", "m_MaxHeroLevel",
-        "m_MaxNormalLevel", "m_MountyBonusTable", "m_NextGroupID", "m_ParticleManager", "m_PathSearches",
+        "m_MaxNormalLevel", "m_MountyBonusTable", "m_NextGroupID", "m_ParticleManager", "m_PathPlanner", "m_PathSearches",
         "m_PatternEngine", "m_SearchNewTargetQueue", "m_SearchQueueSnapshot", "m_SlotGenerations", "m_TempView",
         "m_TunierResult", "m_UnitGroups", "m_ViewList",
     };
