@@ -53,7 +53,7 @@ TEST(HudEndToEnd, ABuildButtonsTooltipOpensAtTheButtonAToolbarButtonsAtTheStanda
     at(162, std::string("mousemove ") + kMapButton);
     at(166, "screenshot map.bmp");
     at(167, "quit");
-    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}});
+    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}};
     ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
     // KORVANTH_TOOLTIP_SHOTS=<folder> keeps the screenshots and the log for a look.
     KeepShotsForALook(folder.Absolute(), "KORVANTH_TOOLTIP_SHOTS", "tooltip_");
