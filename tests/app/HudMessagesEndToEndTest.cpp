@@ -114,7 +114,10 @@ TEST(HudMessagesEndToEnd, AnAttackOnTheCampsSoldiersRaisesTheWarningAndItsMinima
     WriteDemoLevelWithObjects(dir, troop);
     // Windowed: it runs beside other real-program tests, and a full-screen game pauses when
     // their windows take the focus.
-    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
+    // The computer plays at its full strength, as a skirmish's hardest does: at the level's
+    // default difficulty it holds back its first attack and sends no more soldiers than the camp has.
+    std::ofstream(dir / "Engine.ini") << "<InitFile><IsLogFileOn>3</><ScreenXSize>800</><ScreenYSize>600</><ScreenFormat>1</>"
+                                         "<CampaignDifficulty>2</></>";
 
     StepScript steps;
     steps.After(0, "waitlog 180 Loading Level");
@@ -122,8 +125,8 @@ TEST(HudMessagesEndToEnd, AnAttackOnTheCampsSoldiersRaisesTheWarningAndItsMinima
     // The warning shows for a few seconds of the player's time from the first blow on.
     steps.After(1, "waitlog 240 Nachricht 100 gezeigt");
     steps.After(1, "screenshot attacked.bmp");
-    // The first of the camp's soldiers to fall: the fight has been on for a while.
-    steps.After(1, "waitlog 240 Accounting Event for 0: 6 ");
+    // The camp's first kill: the fight is on (its soldiers may well win it without a loss).
+    steps.After(1, "waitlog 240 Accounting Event for 0: 4 ");
     // A warning pings its cell with rings for ten seconds; a new one at a cell still ringing
     // adds none, so the minimap is looked at a few times while the fight goes on.
     for (int i = 0; i < kHudMapShots; ++i)
