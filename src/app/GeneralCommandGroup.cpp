@@ -95,7 +95,7 @@ std::string CGeneralCommandGroup::NotAvailable(const char* command)
 std::string CGeneralCommandGroup::Execute(int32_t commandId)
 {
     const Command* row = FindTableRow(Commands(), commandId);
-    return row ? row->executor(*this) : std::string();
+    return row ? row->executor(*this, *row) : std::string();
 }
 
 std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
@@ -103,28 +103,28 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
     using namespace general_group;
     using Self = CGeneralCommandGroup;
     static const Command commands[] = {
-        {kMovementView, "MovementView", {{"Activated", I}}, [](Self& g) -> std::string {
+        {kMovementView, "MovementView", {{"Activated", I}}, [](Self& g, const Command&) -> std::string {
              return MovementViewCommand(g.m_pMainControl->GetGameEngine(), g.IntParam(0) != 0);
          }},
-        {kLoad, "Load", {{"Levelfilename", S}}, [](Self& g) -> std::string {
+        {kLoad, "Load", {{"Levelfilename", S}}, [](Self& g, const Command&) -> std::string {
              const std::string level = g.StringParam(0);
              if (!IsInsideGameFolder(level))
                  return kRefusedPath;
              g.m_pMainControl->StartLevel(LevelFileOfName(level), GAMETYPE_SINGLE_LEVEL, true);
              return std::string();
          }},
-        {kReload, "Reload", {}, [](Self& g) -> std::string {
+        {kReload, "Reload", {}, [](Self& g, const Command&) -> std::string {
              CMainControl& control = *g.m_pMainControl;
              if (!control.GetCurLevelFile().empty())
                  control.StartLevel(control.GetCurLevelFile(), GAMETYPE_SINGLE_LEVEL, true);
              return std::string();
          }},
         {kResetCamera, "ResetCamera", {},
-         [](Self& g) -> std::string { return ResetCameraCommand(g.m_pMainControl->GetGameEngine()); }},
+         [](Self& g, const Command&) -> std::string { return ResetCameraCommand(g.m_pMainControl->GetGameEngine()); }},
         // No video writer is built: the capture does not start.
         {kMakeAvi, "makeavi", {{"fps", I}, {"length", I}, {"filename", S}},
-         [](Self&) -> std::string { return "error makeing avi"; }},
-        {kRecordCam, "recordcam", {{"FrameCount", I}}, [](Self& g) -> std::string {
+         [](Self&, const Command&) -> std::string { return "error makeing avi"; }},
+        {kRecordCam, "recordcam", {{"FrameCount", I}}, [](Self& g, const Command&) -> std::string {
              CGameEngine* game = g.m_pMainControl->GetGameEngine();
              if (!game)
                  return kCommandNoGame;
@@ -132,7 +132,7 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
                  console->Hide(false);
              return RecordCameraCommand(game, g.IntParam(0));
          }},
-        {kPlayCam, "PlayCam", {}, [](Self& g) -> std::string {
+        {kPlayCam, "PlayCam", {}, [](Self& g, const Command&) -> std::string {
              CGameEngine* game = g.m_pMainControl->GetGameEngine();
              if (!game)
                  return kCommandNoGame;
@@ -140,25 +140,25 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
                  console->Hide(false);
              return PlayCameraCommand(game);
          }},
-        {kBuild, "build", {}, [](Self&) -> std::string { return "not more implemented"; }},
-        {kCheck, "check", {{"player#", I}}, [](Self&) -> std::string { return NotAvailable("check"); }},
-        {kBind, "bind", {{"Tastencode", S}, {"Konsolenkommando", S}}, [](Self& g) -> std::string {
+        {kBuild, "build", {}, [](Self&, const Command&) -> std::string { return "not more implemented"; }},
+        {kCheck, "check", {{"player#", I}}, [](Self&, const Command&) -> std::string { return NotAvailable("check"); }},
+        {kBind, "bind", {{"Tastencode", S}, {"Konsolenkommando", S}}, [](Self& g, const Command&) -> std::string {
              CConsole* console = g.m_pMainControl->GetConsole();
              return console ? console->Bind(g.StringParam(0), g.StringParam(1)) : std::string();
          }},
-        {kShowBinds, "showbinds", {}, [](Self& g) -> std::string {
+        {kShowBinds, "showbinds", {}, [](Self& g, const Command&) -> std::string {
              if (CConsole* console = g.m_pMainControl->GetConsole())
                  console->ShowBinds();
              return std::string();
          }},
         {kSetCamera, "SetCamera", {},
-         [](Self& g) -> std::string { return SetCameraCommand(g.m_pMainControl->GetGameEngine()); }},
-        {kLogToFile, "LogToFile", {{"On", I}}, [](Self& g) -> std::string {
+         [](Self& g, const Command&) -> std::string { return SetCameraCommand(g.m_pMainControl->GetGameEngine()); }},
+        {kLogToFile, "LogToFile", {{"On", I}}, [](Self& g, const Command&) -> std::string {
              const bool on = g.IntParam(0) != 0;
              Logger().SetOutputFlags(on ? uint32_t(LOGOUT_FILE) : 0u, on ? 0u : uint32_t(LOGOUT_FILE));
              return std::string();
          }},
-        {kRun, "run", {{"ScriptFileName", S}}, [](Self& g) -> std::string {
+        {kRun, "run", {{"ScriptFileName", S}}, [](Self& g, const Command&) -> std::string {
              const std::string script = g.StringParam(0);
              if (!IsBareFileName(script))
                  return kRefusedName;
@@ -166,15 +166,15 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
                  console->ExecuteScript(script);
              return std::string();
          }},
-        {kHideInfos, "hideinfos", {}, [](Self& g) -> std::string {
+        {kHideInfos, "hideinfos", {}, [](Self& g, const Command&) -> std::string {
              g.m_pMainControl->SetShowInfo(false);
              return std::string();
          }},
-        {kShowInfos, "showinfos", {}, [](Self& g) -> std::string {
+        {kShowInfos, "showinfos", {}, [](Self& g, const Command&) -> std::string {
              g.m_pMainControl->SetShowInfo(true);
              return std::string();
          }},
-        {kShowTime, "showtime", {{"On", I}}, [](Self& g) -> std::string {
+        {kShowTime, "showtime", {{"On", I}}, [](Self& g, const Command&) -> std::string {
              const int32_t mode = g.IntParam(0);
              g.m_pMainControl->SetProfilerMode(mode);
              if (mode > 4)
@@ -185,38 +185,38 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
                  return kFrameLegend;
              return std::string();
          }},
-        {kShowDebugTraces, "ShowDebugTraces", {{"On", I}}, [](Self& g) -> std::string {
+        {kShowDebugTraces, "ShowDebugTraces", {{"On", I}}, [](Self& g, const Command&) -> std::string {
              if (CConsole* console = g.m_pMainControl->GetConsole())
                  console->SetLogFilter(g.IntParam(0) != 0 ? kAllLogLevels : kAllLogLevels & ~static_cast<uint32_t>(LOG_DEBUG),
                                        -1);
              return std::string();
          }},
-        {kHideToolbar, "hidetoolbar", {{"hide", I}}, [](Self& g) -> std::string {
+        {kHideToolbar, "hidetoolbar", {{"hide", I}}, [](Self& g, const Command&) -> std::string {
              g.m_pMainControl->DispatchInputEvent(InputEvent{kInputEventHideToolbar, g.IntParam(0), 0});
              return std::string();
          }},
-        {kAutoplay, "autoplay", {{"filename", S}}, [](Self& g) -> std::string {
+        {kAutoplay, "autoplay", {{"filename", S}}, [](Self& g, const Command&) -> std::string {
              const std::string file = g.StringParam(0);
              if (!IsBareFileName(file) || file.empty())
                  return kRefusedName;
              g.m_pMainControl->StartPlayback(std::string(kRecordedGamesFolder) + "/" + file);
              return std::string();
          }},
-        {kGetFpuFlags, "getfpuflags", {}, [](Self&) -> std::string {
+        {kGetFpuFlags, "getfpuflags", {}, [](Self&, const Command&) -> std::string {
              fpu_control_t word = 0;
              _FPU_GETCW(word);
              char text[32];
              std::snprintf(text, sizeof text, "%X %X", static_cast<unsigned>(word), static_cast<unsigned>(word & 0x0C00));
              return text;
          }},
-        {kCalcTest, "CalcTest", {{"test", I}}, [](Self& g) -> std::string {
+        {kCalcTest, "CalcTest", {{"test", I}}, [](Self& g, const Command&) -> std::string {
              // The main thread computes in single precision once the 3D device runs.
              const float product = static_cast<float>(g.IntParam(0)) * 0.7f;
              char text[48];
              std::snprintf(text, sizeof text, "Das Ergebnis lautet %d", static_cast<int>(product));
              return text;
          }},
-        {kWriteLog, "writelog", {{"Filename", S}}, [](Self& g) -> std::string {
+        {kWriteLog, "writelog", {{"Filename", S}}, [](Self& g, const Command&) -> std::string {
              const std::string file = g.StringParam(0);
              if (!file.empty() && !CConsole::IsLogFileName(file))
                  return kRefusedLogName;
@@ -224,16 +224,16 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
                  console->WriteLogFile(file);
              return file;
          }},
-        {kRafael, "rafael", {}, [](Self&) -> std::string { return std::string(); }},
-        {kAddMsgFilter, "addmsgfilter", {{"msgid", I}}, [](Self& g) -> std::string {
+        {kRafael, "rafael", {}, [](Self&, const Command&) -> std::string { return std::string(); }},
+        {kAddMsgFilter, "addmsgfilter", {{"msgid", I}}, [](Self& g, const Command&) -> std::string {
              g.m_pMainControl->GetUnrecordedCommands().push_back(PCMD_NUMBER_BASE + g.IntParam(0));
              return std::string();
          }},
-        {kClearMsgFilter, "clearmsgfilter", {}, [](Self& g) -> std::string {
+        {kClearMsgFilter, "clearmsgfilter", {}, [](Self& g, const Command&) -> std::string {
              g.m_pMainControl->GetUnrecordedCommands().clear();
              return std::string();
          }},
-        {kShowMsgFilter, "Showmsgfilter", {}, [](Self& g) -> std::string {
+        {kShowMsgFilter, "Showmsgfilter", {}, [](Self& g, const Command&) -> std::string {
              for (int32_t id : g.m_pMainControl->GetUnrecordedCommands())
                  Logger().Info("MSGID: %08X %d\n", static_cast<unsigned>(id), id);
              return std::string();
@@ -241,15 +241,15 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
         {kExit, "Exit", {}, &Self::Quit},
         {kQuit, "Quit", {}, &Self::Quit},
         {kBye, "Bye", {}, &Self::Quit},
-        {kScreenResolution, "ScreenResolution", {{"xs", I}, {"ys", I}, {"bits", I}}, [](Self& g) -> std::string {
+        {kScreenResolution, "ScreenResolution", {{"xs", I}, {"ys", I}, {"bits", I}}, [](Self& g, const Command&) -> std::string {
              g.m_pMainControl->ChangeDisplayMode(g.IntParam(0), g.IntParam(1), g.IntParam(2));
              return std::string();
          }},
-        {kFade, "Fade", {{"time", I}, {"fadeout", I}}, [](Self& g) -> std::string {
+        {kFade, "Fade", {{"time", I}, {"fadeout", I}}, [](Self& g, const Command&) -> std::string {
              g.m_pMainControl->StartScreenFade(g.IntParam(0), g.IntParam(1) != 0);
              return std::string();
          }},
-        {kDir, "dir", {{"directory", S}, {"maske", S}}, [](Self& g) -> std::string {
+        {kDir, "dir", {{"directory", S}, {"maske", S}}, [](Self& g, const Command&) -> std::string {
              const std::string folder = g.StringParam(0), mask = g.StringParam(1);
              if (!folder.empty() && !IsInsideGameFolder(folder))
                  return kRefusedPath;
@@ -262,14 +262,14 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
              return std::string();
          }},
         {kSetWorkerPool, "SetWorkerPool", {{"ValueUp", I}, {"ValueBottomLeft", I}, {"ValueBottomRight", I}},
-         [](Self& g) -> std::string {
+         [](Self& g, const Command&) -> std::string {
              if (CGuiDesktop* desktop = g.m_pMainControl->GetDesktop()) {
                  int32_t message[] = {kGuiMessageWorkerPool, 3, g.IntParam(0), g.IntParam(1), g.IntParam(2)};
                  desktop->HandleMessage(message);
              }
              return std::string();
          }},
-        {kShowConsole, "ShowConsole", {{"seton", I}}, [](Self& g) -> std::string {
+        {kShowConsole, "ShowConsole", {{"seton", I}}, [](Self& g, const Command&) -> std::string {
              if (CConsole* console = g.m_pMainControl->GetConsole()) {
                  if (g.IntParam(0) != 0)
                      console->Show(true);
@@ -278,36 +278,36 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
              }
              return std::string();
          }},
-        {kLoadLevelFile, "LoadLevelFile", {{"filename", S}}, [](Self&) -> std::string { return std::string(); }},
-        {kSerialize, "Serialize", {{"filename", S}, {"in=0/out=1", I}}, [](Self& g) { return g.SerializeState(); }},
-        {kSaveIniFile, "saveinifile", {}, [](Self&) -> std::string {
+        {kLoadLevelFile, "LoadLevelFile", {{"filename", S}}, [](Self&, const Command&) -> std::string { return std::string(); }},
+        {kSerialize, "Serialize", {{"filename", S}, {"in=0/out=1", I}}, [](Self& g, const Command&) { return g.SerializeState(); }},
+        {kSaveIniFile, "saveinifile", {}, [](Self&, const Command&) -> std::string {
              if (g_pSettings)
                  g_pSettings->Save();
              return "ok";
          }},
-        {kGetLevels, "getlevels", {{"gametyp", I}}, [](Self& g) -> std::string {
+        {kGetLevels, "getlevels", {{"gametyp", I}}, [](Self& g, const Command&) -> std::string {
              g.m_pMainControl->SelectLevelType(g.IntParam(0));
              return "Ok";
          }},
-        {kPlayVideo, "playvideo", {{"filename", S}}, [](Self&) -> std::string { return "Nicht implementiert"; }},
+        {kPlayVideo, "playvideo", {{"filename", S}}, [](Self&, const Command&) -> std::string { return "Nicht implementiert"; }},
         {kEnablePropertyTraces, "EnablePropertyTraces", {{"PropertyID(-1=alle)", I}, {"0=Off/1=On", I}},
-         [](Self& g) -> std::string {
+         [](Self& g, const Command&) -> std::string {
              if (CConsole* console = g.m_pMainControl->GetConsole())
                  console->EnablePropertyTraces(g.IntParam(0), g.IntParam(1) > 0);
              return "OK";
          }},
-        {kSetGamma, "setgamma", {{"gamma", F}}, [](Self& g) -> std::string {
+        {kSetGamma, "setgamma", {{"gamma", F}}, [](Self& g, const Command&) -> std::string {
              const float gamma = g.FloatParam(0);
              if (g_pRenderDevice)
                  g_pRenderDevice->SetGamma(gamma, gamma, gamma);
              return "ok";
          }},
-        {kListTextures, "listtextures", {}, [](Self& g) { return g.ListTextures(); }},
+        {kListTextures, "listtextures", {}, [](Self& g, const Command&) { return g.ListTextures(); }},
         {kLoadMultiplayer, "LoadMultiplayer",
          {{"Levelfilename", S}, {"GameMode", I}, {"NumHumans", I}, {"NumKI", I}, {"HandicapForAll[0-5]", I},
           {"RaceForAll[0-2]", I}},
-         [](Self& g) { return g.LoadMultiplayer(); }},
-        {kSetAutoAvi, "setautoavi", {{"String", S}}, [](Self& g) -> std::string {
+         [](Self& g, const Command&) { return g.LoadMultiplayer(); }},
+        {kSetAutoAvi, "setautoavi", {{"String", S}}, [](Self& g, const Command&) -> std::string {
              g.m_pMainControl->SetAutoAviName(g.StringParam(0));
              return "ok";
          }},
@@ -315,7 +315,7 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
     return commands;
 }
 
-std::string CGeneralCommandGroup::Quit(CGeneralCommandGroup& group)
+std::string CGeneralCommandGroup::Quit(CGeneralCommandGroup& group, const Command&)
 {
     group.m_pMainControl->QueueMessage(MakeMessage(MCMSG_QUIT));
     return std::string();

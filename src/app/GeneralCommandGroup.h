@@ -22,7 +22,7 @@ protected:
     std::string Execute(int32_t commandId) override;
 
 private:
-    static std::string Quit(CGeneralCommandGroup& group);
+    static std::string Quit(CGeneralCommandGroup& group, const Command& row);
     std::string LoadMultiplayer();
     std::string SerializeState();
     std::string ListTextures();

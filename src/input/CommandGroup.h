@@ -55,7 +55,8 @@ public:
         int32_t id;
         const char* name;
         std::initializer_list<ParamRow> params;
-        std::string (*executor)(Group&);
+        // The row comes along for its name: the answers of commands not built yet carry it.
+        std::string (*executor)(Group&, const CommandTableRow&);
     };
     template <class Group>
     void AddCommandTable(std::span<const CommandTableRow<Group>> rows)
