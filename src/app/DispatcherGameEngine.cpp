@@ -350,7 +350,8 @@ std::span<const CDispatcherGameEngine::Command> CDispatcherGameEngine::Commands(
         {kGetGuidCount, "GetGuidCount", {{"plid", I}, {"guid", I}}, [](Self& g, const Command&) -> std::string {
              return Number(g.m_GameEngine->CountUnits(g.IntParam(0), g.IntParam(1)));
          }},
-        {kCenterCameraOnArea, "CenterCameraOnArea", {{"plid", I}, {"area", S}}, [](Self& g, const Command&) -> std::string {
+        {kCenterCameraOnArea, "CenterCameraOnArea", {{"plid", I}, {"area", S}},
+         [](Self& g, const Command&) -> std::string {
              g.m_GameEngine->MoveCameraToArea(0, g.StringParam(1));
              return "ok";
          }},
@@ -388,11 +389,13 @@ std::span<const CDispatcherGameEngine::Command> CDispatcherGameEngine::Commands(
              g.m_GameEngine->SetCinemaScope(g.IntParam(0) != 0);
              return std::string();
          }},
-        {kMoveUnit, "moveUnit", {{"name", S}, {"areaziel", S}, {"areablick", S}}, [](Self& g, const Command&) -> std::string {
+        {kMoveUnit, "moveUnit", {{"name", S}, {"areaziel", S}, {"areablick", S}},
+         [](Self& g, const Command&) -> std::string {
              g.m_GameEngine->MoveUnit(g.StringParam(0), g.StringParam(1), g.StringParam(2), 0);
              return std::string();
          }},
-        {kSpecialMove, "specialmove", {{"name", S}, {"animid", I}, {"time", I}}, [](Self& g, const Command&) -> std::string {
+        {kSpecialMove, "specialmove", {{"name", S}, {"animid", I}, {"time", I}},
+         [](Self& g, const Command&) -> std::string {
              // Every object of that name, as its owner's command on every machine.
              for (HID hid : g.m_GameEngine->FindHandlesByName(g.StringParam(0)))
                  g.Post({PCMD_PLAY_ANIMATION, 3, hid, g.IntParam(1), g.IntParam(2)});
@@ -448,7 +451,8 @@ std::span<const CDispatcherGameEngine::Command> CDispatcherGameEngine::Commands(
              g.m_GameEngine->SetCamPlanar();
              return std::string();
          }},
-        {kAddInfoFrame, "addinfoframe", {{"textguid", I}, {"xpos", I}, {"ypos", I}}, [](Self& g, const Command&) -> std::string {
+        {kAddInfoFrame, "addinfoframe", {{"textguid", I}, {"xpos", I}, {"ypos", I}},
+         [](Self& g, const Command&) -> std::string {
              g.m_GameEngine->AddInfoFrame(g.IntParam(1), g.IntParam(2), g.IntParam(0), 0);
              return "ok";
          }},
@@ -503,7 +507,8 @@ std::span<const CDispatcherGameEngine::Command> CDispatcherGameEngine::Commands(
              g.m_GameEngine->SetQuestTask(g.IntParam(0), g.IntParam(1));
              return "ok";
          }},
-        {kSetCameraRotation, "SetCameraRotation", {{"winkel", I}, {"time", I}}, [](Self& g, const Command&) -> std::string {
+        {kSetCameraRotation, "SetCameraRotation", {{"winkel", I}, {"time", I}},
+         [](Self& g, const Command&) -> std::string {
              g.m_GameEngine->SetCameraRotation(g.IntParam(0), g.IntParam(1));
              return "ok";
          }},
@@ -557,7 +562,8 @@ std::span<const CDispatcherGameEngine::Command> CDispatcherGameEngine::Commands(
                                                                         static_cast<uint32_t>(g.IntParam(3)))
                                                : CInfoMessages::SHOW_NONE);
          }},
-        {kShowHeightmap, "ShowHeightmap", {{"0=Hide, 1=Show, -1=Toggle", I}}, [](Self& g, const Command&) -> std::string {
+        {kShowHeightmap, "ShowHeightmap", {{"0=Hide, 1=Show, -1=Toggle", I}},
+         [](Self& g, const Command&) -> std::string {
              const int32_t show = g.IntParam(0);
              if (CWorldRender* world = g.m_GameEngine->GetWorldRender())
                  world->m_IsShowHeightmap = show < 0 ? !world->m_IsShowHeightmap : show != 0;
@@ -640,7 +646,8 @@ std::span<const CDispatcherGameEngine::Command> CDispatcherGameEngine::Commands(
                  g_pSettings->SkipFrames = g.IntParam(0);
              return "ok";
          }},
-        {kSetFrameSkipThreshold, "SetFrameSkipThreshold", {{"Distance", F}}, [](Self& g, const Command&) -> std::string {
+        {kSetFrameSkipThreshold, "SetFrameSkipThreshold", {{"Distance", F}},
+         [](Self& g, const Command&) -> std::string {
              if (g_pSettings)
                  g_pSettings->SkipThreshold = static_cast<int>(g.FloatParam(0));
              return "ok";
@@ -685,7 +692,8 @@ std::span<const CDispatcherGameEngine::Command> CDispatcherGameEngine::Commands(
              g.Post({PCMD_SET_SYNC_COUNT, 1, g.IntParam(0)});
              return "ok";
          }},
-        {kEnable3DFog, "Enable3DFog", {{"0=off/1=on/-1=off+noBackclip", I}}, [](Self& g, const Command&) -> std::string {
+        {kEnable3DFog, "Enable3DFog", {{"0=off/1=on/-1=off+noBackclip", I}},
+         [](Self& g, const Command&) -> std::string {
              // -1 does not move the camera's back clip out as well: the clip follows the fog's end
              // at every frame anyway.
              const bool on = g.IntParam(0) > 0;

@@ -241,7 +241,8 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
         {kExit, "Exit", {}, &Self::Quit},
         {kQuit, "Quit", {}, &Self::Quit},
         {kBye, "Bye", {}, &Self::Quit},
-        {kScreenResolution, "ScreenResolution", {{"xs", I}, {"ys", I}, {"bits", I}}, [](Self& g, const Command&) -> std::string {
+        {kScreenResolution, "ScreenResolution", {{"xs", I}, {"ys", I}, {"bits", I}},
+         [](Self& g, const Command&) -> std::string {
              g.m_pMainControl->ChangeDisplayMode(g.IntParam(0), g.IntParam(1), g.IntParam(2));
              return std::string();
          }},
@@ -278,8 +279,10 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
              }
              return std::string();
          }},
-        {kLoadLevelFile, "LoadLevelFile", {{"filename", S}}, [](Self&, const Command&) -> std::string { return std::string(); }},
-        {kSerialize, "Serialize", {{"filename", S}, {"in=0/out=1", I}}, [](Self& g, const Command&) { return g.SerializeState(); }},
+        {kLoadLevelFile, "LoadLevelFile", {{"filename", S}},
+         [](Self&, const Command&) -> std::string { return std::string(); }},
+        {kSerialize, "Serialize", {{"filename", S}, {"in=0/out=1", I}},
+         [](Self& g, const Command&) { return g.SerializeState(); }},
         {kSaveIniFile, "saveinifile", {}, [](Self&, const Command&) -> std::string {
              if (g_pSettings)
                  g_pSettings->Save();
@@ -289,7 +292,8 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
              g.m_pMainControl->SelectLevelType(g.IntParam(0));
              return "Ok";
          }},
-        {kPlayVideo, "playvideo", {{"filename", S}}, [](Self&, const Command&) -> std::string { return "Nicht implementiert"; }},
+        {kPlayVideo, "playvideo", {{"filename", S}},
+         [](Self&, const Command&) -> std::string { return "Nicht implementiert"; }},
         {kEnablePropertyTraces, "EnablePropertyTraces", {{"PropertyID(-1=alle)", I}, {"0=Off/1=On", I}},
          [](Self& g, const Command&) -> std::string {
              if (CConsole* console = g.m_pMainControl->GetConsole())

@@ -272,7 +272,8 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
              g.SendToFirstSelected(g.IntParam(0) != 0 ? PMSG_HEALING_ESTABLISH : PMSG_HEALING_REMOVE, {});
              return std::string();
          }},
-        {kAddUpgrade, "AddUpgrade", {{"HandleList", I}, {"UpgradeGUID", I}}, [](Self& g, const Command&) -> std::string {
+        {kAddUpgrade, "AddUpgrade", {{"HandleList", I}, {"UpgradeGUID", I}},
+         [](Self& g, const Command&) -> std::string {
              // Only the eight players' lists carry upgrades; any other list names none of them.
              const int32_t list = g.IntParam(0);
              if (list < 0 || list >= kPlayerLists)
@@ -344,7 +345,8 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
              g.Handles().SetTerrainUpgradeID(g.IntParam(0));
              return std::string();
          }},
-        {kStartInfluenceUpgrade, "startInfluenceUpgrade", {{"upgradeID", I}}, [](Self& g, const Command&) -> std::string {
+        {kStartInfluenceUpgrade, "startInfluenceUpgrade", {{"upgradeID", I}},
+         [](Self& g, const Command&) -> std::string {
              return g.SendToFirstSelected(PMSG_INFLUENCE_START_UPGRADE, {g.IntParam(0)});
          }},
         {kStopInfluenceUpgrade, "stopInfluenceUpgrade", {{"upgradeID", I}}, [](Self& g, const Command&) -> std::string {
@@ -399,7 +401,8 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
              g.Handles().GetEconomy().AddMapSignal(g.IntParam(0), g.IntParam(1), kPingColour, kPingRings);
              return "ok";
          }},
-        {kTestLine, "testline", {{"x1", I}, {"y1", I}, {"x2", I}, {"y2", I}}, [](Self& g, const Command& row) -> std::string {
+        {kTestLine, "testline", {{"x1", I}, {"y1", I}, {"x2", I}, {"y2", I}},
+         [](Self& g, const Command& row) -> std::string {
              // Whole cells on the ground: does a straight test shot between them clear the heights?
              CHeightMap* heights = g.Handles().World().GetHeightMap();
              if (!heights)
@@ -431,7 +434,8 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
                  return Format("Dieses Handle hat keine LVLVAL_ID %d", value);
              return Format("Wert von LVLVAL_ID %d ge\xE4ndert auf %d(neu)\n", value, first->GetValues().GetCurrent(value));
          }},
-        {kSetTraceFilterToSelectedHandle, "SetTraceFilterToSelectedHandle", {}, [](Self& g, const Command&) -> std::string {
+        {kSetTraceFilterToSelectedHandle, "SetTraceFilterToSelectedHandle", {},
+         [](Self& g, const Command&) -> std::string {
              CHandle* first = g.FirstSelected();
              if (g.m_Services.console)
                  g.m_Services.console->SetLogFilter(kTraceLogLevels, first ? first->GetHID() : -1);
@@ -443,7 +447,8 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
              g.Handles().GetConsoleSwitches().m_IsVisibleCheck = g.IntParam(0) == 1;
              return "Ok";
          }},
-        {kRecolorHandleList, "recolorhandlelist", {{"hl-old", I}, {"hl-new", I}}, [](Self& g, const Command&) -> std::string {
+        {kRecolorHandleList, "recolorhandlelist", {{"hl-old", I}, {"hl-new", I}},
+         [](Self& g, const Command&) -> std::string {
              g.Handles().MoveAllHandlesToList(g.IntParam(0), g.IntParam(1));
              return "ok";
          }},
@@ -462,8 +467,10 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
              const int32_t list = g.IntParam(0), guid = g.IntParam(1);
              return Format("%d - %d", g.Handles().GetGuidCount(list, guid), g.Handles().GetMakingGuidCount(list, guid));
          }},
-        {kShowInfos, "showinfos", {}, [](Self& g, const Command&) -> std::string { return g.Handles().GetRenderInfoText(); }},
-        {kSetSelectedHandlePos, "SetSelectedHandlePos", {{"XPos", I}, {"ZPos", I}}, [](Self& g, const Command&) -> std::string {
+        {kShowInfos, "showinfos", {},
+         [](Self& g, const Command&) -> std::string { return g.Handles().GetRenderInfoText(); }},
+        {kSetSelectedHandlePos, "SetSelectedHandlePos", {{"XPos", I}, {"ZPos", I}},
+         [](Self& g, const Command&) -> std::string {
              CHandle* first = g.FirstSelected();
              if (!first)
                  return "Kein Handle selektiert.";
