@@ -1,12 +1,13 @@
 // Presentation files a mod ships: the loading screen's description (.ldg), picture lists
-// ("number=text=file" lines, such as portraits.ini) and the sky box table (skybox.ini). The
-// first byte picks the reader, the rest is the file. No device: what each reader keeps is
-// read, nothing is drawn.
+// ("number=text=file" lines, such as portraits.ini), the sky box table (skybox.ini) and the
+// world's lights (lightdata.ini). The first byte picks the reader, the rest is the file. No
+// device: what each reader keeps is read, nothing is drawn.
 #include "app/LoadingScreen.h"
 #include "core/Logger.h"
 #include "gui/PictureList.h"
 #include "harness/TempInput.h"
 #include "render/handles/SkyBox.h"
+#include "render/world/WorldRender.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
     case 0: {
         static const std::string path = TempInputPath("screen.ldg");
         WriteTempInput(path, data + 1, size - 1);
@@ -40,10 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             pictures.GetFile(static_cast<int>(i));
         break;
     }
-    default: {
+    case 2: {
         std::istringstream in(text);
         CSkyBox sky;
         sky.LoadLines(nullptr, 0, [&in](std::string& line) { return static_cast<bool>(std::getline(in, line)); });
+        break;
+    }
+    default: {
+        std::istringstream in(text);
+        CWorldRender world(nullptr, nullptr, nullptr);
+        if (world.ReadLightLines([&in](std::string& line) { return static_cast<bool>(std::getline(in, line)); }))
+            world.SetLight("day");
         break;
     }
     }
