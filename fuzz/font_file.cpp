@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string path = TempInputPath("font.fnt");
-    // Made once and never torn down: its end at exit would run after the caches it uses.
+    // One device for the whole run, left to the end of the process.
     static CRenderDevice* device = [] {
         auto* made = new CRenderDevice();
         if (!made->Init(nullptr, 0, D3DDEVTYPE_HAL, 320, 240, false, false, true, 2))
