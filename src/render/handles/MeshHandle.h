@@ -126,7 +126,7 @@ private:
     bool OwnerIsTower() const;
 
     const SRenderObjectEntry* m_pEntry;
-    bool m_Building;
+    [[maybe_unused]] bool m_Building;
     CModelRef m_Object;
     CModelRef m_Scaffold;
     CModelRef m_Fire;
