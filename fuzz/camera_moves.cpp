@@ -3,20 +3,17 @@
 // move runs to its end.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "game/GameEngine.h"
+#include "harness/TempInput.h"
 #include "input/KVTCamera.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path =
-        (std::filesystem::temp_directory_path() / ("korvanth_fuzz_cmm_" + std::to_string(getpid()) + ".cmm")).string();
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    static const std::string path = TempInputPath("moves.cmm");
+    WriteTempInput(path, data, size);
     CGameEngine engine;
     engine.SetCamera(std::make_unique<CKVTCamera>());
     engine.LoadCameraMoves(path);

@@ -29,6 +29,7 @@
 namespace {
 namespace game_group {
 
+// The command numbers: a row's place in the table.
 enum GameCommand : int32_t {
     kPause, kResume, kSetSpeed, kSetPlayer, kListPlayers, kShowRaster, kSaveCameraOffset, kSetPpRaster,
     kRenderTerrain, kRenderWater, kRenderEffects, kRenderObjects, kStoreGroup, kSelectGroup, kShowFog,
@@ -53,119 +54,6 @@ enum GameCommand : int32_t {
 constexpr int32_t I = CCommandGroup::PARAM_INT;
 constexpr int32_t F = CCommandGroup::PARAM_FLOAT;
 constexpr int32_t S = CCommandGroup::PARAM_STRING;
-
-// Registration order is the command number: keep the rows in the order of the enum above.
-const CCommandGroup::CommandRow kGameCommands[] = {
-    {"pause", {}},
-    {"resume", {}},
-    {"setspeed", {{"gamespeed", I}}},
-    {"setplayer", {{"playernummer", I}}},
-    {"listplayers", {}},
-    {"showRaster", {{"show", I}}},
-    {"savecameraoffset", {}},
-    {"setppraster", {{"ppraster", I}}},
-    {"renderterrain", {{"splaton", I}}},
-    {"renderwater", {{"wateron", I}}},
-    {"rendereffects", {{"effectson", I}}},
-    {"renderobjects", {{"objectson", I}}},
-    {"storegroup", {{"groupid", I}}},
-    {"selectgroup", {{"groupid", I}}},
-    {"showfog", {{"show", I}}},
-    {"togglepause", {}},
-    {"togglefog", {}},
-    {"playnationmusic", {{"nation", I}}},
-    {"setplayercam", {{"playernummer", I}}},
-    {"showText", {{"TextID", I}}},
-    {"CamKeys", {{"status", I}}},
-    {"addflowcontrol", {{"flowfile", S}}},
-    {"ShowAreas", {}},
-    {"GetGuidCountInArea", {{"plid", I}, {"guid", I}, {"area", S}}},
-    {"IsAreaInSight", {{"plid", I}, {"area", S}}},
-    {"GetGuidCount", {{"plid", I}, {"guid", I}}},
-    {"CenterCameraOnArea", {{"plid", I}, {"area", S}}},
-    {"SetUnitsToArea", {{"plid", I}, {"count", I}, {"guid", I}, {"area", S}}},
-    {"SetGUIPaused", {{"set", I}}},
-    {"AddAreaView", {{"plid", I}, {"areaname", S}}},
-    {"RemoveAreaView", {{"plid", I}, {"areaname", S}}},
-    {"ReColorHandles", {{"guid", I}, {"color", I}, {"areaname", S}}},
-    {"TestBuildable", {{"plid", I}, {"guid", I}}},
-    {"GetWaterPart", {}},
-    {"setattackpoints", {{"points", I}}},
-    {"ToggleShowKISelection", {}},
-    {"ControlOtherUnits", {{"set", I}}},
-    {"CinemaScope", {{"set", I}}},
-    {"moveUnit", {{"name", S}, {"areaziel", S}, {"areablick", S}}},
-    {"specialmove", {{"name", S}, {"animid", I}, {"time", I}}},
-    {"stopspecialmove", {{"name", S}}},
-    {"showportrait", {{"position", I}, {"frameguid", I}, {"portraitguid", I}}},
-    {"hideportrait", {{"position", I}}},
-    {"showdlgtext", {{"position", I}, {"guid", I}}},
-    {"hidedlgtxt", {}},
-    {"startDialogTrigger", {{"filename", S}}},
-    {"stopDialogTrigger", {}},
-    {"MoveUnitToTempRunningList", {{"unitname", S}}},
-    {"RemoveUnitFromTempRunningList", {{"unitname", S}}},
-    {"ShowPtnRaster", {{"On", I}}},
-    {"BuildBuilding", {{"unit", S}, {"guid", I}, {"rasterxpos", I}, {"rasterypos", I}}},
-    {"SetCamPlanar", {}},
-    {"addinfoframe", {{"textguid", I}, {"xpos", I}, {"ypos", I}}},
-    {"removeinfoframe", {{"textguid", I}}},
-    {"trainforward", {{"trainname", S}, {"zielarea", S}}},
-    {"trainbackward", {{"trainname", S}, {"zielarea", S}}},
-    {"setlight", {{"lightname", S}}},
-    {"SetCameraToUnit", {{"unit", S}}},
-    {"ToogleAvailableNumbers", {}},
-    {"Serialize", {{"filename", S}, {"in/out", I}}},
-    {"ToggleUpdateGrobRaster", {}},
-    {"UpdatePPLayers", {}},
-    {"SaveCamera", {{"filename", S}}},
-    {"EndGame", {{"plid", I}, {"success", I}}},
-    {"ShowInfoText", {{"position", I}, {"textid", I}}},
-    {"SetQuestTask", {{"taskid", I}, {"success", I}}},
-    {"SetCameraRotation", {{"winkel", I}, {"time", I}}},
-    {"StartInGameDialog", {{"textguid", I}, {"position", I}}},
-    {"SetWeather", {{"weatherid", I}}},
-    {"ShowQuestMenu", {{"On = 1, Off = 0", I}}},
-    {"ShowIngameOptions", {{"On = 1, Off = 0", I}}},
-    {"FreeFly", {{"On = 1, Off = 0", I}}},
-    {"randomcounter", {}},
-    {"showchatwindow", {{"type", I}}},
-    {"convertunit", {{"unitname", S}, {"newHL", I}}},
-    {"scheich", {}},
-    {"igmsg", {{"msgid", I}, {"x-rasterpos", I}, {"y-rasterpos", I}, {"flags", I}}},
-    {"ShowHeightmap", {{"0=Hide, 1=Show, -1=Toggle", I}}},
-    {"RenderAreas", {{"0=Hide, 1=Show, -1=Toggle", I}}},
-    {"ToogleTriggerEngine", {}},
-    {"ChangeTriggerOffset", {}},
-    {"addtogroup", {{"groupid", I}}},
-    {"changegamespeed", {{"add", I}}},
-    {"ToggleShowBBox", {}},
-    {"SelectNextTypeGroup", {}},
-    {"addgroup", {{"groupid", I}}},
-    {"SetLODThreshold", {{"Distance", I}}},
-    {"SetLODMinLevel", {{"MinLevel", I}}},
-    {"quicksave", {}},
-    {"CameraTool", {}},
-    {"LinkCameraToSelectedHandle", {}},
-    {"UnlinkCamera", {}},
-    {"ToggleFromProjection", {}},
-    {"quickload", {}},
-    {"ToggleAtProjection", {}},
-    {"SingleStep", {}},
-    {"SetFrameSkipMinLevel", {{"MinLevel", I}}},
-    {"SetFrameSkipThreshold", {{"Distance", F}}},
-    {"ShowBuildmenu", {{"PanelID", I}}},
-    {"SelectHero", {{"HeroIndex", I}}},
-    {"Showportraitguid", {{"On = 1", I}}},
-    {"startthunderbolt", {}},
-    {"ShowTipLogMenu", {{"On = 1, Off = 0", I}}},
-    {"toggleinterpolation", {}},
-    {"toggletriggerengine", {}},
-    {"setnewchecksumtime", {{"time", I}}},
-    {"setsynccount", {{"count", I}}},
-    {"Enable3DFog", {{"0=off/1=on/-1=off+noBackclip", I}}},
-};
-static_assert(std::size(kGameCommands) == kGameCommandCount, "one row per command number");
 
 constexpr const char* kColourNames[] = {"yellow", "blue", "green", "red", "purple", "pink", "orange", "cyan", "white"};
 constexpr int32_t kPlayerSlots = 9;
@@ -229,8 +117,7 @@ CDispatcherGameEngine::CDispatcherGameEngine(const std::string& name, CGameEngin
                                              std::string saveFolder)
     : CCommandGroup(name), m_GameEngine(engine), m_Gui(gui), m_SaveFolder(std::move(saveFolder))
 {
-    using namespace game_group;
-    AddCommands(kGameCommands);
+    AddCommandTable(Commands());
 }
 
 void CDispatcherGameEngine::Post(std::vector<int32_t> block) const
@@ -296,19 +183,19 @@ std::string CDispatcherGameEngine::SerializeEngine()
     return "ok";
 }
 
-std::string CDispatcherGameEngine::ChangeUnits(int32_t commandId)
+std::string CDispatcherGameEngine::ChangeUnits(const Command& row)
 {
     using namespace game_group;
     CGameEngine& game = *m_GameEngine;
     // These change objects at once on this machine only: in a network game the others would
     // go on without the change.
     if (game.GetNetwork() && game.GetNetwork()->IsNetworkGame())
-        return std::string(kGameCommands[commandId].name) + ": im Netzwerkspiel nicht verf\xfcgbar";
+        return std::string(row.name) + ": im Netzwerkspiel nicht verf\xfcgbar";
     int32_t a = 0, b = 0, c = 0;
     std::string text;
     GetIntParam(0, a);
     GetIntParam(1, b);
-    switch (commandId) {
+    switch (row.id) {
     case kSetUnitsToArea:
         GetIntParam(2, c);
         GetStringParam(3, text);
@@ -346,386 +233,476 @@ void CDispatcherGameEngine::ShowMenuPage(const char* page, bool show)
 
 std::string CDispatcherGameEngine::Execute(int32_t commandId)
 {
+    const Command* row = FindTableRow(Commands(), commandId);
+    return row ? row->executor(*this, *row) : "Fehler in CDispatcherGameEngine";
+}
+
+// The display switches, dialogues, portraits, areas and trains these commands reach are not
+// part of this engine yet.
+std::string CDispatcherGameEngine::NotBuilt(CDispatcherGameEngine&, const Command& row)
+{
+    return CGeneralCommandGroup::NotAvailable(row.name);
+}
+
+std::span<const CDispatcherGameEngine::Command> CDispatcherGameEngine::Commands()
+{
     using namespace game_group;
-    CGameEngine& game = *m_GameEngine;
-    CPlayer* player = game.GetAktPlayer();
-    CHandleManager* handles = game.GetHandleManager();
-    int32_t a = 0, b = 0;
-    float f = 0;
-    std::string s;
-    GetIntParam(0, a);
-    GetIntParam(1, b);
-    GetFloatParam(0, f);
-    GetStringParam(0, s);
-    if (commandId < 0 || commandId >= kGameCommandCount)
-        return "Fehler in CDispatcherGameEngine";
-    switch (commandId) {
-    case kPause:
-        game.PauseGame();
-        return "Spiel angehalten";
-    case kResume:
-        game.ResumeGame();
-        return "Spiel fortgesetzt";
-    case kSetSpeed:
-        if (g_pSettings)
-            g_pSettings->GameSpeed = a;
-        return std::string();
-    case kSetPlayer:
-        Post({PCMD_SET_AKT_PLAYER, 1, a});
-        return std::string();
-    case kListPlayers:
-        return ListPlayers();
-    case kSaveCameraOffset:
-        return game.SaveCameraOffset() ? std::string() : "camera.ini writeprotected!";
-    case kStoreGroup:
-        if (player)
-            player->StoreGroup(a);
-        return std::string();
-    case kSelectGroup:
-        if (player)
-            player->SelectGroup(a);
-        return std::string();
-    case kTogglePause:
-        game.TogglePause();
-        return std::string();
-    case kToggleFog:
-        if (handles)
-            handles->SetFogShowMode(-1);
-        return std::string();
-    case kRenderTerrain:
-    case kRenderWater:
-    case kRenderEffects:
-    case kRenderObjects:
-        if (CWorldRender* world = game.GetWorldRender()) {
-            const uint32_t bit = RenderMaskBit(commandId);
-            world->m_RenderMask = a != 0 ? world->m_RenderMask | bit : world->m_RenderMask & ~bit;
+    using Self = CDispatcherGameEngine;
+    static constexpr auto renderSwitch = [](Self& g, const Command& row) -> std::string {
+        if (CWorldRender* world = g.m_GameEngine->GetWorldRender()) {
+            const uint32_t bit = RenderMaskBit(row.id);
+            world->m_RenderMask = g.IntParam(0) != 0 ? world->m_RenderMask | bit : world->m_RenderMask & ~bit;
         }
         return std::string();
-    case kPlayNationMusic:
-        game.PlayNationMusic(a);
+    };
+    static constexpr auto addToGroup = [](Self& g, const Command&) -> std::string {
+        if (CPlayer* player = g.m_GameEngine->GetAktPlayer())
+            player->AddSelectionToGroup(g.IntParam(0));
         return std::string();
-    case kShowText:
-        if (CInfoMessages* messages = InfoMessages())
-            messages->ShowTextById(kConsoleTextKind, a, kConsoleTextColour, kConsoleTextMs);
-        return std::string();
-    case kSetPlayerCam:
-        Post({PCMD_SET_AKT_PLAYER, 1, a});
-        Post({PCMD_SET_AKT_PLAYER, 1, a});
-        return std::string();
-    case kCamKeys:
-        game.SetCamKeys(a != 0);
-        return std::string();
-    case kAddFlowControl:
-        // Flow files are level files: a bare name, looked up where the level's own are.
-        if (!IsBareFileName(s) || s.empty())
-            return "error loading " + s + "!";
-        return game.AddFlowControl(s) ? "ok" : "error loading " + s + "!";
-    case kGetGuidCountInArea: {
-        std::string area;
-        GetStringParam(2, area);
-        return Number(game.GetGuidCountInArea(a, b, area));
-    }
-    case kIsAreaInSight: {
-        std::string area;
-        GetStringParam(1, area);
-        return game.IsAreaInSight(a, area, 0) ? "inSight" : "not inSight";
-    }
-    case kGetGuidCount:
-        return Number(game.CountUnits(a, b));
-    case kCenterCameraOnArea:
-        GetStringParam(1, s);
-        game.MoveCameraToArea(0, s);
-        return "ok";
-    case kAddAreaView:
-    case kRemoveAreaView: {
-        std::string area;
-        GetStringParam(1, area);
-        if (commandId == kAddAreaView)
-            game.AddAreaView(a, area);
-        else
-            game.RemoveAreaView(a, area);
-        return "ok";
-    }
-    case kTestBuildable:
-        return game.TestBuildable(a, static_cast<GUID>(b)) ? "buildable" : "not buildable";
-    case kGetWaterPart:
-        return Number(game.GetWaterPart());
-    case kSetAttackPoints:
-        if (IGameMusic* music = game.GetMusicBox())
-            music->SetAttackPoints(a);
-        return std::string();
-    case kToggleShowKISelection:
-        game.ToggleShowKISelection();
-        return std::string();
-    case kCinemaScope:
-        game.SetCinemaScope(a != 0);
-        return std::string();
-    case kBuildBuilding: {
-        int32_t x = 0, z = 0;
-        GetIntParam(2, x);
-        GetIntParam(3, z);
-        game.BuildBuildingByName(s, b, x, z);
-        return std::string();
-    }
-    case kSetCameraToUnit: {
-        unsigned hid = 0;
-        if (std::sscanf(s.c_str(), "%x", &hid) == 1)
-            game.SetCameraHID(static_cast<HID>(hid));
-        return std::string();
-    }
-    case kSerialize:
-        return SerializeEngine();
-    case kEndGame:
-        Post({PCMD_SET_GAME_END_STATUS, 2, a, b});
-        return "ok";
-    case kFreeFly:
-        if (IGameCamera* camera = game.GetCamera())
-            camera->SetFreeFly(a != 0);
-        return a != 0 ? "Freefly on." : "Freefly off";
-    case kIgMsg: {
-        CInfoMessages* messages = InfoMessages();
-        int32_t y = 0, flags = 0;
-        GetIntParam(2, y);
-        GetIntParam(3, flags);
-        return InfoMessageAnswer(messages ? messages->ShowMessage(a, b, y, static_cast<uint32_t>(flags)) : CInfoMessages::SHOW_NONE);
-    }
-    case kShowHeightmap:
-        if (CWorldRender* world = game.GetWorldRender())
-            world->m_IsShowHeightmap = a < 0 ? !world->m_IsShowHeightmap : a != 0;
-        return std::string();
-    case kToggleShowBBox:
-        if (CWorldRender* world = game.GetWorldRender())
-            world->m_IsShowBBox = !world->m_IsShowBBox;
-        return std::string();
-    case kToggleFromProjection:
-    case kToggleAtProjection:
-        if (CWorldRender* world = game.GetWorldRender()) {
-            bool& shown = world->m_IsShowSplines[commandId == kToggleFromProjection ? 0 : 1];
-            shown = !shown;
-        }
-        return "ok";
-    case kRandomCounter:
-        return Number(game.GetRandomIndex());
-    case kScheich:
-        // Through the command executor, which gives resources from nothing only where cheats
-        // count (single player, or a network game whose host allows them).
-        if (player && !(game.GetNetwork() && game.GetNetwork()->IsNetworkGame())) {
-            for (int32_t resource = 0; resource < kCheatResources; ++resource)
-                Post({PCMD_ADD_RESOURCE, 3, game.GetAktPlayerIndex(), resource, kCheatAmount});
-        }
-        return "ok";
-    case kAddToGroup:
-    case kAddGroup:
-        if (player)
-            player->AddSelectionToGroup(a);
-        return std::string();
-    case kChangeGameSpeed:
-        // The settings keep the chosen speed for the next game and the options page.
-        if (const int32_t speed = game.ChangeGameSpeed(a, false); speed >= 0 && g_pSettings)
-            g_pSettings->GameSpeed = speed;
-        return std::string();
-    case kSelectNextTypeGroup:
-        SendToGui({kGuiSelectNextTypeGroup, 0});
-        return "TAB sent - OK";
-    case kSetLODThreshold:
-        if (g_pSettings)
-            g_pSettings->LODThreshold = static_cast<float>(a);
-        return std::string();
-    case kSetLODMinLevel:
-        if (g_pSettings)
-            g_pSettings->LODMinLevel = a;
-        return std::string();
-    case kLinkCameraToSelectedHandle: {
-        if (!handles || handles->GetSelection().GetSelectionCount() == 0)
-            return "Kein Handle selektiert.";
-        game.SetCameraHID(handles->GetSelection().GetSelected().front()->GetHID());
-        return "ok";
-    }
-    case kUnlinkCamera:
-        game.SetCameraHID(0);
-        return "ok";
-    case kSingleStep:
-        game.SetSingleStep();
-        return std::string();
-    case kSetFrameSkipMinLevel:
-        if (g_pSettings)
-            g_pSettings->SkipFrames = a;
-        return "ok";
-    case kSetFrameSkipThreshold:
-        if (g_pSettings)
-            g_pSettings->SkipThreshold = static_cast<int>(f);
-        return "ok";
-    case kShowPortrait: {
-        int32_t portrait = 0;
-        GetIntParam(2, portrait);
-        game.ShowPortrait(a, b, portrait);
-        return "ok";
-    }
-    case kHidePortrait:
-        game.HidePortrait(a);
-        return "ok";
-    case kShowDlgText:
-        game.ShowDlgText(b, a);
-        return "ok";
-    case kHideDlgTxt:
-        game.EndSpeaking();
-        return "ok";
-    case kStartDialogTrigger:
-        return game.StartDialogTrigger(s) ? "ok" : "error loading " + s + "!";
-    case kStopDialogTrigger:
-        game.StopDialogTrigger();
-        return "ok";
-    case kAddInfoFrame: {
-        int32_t y = 0;
-        GetIntParam(2, y);
-        game.AddInfoFrame(b, y, a, 0);
-        return "ok";
-    }
-    case kRemoveInfoFrame:
-        game.RemoveInfoFrame(a);
-        return "ok";
-    case kShowInfoText:
-        return game.ShowInfoText(a, b) ? "ok" : "Fehler: kein Text oder falsche Position";
-    case kStartInGameDialog:
-        game.StartInGameDialog(a, b);
-        return "ok";
-    case kShowBuildmenu:
-        SendToGui({kGuiShowBuildMenu, 1, a + kBuildMenuPanelBase});
-        return "ok";
-    case kShowportraitguid:
-        SendToGui({kGuiShowPortraitGuid, 1, a});
-        return "ok";
-    case kShowFog:
-        if (handles)
-            handles->SetFogDebugMode(a);
-        return std::string();
-    case kSetLight:
-        if (!game.SetLight(s))
-            Logger().Warning("Licht \"%s\" gibt es nicht.\n", s.c_str());
-        return std::string();
-    case kSetWeather:
-        game.SetWeather(a);
-        return "ok";
-    case kShowIngameOptions:
-        if (a != 0)
-            game.ShowIngameOptions();
-        else if (IGameFrontEnd* front = game.GetFrontEnd())
-            front->CloseGameMenu("ingameoptions");
-        return "ok";
-    case kShowChatWindow:
-        game.ShowChatWindow(a);
-        return "ok";
-    case kQuickSave:
-        return game.QuickSave() ? "ok" : kQuickSaveRefused;
-    case kQuickLoad:
-        game.QuickLoad();
-        return "ok";
-    case kSaveCamera:
-        // Camera files are written beside the savegames, under a bare name only.
-        if (s.empty() || !IsBareFileName(s) || !MakeSavegameFolder(m_SaveFolder))
-            return "error";
-        return game.SaveCamera(m_SaveFolder + "/" + s) ? "ok" : "error";
-    case kSetCameraRotation:
-        game.SetCameraRotation(a, b);
-        return "ok";
-    case kSetCamPlanar:
-        game.SetCamPlanar();
-        return std::string();
-    case kMoveUnitToTempRunningList:
-        game.MoveUnitToTempRunningList(s);
-        return std::string();
-    case kRemoveUnitFromTempRunningList:
-        game.RemoveUnitFromTempRunningList(s);
-        return std::string();
-    case kEnable3DFog:
-        // -1 does not move the camera's back clip out as well: the clip follows the fog's end
-        // at every frame anyway.
-        if (IGameFrontEnd* front = game.GetFrontEnd())
-            front->EnableFog(a > 0);
-        return std::string("3D-Fog ") + (a > 0 ? "eingeschaltet\n" : "ausgeschaltet\n");
-    case kToggleInterpolation: {
-        CModelManager* models = g_pModelManager;
-        if (!models)
-            return CGeneralCommandGroup::NotAvailable(kGameCommands[commandId].name);
-        models->SetInterpolation(!models->IsInterpolating());
-        return models->IsInterpolating() ? "interpolation on" : "interpolation off";
-    }
-    case kSetNewChecksumTime:
-        Post({PCMD_SET_CHECKSUM_TIME, 1, a});
-        return "ok";
-    case kSetSyncCount:
-        Post({PCMD_SET_SYNC_COUNT, 1, a});
-        return "ok";
-    case kStartThunderbolt:
-        game.StartThunderbolt();
-        return "ok";
-    case kSetUnitsToArea:
-    case kReColorHandles:
-    case kConvertUnit:
-        return ChangeUnits(commandId);
-    case kMoveUnit: {
-        std::string target, view;
-        GetStringParam(1, target);
-        GetStringParam(2, view);
-        game.MoveUnit(s, target, view, 0);
-        return std::string();
-    }
-    case kSetGuiPaused:
-        game.SetGUIPaused(a != 0);
-        return "ok";
-    case kSetQuestTask:
-        game.SetQuestTask(a, b);
-        return "ok";
-    case kUpdatePPLayers:
-        if (PathPlanner* planner = game.GetPathPlanner())
-            planner->MergePlaneRegions(PATH_MASK_ALL);
-        return "ok";
-    case kToggleUpdateGrobRaster: {
-        PathPlanner* planner = game.GetPathPlanner();
-        if (!planner)
-            return CGeneralCommandGroup::NotAvailable(kGameCommands[commandId].name);
-        return planner->ToggleCoarseUpdate() ? "UpdateGrobRaster - on" : "UpdateGrobRaster - off";
-    }
-    case kShowAreas:
+    };
+    static constexpr auto changeUnits = [](Self& g, const Command& row) { return g.ChangeUnits(row); };
+    static const Command commands[] = {
+        {kPause, "pause", {}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->PauseGame();
+             return "Spiel angehalten";
+         }},
+        {kResume, "resume", {}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->ResumeGame();
+             return "Spiel fortgesetzt";
+         }},
+        {kSetSpeed, "setspeed", {{"gamespeed", I}}, [](Self& g, const Command&) -> std::string {
+             if (g_pSettings)
+                 g_pSettings->GameSpeed = g.IntParam(0);
+             return std::string();
+         }},
+        {kSetPlayer, "setplayer", {{"playernummer", I}}, [](Self& g, const Command&) -> std::string {
+             g.Post({PCMD_SET_AKT_PLAYER, 1, g.IntParam(0)});
+             return std::string();
+         }},
+        {kListPlayers, "listplayers", {}, [](Self& g, const Command&) { return g.ListPlayers(); }},
+        {kShowRaster, "showRaster", {{"show", I}}, &Self::NotBuilt},
+        {kSaveCameraOffset, "savecameraoffset", {}, [](Self& g, const Command&) -> std::string {
+             return g.m_GameEngine->SaveCameraOffset() ? std::string() : "camera.ini writeprotected!";
+         }},
+        {kSetPpRaster, "setppraster", {{"ppraster", I}}, &Self::NotBuilt},
+        {kRenderTerrain, "renderterrain", {{"splaton", I}}, renderSwitch},
+        {kRenderWater, "renderwater", {{"wateron", I}}, renderSwitch},
+        {kRenderEffects, "rendereffects", {{"effectson", I}}, renderSwitch},
+        {kRenderObjects, "renderobjects", {{"objectson", I}}, renderSwitch},
+        {kStoreGroup, "storegroup", {{"groupid", I}}, [](Self& g, const Command&) -> std::string {
+             if (CPlayer* player = g.m_GameEngine->GetAktPlayer())
+                 player->StoreGroup(g.IntParam(0));
+             return std::string();
+         }},
+        {kSelectGroup, "selectgroup", {{"groupid", I}}, [](Self& g, const Command&) -> std::string {
+             if (CPlayer* player = g.m_GameEngine->GetAktPlayer())
+                 player->SelectGroup(g.IntParam(0));
+             return std::string();
+         }},
+        {kShowFog, "showfog", {{"show", I}}, [](Self& g, const Command&) -> std::string {
+             if (CHandleManager* handles = g.m_GameEngine->GetHandleManager())
+                 handles->SetFogDebugMode(g.IntParam(0));
+             return std::string();
+         }},
+        {kTogglePause, "togglepause", {}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->TogglePause();
+             return std::string();
+         }},
+        {kToggleFog, "togglefog", {}, [](Self& g, const Command&) -> std::string {
+             if (CHandleManager* handles = g.m_GameEngine->GetHandleManager())
+                 handles->SetFogShowMode(-1);
+             return std::string();
+         }},
+        {kPlayNationMusic, "playnationmusic", {{"nation", I}}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->PlayNationMusic(g.IntParam(0));
+             return std::string();
+         }},
+        {kSetPlayerCam, "setplayercam", {{"playernummer", I}}, [](Self& g, const Command&) -> std::string {
+             g.Post({PCMD_SET_AKT_PLAYER, 1, g.IntParam(0)});
+             g.Post({PCMD_SET_AKT_PLAYER, 1, g.IntParam(0)});
+             return std::string();
+         }},
+        {kShowText, "showText", {{"TextID", I}}, [](Self& g, const Command&) -> std::string {
+             if (CInfoMessages* messages = g.InfoMessages())
+                 messages->ShowTextById(kConsoleTextKind, g.IntParam(0), kConsoleTextColour, kConsoleTextMs);
+             return std::string();
+         }},
+        {kCamKeys, "CamKeys", {{"status", I}}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->SetCamKeys(g.IntParam(0) != 0);
+             return std::string();
+         }},
+        {kAddFlowControl, "addflowcontrol", {{"flowfile", S}}, [](Self& g, const Command&) -> std::string {
+             // Flow files are level files: a bare name, looked up where the level's own are.
+             const std::string file = g.StringParam(0);
+             if (!IsBareFileName(file) || file.empty())
+                 return "error loading " + file + "!";
+             return g.m_GameEngine->AddFlowControl(file) ? "ok" : "error loading " + file + "!";
+         }},
         // Walking the named areas shows nothing: the answer is all a player sees.
-        return "ok";
-    case kRenderAreas:
-        game.SetRenderAreas(a);
-        return std::string();
-    case kToogleTriggerEngine:
-        game.ToggleTriggerEngineDisplay();
-        return std::string();
-    case kChangeTriggerOffset:
-        game.ChangeTriggerOffset();
-        return std::string();
-    case kToggleTriggerEngine:
-        // Held on one machine only, the level scripts would part the network game's machines.
-        if (game.GetNetwork() && game.GetNetwork()->IsNetworkGame())
-            return std::string(kGameCommands[commandId].name) + ": im Netzwerkspiel nicht verf\xfcgbar";
-        game.ToggleTriggerEnginesHalted();
-        return "ok";
-    case kShowQuestMenu:
-    case kShowTipLogMenu:
-        ShowMenuPage(commandId == kShowQuestMenu ? kQuestMenuPage : kTipLogMenuPage, a != 0);
-        return "ok";
-    case kSpecialMove:
-    case kStopSpecialMove: {
-        int32_t time = 0;
-        GetIntParam(2, time);
-        // Every object of that name, as its owner's command on every machine.
-        for (HID hid : game.FindHandlesByName(s)) {
-            if (commandId == kSpecialMove)
-                Post({PCMD_PLAY_ANIMATION, 3, hid, b, time});
-            else
-                Post({PCMD_STOP_ANIMATION, 1, hid});
-        }
-        return std::string();
-    }
-    default:
-        // The display switches, dialogues, portraits, areas and trains these commands reach
-        // are not part of this engine yet.
-        return CGeneralCommandGroup::NotAvailable(kGameCommands[commandId].name);
-    }
+        {kShowAreas, "ShowAreas", {}, [](Self&, const Command&) -> std::string { return "ok"; }},
+        {kGetGuidCountInArea, "GetGuidCountInArea", {{"plid", I}, {"guid", I}, {"area", S}},
+         [](Self& g, const Command&) -> std::string {
+             return Number(g.m_GameEngine->GetGuidCountInArea(g.IntParam(0), g.IntParam(1), g.StringParam(2)));
+         }},
+        {kIsAreaInSight, "IsAreaInSight", {{"plid", I}, {"area", S}}, [](Self& g, const Command&) -> std::string {
+             return g.m_GameEngine->IsAreaInSight(g.IntParam(0), g.StringParam(1), 0) ? "inSight" : "not inSight";
+         }},
+        {kGetGuidCount, "GetGuidCount", {{"plid", I}, {"guid", I}}, [](Self& g, const Command&) -> std::string {
+             return Number(g.m_GameEngine->CountUnits(g.IntParam(0), g.IntParam(1)));
+         }},
+        {kCenterCameraOnArea, "CenterCameraOnArea", {{"plid", I}, {"area", S}},
+         [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->MoveCameraToArea(0, g.StringParam(1));
+             return "ok";
+         }},
+        {kSetUnitsToArea, "SetUnitsToArea", {{"plid", I}, {"count", I}, {"guid", I}, {"area", S}}, changeUnits},
+        {kSetGuiPaused, "SetGUIPaused", {{"set", I}}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->SetGUIPaused(g.IntParam(0) != 0);
+             return "ok";
+         }},
+        {kAddAreaView, "AddAreaView", {{"plid", I}, {"areaname", S}}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->AddAreaView(g.IntParam(0), g.StringParam(1));
+             return "ok";
+         }},
+        {kRemoveAreaView, "RemoveAreaView", {{"plid", I}, {"areaname", S}}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->RemoveAreaView(g.IntParam(0), g.StringParam(1));
+             return "ok";
+         }},
+        {kReColorHandles, "ReColorHandles", {{"guid", I}, {"color", I}, {"areaname", S}}, changeUnits},
+        {kTestBuildable, "TestBuildable", {{"plid", I}, {"guid", I}}, [](Self& g, const Command&) -> std::string {
+             return g.m_GameEngine->TestBuildable(g.IntParam(0), static_cast<GUID>(g.IntParam(1))) ? "buildable"
+                                                                                                    : "not buildable";
+         }},
+        {kGetWaterPart, "GetWaterPart", {},
+         [](Self& g, const Command&) -> std::string { return Number(g.m_GameEngine->GetWaterPart()); }},
+        {kSetAttackPoints, "setattackpoints", {{"points", I}}, [](Self& g, const Command&) -> std::string {
+             if (IGameMusic* music = g.m_GameEngine->GetMusicBox())
+                 music->SetAttackPoints(g.IntParam(0));
+             return std::string();
+         }},
+        {kToggleShowKISelection, "ToggleShowKISelection", {}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->ToggleShowKISelection();
+             return std::string();
+         }},
+        {kControlOtherUnits, "ControlOtherUnits", {{"set", I}}, &Self::NotBuilt},
+        {kCinemaScope, "CinemaScope", {{"set", I}}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->SetCinemaScope(g.IntParam(0) != 0);
+             return std::string();
+         }},
+        {kMoveUnit, "moveUnit", {{"name", S}, {"areaziel", S}, {"areablick", S}},
+         [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->MoveUnit(g.StringParam(0), g.StringParam(1), g.StringParam(2), 0);
+             return std::string();
+         }},
+        {kSpecialMove, "specialmove", {{"name", S}, {"animid", I}, {"time", I}},
+         [](Self& g, const Command&) -> std::string {
+             // Every object of that name, as its owner's command on every machine.
+             for (HID hid : g.m_GameEngine->FindHandlesByName(g.StringParam(0)))
+                 g.Post({PCMD_PLAY_ANIMATION, 3, hid, g.IntParam(1), g.IntParam(2)});
+             return std::string();
+         }},
+        {kStopSpecialMove, "stopspecialmove", {{"name", S}}, [](Self& g, const Command&) -> std::string {
+             for (HID hid : g.m_GameEngine->FindHandlesByName(g.StringParam(0)))
+                 g.Post({PCMD_STOP_ANIMATION, 1, hid});
+             return std::string();
+         }},
+        {kShowPortrait, "showportrait", {{"position", I}, {"frameguid", I}, {"portraitguid", I}},
+         [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->ShowPortrait(g.IntParam(0), g.IntParam(1), g.IntParam(2));
+             return "ok";
+         }},
+        {kHidePortrait, "hideportrait", {{"position", I}}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->HidePortrait(g.IntParam(0));
+             return "ok";
+         }},
+        {kShowDlgText, "showdlgtext", {{"position", I}, {"guid", I}}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->ShowDlgText(g.IntParam(1), g.IntParam(0));
+             return "ok";
+         }},
+        {kHideDlgTxt, "hidedlgtxt", {}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->EndSpeaking();
+             return "ok";
+         }},
+        {kStartDialogTrigger, "startDialogTrigger", {{"filename", S}}, [](Self& g, const Command&) -> std::string {
+             const std::string file = g.StringParam(0);
+             return g.m_GameEngine->StartDialogTrigger(file) ? "ok" : "error loading " + file + "!";
+         }},
+        {kStopDialogTrigger, "stopDialogTrigger", {}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->StopDialogTrigger();
+             return "ok";
+         }},
+        {kMoveUnitToTempRunningList, "MoveUnitToTempRunningList", {{"unitname", S}},
+         [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->MoveUnitToTempRunningList(g.StringParam(0));
+             return std::string();
+         }},
+        {kRemoveUnitFromTempRunningList, "RemoveUnitFromTempRunningList", {{"unitname", S}},
+         [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->RemoveUnitFromTempRunningList(g.StringParam(0));
+             return std::string();
+         }},
+        {kShowPtnRaster, "ShowPtnRaster", {{"On", I}}, &Self::NotBuilt},
+        {kBuildBuilding, "BuildBuilding", {{"unit", S}, {"guid", I}, {"rasterxpos", I}, {"rasterypos", I}},
+         [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->BuildBuildingByName(g.StringParam(0), g.IntParam(1), g.IntParam(2), g.IntParam(3));
+             return std::string();
+         }},
+        {kSetCamPlanar, "SetCamPlanar", {}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->SetCamPlanar();
+             return std::string();
+         }},
+        {kAddInfoFrame, "addinfoframe", {{"textguid", I}, {"xpos", I}, {"ypos", I}},
+         [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->AddInfoFrame(g.IntParam(1), g.IntParam(2), g.IntParam(0), 0);
+             return "ok";
+         }},
+        {kRemoveInfoFrame, "removeinfoframe", {{"textguid", I}}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->RemoveInfoFrame(g.IntParam(0));
+             return "ok";
+         }},
+        {kTrainForward, "trainforward", {{"trainname", S}, {"zielarea", S}}, &Self::NotBuilt},
+        {kTrainBackward, "trainbackward", {{"trainname", S}, {"zielarea", S}}, &Self::NotBuilt},
+        {kSetLight, "setlight", {{"lightname", S}}, [](Self& g, const Command&) -> std::string {
+             const std::string light = g.StringParam(0);
+             if (!g.m_GameEngine->SetLight(light))
+                 Logger().Warning("Licht \"%s\" gibt es nicht.\n", light.c_str());
+             return std::string();
+         }},
+        {kSetCameraToUnit, "SetCameraToUnit", {{"unit", S}}, [](Self& g, const Command&) -> std::string {
+             unsigned hid = 0;
+             if (std::sscanf(g.StringParam(0).c_str(), "%x", &hid) == 1)
+                 g.m_GameEngine->SetCameraHID(static_cast<HID>(hid));
+             return std::string();
+         }},
+        {kToogleAvailableNumbers, "ToogleAvailableNumbers", {}, &Self::NotBuilt},
+        {kSerialize, "Serialize", {{"filename", S}, {"in/out", I}},
+         [](Self& g, const Command&) { return g.SerializeEngine(); }},
+        {kToggleUpdateGrobRaster, "ToggleUpdateGrobRaster", {}, [](Self& g, const Command& row) -> std::string {
+             PathPlanner* planner = g.m_GameEngine->GetPathPlanner();
+             if (!planner)
+                 return CGeneralCommandGroup::NotAvailable(row.name);
+             return planner->ToggleCoarseUpdate() ? "UpdateGrobRaster - on" : "UpdateGrobRaster - off";
+         }},
+        {kUpdatePPLayers, "UpdatePPLayers", {}, [](Self& g, const Command&) -> std::string {
+             if (PathPlanner* planner = g.m_GameEngine->GetPathPlanner())
+                 planner->MergePlaneRegions(PATH_MASK_ALL);
+             return "ok";
+         }},
+        {kSaveCamera, "SaveCamera", {{"filename", S}}, [](Self& g, const Command&) -> std::string {
+             // Camera files are written beside the savegames, under a bare name only.
+             const std::string file = g.StringParam(0);
+             if (file.empty() || !IsBareFileName(file) || !MakeSavegameFolder(g.m_SaveFolder))
+                 return "error";
+             return g.m_GameEngine->SaveCamera(g.m_SaveFolder + "/" + file) ? "ok" : "error";
+         }},
+        {kEndGame, "EndGame", {{"plid", I}, {"success", I}}, [](Self& g, const Command&) -> std::string {
+             g.Post({PCMD_SET_GAME_END_STATUS, 2, g.IntParam(0), g.IntParam(1)});
+             return "ok";
+         }},
+        {kShowInfoText, "ShowInfoText", {{"position", I}, {"textid", I}}, [](Self& g, const Command&) -> std::string {
+             return g.m_GameEngine->ShowInfoText(g.IntParam(0), g.IntParam(1)) ? "ok"
+                                                                                 : "Fehler: kein Text oder falsche Position";
+         }},
+        {kSetQuestTask, "SetQuestTask", {{"taskid", I}, {"success", I}}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->SetQuestTask(g.IntParam(0), g.IntParam(1));
+             return "ok";
+         }},
+        {kSetCameraRotation, "SetCameraRotation", {{"winkel", I}, {"time", I}},
+         [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->SetCameraRotation(g.IntParam(0), g.IntParam(1));
+             return "ok";
+         }},
+        {kStartInGameDialog, "StartInGameDialog", {{"textguid", I}, {"position", I}},
+         [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->StartInGameDialog(g.IntParam(0), g.IntParam(1));
+             return "ok";
+         }},
+        {kSetWeather, "SetWeather", {{"weatherid", I}}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->SetWeather(g.IntParam(0));
+             return "ok";
+         }},
+        {kShowQuestMenu, "ShowQuestMenu", {{"On = 1, Off = 0", I}}, [](Self& g, const Command&) -> std::string {
+             g.ShowMenuPage(kQuestMenuPage, g.IntParam(0) != 0);
+             return "ok";
+         }},
+        {kShowIngameOptions, "ShowIngameOptions", {{"On = 1, Off = 0", I}}, [](Self& g, const Command&) -> std::string {
+             if (g.IntParam(0) != 0)
+                 g.m_GameEngine->ShowIngameOptions();
+             else if (IGameFrontEnd* front = g.m_GameEngine->GetFrontEnd())
+                 front->CloseGameMenu("ingameoptions");
+             return "ok";
+         }},
+        {kFreeFly, "FreeFly", {{"On = 1, Off = 0", I}}, [](Self& g, const Command&) -> std::string {
+             const bool on = g.IntParam(0) != 0;
+             if (IGameCamera* camera = g.m_GameEngine->GetCamera())
+                 camera->SetFreeFly(on);
+             return on ? "Freefly on." : "Freefly off";
+         }},
+        {kRandomCounter, "randomcounter", {},
+         [](Self& g, const Command&) -> std::string { return Number(g.m_GameEngine->GetRandomIndex()); }},
+        {kShowChatWindow, "showchatwindow", {{"type", I}}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->ShowChatWindow(g.IntParam(0));
+             return "ok";
+         }},
+        {kConvertUnit, "convertunit", {{"unitname", S}, {"newHL", I}}, changeUnits},
+        {kScheich, "scheich", {}, [](Self& g, const Command&) -> std::string {
+             // Through the command executor, which gives resources from nothing only where cheats
+             // count (single player, or a network game whose host allows them).
+             CGameEngine& game = *g.m_GameEngine;
+             if (game.GetAktPlayer() && !(game.GetNetwork() && game.GetNetwork()->IsNetworkGame())) {
+                 for (int32_t resource = 0; resource < kCheatResources; ++resource)
+                     g.Post({PCMD_ADD_RESOURCE, 3, game.GetAktPlayerIndex(), resource, kCheatAmount});
+             }
+             return "ok";
+         }},
+        {kIgMsg, "igmsg", {{"msgid", I}, {"x-rasterpos", I}, {"y-rasterpos", I}, {"flags", I}},
+         [](Self& g, const Command&) -> std::string {
+             CInfoMessages* messages = g.InfoMessages();
+             return InfoMessageAnswer(messages ? messages->ShowMessage(g.IntParam(0), g.IntParam(1), g.IntParam(2),
+                                                                        static_cast<uint32_t>(g.IntParam(3)))
+                                               : CInfoMessages::SHOW_NONE);
+         }},
+        {kShowHeightmap, "ShowHeightmap", {{"0=Hide, 1=Show, -1=Toggle", I}},
+         [](Self& g, const Command&) -> std::string {
+             const int32_t show = g.IntParam(0);
+             if (CWorldRender* world = g.m_GameEngine->GetWorldRender())
+                 world->m_IsShowHeightmap = show < 0 ? !world->m_IsShowHeightmap : show != 0;
+             return std::string();
+         }},
+        {kRenderAreas, "RenderAreas", {{"0=Hide, 1=Show, -1=Toggle", I}}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->SetRenderAreas(g.IntParam(0));
+             return std::string();
+         }},
+        {kToogleTriggerEngine, "ToogleTriggerEngine", {}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->ToggleTriggerEngineDisplay();
+             return std::string();
+         }},
+        {kChangeTriggerOffset, "ChangeTriggerOffset", {}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->ChangeTriggerOffset();
+             return std::string();
+         }},
+        {kAddToGroup, "addtogroup", {{"groupid", I}}, addToGroup},
+        {kChangeGameSpeed, "changegamespeed", {{"add", I}}, [](Self& g, const Command&) -> std::string {
+             // The settings keep the chosen speed for the next game and the options page.
+             if (const int32_t speed = g.m_GameEngine->ChangeGameSpeed(g.IntParam(0), false); speed >= 0 && g_pSettings)
+                 g_pSettings->GameSpeed = speed;
+             return std::string();
+         }},
+        {kToggleShowBBox, "ToggleShowBBox", {}, [](Self& g, const Command&) -> std::string {
+             if (CWorldRender* world = g.m_GameEngine->GetWorldRender())
+                 world->m_IsShowBBox = !world->m_IsShowBBox;
+             return std::string();
+         }},
+        {kSelectNextTypeGroup, "SelectNextTypeGroup", {}, [](Self& g, const Command&) -> std::string {
+             g.SendToGui({kGuiSelectNextTypeGroup, 0});
+             return "TAB sent - OK";
+         }},
+        {kAddGroup, "addgroup", {{"groupid", I}}, addToGroup},
+        {kSetLODThreshold, "SetLODThreshold", {{"Distance", I}}, [](Self& g, const Command&) -> std::string {
+             if (g_pSettings)
+                 g_pSettings->LODThreshold = static_cast<float>(g.IntParam(0));
+             return std::string();
+         }},
+        {kSetLODMinLevel, "SetLODMinLevel", {{"MinLevel", I}}, [](Self& g, const Command&) -> std::string {
+             if (g_pSettings)
+                 g_pSettings->LODMinLevel = g.IntParam(0);
+             return std::string();
+         }},
+        {kQuickSave, "quicksave", {}, [](Self& g, const Command&) -> std::string {
+             return g.m_GameEngine->QuickSave() ? "ok" : kQuickSaveRefused;
+         }},
+        {kCameraTool, "CameraTool", {}, &Self::NotBuilt},
+        {kLinkCameraToSelectedHandle, "LinkCameraToSelectedHandle", {}, [](Self& g, const Command&) -> std::string {
+             CHandleManager* handles = g.m_GameEngine->GetHandleManager();
+             if (!handles || handles->GetSelection().GetSelectionCount() == 0)
+                 return "Kein Handle selektiert.";
+             g.m_GameEngine->SetCameraHID(handles->GetSelection().GetSelected().front()->GetHID());
+             return "ok";
+         }},
+        {kUnlinkCamera, "UnlinkCamera", {}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->SetCameraHID(0);
+             return "ok";
+         }},
+        {kToggleFromProjection, "ToggleFromProjection", {}, [](Self& g, const Command&) -> std::string {
+             if (CWorldRender* world = g.m_GameEngine->GetWorldRender())
+                 world->m_IsShowSplines[0] = !world->m_IsShowSplines[0];
+             return "ok";
+         }},
+        {kQuickLoad, "quickload", {}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->QuickLoad();
+             return "ok";
+         }},
+        {kToggleAtProjection, "ToggleAtProjection", {}, [](Self& g, const Command&) -> std::string {
+             if (CWorldRender* world = g.m_GameEngine->GetWorldRender())
+                 world->m_IsShowSplines[1] = !world->m_IsShowSplines[1];
+             return "ok";
+         }},
+        {kSingleStep, "SingleStep", {}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->SetSingleStep();
+             return std::string();
+         }},
+        {kSetFrameSkipMinLevel, "SetFrameSkipMinLevel", {{"MinLevel", I}}, [](Self& g, const Command&) -> std::string {
+             if (g_pSettings)
+                 g_pSettings->SkipFrames = g.IntParam(0);
+             return "ok";
+         }},
+        {kSetFrameSkipThreshold, "SetFrameSkipThreshold", {{"Distance", F}},
+         [](Self& g, const Command&) -> std::string {
+             if (g_pSettings)
+                 g_pSettings->SkipThreshold = static_cast<int>(g.FloatParam(0));
+             return "ok";
+         }},
+        {kShowBuildmenu, "ShowBuildmenu", {{"PanelID", I}}, [](Self& g, const Command&) -> std::string {
+             g.SendToGui({kGuiShowBuildMenu, 1, g.IntParam(0) + kBuildMenuPanelBase});
+             return "ok";
+         }},
+        {kSelectHero, "SelectHero", {{"HeroIndex", I}}, &Self::NotBuilt},
+        {kShowportraitguid, "Showportraitguid", {{"On = 1", I}}, [](Self& g, const Command&) -> std::string {
+             g.SendToGui({kGuiShowPortraitGuid, 1, g.IntParam(0)});
+             return "ok";
+         }},
+        {kStartThunderbolt, "startthunderbolt", {}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->StartThunderbolt();
+             return "ok";
+         }},
+        {kShowTipLogMenu, "ShowTipLogMenu", {{"On = 1, Off = 0", I}}, [](Self& g, const Command&) -> std::string {
+             g.ShowMenuPage(kTipLogMenuPage, g.IntParam(0) != 0);
+             return "ok";
+         }},
+        {kToggleInterpolation, "toggleinterpolation", {}, [](Self&, const Command& row) -> std::string {
+             CModelManager* models = g_pModelManager;
+             if (!models)
+                 return CGeneralCommandGroup::NotAvailable(row.name);
+             models->SetInterpolation(!models->IsInterpolating());
+             return models->IsInterpolating() ? "interpolation on" : "interpolation off";
+         }},
+        {kToggleTriggerEngine, "toggletriggerengine", {}, [](Self& g, const Command& row) -> std::string {
+             // Held on one machine only, the level scripts would part the network game's machines.
+             CGameEngine& game = *g.m_GameEngine;
+             if (game.GetNetwork() && game.GetNetwork()->IsNetworkGame())
+                 return std::string(row.name) + ": im Netzwerkspiel nicht verf\xfcgbar";
+             game.ToggleTriggerEnginesHalted();
+             return "ok";
+         }},
+        {kSetNewChecksumTime, "setnewchecksumtime", {{"time", I}}, [](Self& g, const Command&) -> std::string {
+             g.Post({PCMD_SET_CHECKSUM_TIME, 1, g.IntParam(0)});
+             return "ok";
+         }},
+        {kSetSyncCount, "setsynccount", {{"count", I}}, [](Self& g, const Command&) -> std::string {
+             g.Post({PCMD_SET_SYNC_COUNT, 1, g.IntParam(0)});
+             return "ok";
+         }},
+        {kEnable3DFog, "Enable3DFog", {{"0=off/1=on/-1=off+noBackclip", I}},
+         [](Self& g, const Command&) -> std::string {
+             // -1 does not move the camera's back clip out as well: the clip follows the fog's end
+             // at every frame anyway.
+             const bool on = g.IntParam(0) > 0;
+             if (IGameFrontEnd* front = g.m_GameEngine->GetFrontEnd())
+                 front->EnableFog(on);
+             return std::string("3D-Fog ") + (on ? "eingeschaltet\n" : "ausgeschaltet\n");
+         }},
+    };
+    return commands;
 }
 
 bool MakeSavegameFolder(const std::string& folder)

@@ -17,14 +17,19 @@ public:
     // "Serialize" are bare names inside saveFolder.
     CDispatcherGameEngine(const std::string& name, CGameEngine* engine, CIngameGui* gui, std::string saveFolder);
 
+    using Command = CommandTableRow<CDispatcherGameEngine>;
+    // The group's commands in the order of their numbers.
+    static std::span<const Command> Commands();
+
 protected:
     std::string Execute(int32_t commandId) override;
 
 private:
+    static std::string NotBuilt(CDispatcherGameEngine& group, const Command& row);
     std::string ListPlayers() const;
     std::string SerializeEngine();
     // Commands that create, recolour or hand over objects directly.
-    std::string ChangeUnits(int32_t commandId);
+    std::string ChangeUnits(const Command& row);
     // Opens or closes the quest or tip log page, as the game's menu state allows.
     void ShowMenuPage(const char* page, bool show);
     void Post(std::vector<int32_t> block) const;

@@ -24,6 +24,7 @@
 #include "objects/PlayerCommandIds.h"
 
 namespace {
+namespace general_group {
 
 enum GeneralCommand : int32_t {
     kMovementView, kLoad, kReload, kResetCamera, kMakeAvi, kRecordCam, kPlayCam, kBuild, kCheck, kBind,
@@ -33,6 +34,10 @@ enum GeneralCommand : int32_t {
     kLoadLevelFile, kSerialize, kSaveIniFile, kGetLevels, kPlayVideo, kEnablePropertyTraces, kSetGamma,
     kListTextures, kLoadMultiplayer, kSetAutoAvi,
 };
+
+constexpr int32_t I = CCommandGroup::PARAM_INT;
+constexpr int32_t F = CCommandGroup::PARAM_FLOAT;
+constexpr int32_t S = CCommandGroup::PARAM_STRING;
 
 constexpr const char* kRefusedName = "Nur ein Name ohne Ordner ist erlaubt.";
 constexpr const char* kRefusedLogName = "Nur ein Name ohne Ordner, der auf .log oder .txt endet, ist erlaubt.";
@@ -74,99 +79,12 @@ bool IsInsideGameFolder(const std::string& path)
     return true;
 }
 
+}  // namespace general_group
 }  // namespace
 
 CGeneralCommandGroup::CGeneralCommandGroup(CMainControl* control) : CCommandGroup(""), m_pMainControl(control)
 {
-    AddCommand("MovementView", 1);
-    AddParam("Activated", PARAM_INT);
-    AddCommand("Load", 1);
-    AddParam("Levelfilename", PARAM_STRING);
-    AddCommand("Reload", 0);
-    AddCommand("ResetCamera", 0);
-    AddCommand("makeavi", 3);
-    AddParam("fps", PARAM_INT);
-    AddParam("length", PARAM_INT);
-    AddParam("filename", PARAM_STRING);
-    AddCommand("recordcam", 1);
-    AddParam("FrameCount", PARAM_INT);
-    AddCommand("PlayCam", 0);
-    AddCommand("build", 0);
-    AddCommand("check", 1);
-    AddParam("player#", PARAM_INT);
-    AddCommand("bind", 2);
-    AddParam("Tastencode", PARAM_STRING);
-    AddParam("Konsolenkommando", PARAM_STRING);
-    AddCommand("showbinds", 0);
-    AddCommand("SetCamera", 0);
-    AddCommand("LogToFile", 1);
-    AddParam("On", PARAM_INT);
-    AddCommand("run", 1);
-    AddParam("ScriptFileName", PARAM_STRING);
-    AddCommand("hideinfos", 0);
-    AddCommand("showinfos", 0);
-    AddCommand("showtime", 1);
-    AddParam("On", PARAM_INT);
-    AddCommand("ShowDebugTraces", 1);
-    AddParam("On", PARAM_INT);
-    AddCommand("hidetoolbar", 1);
-    AddParam("hide", PARAM_INT);
-    AddCommand("autoplay", 1);
-    AddParam("filename", PARAM_STRING);
-    AddCommand("getfpuflags", 0);
-    AddCommand("CalcTest", 1);
-    AddParam("test", PARAM_INT);
-    AddCommand("writelog", 1);
-    AddParam("Filename", PARAM_STRING);
-    AddCommand("rafael", 0);
-    AddCommand("addmsgfilter", 1);
-    AddParam("msgid", PARAM_INT);
-    AddCommand("clearmsgfilter", 0);
-    AddCommand("Showmsgfilter", 0);
-    AddCommand("Exit", 0);
-    AddCommand("Quit", 0);
-    AddCommand("Bye", 0);
-    AddCommand("ScreenResolution", 3);
-    AddParam("xs", PARAM_INT);
-    AddParam("ys", PARAM_INT);
-    AddParam("bits", PARAM_INT);
-    AddCommand("Fade", 2);
-    AddParam("time", PARAM_INT);
-    AddParam("fadeout", PARAM_INT);
-    AddCommand("dir", 2);
-    AddParam("directory", PARAM_STRING);
-    AddParam("maske", PARAM_STRING);
-    AddCommand("SetWorkerPool", 3);
-    AddParam("ValueUp", PARAM_INT);
-    AddParam("ValueBottomLeft", PARAM_INT);
-    AddParam("ValueBottomRight", PARAM_INT);
-    AddCommand("ShowConsole", 1);
-    AddParam("seton", PARAM_INT);
-    AddCommand("LoadLevelFile", 1);
-    AddParam("filename", PARAM_STRING);
-    AddCommand("Serialize", 2);
-    AddParam("filename", PARAM_STRING);
-    AddParam("in=0/out=1", PARAM_INT);
-    AddCommand("saveinifile", 0);
-    AddCommand("getlevels", 1);
-    AddParam("gametyp", PARAM_INT);
-    AddCommand("playvideo", 1);
-    AddParam("filename", PARAM_STRING);
-    AddCommand("EnablePropertyTraces", 2);
-    AddParam("PropertyID(-1=alle)", PARAM_INT);
-    AddParam("0=Off/1=On", PARAM_INT);
-    AddCommand("setgamma", 1);
-    AddParam("gamma", PARAM_FLOAT);
-    AddCommand("listtextures", 0);
-    AddCommand("LoadMultiplayer", 6);
-    AddParam("Levelfilename", PARAM_STRING);
-    AddParam("GameMode", PARAM_INT);
-    AddParam("NumHumans", PARAM_INT);
-    AddParam("NumKI", PARAM_INT);
-    AddParam("HandicapForAll[0-5]", PARAM_INT);
-    AddParam("RaceForAll[0-2]", PARAM_INT);
-    AddCommand("setautoavi", 1);
-    AddParam("String", PARAM_STRING);
+    AddCommandTable(Commands());
 }
 
 std::string CGeneralCommandGroup::NotAvailable(const char* command)
@@ -176,197 +94,240 @@ std::string CGeneralCommandGroup::NotAvailable(const char* command)
 
 std::string CGeneralCommandGroup::Execute(int32_t commandId)
 {
-    CMainControl& control = *m_pMainControl;
-    CGameEngine* game = control.GetGameEngine();
-    CConsole* console = control.GetConsole();
-    int32_t a = 0, b = 0, c = 0;
-    float f = 0;
-    std::string s, t;
-    GetIntParam(0, a);
-    GetIntParam(1, b);
-    GetIntParam(2, c);
-    GetStringParam(0, s);
-    switch (commandId) {
-    case kMovementView:
-        return MovementViewCommand(game, a != 0);
-    case kLoad:
-        if (!IsInsideGameFolder(s))
-            return kRefusedPath;
-        control.StartLevel(LevelFileOfName(s), GAMETYPE_SINGLE_LEVEL, true);
-        return std::string();
-    case kReload:
-        if (!control.GetCurLevelFile().empty())
-            control.StartLevel(control.GetCurLevelFile(), GAMETYPE_SINGLE_LEVEL, true);
-        return std::string();
-    case kResetCamera:
-        return ResetCameraCommand(game);
-    case kMakeAvi:
+    const Command* row = FindTableRow(Commands(), commandId);
+    return row ? row->executor(*this, *row) : std::string();
+}
+
+std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
+{
+    using namespace general_group;
+    using Self = CGeneralCommandGroup;
+    static const Command commands[] = {
+        {kMovementView, "MovementView", {{"Activated", I}}, [](Self& g, const Command&) -> std::string {
+             return MovementViewCommand(g.m_pMainControl->GetGameEngine(), g.IntParam(0) != 0);
+         }},
+        {kLoad, "Load", {{"Levelfilename", S}}, [](Self& g, const Command&) -> std::string {
+             const std::string level = g.StringParam(0);
+             if (!IsInsideGameFolder(level))
+                 return kRefusedPath;
+             g.m_pMainControl->StartLevel(LevelFileOfName(level), GAMETYPE_SINGLE_LEVEL, true);
+             return std::string();
+         }},
+        {kReload, "Reload", {}, [](Self& g, const Command&) -> std::string {
+             CMainControl& control = *g.m_pMainControl;
+             if (!control.GetCurLevelFile().empty())
+                 control.StartLevel(control.GetCurLevelFile(), GAMETYPE_SINGLE_LEVEL, true);
+             return std::string();
+         }},
+        {kResetCamera, "ResetCamera", {},
+         [](Self& g, const Command&) -> std::string { return ResetCameraCommand(g.m_pMainControl->GetGameEngine()); }},
         // No video writer is built: the capture does not start.
-        return "error makeing avi";
-    case kRecordCam:
-        if (!game)
-            return kCommandNoGame;
-        if (console)
-            console->Hide(false);
-        return RecordCameraCommand(game, a);
-    case kPlayCam:
-        if (!game)
-            return kCommandNoGame;
-        if (console)
-            console->Hide(false);
-        return PlayCameraCommand(game);
-    case kBuild:
-        return "not more implemented";
-    case kCheck:
-        return NotAvailable("check");
-    case kBind:
-        GetStringParam(1, t);
-        return console ? console->Bind(s, t) : std::string();
-    case kShowBinds:
-        if (console)
-            console->ShowBinds();
-        return std::string();
-    case kSetCamera:
-        return SetCameraCommand(game);
-    case kLogToFile:
-        Logger().SetOutputFlags(a != 0 ? uint32_t(LOGOUT_FILE) : 0u, a != 0 ? 0u : uint32_t(LOGOUT_FILE));
-        return std::string();
-    case kRun:
-        if (!IsBareFileName(s))
-            return kRefusedName;
-        if (console)
-            console->ExecuteScript(s);
-        return std::string();
-    case kHideInfos:
-    case kShowInfos:
-        control.SetShowInfo(commandId == kShowInfos);
-        return std::string();
-    case kShowTime:
-        control.SetProfilerMode(a);
-        if (a > 4)
-            return kRenderLegend;
-        if (a >= 3)
-            return kTickLegend;
-        if (a >= 1)
-            return kFrameLegend;
-        return std::string();
-    case kShowDebugTraces:
-        if (console)
-            console->SetLogFilter(a != 0 ? kAllLogLevels : kAllLogLevels & ~static_cast<uint32_t>(LOG_DEBUG), -1);
-        return std::string();
-    case kHideToolbar:
-        control.DispatchInputEvent(InputEvent{kInputEventHideToolbar, a, 0});
-        return std::string();
-    case kAutoplay:
-        if (!IsBareFileName(s) || s.empty())
-            return kRefusedName;
-        control.StartPlayback(std::string(kRecordedGamesFolder) + "/" + s);
-        return std::string();
-    case kGetFpuFlags: {
-        fpu_control_t word = 0;
-        _FPU_GETCW(word);
-        char text[32];
-        std::snprintf(text, sizeof text, "%X %X", static_cast<unsigned>(word), static_cast<unsigned>(word & 0x0C00));
-        return text;
-    }
-    case kCalcTest: {
-        // The main thread computes in single precision once the 3D device runs.
-        const float product = static_cast<float>(a) * 0.7f;
-        char text[48];
-        std::snprintf(text, sizeof text, "Das Ergebnis lautet %d", static_cast<int>(product));
-        return text;
-    }
-    case kWriteLog:
-        if (!s.empty() && !CConsole::IsLogFileName(s))
-            return kRefusedLogName;
-        if (console)
-            console->WriteLogFile(s);
-        return s;
-    case kRafael:
-        return std::string();
-    case kAddMsgFilter:
-        control.GetUnrecordedCommands().push_back(PCMD_NUMBER_BASE + a);
-        return std::string();
-    case kClearMsgFilter:
-        control.GetUnrecordedCommands().clear();
-        return std::string();
-    case kShowMsgFilter:
-        for (int32_t id : control.GetUnrecordedCommands())
-            Logger().Info("MSGID: %08X %d\n", static_cast<unsigned>(id), id);
-        return std::string();
-    case kExit:
-    case kQuit:
-    case kBye:
-        control.QueueMessage(MakeMessage(MCMSG_QUIT));
-        return std::string();
-    case kScreenResolution:
-        control.ChangeDisplayMode(a, b, c);
-        return std::string();
-    case kFade:
-        control.StartScreenFade(a, b != 0);
-        return std::string();
-    case kDir: {
-        GetStringParam(1, t);
-        if (!s.empty() && !IsInsideGameFolder(s))
-            return kRefusedPath;
-        CFileList files(s, t.empty() ? "*" : t, CFileList::LIST_FILES);
-        FileListPosition pos = nullptr;
-        FileListEntry entry;
-        files.GetFirst(pos, entry);
-        while (files.GetNext(pos, entry))
-            Logger().Info("%s\n", WideToMultiByteNew(entry.name).c_str());
-        return std::string();
-    }
-    case kSetWorkerPool:
-        if (CGuiDesktop* desktop = control.GetDesktop()) {
-            int32_t message[] = {kGuiMessageWorkerPool, 3, a, b, c};
-            desktop->HandleMessage(message);
-        }
-        return std::string();
-    case kShowConsole:
-        if (console) {
-            if (a != 0)
-                console->Show(true);
-            else
-                console->Hide(true);
-        }
-        return std::string();
-    case kLoadLevelFile:
-        return std::string();
-    case kSerialize:
-        return SerializeState();
-    case kSaveIniFile:
-        if (g_pSettings)
-            g_pSettings->Save();
-        return "ok";
-    case kGetLevels:
-        control.SelectLevelType(a);
-        return "Ok";
-    case kPlayVideo:
-        return "Nicht implementiert";
-    case kEnablePropertyTraces:
-        if (console)
-            console->EnablePropertyTraces(a, b > 0);
-        return "OK";
-    case kSetGamma:
-        GetFloatParam(0, f);
-        if (g_pRenderDevice)
-            g_pRenderDevice->SetGamma(f, f, f);
-        return "ok";
-    case kListTextures:
-        return ListTextures();
-    case kLoadMultiplayer:
-        return LoadMultiplayer();
-    case kSetAutoAvi:
-        control.SetAutoAviName(s);
-        return "ok";
-    default:
-        return std::string();
-    }
+        {kMakeAvi, "makeavi", {{"fps", I}, {"length", I}, {"filename", S}},
+         [](Self&, const Command&) -> std::string { return "error makeing avi"; }},
+        {kRecordCam, "recordcam", {{"FrameCount", I}}, [](Self& g, const Command&) -> std::string {
+             CGameEngine* game = g.m_pMainControl->GetGameEngine();
+             if (!game)
+                 return kCommandNoGame;
+             if (CConsole* console = g.m_pMainControl->GetConsole())
+                 console->Hide(false);
+             return RecordCameraCommand(game, g.IntParam(0));
+         }},
+        {kPlayCam, "PlayCam", {}, [](Self& g, const Command&) -> std::string {
+             CGameEngine* game = g.m_pMainControl->GetGameEngine();
+             if (!game)
+                 return kCommandNoGame;
+             if (CConsole* console = g.m_pMainControl->GetConsole())
+                 console->Hide(false);
+             return PlayCameraCommand(game);
+         }},
+        {kBuild, "build", {}, [](Self&, const Command&) -> std::string { return "not more implemented"; }},
+        {kCheck, "check", {{"player#", I}}, [](Self&, const Command&) -> std::string { return NotAvailable("check"); }},
+        {kBind, "bind", {{"Tastencode", S}, {"Konsolenkommando", S}}, [](Self& g, const Command&) -> std::string {
+             CConsole* console = g.m_pMainControl->GetConsole();
+             return console ? console->Bind(g.StringParam(0), g.StringParam(1)) : std::string();
+         }},
+        {kShowBinds, "showbinds", {}, [](Self& g, const Command&) -> std::string {
+             if (CConsole* console = g.m_pMainControl->GetConsole())
+                 console->ShowBinds();
+             return std::string();
+         }},
+        {kSetCamera, "SetCamera", {},
+         [](Self& g, const Command&) -> std::string { return SetCameraCommand(g.m_pMainControl->GetGameEngine()); }},
+        {kLogToFile, "LogToFile", {{"On", I}}, [](Self& g, const Command&) -> std::string {
+             const bool on = g.IntParam(0) != 0;
+             Logger().SetOutputFlags(on ? uint32_t(LOGOUT_FILE) : 0u, on ? 0u : uint32_t(LOGOUT_FILE));
+             return std::string();
+         }},
+        {kRun, "run", {{"ScriptFileName", S}}, [](Self& g, const Command&) -> std::string {
+             const std::string script = g.StringParam(0);
+             if (!IsBareFileName(script))
+                 return kRefusedName;
+             if (CConsole* console = g.m_pMainControl->GetConsole())
+                 console->ExecuteScript(script);
+             return std::string();
+         }},
+        {kHideInfos, "hideinfos", {}, [](Self& g, const Command&) -> std::string {
+             g.m_pMainControl->SetShowInfo(false);
+             return std::string();
+         }},
+        {kShowInfos, "showinfos", {}, [](Self& g, const Command&) -> std::string {
+             g.m_pMainControl->SetShowInfo(true);
+             return std::string();
+         }},
+        {kShowTime, "showtime", {{"On", I}}, [](Self& g, const Command&) -> std::string {
+             const int32_t mode = g.IntParam(0);
+             g.m_pMainControl->SetProfilerMode(mode);
+             if (mode > 4)
+                 return kRenderLegend;
+             if (mode >= 3)
+                 return kTickLegend;
+             if (mode >= 1)
+                 return kFrameLegend;
+             return std::string();
+         }},
+        {kShowDebugTraces, "ShowDebugTraces", {{"On", I}}, [](Self& g, const Command&) -> std::string {
+             if (CConsole* console = g.m_pMainControl->GetConsole())
+                 console->SetLogFilter(g.IntParam(0) != 0 ? kAllLogLevels : kAllLogLevels & ~static_cast<uint32_t>(LOG_DEBUG),
+                                       -1);
+             return std::string();
+         }},
+        {kHideToolbar, "hidetoolbar", {{"hide", I}}, [](Self& g, const Command&) -> std::string {
+             g.m_pMainControl->DispatchInputEvent(InputEvent{kInputEventHideToolbar, g.IntParam(0), 0});
+             return std::string();
+         }},
+        {kAutoplay, "autoplay", {{"filename", S}}, [](Self& g, const Command&) -> std::string {
+             const std::string file = g.StringParam(0);
+             if (!IsBareFileName(file) || file.empty())
+                 return kRefusedName;
+             g.m_pMainControl->StartPlayback(std::string(kRecordedGamesFolder) + "/" + file);
+             return std::string();
+         }},
+        {kGetFpuFlags, "getfpuflags", {}, [](Self&, const Command&) -> std::string {
+             fpu_control_t word = 0;
+             _FPU_GETCW(word);
+             char text[32];
+             std::snprintf(text, sizeof text, "%X %X", static_cast<unsigned>(word), static_cast<unsigned>(word & 0x0C00));
+             return text;
+         }},
+        {kCalcTest, "CalcTest", {{"test", I}}, [](Self& g, const Command&) -> std::string {
+             // The main thread computes in single precision once the 3D device runs.
+             const float product = static_cast<float>(g.IntParam(0)) * 0.7f;
+             char text[48];
+             std::snprintf(text, sizeof text, "Das Ergebnis lautet %d", static_cast<int>(product));
+             return text;
+         }},
+        {kWriteLog, "writelog", {{"Filename", S}}, [](Self& g, const Command&) -> std::string {
+             const std::string file = g.StringParam(0);
+             if (!file.empty() && !CConsole::IsLogFileName(file))
+                 return kRefusedLogName;
+             if (CConsole* console = g.m_pMainControl->GetConsole())
+                 console->WriteLogFile(file);
+             return file;
+         }},
+        {kRafael, "rafael", {}, [](Self&, const Command&) -> std::string { return std::string(); }},
+        {kAddMsgFilter, "addmsgfilter", {{"msgid", I}}, [](Self& g, const Command&) -> std::string {
+             g.m_pMainControl->GetUnrecordedCommands().push_back(PCMD_NUMBER_BASE + g.IntParam(0));
+             return std::string();
+         }},
+        {kClearMsgFilter, "clearmsgfilter", {}, [](Self& g, const Command&) -> std::string {
+             g.m_pMainControl->GetUnrecordedCommands().clear();
+             return std::string();
+         }},
+        {kShowMsgFilter, "Showmsgfilter", {}, [](Self& g, const Command&) -> std::string {
+             for (int32_t id : g.m_pMainControl->GetUnrecordedCommands())
+                 Logger().Info("MSGID: %08X %d\n", static_cast<unsigned>(id), id);
+             return std::string();
+         }},
+        {kExit, "Exit", {}, &Self::Quit},
+        {kQuit, "Quit", {}, &Self::Quit},
+        {kBye, "Bye", {}, &Self::Quit},
+        {kScreenResolution, "ScreenResolution", {{"xs", I}, {"ys", I}, {"bits", I}},
+         [](Self& g, const Command&) -> std::string {
+             g.m_pMainControl->ChangeDisplayMode(g.IntParam(0), g.IntParam(1), g.IntParam(2));
+             return std::string();
+         }},
+        {kFade, "Fade", {{"time", I}, {"fadeout", I}}, [](Self& g, const Command&) -> std::string {
+             g.m_pMainControl->StartScreenFade(g.IntParam(0), g.IntParam(1) != 0);
+             return std::string();
+         }},
+        {kDir, "dir", {{"directory", S}, {"maske", S}}, [](Self& g, const Command&) -> std::string {
+             const std::string folder = g.StringParam(0), mask = g.StringParam(1);
+             if (!folder.empty() && !IsInsideGameFolder(folder))
+                 return kRefusedPath;
+             CFileList files(folder, mask.empty() ? "*" : mask, CFileList::LIST_FILES);
+             FileListPosition pos = nullptr;
+             FileListEntry entry;
+             files.GetFirst(pos, entry);
+             while (files.GetNext(pos, entry))
+                 Logger().Info("%s\n", WideToMultiByteNew(entry.name).c_str());
+             return std::string();
+         }},
+        {kSetWorkerPool, "SetWorkerPool", {{"ValueUp", I}, {"ValueBottomLeft", I}, {"ValueBottomRight", I}},
+         [](Self& g, const Command&) -> std::string {
+             if (CGuiDesktop* desktop = g.m_pMainControl->GetDesktop()) {
+                 int32_t message[] = {kGuiMessageWorkerPool, 3, g.IntParam(0), g.IntParam(1), g.IntParam(2)};
+                 desktop->HandleMessage(message);
+             }
+             return std::string();
+         }},
+        {kShowConsole, "ShowConsole", {{"seton", I}}, [](Self& g, const Command&) -> std::string {
+             if (CConsole* console = g.m_pMainControl->GetConsole()) {
+                 if (g.IntParam(0) != 0)
+                     console->Show(true);
+                 else
+                     console->Hide(true);
+             }
+             return std::string();
+         }},
+        {kLoadLevelFile, "LoadLevelFile", {{"filename", S}},
+         [](Self&, const Command&) -> std::string { return std::string(); }},
+        {kSerialize, "Serialize", {{"filename", S}, {"in=0/out=1", I}},
+         [](Self& g, const Command&) { return g.SerializeState(); }},
+        {kSaveIniFile, "saveinifile", {}, [](Self&, const Command&) -> std::string {
+             if (g_pSettings)
+                 g_pSettings->Save();
+             return "ok";
+         }},
+        {kGetLevels, "getlevels", {{"gametyp", I}}, [](Self& g, const Command&) -> std::string {
+             g.m_pMainControl->SelectLevelType(g.IntParam(0));
+             return "Ok";
+         }},
+        {kPlayVideo, "playvideo", {{"filename", S}},
+         [](Self&, const Command&) -> std::string { return "Nicht implementiert"; }},
+        {kEnablePropertyTraces, "EnablePropertyTraces", {{"PropertyID(-1=alle)", I}, {"0=Off/1=On", I}},
+         [](Self& g, const Command&) -> std::string {
+             if (CConsole* console = g.m_pMainControl->GetConsole())
+                 console->EnablePropertyTraces(g.IntParam(0), g.IntParam(1) > 0);
+             return "OK";
+         }},
+        {kSetGamma, "setgamma", {{"gamma", F}}, [](Self& g, const Command&) -> std::string {
+             const float gamma = g.FloatParam(0);
+             if (g_pRenderDevice)
+                 g_pRenderDevice->SetGamma(gamma, gamma, gamma);
+             return "ok";
+         }},
+        {kListTextures, "listtextures", {}, [](Self& g, const Command&) { return g.ListTextures(); }},
+        {kLoadMultiplayer, "LoadMultiplayer",
+         {{"Levelfilename", S}, {"GameMode", I}, {"NumHumans", I}, {"NumKI", I}, {"HandicapForAll[0-5]", I},
+          {"RaceForAll[0-2]", I}},
+         [](Self& g, const Command&) { return g.LoadMultiplayer(); }},
+        {kSetAutoAvi, "setautoavi", {{"String", S}}, [](Self& g, const Command&) -> std::string {
+             g.m_pMainControl->SetAutoAviName(g.StringParam(0));
+             return "ok";
+         }},
+    };
+    return commands;
+}
+
+std::string CGeneralCommandGroup::Quit(CGeneralCommandGroup& group, const Command&)
+{
+    group.m_pMainControl->QueueMessage(MakeMessage(MCMSG_QUIT));
+    return std::string();
 }
 
 std::string CGeneralCommandGroup::LoadMultiplayer()
 {
+    using namespace general_group;
     std::string level;
     int32_t mode = 0, humans = 0, computers = 0, handicap = 0, race = 0;
     GetStringParam(0, level);
@@ -397,6 +358,7 @@ std::string CGeneralCommandGroup::LoadMultiplayer()
 
 std::string CGeneralCommandGroup::SerializeState()
 {
+    using namespace general_group;
     std::string file;
     int32_t out = 0;
     GetStringParam(0, file);

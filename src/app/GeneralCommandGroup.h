@@ -14,10 +14,15 @@ public:
     // The reply of a command whose subsystem does not exist yet.
     static std::string NotAvailable(const char* command);
 
+    using Command = CommandTableRow<CGeneralCommandGroup>;
+    // The group's commands in the order of their numbers.
+    static std::span<const Command> Commands();
+
 protected:
     std::string Execute(int32_t commandId) override;
 
 private:
+    static std::string Quit(CGeneralCommandGroup& group, const Command& row);
     std::string LoadMultiplayer();
     std::string SerializeState();
     std::string ListTextures();

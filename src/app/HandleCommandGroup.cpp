@@ -33,6 +33,7 @@
 namespace {
 namespace hm_group {
 
+// The command numbers: a row's place in the table.
 enum HandleCommand : int32_t {
     kShowHandleInfo, kShowDebugPoints, kActivateHandleAssert, kAddHitPoints, kGetMeat, kRecord, kPlayback,
     kToggleDebugMessages, kTestInfo, kSetBehavior, kShowOccludedHandles, kNetComMsg, kChangePropBits, kCalcBits,
@@ -52,79 +53,6 @@ constexpr int32_t S = CCommandGroup::PARAM_STRING;
 
 constexpr const char* kInOrOut = "in = 0 | out = 1";
 
-// Registration order is the command number: keep the rows in the order of the enum above.
-const CCommandGroup::CommandRow kHandleCommands[] = {
-    {"showhandleinfo", {{"HID", S}, {"More", I}}},
-    {"showdebugpoints", {{"Mode", I}}},
-    {"activateHandleassert", {{"On", I}}},
-    {"addhitpoints", {{"add", I}}},
-    {"getmeat", {{"meat", I}}},
-    {"record", {{"filename", S}}},
-    {"playback", {{"filename", S}}},
-    {"toggleDebugMessages", {}},
-    {"testinfo", {{"kind", I}, {"txtguid", I}}},
-    {"SetBehavior", {{"BehaviorID", I}, {"PlayerID", I}}},
-    {"ShowOccludedHandles", {{"Show", I}}},
-    {"netcommsg", {{"msgid", I}}},
-    {"changepropbits", {{"propbits", I}}},
-    {"CalcBits", {}},
-    {"Heal", {{"On", I}}},
-    {"AddUpgrade", {{"HandleList", I}, {"UpgradeGUID", I}}},
-    {"RemoveUpgrade", {{"HandleList", I}, {"UpgradeGUID", I}}},
-    {"Arm", {}},
-    {"showselectedhandleinfo", {}},
-    {"PrintValues", {}},
-    {"selecthid", {{"HID", S}}},
-    {"BeginLineMode", {{"PlayerID", I}}},
-    {"EndLineMode", {{"PlayerID", I}}},
-    {"SetStopTime", {{"ticks", I}}},
-    {"lumbering", {{"unitHID", S}, {"treeHID", S}}},
-    {"deselectki", {{"hid", S}, {"KIplayerID", I}}},
-    {"stophandlelist", {{"hl", I}}},
-    {"resumehandlelist", {{"hl", I}}},
-    {"ExecuteTempUpgrade", {{"upgradeID", I}}},
-    {"setterrainupgradeid", {{"id", I}}},
-    {"startInfluenceUpgrade", {{"upgradeID", I}}},
-    {"stopInfluenceUpgrade", {{"upgradeID", I}}},
-    {"serializehandle", {{"filename", S}, {kInOrOut, I}}},
-    {"serialize", {{"filename", S}, {kInOrOut, I}}},
-    {"deleteallhandles", {}},
-    {"nofunction", {}},
-    {"unload", {{"0=All, 1=Crew, 2=Load", I}}},
-    {"setview", {{"player1", I}, {"player2", I}}},
-    {"burnbaby", {{"Brandausma\xDF in %", I}}},
-    {"selectnextguid", {{"guid", I}}},
-    {"setenemy", {{"hl1", I}, {"hl2", I}, {"set", I}}},
-    {"setfriend", {{"hl1", I}, {"hl2", I}, {"set", I}}},
-    {"setvision", {{"hl1", I}, {"hl2", I}, {"set", I}}},
-    {"ping", {{"x", I}, {"y", I}}},
-    {"testline", {{"x1", I}, {"y1", I}, {"x2", I}, {"y2", I}}},
-    {"getpt", {}},
-    {"ReloadBonusTable", {}},
-    {"SetSelectedHandleValue", {{"ValueGUID", I}, {"newValue", I}}},
-    {"SetTraceFilterToSelectedHandle", {}},
-    {"visiblecheck", {{"check", I}}},
-    {"recolorhandlelist", {{"hl-old", I}, {"hl-new", I}}},
-    {"setTaxLevel", {{"level", I}}},
-    {"ToggleCollisionManager", {}},
-    {"getguidcount", {{"hl", I}, {"guid", I}}},
-    {"showinfos", {}},
-    {"SetSelectedHandlePos", {{"XPos", I}, {"ZPos", I}}},
-    {"sethitfaktor", {{"hl", I}, {"faktor", I}}},
-    {"rentahero", {}},
-    {"CheckVisibility", {{"On = 1", I}}},
-    {"togglepatterns", {}},
-    {"toggleunits", {}},
-    {"addclipradius", {}},
-    {"subclipradius", {}},
-    {"togglesubobjects", {}},
-    {"centerview", {}},
-    {"sendping", {}},
-    {"selectnextwaitingworker", {}},
-    {"switchcollision", {{"0=off/1=on", I}}},
-    {"ToggleShowAttackStatus", {}},
-};
-static_assert(std::size(kHandleCommands) == kHandleCommandCount, "one row per command number");
 
 constexpr int32_t kPlayerLists = 8;
 constexpr int32_t kUpgradeBitLists = 10;
@@ -151,8 +79,7 @@ std::string Format(const char* format, auto... values)
 CHandleCommandGroup::CHandleCommandGroup(const std::string& name, CGameEngine* engine, Services services)
     : CCommandGroup(name), m_GameEngine(engine), m_Services(std::move(services))
 {
-    using namespace hm_group;
-    AddCommands(kHandleCommands);
+    AddCommandTable(Commands());
 }
 
 CHandle* CHandleCommandGroup::FirstSelected() const
@@ -195,6 +122,11 @@ std::string CHandleCommandGroup::FileOfParam(int i, bool writing) const
     return m_Services.fileFolder + "/" + name;
 }
 
+CHandleManager& CHandleCommandGroup::Handles() const
+{
+    return *m_GameEngine->GetHandleManager();
+}
+
 std::string CHandleCommandGroup::SendToFirstSelected(int32_t message, std::vector<int32_t> params)
 {
     CHandle* handle = FirstSelected();
@@ -218,7 +150,7 @@ std::string CHandleCommandGroup::SerializeToFile(bool wholeManager)
     if (out == 0) {
         // Reading over live objects would leave them half loaded on a bad file; whole games
         // load through the savegame loader.
-        return CGeneralCommandGroup::NotAvailable(kHandleCommands[wholeManager ? kSerialize : kSerializeHandle].name);
+        return CGeneralCommandGroup::NotAvailable(Commands()[wholeManager ? kSerialize : kSerializeHandle].name);
     }
     const std::string path = FileOfParam(0, true);
     CCompressedFile stream;
@@ -236,298 +168,379 @@ std::string CHandleCommandGroup::SerializeToFile(bool wholeManager)
 
 std::string CHandleCommandGroup::Execute(int32_t commandId)
 {
-    using namespace hm_group;
-    CHandleManager* handles = m_GameEngine->GetHandleManager();
-    if (commandId < 0 || commandId >= kHandleCommandCount || !handles)
+    const Command* row = FindTableRow(Commands(), commandId);
+    if (!row || !m_GameEngine->GetHandleManager())
         return "Fehler in CHandleCommandGroup";
-    int32_t a = 0, b = 0, c = 0;
-    GetIntParam(0, a);
-    GetIntParam(1, b);
-    GetIntParam(2, c);
-    CHandle* first = FirstSelected();
-    switch (commandId) {
-    case kShowHandleInfo:
-        if (CHandle* handle = HandleOfHexParam(0))
-            handle->DumpDebugInfo(b);
-        return std::string();
-    case kAddHitPoints:
-        // The command executor rules on what the message may do.
-        handles->SendMessageToSelected(a);
-        return std::string();
-    case kGetMeat: {
-        const std::vector<CHandle*> selected = handles->GetSelection().GetSelected();
-        if (selected.empty())
-            return std::string();
-        int32_t rest = 0;
-        for (CHandle* handle : selected) {
-            CMessageBlock block(PMSG_EDIBLEANIMAL_GETMEAT, {a, 0});
-            handle->SendMessage(block);
-            rest = block.Param(1);
-        }
-        return Format("rest meat %d", rest);
-    }
-    case kRecord: {
-        const std::string path = FileOfParam(0, true);
-        const CommandRecordHeader header =
-            m_Services.recordHeader ? m_Services.recordHeader() : CommandRecordHeader{};
-        if (path.empty() || !handles->StartRecording(path, kFlushEveryCommand, header))
-            return "error open file";
-        return std::string();
-    }
-    case kPlayback: {
-        // The commands start after the record's header, never at the file's first byte.
-        const std::string path = FileOfParam(0, false);
-        const int64_t offset = path.empty() ? -1 : CommandRecordHeader::FirstCommandOffset(path);
-        if (offset < 0 || !handles->StartPlayback(path, offset))
-            return "error open file";
-        return std::string();
-    }
-    case kSetBehavior:
-        return "nicht mehr implementiert!";
-    case kToggleDebugMessages:
-        handles->SetDebugMessages(!handles->IsDebugMessages());
-        return std::string();
-    case kTestInfo:
-        if (CInfoMessages* messages = m_Services.infoMessages ? m_Services.infoMessages() : nullptr)
-            messages->ShowTextById(a, b, kTestInfoColour, kTestInfoMs);
-        return std::string();
-    case kShowOccludedHandles:
-        handles->Frame().SetStatusDisplayMode(a);
-        return std::string();
-    case kNetComMsg:
-        if (!first)
-            return kNoHandle;
-        Post({PCMD_NUMBER_BASE + a, 1, first->GetHID()});
-        return std::string();
-    case kChangePropBits:
-        if (!first)
-            return kNoHandle;
-        first->ApplyUpgradeBits(static_cast<uint32_t>(a));
-        return std::string();
-    case kCalcBits: {
-        if (!first)
-            return kNoHandle;
-        const uint32_t bits = first->GetHandleList() > kUpgradeBitLists ? 0 : handles->GetUpgradeBits(first->GetHID());
-        return Format("UpgradeBits: 0x%x\n", bits);
-    }
-    case kHeal:
-        SendToFirstSelected(a != 0 ? PMSG_HEALING_ESTABLISH : PMSG_HEALING_REMOVE, {});
-        return std::string();
-    case kAddUpgrade:
-        // Only the eight players' lists carry upgrades; any other list names none of them.
-        if (a < 0 || a >= kPlayerLists)
-            return "Upgrade wurde NICHT ausgef\xFChrt\n";
-        Post({PCMD_APPLY_UPGRADE, 2, a, b});
-        return "Upgrade wurde ausgef\xFChrt\n";
-    case kRemoveUpgrade:
-        if (a < 0 || a >= kPlayerLists)
-            return "Upgrade wurde NICHT gel\xF6scht\n";
-        Post({PCMD_REMOVE_UPGRADE, 2, a, b});
-        return "Upgrade wurde gel\xF6scht\n";
-    case kArm:
-        SendToFirstSelected(PMSG_ARMING_GOARM, {});
-        return "Armed";
-    case kShowSelectedHandleInfo:
-        if (first)
-            first->DumpDebugInfo(1);
-        return first ? std::string() : kNoHandle;
-    case kPrintValues:
-        if (first)
-            first->GetValues().DumpDebug();
-        return first ? std::string() : kNoHandle;
-    case kSelectHid:
-        if (CHandle* handle = HandleOfHexParam(0))
-            handles->SelectHandleByHID(handle->GetHID());
-        return std::string();
-    case kLumbering: {
-        CHandle* unit = HandleOfHexParam(0);
-        CHandle* tree = HandleOfHexParam(1);
-        if (unit && tree)
-            Post({PCMD_CUT_WOOD, 3, tree->GetHID(), 1, unit->GetHID()});
-        return std::string();
-    }
-    case kDeselectKi: {
-        CHandle* handle = HandleOfHexParam(0);
-        if (!handle)
-            return "wrong hid";
-        handle->SetKISelectionFlag(b, false);
-        return std::string();
-    }
-    case kStopHandleList:
-        handles->StopHandleList(a);
-        return std::string();
-    case kResumeHandleList:
-        handles->StartHandleList(a);
-        return std::string();
-    case kExecuteTempUpgrade:
-        return SendToFirstSelected(PMSG_INFLUENCE_RADIUS_UPGRADE, {a});
-    case kSetTerrainUpgradeId:
-        handles->SetTerrainUpgradeID(a);
-        return std::string();
-    case kStartInfluenceUpgrade:
-        return SendToFirstSelected(PMSG_INFLUENCE_START_UPGRADE, {a});
-    case kStopInfluenceUpgrade:
-        return SendToFirstSelected(PMSG_INFLUENCE_STOP_UPGRADE, {a});
-    case kSerializeHandle:
-        return SerializeToFile(false);
-    case kSerialize:
-        return SerializeToFile(true);
-    case kDeleteAllHandles:
-        handles->DeleteAllHandlesNow();
-        return "ok";
-    case kNoFunction:
-    case kGetPt:
-        return "ok";
-    case kUnload:
-        SendToFirstSelected(PMSG_SIEGEENGINE_UNLOAD, {a});
-        return "ok";
-    case kSetView:
-        handles->SetSharedView(a, b, true);
-        handles->SetSharedView(b, a, true);
-        return "ok";
-    case kBurnBaby:
-        if (!first)
-            return "Kein Handle selektiert";
-        first->SetFireStatus(a);
-        return "OK";
-    case kSetEnemy:
-        handles->SetEnemy(a, b, c != 0);
-        return "ok";
-    case kSetFriend:
-        handles->SetFriend(a, b, c != 0);
-        return "ok";
-    case kSetVision:
-        handles->SetSharedView(a, b, c != 0);
-        return "ok";
-    case kPing:
-        handles->GetEconomy().AddMapSignal(a, b, kPingColour, kPingRings);
-        return "ok";
-    case kReloadBonusTable:
-        handles->CreateDamageTables();
-        return "Fertig.";
-    case kSetSelectedHandleValue:
-        if (!first)
-            return kNoHandle;
-        if (!handles->ChangeHandleValue(first->GetHID(), a, b, false))
-            return Format("Dieses Handle hat keine LVLVAL_ID %d", a);
-        return Format("Wert von LVLVAL_ID %d ge\xE4ndert auf %d(neu)\n", a, first->GetValues().GetCurrent(a));
-    case kSetTraceFilterToSelectedHandle:
-        if (m_Services.console)
-            m_Services.console->SetLogFilter(kTraceLogLevels, first ? first->GetHID() : -1);
-        if (!first)
-            return "Tracefilter wurde zur\xFC" "ckgesetzt. Es wird nicht mehr gefiltert.";
-        return Format("Tracefilter auf HID 0x%08x gesetzt\n", static_cast<unsigned>(first->GetHID()));
-    case kRecolorHandleList:
-        handles->MoveAllHandlesToList(a, b);
-        return "ok";
-    case kSetTaxLevel:
-        if (first && first->HasProperty(PROPERTY_TRADING, false))
-            Post({PCMD_SET_TAX, 2, first->GetHandleList(), a});
-        return "ok";
-    case kGetGuidCount:
-        return Format("%d - %d", handles->GetGuidCount(a, b), handles->GetMakingGuidCount(a, b));
-    case kShowInfos:
-        return handles->GetRenderInfoText();
-    case kSetSelectedHandlePos: {
-        if (!first)
-            return "Kein Handle selektiert.";
-        first->SetPosition(CPoint3D(CPoint2D(a, b), 0), false, false);
-        const CPoint3D& pos = first->GetPos();
-        return Format("Position von %#08x auf (%d, %d, %d) gesetzt.\n", static_cast<unsigned>(first->GetHID()),
-                      pos.m_x, pos.m_y, pos.m_z);
-    }
-    case kSetHitFaktor:
-        if (!IsNetworkGame())
-            handles->SetHitFactor(a, b);
-        return "ok";
-    case kSendPing: {
-        // The signal lies under the camera's eye, on every machine of the player's chat mask.
-        const CPlayer* player = m_GameEngine->GetAktPlayer();
-        const IGameCamera* camera = m_GameEngine->GetCamera();
-        if (player && camera) {
-            const Vector3 eye = camera->GetEye();
-            const int32_t tileX = std::max(1, handles->GetTileSize(0));
-            const int32_t tileZ = std::max(1, handles->GetTileSize(2));
-            Post({PCMD_MAP_SIGNAL, 4, player->GetPlayerID(), player->GetChatMask(), static_cast<int32_t>(eye.x / float(tileX)),
-                  static_cast<int32_t>(eye.z / float(tileZ))});
-        }
-        return "ok";
-    }
-    case kTestLine: {
-        // Whole cells on the ground: does a straight test shot between them clear the heights?
-        CHeightMap* heights = handles->World().GetHeightMap();
-        if (!heights)
-            return CGeneralCommandGroup::NotAvailable(kHandleCommands[commandId].name);
-        int32_t x2 = 0, y2 = 0;
-        GetIntParam(2, x2);
-        GetIntParam(3, y2);
-        // The line is walked a quarter cell at a time: typed points far off the map would
-        // walk for ever.
-        auto onMap = [heights](int32_t x, int32_t z) {
-            return x >= 0 && z >= 0 && x < heights->GetXSize() && z < heights->GetYSize();
-        };
-        if (!onMap(a, b) || !onMap(x2, y2))
-            return "Not clear";
-        const CPoint3D from(CPoint2D(IntToFixed(a), IntToFixed(b)), 0);
-        const CPoint3D to(CPoint2D(IntToFixed(x2), IntToFixed(y2)), 0);
-        return heights->IsTrajectoryFreeBetween(from, to) ? "Clear" : "Not clear";
-    }
-    case kShowDebugPoints:
-        handles->SetShowDebugPoints(a);
-        return std::string();
-    case kActivateHandleAssert:
-        handles->GetConsoleSwitches().m_IsHandleAssert = a != 0;
-        return std::string();
-    case kSetStopTime:
-        handles->GetConsoleSwitches().m_StopTime = a;
-        return std::string();
-    case kVisibleCheck:
-        handles->GetConsoleSwitches().m_IsVisibleCheck = a == 1;
-        return "Ok";
-    case kToggleCollisionManager: {
-        bool& on = handles->GetConsoleSwitches().m_IsCollisionManager;
-        on = !on;
-        return "ok";
-    }
-    case kCheckVisibility:
-        handles->GetConsoleSwitches().m_IsVisibilityTest = a != 0;
-        return "ok";
-    case kAddClipRadius:
-        handles->GetConsoleSwitches().AddClipRadius();
-        return "ok";
-    case kSubClipRadius:
-        handles->GetConsoleSwitches().SubClipRadius();
-        return "ok";
-    case kSelectNextGuid:
-        if (CHandle* centre = handles->GetSelection().SelectNextHandleOfGuid(a, handles->GetLocalPlayer(),
-                                                                              CClock::GetTickCount()))
-            m_GameEngine->CenterCamera(centre->GetPosition().x, centre->GetPosition().z, false);
-        return "OK";
-    case kCenterView:
-        (void)m_GameEngine->JumpToLastSignal();
-        return "ok";
-    case kSelectNextWaitingWorker:
-        if (handles->GetSelection().SelectNextWaitingWorker(handles->GetLocalPlayer()))
-            if (CHandle* worker = FirstSelected())
-                m_GameEngine->CenterCamera(worker->GetPosition().x, worker->GetPosition().z, false);
-        return "ok";
-    case kRentAHero:
-        if (!first)
-            return kNoHandle;
-        if (!first->HasProperty(PROPERTY_BUILDING, false))
-            return "no building selected";
-        Post({PCMD_TAKE_ELITE_UNIT, 1, first->GetHID()});
-        return "ok";
-    case kToggleShowAttackStatus: {
-        // The display lives with the drawing: a game without one has nothing to show it on.
-        CRenderContext* context = RenderContextOf(*handles);
-        if (!context)
-            return CGeneralCommandGroup::NotAvailable(kHandleCommands[commandId].name);
-        context->m_ShowAttackDebug = !context->m_ShowAttackDebug;
-        return context->m_ShowAttackDebug ? "on" : "off";
-    }
-    default:
-        // The debug displays and switches these commands reach are not part of this engine yet.
-        return CGeneralCommandGroup::NotAvailable(kHandleCommands[commandId].name);
-    }
+    return row->executor(*this, *row);
+}
+
+// The debug displays and switches these commands reach are not part of this engine yet.
+std::string CHandleCommandGroup::NotBuilt(CHandleCommandGroup&, const Command& row)
+{
+    return CGeneralCommandGroup::NotAvailable(row.name);
+}
+
+std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
+{
+    using namespace hm_group;
+    using Self = CHandleCommandGroup;
+    static const Command commands[] = {
+        {kShowHandleInfo, "showhandleinfo", {{"HID", S}, {"More", I}}, [](Self& g, const Command&) -> std::string {
+             if (CHandle* handle = g.HandleOfHexParam(0))
+                 handle->DumpDebugInfo(g.IntParam(1));
+             return std::string();
+         }},
+        {kShowDebugPoints, "showdebugpoints", {{"Mode", I}}, [](Self& g, const Command&) -> std::string {
+             g.Handles().SetShowDebugPoints(g.IntParam(0));
+             return std::string();
+         }},
+        {kActivateHandleAssert, "activateHandleassert", {{"On", I}}, [](Self& g, const Command&) -> std::string {
+             g.Handles().GetConsoleSwitches().m_IsHandleAssert = g.IntParam(0) != 0;
+             return std::string();
+         }},
+        {kAddHitPoints, "addhitpoints", {{"add", I}}, [](Self& g, const Command&) -> std::string {
+             // The command executor rules on what the message may do.
+             g.Handles().SendMessageToSelected(g.IntParam(0));
+             return std::string();
+         }},
+        {kGetMeat, "getmeat", {{"meat", I}}, [](Self& g, const Command&) -> std::string {
+             const std::vector<CHandle*> selected = g.Handles().GetSelection().GetSelected();
+             if (selected.empty())
+                 return std::string();
+             int32_t rest = 0;
+             for (CHandle* handle : selected) {
+                 CMessageBlock block(PMSG_EDIBLEANIMAL_GETMEAT, {g.IntParam(0), 0});
+                 handle->SendMessage(block);
+                 rest = block.Param(1);
+             }
+             return Format("rest meat %d", rest);
+         }},
+        {kRecord, "record", {{"filename", S}}, [](Self& g, const Command&) -> std::string {
+             const std::string path = g.FileOfParam(0, true);
+             const CommandRecordHeader header =
+                 g.m_Services.recordHeader ? g.m_Services.recordHeader() : CommandRecordHeader{};
+             if (path.empty() || !g.Handles().StartRecording(path, kFlushEveryCommand, header))
+                 return "error open file";
+             return std::string();
+         }},
+        {kPlayback, "playback", {{"filename", S}}, [](Self& g, const Command&) -> std::string {
+             // The commands start after the record's header, never at the file's first byte.
+             const std::string path = g.FileOfParam(0, false);
+             const int64_t offset = path.empty() ? -1 : CommandRecordHeader::FirstCommandOffset(path);
+             if (offset < 0 || !g.Handles().StartPlayback(path, offset))
+                 return "error open file";
+             return std::string();
+         }},
+        {kToggleDebugMessages, "toggleDebugMessages", {}, [](Self& g, const Command&) -> std::string {
+             g.Handles().SetDebugMessages(!g.Handles().IsDebugMessages());
+             return std::string();
+         }},
+        {kTestInfo, "testinfo", {{"kind", I}, {"txtguid", I}}, [](Self& g, const Command&) -> std::string {
+             if (CInfoMessages* messages = g.m_Services.infoMessages ? g.m_Services.infoMessages() : nullptr)
+                 messages->ShowTextById(g.IntParam(0), g.IntParam(1), kTestInfoColour, kTestInfoMs);
+             return std::string();
+         }},
+        {kSetBehavior, "SetBehavior", {{"BehaviorID", I}, {"PlayerID", I}},
+         [](Self&, const Command&) -> std::string { return "nicht mehr implementiert!"; }},
+        {kShowOccludedHandles, "ShowOccludedHandles", {{"Show", I}}, [](Self& g, const Command&) -> std::string {
+             g.Handles().Frame().SetStatusDisplayMode(g.IntParam(0));
+             return std::string();
+         }},
+        {kNetComMsg, "netcommsg", {{"msgid", I}}, [](Self& g, const Command&) -> std::string {
+             CHandle* first = g.FirstSelected();
+             if (!first)
+                 return kNoHandle;
+             g.Post({PCMD_NUMBER_BASE + g.IntParam(0), 1, first->GetHID()});
+             return std::string();
+         }},
+        {kChangePropBits, "changepropbits", {{"propbits", I}}, [](Self& g, const Command&) -> std::string {
+             CHandle* first = g.FirstSelected();
+             if (!first)
+                 return kNoHandle;
+             first->ApplyUpgradeBits(static_cast<uint32_t>(g.IntParam(0)));
+             return std::string();
+         }},
+        {kCalcBits, "CalcBits", {}, [](Self& g, const Command&) -> std::string {
+             CHandle* first = g.FirstSelected();
+             if (!first)
+                 return kNoHandle;
+             const uint32_t bits =
+                 first->GetHandleList() > kUpgradeBitLists ? 0 : g.Handles().GetUpgradeBits(first->GetHID());
+             return Format("UpgradeBits: 0x%x\n", bits);
+         }},
+        {kHeal, "Heal", {{"On", I}}, [](Self& g, const Command&) -> std::string {
+             g.SendToFirstSelected(g.IntParam(0) != 0 ? PMSG_HEALING_ESTABLISH : PMSG_HEALING_REMOVE, {});
+             return std::string();
+         }},
+        {kAddUpgrade, "AddUpgrade", {{"HandleList", I}, {"UpgradeGUID", I}},
+         [](Self& g, const Command&) -> std::string {
+             // Only the eight players' lists carry upgrades; any other list names none of them.
+             const int32_t list = g.IntParam(0);
+             if (list < 0 || list >= kPlayerLists)
+                 return "Upgrade wurde NICHT ausgef\xFChrt\n";
+             g.Post({PCMD_APPLY_UPGRADE, 2, list, g.IntParam(1)});
+             return "Upgrade wurde ausgef\xFChrt\n";
+         }},
+        {kRemoveUpgrade, "RemoveUpgrade", {{"HandleList", I}, {"UpgradeGUID", I}},
+         [](Self& g, const Command&) -> std::string {
+             const int32_t list = g.IntParam(0);
+             if (list < 0 || list >= kPlayerLists)
+                 return "Upgrade wurde NICHT gel\xF6scht\n";
+             g.Post({PCMD_REMOVE_UPGRADE, 2, list, g.IntParam(1)});
+             return "Upgrade wurde gel\xF6scht\n";
+         }},
+        {kArm, "Arm", {}, [](Self& g, const Command&) -> std::string {
+             g.SendToFirstSelected(PMSG_ARMING_GOARM, {});
+             return "Armed";
+         }},
+        {kShowSelectedHandleInfo, "showselectedhandleinfo", {}, [](Self& g, const Command&) -> std::string {
+             CHandle* first = g.FirstSelected();
+             if (first)
+                 first->DumpDebugInfo(1);
+             return first ? std::string() : kNoHandle;
+         }},
+        {kPrintValues, "PrintValues", {}, [](Self& g, const Command&) -> std::string {
+             CHandle* first = g.FirstSelected();
+             if (first)
+                 first->GetValues().DumpDebug();
+             return first ? std::string() : kNoHandle;
+         }},
+        {kSelectHid, "selecthid", {{"HID", S}}, [](Self& g, const Command&) -> std::string {
+             if (CHandle* handle = g.HandleOfHexParam(0))
+                 g.Handles().SelectHandleByHID(handle->GetHID());
+             return std::string();
+         }},
+        {kBeginLineMode, "BeginLineMode", {{"PlayerID", I}}, &Self::NotBuilt},
+        {kEndLineMode, "EndLineMode", {{"PlayerID", I}}, &Self::NotBuilt},
+        {kSetStopTime, "SetStopTime", {{"ticks", I}}, [](Self& g, const Command&) -> std::string {
+             g.Handles().GetConsoleSwitches().m_StopTime = g.IntParam(0);
+             return std::string();
+         }},
+        {kLumbering, "lumbering", {{"unitHID", S}, {"treeHID", S}}, [](Self& g, const Command&) -> std::string {
+             CHandle* unit = g.HandleOfHexParam(0);
+             CHandle* tree = g.HandleOfHexParam(1);
+             if (unit && tree)
+                 g.Post({PCMD_CUT_WOOD, 3, tree->GetHID(), 1, unit->GetHID()});
+             return std::string();
+         }},
+        {kDeselectKi, "deselectki", {{"hid", S}, {"KIplayerID", I}}, [](Self& g, const Command&) -> std::string {
+             CHandle* handle = g.HandleOfHexParam(0);
+             if (!handle)
+                 return "wrong hid";
+             handle->SetKISelectionFlag(g.IntParam(1), false);
+             return std::string();
+         }},
+        {kStopHandleList, "stophandlelist", {{"hl", I}}, [](Self& g, const Command&) -> std::string {
+             g.Handles().StopHandleList(g.IntParam(0));
+             return std::string();
+         }},
+        {kResumeHandleList, "resumehandlelist", {{"hl", I}}, [](Self& g, const Command&) -> std::string {
+             g.Handles().StartHandleList(g.IntParam(0));
+             return std::string();
+         }},
+        {kExecuteTempUpgrade, "ExecuteTempUpgrade", {{"upgradeID", I}}, [](Self& g, const Command&) -> std::string {
+             return g.SendToFirstSelected(PMSG_INFLUENCE_RADIUS_UPGRADE, {g.IntParam(0)});
+         }},
+        {kSetTerrainUpgradeId, "setterrainupgradeid", {{"id", I}}, [](Self& g, const Command&) -> std::string {
+             g.Handles().SetTerrainUpgradeID(g.IntParam(0));
+             return std::string();
+         }},
+        {kStartInfluenceUpgrade, "startInfluenceUpgrade", {{"upgradeID", I}},
+         [](Self& g, const Command&) -> std::string {
+             return g.SendToFirstSelected(PMSG_INFLUENCE_START_UPGRADE, {g.IntParam(0)});
+         }},
+        {kStopInfluenceUpgrade, "stopInfluenceUpgrade", {{"upgradeID", I}}, [](Self& g, const Command&) -> std::string {
+             return g.SendToFirstSelected(PMSG_INFLUENCE_STOP_UPGRADE, {g.IntParam(0)});
+         }},
+        {kSerializeHandle, "serializehandle", {{"filename", S}, {kInOrOut, I}},
+         [](Self& g, const Command&) { return g.SerializeToFile(false); }},
+        {kSerialize, "serialize", {{"filename", S}, {kInOrOut, I}},
+         [](Self& g, const Command&) { return g.SerializeToFile(true); }},
+        {kDeleteAllHandles, "deleteallhandles", {}, [](Self& g, const Command&) -> std::string {
+             g.Handles().DeleteAllHandlesNow();
+             return "ok";
+         }},
+        {kNoFunction, "nofunction", {}, [](Self&, const Command&) -> std::string { return "ok"; }},
+        {kUnload, "unload", {{"0=All, 1=Crew, 2=Load", I}}, [](Self& g, const Command&) -> std::string {
+             g.SendToFirstSelected(PMSG_SIEGEENGINE_UNLOAD, {g.IntParam(0)});
+             return "ok";
+         }},
+        {kSetView, "setview", {{"player1", I}, {"player2", I}}, [](Self& g, const Command&) -> std::string {
+             const int32_t a = g.IntParam(0), b = g.IntParam(1);
+             g.Handles().SetSharedView(a, b, true);
+             g.Handles().SetSharedView(b, a, true);
+             return "ok";
+         }},
+        {kBurnBaby, "burnbaby", {{"Brandausma\xDF in %", I}}, [](Self& g, const Command&) -> std::string {
+             CHandle* first = g.FirstSelected();
+             if (!first)
+                 return "Kein Handle selektiert";
+             first->SetFireStatus(g.IntParam(0));
+             return "OK";
+         }},
+        {kSelectNextGuid, "selectnextguid", {{"guid", I}}, [](Self& g, const Command&) -> std::string {
+             CHandleManager& handles = g.Handles();
+             if (CHandle* centre = handles.GetSelection().SelectNextHandleOfGuid(g.IntParam(0), handles.GetLocalPlayer(),
+                                                                                 CClock::GetTickCount()))
+                 g.m_GameEngine->CenterCamera(centre->GetPosition().x, centre->GetPosition().z, false);
+             return "OK";
+         }},
+        {kSetEnemy, "setenemy", {{"hl1", I}, {"hl2", I}, {"set", I}}, [](Self& g, const Command&) -> std::string {
+             g.Handles().SetEnemy(g.IntParam(0), g.IntParam(1), g.IntParam(2) != 0);
+             return "ok";
+         }},
+        {kSetFriend, "setfriend", {{"hl1", I}, {"hl2", I}, {"set", I}}, [](Self& g, const Command&) -> std::string {
+             g.Handles().SetFriend(g.IntParam(0), g.IntParam(1), g.IntParam(2) != 0);
+             return "ok";
+         }},
+        {kSetVision, "setvision", {{"hl1", I}, {"hl2", I}, {"set", I}}, [](Self& g, const Command&) -> std::string {
+             g.Handles().SetSharedView(g.IntParam(0), g.IntParam(1), g.IntParam(2) != 0);
+             return "ok";
+         }},
+        {kPing, "ping", {{"x", I}, {"y", I}}, [](Self& g, const Command&) -> std::string {
+             g.Handles().GetEconomy().AddMapSignal(g.IntParam(0), g.IntParam(1), kPingColour, kPingRings);
+             return "ok";
+         }},
+        {kTestLine, "testline", {{"x1", I}, {"y1", I}, {"x2", I}, {"y2", I}},
+         [](Self& g, const Command& row) -> std::string {
+             // Whole cells on the ground: does a straight test shot between them clear the heights?
+             CHeightMap* heights = g.Handles().World().GetHeightMap();
+             if (!heights)
+                 return CGeneralCommandGroup::NotAvailable(row.name);
+             const int32_t a = g.IntParam(0), b = g.IntParam(1), x2 = g.IntParam(2), y2 = g.IntParam(3);
+             // The line is walked a quarter cell at a time: typed points far off the map would
+             // walk for ever.
+             auto onMap = [heights](int32_t x, int32_t z) {
+                 return x >= 0 && z >= 0 && x < heights->GetXSize() && z < heights->GetYSize();
+             };
+             if (!onMap(a, b) || !onMap(x2, y2))
+                 return "Not clear";
+             const CPoint3D from(CPoint2D(IntToFixed(a), IntToFixed(b)), 0);
+             const CPoint3D to(CPoint2D(IntToFixed(x2), IntToFixed(y2)), 0);
+             return heights->IsTrajectoryFreeBetween(from, to) ? "Clear" : "Not clear";
+         }},
+        {kGetPt, "getpt", {}, [](Self&, const Command&) -> std::string { return "ok"; }},
+        {kReloadBonusTable, "ReloadBonusTable", {}, [](Self& g, const Command&) -> std::string {
+             g.Handles().CreateDamageTables();
+             return "Fertig.";
+         }},
+        {kSetSelectedHandleValue, "SetSelectedHandleValue", {{"ValueGUID", I}, {"newValue", I}},
+         [](Self& g, const Command&) -> std::string {
+             CHandle* first = g.FirstSelected();
+             if (!first)
+                 return kNoHandle;
+             const int32_t value = g.IntParam(0);
+             if (!g.Handles().ChangeHandleValue(first->GetHID(), value, g.IntParam(1), false))
+                 return Format("Dieses Handle hat keine LVLVAL_ID %d", value);
+             return Format("Wert von LVLVAL_ID %d ge\xE4ndert auf %d(neu)\n", value, first->GetValues().GetCurrent(value));
+         }},
+        {kSetTraceFilterToSelectedHandle, "SetTraceFilterToSelectedHandle", {},
+         [](Self& g, const Command&) -> std::string {
+             CHandle* first = g.FirstSelected();
+             if (g.m_Services.console)
+                 g.m_Services.console->SetLogFilter(kTraceLogLevels, first ? first->GetHID() : -1);
+             if (!first)
+                 return "Tracefilter wurde zur\xFC" "ckgesetzt. Es wird nicht mehr gefiltert.";
+             return Format("Tracefilter auf HID 0x%08x gesetzt\n", static_cast<unsigned>(first->GetHID()));
+         }},
+        {kVisibleCheck, "visiblecheck", {{"check", I}}, [](Self& g, const Command&) -> std::string {
+             g.Handles().GetConsoleSwitches().m_IsVisibleCheck = g.IntParam(0) == 1;
+             return "Ok";
+         }},
+        {kRecolorHandleList, "recolorhandlelist", {{"hl-old", I}, {"hl-new", I}},
+         [](Self& g, const Command&) -> std::string {
+             g.Handles().MoveAllHandlesToList(g.IntParam(0), g.IntParam(1));
+             return "ok";
+         }},
+        {kSetTaxLevel, "setTaxLevel", {{"level", I}}, [](Self& g, const Command&) -> std::string {
+             CHandle* first = g.FirstSelected();
+             if (first && first->HasProperty(PROPERTY_TRADING, false))
+                 g.Post({PCMD_SET_TAX, 2, first->GetHandleList(), g.IntParam(0)});
+             return "ok";
+         }},
+        {kToggleCollisionManager, "ToggleCollisionManager", {}, [](Self& g, const Command&) -> std::string {
+             bool& on = g.Handles().GetConsoleSwitches().m_IsCollisionManager;
+             on = !on;
+             return "ok";
+         }},
+        {kGetGuidCount, "getguidcount", {{"hl", I}, {"guid", I}}, [](Self& g, const Command&) -> std::string {
+             const int32_t list = g.IntParam(0), guid = g.IntParam(1);
+             return Format("%d - %d", g.Handles().GetGuidCount(list, guid), g.Handles().GetMakingGuidCount(list, guid));
+         }},
+        {kShowInfos, "showinfos", {},
+         [](Self& g, const Command&) -> std::string { return g.Handles().GetRenderInfoText(); }},
+        {kSetSelectedHandlePos, "SetSelectedHandlePos", {{"XPos", I}, {"ZPos", I}},
+         [](Self& g, const Command&) -> std::string {
+             CHandle* first = g.FirstSelected();
+             if (!first)
+                 return "Kein Handle selektiert.";
+             first->SetPosition(CPoint3D(CPoint2D(g.IntParam(0), g.IntParam(1)), 0), false, false);
+             const CPoint3D& pos = first->GetPos();
+             return Format("Position von %#08x auf (%d, %d, %d) gesetzt.\n", static_cast<unsigned>(first->GetHID()),
+                           pos.m_x, pos.m_y, pos.m_z);
+         }},
+        {kSetHitFaktor, "sethitfaktor", {{"hl", I}, {"faktor", I}}, [](Self& g, const Command&) -> std::string {
+             if (!g.IsNetworkGame())
+                 g.Handles().SetHitFactor(g.IntParam(0), g.IntParam(1));
+             return "ok";
+         }},
+        {kRentAHero, "rentahero", {}, [](Self& g, const Command&) -> std::string {
+             CHandle* first = g.FirstSelected();
+             if (!first)
+                 return kNoHandle;
+             if (!first->HasProperty(PROPERTY_BUILDING, false))
+                 return "no building selected";
+             g.Post({PCMD_TAKE_ELITE_UNIT, 1, first->GetHID()});
+             return "ok";
+         }},
+        {kCheckVisibility, "CheckVisibility", {{"On = 1", I}}, [](Self& g, const Command&) -> std::string {
+             g.Handles().GetConsoleSwitches().m_IsVisibilityTest = g.IntParam(0) != 0;
+             return "ok";
+         }},
+        {kTogglePatterns, "togglepatterns", {}, &Self::NotBuilt},
+        {kToggleUnits, "toggleunits", {}, &Self::NotBuilt},
+        {kAddClipRadius, "addclipradius", {}, [](Self& g, const Command&) -> std::string {
+             g.Handles().GetConsoleSwitches().AddClipRadius();
+             return "ok";
+         }},
+        {kSubClipRadius, "subclipradius", {}, [](Self& g, const Command&) -> std::string {
+             g.Handles().GetConsoleSwitches().SubClipRadius();
+             return "ok";
+         }},
+        {kToggleSubObjects, "togglesubobjects", {}, &Self::NotBuilt},
+        {kCenterView, "centerview", {}, [](Self& g, const Command&) -> std::string {
+             (void)g.m_GameEngine->JumpToLastSignal();
+             return "ok";
+         }},
+        {kSendPing, "sendping", {}, [](Self& g, const Command&) -> std::string {
+             // The signal lies under the camera's eye, on every machine of the player's chat mask.
+             const CPlayer* player = g.m_GameEngine->GetAktPlayer();
+             const IGameCamera* camera = g.m_GameEngine->GetCamera();
+             if (player && camera) {
+                 const Vector3 eye = camera->GetEye();
+                 const int32_t tileX = std::max(1, g.Handles().GetTileSize(0));
+                 const int32_t tileZ = std::max(1, g.Handles().GetTileSize(2));
+                 g.Post({PCMD_MAP_SIGNAL, 4, player->GetPlayerID(), player->GetChatMask(),
+                         static_cast<int32_t>(eye.x / float(tileX)), static_cast<int32_t>(eye.z / float(tileZ))});
+             }
+             return "ok";
+         }},
+        {kSelectNextWaitingWorker, "selectnextwaitingworker", {}, [](Self& g, const Command&) -> std::string {
+             CHandleManager& handles = g.Handles();
+             if (handles.GetSelection().SelectNextWaitingWorker(handles.GetLocalPlayer()))
+                 if (CHandle* worker = g.FirstSelected())
+                     g.m_GameEngine->CenterCamera(worker->GetPosition().x, worker->GetPosition().z, false);
+             return "ok";
+         }},
+        {kSwitchCollision, "switchcollision", {{"0=off/1=on", I}}, &Self::NotBuilt},
+        {kToggleShowAttackStatus, "ToggleShowAttackStatus", {}, [](Self& g, const Command& row) -> std::string {
+             // The display lives with the drawing: a game without one has nothing to show it on.
+             CRenderContext* context = RenderContextOf(g.Handles());
+             if (!context)
+                 return CGeneralCommandGroup::NotAvailable(row.name);
+             context->m_ShowAttackDebug = !context->m_ShowAttackDebug;
+             return context->m_ShowAttackDebug ? "on" : "off";
+         }},
+    };
+    return commands;
 }

@@ -10,6 +10,7 @@
 class CConsole;
 class CGameEngine;
 class CHandle;
+class CHandleManager;
 class CInfoMessages;
 
 class CHandleCommandGroup : public CCommandGroup {
@@ -27,10 +28,17 @@ public:
 
     CHandleCommandGroup(const std::string& name, CGameEngine* engine, Services services);
 
+    using Command = CommandTableRow<CHandleCommandGroup>;
+    // The group's commands in the order of their numbers.
+    static std::span<const Command> Commands();
+
 protected:
     std::string Execute(int32_t commandId) override;
 
 private:
+    static std::string NotBuilt(CHandleCommandGroup& group, const Command& row);
+    // Never null while a command runs: the group answers nothing without a handle manager.
+    CHandleManager& Handles() const;
     CHandle* FirstSelected() const;
     CHandle* HandleOfHexParam(int i) const;
     bool IsNetworkGame() const;

@@ -199,6 +199,8 @@ public:
     // A skirmish or network game set up with "save replay" records its commands to
     // "savegame/autoplay/<yymmdd-hhmm>"; the recorded games page plays them back.
     void StartAutoRecording();
+    // The header of a record of the running game: its level, rules and lobby players.
+    CommandRecordHeader SessionRecordHeader() const;
     bool IsPlayback() const { return m_bPlaybackActive; }
     bool IsAutoplayRunning() const override { return m_bPlaybackActive; }
     // Always true; without a game it only logs.
@@ -495,6 +497,8 @@ private:
     int32_t m_DescriptorGameType = -1;
     // Its game speed: normal for a level started by name, the set-up's "GameSpeed" for a skirmish.
     int32_t m_DescriptorGameSpeed = kNormalGameSpeed;
+    // The rules of the record being played back: its game starts with them, not with ours.
+    GameDescriptorRules m_PlaybackRules;
     // The players' statistics: the running game's events fill them, the savegame root holds
     // them as "m_Accounting", and they outlive the game for the end screen.
     CAccounting m_Accounting;

@@ -197,9 +197,10 @@ bool CMainControl::StartPlayback(const std::string& file)
         return false;
     }
     CommandRecordHeader header;
-    if (!header.Read(in))
+    RecordedGame game;
+    if (!header.Read(in) || !ReadRecordedGame(header, game))
         return false;
-    const LevelInfo level = LevelInfoOfCommandRecordHeader(header);
+    const LevelInfo& level = game.level;
     // Only a level file is replayed; a random map or saved game would need what the record
     // does not carry.
     if (level.LevelType != LEVELTYPE_FILE || !IsRecordedLevelPathInside(level.GetPath())) {
@@ -209,11 +210,41 @@ bool CMainControl::StartPlayback(const std::string& file)
     m_PlaybackOffset = in.GetPosition();
     in.Close();
     m_CurLevel = level;
+    // The recorded session's players and rules, so that the same game starts again.
+    m_DescriptorGameType = game.rules.GameType;
+    m_SessionGameType = game.rules.GameType;
+    m_DescriptorGameSpeed = game.rules.GameSpeed;
+    m_PlaybackRules = game.rules;
+    m_LobbyRecords.clear();
+    for (const SLobbyRecord& player : game.lobby) {
+        LobbyPlayerRecord record;
+        record.netcomId = player.m_NetId;
+        record.name = player.m_Name;
+        record.kind = player.m_Kind;
+        record.nation = player.m_Nation;
+        record.team = player.m_Team;
+        record.handicap = player.m_Handicap;
+        record.colour = player.m_Color;
+        record.ready = 1;
+        m_LobbyRecords.push_back(std::move(record));
+    }
     m_bPlaybackActive = true;
     if (StartGame())
         return true;
     m_bPlaybackActive = false;
     return false;
+}
+
+CommandRecordHeader CMainControl::SessionRecordHeader() const
+{
+    RecordedGame game;
+    game.level = m_CurLevel;
+    game.rules.GameType = m_DescriptorGameType;
+    game.rules.GameSpeed = m_DescriptorGameSpeed;
+    if (m_GameEngine)
+        game.rules.CheckSumEnabled = m_GameEngine->GetCheckSumTime();
+    game.lobby = GameLobbyRecords(m_LobbyRecords);
+    return MakeCommandRecordHeader(game);
 }
 
 bool CMainControl::PlayRecordedGame()
@@ -268,7 +299,10 @@ bool CMainControl::StartGame()
     GameStartSettings start;
     start.gameType = m_DescriptorGameType;
     start.gameSpeed = m_DescriptorGameSpeed;
-    if (g_pSettings) {
+    if (m_bPlaybackActive) {
+        // The replay flag stays clear, so that the replay is not recorded again.
+        start.checkSumTime = m_PlaybackRules.CheckSumEnabled;
+    } else if (g_pSettings) {
         start.saveReplay = g_pSettings->SaveReplay != 0;
         start.checkSumTime = g_pSettings->CheckSumEnabled;
     }
@@ -348,8 +382,7 @@ void CMainControl::FinishGameStart()
     const int autoRecord = g_pSettings ? g_pSettings->IsAutoRecord : 0;
     if (m_GameEngine && autoRecord != 0 && !m_bAutoplayRunning &&
         !(autoRecord == kAutoRecordUnlessPlayback && m_bPlaybackActive)) {
-        if (!m_GameEngine->GetHandleManager()->StartRecording(m_RecordFile, autoRecord,
-                                                              MakeCommandRecordHeader(m_CurLevel)))
+        if (!m_GameEngine->GetHandleManager()->StartRecording(m_RecordFile, autoRecord, SessionRecordHeader()))
             Logger().Warning("Aufnahme \"%s\" kann nicht angelegt werden.\n", m_RecordFile.c_str());
     }
     // A requested playback replays from its first command with the whole map shown.
@@ -418,8 +451,9 @@ void CMainControl::BeginPlay(int slot)
     }
     OpenGameControls();
     m_bGameActive = true;
-    // The new game's finish: clocks, level script and computer players (none during a playback).
-    m_GameEngine->StartLevel(false, m_bPlaybackActive);
+    // The new game's finish: clocks, level script and computer players. A playback starts them
+    // too: their commands are not recorded, so the replay would be another game without them.
+    m_GameEngine->StartLevel(false, false);
     m_StateFlags |= MCSTATE_GAME;
     StartGameSound(*m_GameEngine);
 }
@@ -448,7 +482,7 @@ void CMainControl::OpenGameControls()
     if (m_pCommandGroup)
         m_pCommandGroup->AddSubGroup(MakeGameCommandGroups(
             m_GameEngine.get(), m_pIngameGui.get(), m_SavegameFolder,
-            {m_pConsole.get(), m_SavegameFolder, [this] { return MakeCommandRecordHeader(m_CurLevel); }, {}}));
+            {m_pConsole.get(), m_SavegameFolder, [this] { return SessionRecordHeader(); }, {}}));
 }
 
 void CMainControl::ConnectLoadedGame()

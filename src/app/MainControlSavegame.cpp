@@ -93,7 +93,7 @@ void CMainControl::StartAutoRecording()
     char name[32];
     std::strftime(name, sizeof name, "%y%m%d-%H%M", &local);
     const std::string path = std::string(kSavegameFolders[kAutoplayFolder - 1]) + "/" + name;
-    if (handles->StartRecording(path, kReplayFlushMode, MakeCommandRecordHeader(m_CurLevel)))
+    if (handles->StartRecording(path, kReplayFlushMode, SessionRecordHeader()))
         Logger().Info("Aufnahme nach %s\n", path.c_str());
     else
         Logger().Warning("Aufnahme \"%s\" kann nicht angelegt werden.\n", path.c_str());

@@ -228,6 +228,27 @@ bool CCommandGroup::GetStringParam(int i, std::string& out) const
     return true;
 }
 
+int32_t CCommandGroup::IntParam(int i) const
+{
+    int32_t value = 0;
+    GetIntParam(i, value);
+    return value;
+}
+
+float CCommandGroup::FloatParam(int i) const
+{
+    float value = 0;
+    GetFloatParam(i, value);
+    return value;
+}
+
+std::string CCommandGroup::StringParam(int i) const
+{
+    std::string value;
+    GetStringParam(i, value);
+    return value;
+}
+
 std::string CCommandGroup::GetSignatureText(const std::string& lowerName) const
 {
     const CommandDescriptor* d = FindCommand(lowerName);

@@ -47,6 +47,33 @@ public:
         std::initializer_list<ParamRow> params;
     };
     void AddCommands(std::span<const CommandRow> rows);
+    // A group's whole table: each command's number, name, parameters and executor in one row,
+    // so a number has one name and one executor. The rows register in order: a row's id must
+    // be its place, or FindTableRow finds no row for it.
+    template <class Group>
+    struct CommandTableRow {
+        int32_t id;
+        const char* name;
+        std::initializer_list<ParamRow> params;
+        // The row comes along for its name: the answers of commands not built yet carry it.
+        std::string (*executor)(Group&, const CommandTableRow&);
+    };
+    template <class Group>
+    void AddCommandTable(std::span<const CommandTableRow<Group>> rows)
+    {
+        for (const CommandTableRow<Group>& row : rows) {
+            AddCommand(row.name, static_cast<int32_t>(row.params.size()));
+            for (const ParamRow& param : row.params)
+                AddParam(param.name, param.type);
+        }
+    }
+    template <class Group>
+    static const CommandTableRow<Group>* FindTableRow(std::span<const CommandTableRow<Group>> rows, int32_t id)
+    {
+        if (id < 0 || static_cast<size_t>(id) >= rows.size() || rows[static_cast<size_t>(id)].id != id)
+            return nullptr;
+        return &rows[static_cast<size_t>(id)];
+    }
 
     // The group owns its sub-groups; an empty name is not entered, an equal name replaced.
     void AddSubGroup(std::unique_ptr<CCommandGroup> group);
@@ -64,6 +91,10 @@ public:
     bool GetIntParam(int i, int32_t& out) const;
     bool GetFloatParam(int i, float& out) const;
     bool GetStringParam(int i, std::string& out) const;
+    // The same, 0 or empty when the current command has no such argument.
+    int32_t IntParam(int i) const;
+    float FloatParam(int i) const;
+    std::string StringParam(int i) const;
     // "name(int a, String b)"; empty for an unknown name.
     std::string GetSignatureText(const std::string& lowerName) const;
     // Tab completion of an absolute path; true with an empty listing when the path was

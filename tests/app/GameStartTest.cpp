@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -747,4 +748,86 @@ TEST_F(GameStart, ARecordedGameIsPlayedBackFromTheSavegameList)
     EXPECT_EQ(game->GetHandleManager()->GetSelectionCount(), 0) << "a playback selects nothing";
     EXPECT_EQ(m_Settings->IsAutoRecord, 0) << "a playback records nothing";
     EXPECT_NE(log.All().find("Autoplayfile: " + folder.string() + "/game.rec\n"), std::string::npos);
+}
+
+// A skirmish against the computer saved as a replay starts the same game when played back: the
+// recorded lobby, game type and speed, not whatever the menus hold now, and the computer player
+// runs again, since its commands are not in the record. A record of the older format, whose
+// header has neither rules nor players, is refused instead of starting another game.
+TEST_F(GameStart, AReplayOfASkirmishStartsItsComputerPlayerAgain)
+{
+    if (!m_Folder.HasArchive())
+        GTEST_SKIP() << "demo archive not built";
+    namespace fs = std::filesystem;
+    Init();
+    LobbyPlayerRecord human;
+    human.netcomId = -1;
+    human.kind = LOBBY_HUMAN;
+    human.name = u"Ada";
+    human.team = 1;
+    human.colour = 2;
+    LobbyPlayerRecord computer;
+    computer.netcomId = 0;
+    computer.kind = LOBBY_COMPUTER;
+    computer.team = 2;
+    computer.colour = 5;
+    m_Control->SetLobbyPlayer(human);
+    m_Control->SetLobbyPlayer(computer);
+    m_Settings->SaveReplay = 1;
+    m_Settings->IsAutoRecord = 0;
+    constexpr int32_t kSpeed = 7;
+    const fs::path folder = m_Folder.Scratch().Absolute() / "savegame" / "autoplay";
+    std::error_code error;
+    fs::remove_all(folder, error);
+    ASSERT_TRUE(m_Control->StartLevel(LevelFileOfName(kDemoLevelName), GAMETYPE_SKIRMISH, true, kSpeed));
+    const auto computers = [](const CGameEngine& game) {
+        std::vector<int32_t> found;
+        for (int32_t i = 0; i < MAX_PLAYERS; ++i)
+            if (const CPlayer* p = game.GetPlayer(i); p && p->GetType() == PLAYER_TYPE_COMPUTER)
+                found.push_back(i);
+        return found;
+    };
+    const std::vector<int32_t> played = computers(*m_Control->GetGameEngine());
+    ASSERT_EQ(played.size(), 1u);
+    ASSERT_TRUE(m_Control->GetGameEngine()->GetKIEngine()->HasEngine(played[0]));
+    const int32_t playedColour = m_Control->GetGameEngine()->GetPlayer(played[0])->GetColor();
+    m_Control->EndGame();
+    ASSERT_TRUE(fs::is_directory(folder));
+    std::string record;
+    for (const auto& entry : fs::directory_iterator(folder))
+        record = entry.path().string();
+    ASSERT_FALSE(record.empty());
+
+    // The menus now hold another lobby and the settings would record again.
+    computer.kind = LOBBY_FREE;
+    m_Control->SetLobbyPlayer(computer);
+    ASSERT_TRUE(m_Control->StartPlayback(record));
+    CGameEngine* game = m_Control->GetGameEngine();
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->GetGameType(), GAMETYPE_SKIRMISH);
+    EXPECT_EQ(game->GetGameSpeed(), kSpeed);
+    EXPECT_EQ(computers(*game), played);
+    EXPECT_TRUE(game->GetKIEngine()->HasEngine(played[0])) << "the computer player runs in the replay";
+    EXPECT_EQ(game->GetPlayer(played[0])->GetColor(), playedColour);
+    EXPECT_FALSE(game->GetHandleManager()->GetRecorder().IsRecording()) << "a replay is not recorded again";
+    m_Control->EndGame();
+
+    CommandRecordHeader header;
+    {
+        CFile in;
+        ASSERT_TRUE(in.Open(record, CFile::modeRead | CFile::typeBinary));
+        ASSERT_TRUE(header.Read(in));
+    }
+    std::memset(header.descriptor.data() + 372, 0, RECORD_DESCRIPTOR_SIZE - 372);
+    header.lobbyRecords.clear();
+    const std::string old = (m_Folder.Scratch().Absolute() / "old.rec").string();
+    {
+        CFile out;
+        ASSERT_TRUE(out.Open(old, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary));
+        ASSERT_TRUE(header.Write(out));
+    }
+    LogCapture log;
+    EXPECT_FALSE(m_Control->StartPlayback(old));
+    EXPECT_EQ(m_Control->GetGameEngine(), nullptr);
+    EXPECT_TRUE(log.Contains("vorhandenes Recordfile ist nicht mehr abtodate!\n")) << log.All();
 }

@@ -415,6 +415,11 @@ TEST_F(MenuEndToEnd, ASkirmishSetUpToSaveItsReplayIsPlayedBackFromTheRecordedGam
     EXPECT_EQ(log.find("Aufzeichnung"), std::string::npos) << "the recording was written whole";
     // Only the skirmish recorded itself, not its playback.
     EXPECT_EQ(log.find("Aufnahme nach", log.find("Aufnahme nach") + 1), std::string::npos);
+    // The replay is the recorded skirmish: its computer player starts again with it.
+    const size_t replayed = log.find("Autoplayfile: " + recording);
+    ASSERT_NE(replayed, std::string::npos);
+    EXPECT_NE(log.find("Starte Multiplayer KI f\xC3\xBCr Spieler 1", replayed), std::string::npos)
+        << log.substr(replayed);
 
     struct PageShot {
         const char* file;

@@ -4,6 +4,7 @@
 #include "game/HeadlessWorldView.h"
 
 #include "ai/KIControl.h"
+#include "core/File.h"
 #include "core/Logger.h"
 #include "core/MemFile.h"
 #include "core/TextArchive.h"
@@ -226,6 +227,17 @@ CommandRecordHeader SimRunRecordHeader(const LevelInfo& level)
     return MakeCommandRecordHeader(level);
 }
 
+bool ReadRecordHeader(const std::string& path, RecordedGame& game)
+{
+    CFile in;
+    if (!in.Open(path, CFile::modeRead | CFile::typeBinary)) {
+        Logger().Warning("Recordfile \"%s\" kann nicht ge\xF6" "ffnet werden.\n", path.c_str());
+        return false;
+    }
+    CommandRecordHeader header;
+    return header.Read(in) && ReadRecordedGame(header, game);
+}
+
 
 CSimRun::CSimRun() = default;
 
@@ -265,6 +277,25 @@ bool CSimRun::Start(const SimRunOptions& options)
         MakeModels();
         m_Game = std::make_unique<CGameEngine>();
         AttachHeadlessWorldView(*m_Game, *m_ModelService);
+        bool recordedComputers = false;
+        if (!options.record.empty()) {
+            RecordedGame recorded;
+            if (!ReadRecordHeader(options.record, recorded))
+                return false;
+            // A record of a lobby game starts that game again: its rules and its players, the
+            // computer players among them, whose commands the record does not hold.
+            if (!recorded.lobby.empty()) {
+                GameStartSettings start;
+                start.gameType = recorded.rules.GameType;
+                start.gameSpeed = recorded.rules.GameSpeed;
+                start.checkSumTime = recorded.rules.CheckSumEnabled;
+                m_Game->ApplyStartSettings(start);
+                m_Game->SetLobbyRecords(recorded.lobby);
+                for (const SLobbyRecord& player : recorded.lobby)
+                    recordedComputers = recordedComputers || (player.m_Kind >= LOBBY_KIND_COMPUTER_FIRST &&
+                                                              player.m_Kind <= LOBBY_KIND_COMPUTER_LAST);
+            }
+        }
         if (!m_Game->StartLoadingLevel(m_Root.levelFile, false)) {
             Logger().Warning("simrun: Level \"%s\" kann nicht ge\xF6" "ffnet werden.\n", m_Root.levelFile.c_str());
             return false;
@@ -273,8 +304,8 @@ bool CSimRun::Start(const SimRunOptions& options)
         }
         if (m_Game->HasLevelFailed())
             return false;
-        const bool ai = !options.aiPlayers.empty();
-        if (ai) {
+        const bool ai = !options.aiPlayers.empty() || recordedComputers;
+        if (!options.aiPlayers.empty()) {
             // A skirmish of computer players: the named players are run by the AI, the rules of
             // the skirmish game type decide the end.
             m_Game->SetGameType(GAMETYPE_SKIRMISH);
@@ -310,6 +341,9 @@ bool CSimRun::Start(const SimRunOptions& options)
     CHandleManager& hm = *m_Game->GetHandleManager();
     hm.GetEconomy().SetAccounting(&m_Accounting);
     if (!options.record.empty()) {
+        RecordedGame recorded;
+        if (!options.load.empty() && !ReadRecordHeader(options.record, recorded))
+            return false;
         const int64_t offset = CommandRecordHeader::FirstCommandOffset(options.record);
         const bool started = options.load.empty() ? hm.StartPlayback(options.record, offset)
                                                   : hm.ContinuePlayback(options.record, offset);

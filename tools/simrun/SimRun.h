@@ -50,6 +50,8 @@ bool ParseSimRunOptions(const std::vector<std::string>& args, SimRunOptions& opt
 std::string SimRunLevelFile(const std::string& name);
 // The game descriptor of a level for a record header: its LevelInfo, then ten zero settings.
 CommandRecordHeader SimRunRecordHeader(const LevelInfo& level);
+// The game a record file starts with; false, with a log line, for a file of another format.
+bool ReadRecordHeader(const std::string& path, RecordedGame& game);
 
 // Where two runs first differ: the step, the handle list, and the first object of that list
 // (in slot order) whose checksum differs, with both runs' debug dumps of it and the first
