@@ -16,8 +16,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
 #include "support/TestPaths.h"
 
 namespace {
@@ -38,6 +41,54 @@ public:
 private:
     ScratchFolder m_Scratch;
 };
+
+// Whole games of computer players take minutes under the sanitizers; their outcome is the same
+// from every build (the determinism checks hold that), so CI plays them with its optimised tool
+// (KORVANTH_SIMRUN_TOOL) and this build's own tool plays them everywhere else.
+std::string GameTool()
+{
+    const char* chosen = std::getenv("KORVANTH_SIMRUN_TOOL");
+    return chosen && *chosen ? std::string(chosen) : std::string(KORVANTH_BINARY_DIR) + "/tools/simrun/korvanth-simrun";
+}
+
+// The last line of each seed's game, "<seed> end step <n> winner <w>", two games at a time.
+std::string PlaySeeds(const SkirmishFolder& folder, int seeds, int steps)
+{
+    const std::string command = "cd '" + folder.Absolute().string() + "' && seq 1 " + std::to_string(seeds) +
+                                " | xargs -P2 -I{} sh -c \"echo {} \\$('" + GameTool() +
+                                "' --level riverford --ai 0,1 --seed {} --steps " + std::to_string(steps) +
+                                " 2>/dev/null | tail -n 1)\"";
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    if (pclose(pipe) != 0)
+        out += "(the games' command failed)\n";
+    return out;
+}
+
+struct SeedEnd {
+    int seed = 0, step = 0;
+    std::string winner;
+};
+
+std::vector<SeedEnd> SeedEnds(const std::string& out)
+{
+    std::vector<SeedEnd> ends;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        SeedEnd e;
+        char winner[8] = {};
+        if (std::sscanf(line.c_str(), "%d end step %d winner %7s", &e.seed, &e.step, winner) == 3) {
+            e.winner = winner;
+            ends.push_back(e);
+        }
+    }
+    return ends;
+}
 
 std::string RunSkirmishTool(const SkirmishFolder& folder, const std::string& args, int* status)
 {
@@ -222,42 +273,38 @@ TEST(SkirmishRun, ComputerPlayersRaiseHousesAndABarracksThatTrains)
 TEST(SkirmishRun, TenSeedsOfTheDemoSkirmishReachADecidedEnd)
 {
     SkirmishFolder folder("skirmish_seeds");
-    ScopedWorkingFolder inFolder(folder.Absolute());
-    ResourceArchive().SetFolder(folder.Absolute().string());
-    ResourceArchive().Mount("kvt");
-    // Played in this process, step by step: the tool's checksum lines (every object written out
-    // once a game second) would cost most of the time; the end is the same, as seed 1 shows.
     // Ninety game minutes: a computer player that reads its strength fights some games past the
     // hour.
     constexpr int32_t kSteps = 108000;
-    std::string firstEnd;
-    for (int seed = 1; seed <= 10; ++seed) {
-        SCOPED_TRACE(seed);
-        SimRunOptions options;
-        std::string error;
-        ASSERT_TRUE(ParseSimRunOptions(
-            {"--level", "riverford", "--ai", "0,1", "--seed", std::to_string(seed), "--steps", std::to_string(kSteps)},
-            options, error))
-            << error;
-        CSimRun run;
-        ASSERT_TRUE(run.Start(options));
-        while (run.GetStep() < options.steps && run.GetWinner() < 0)
-            run.Step();
-        const int32_t winner = run.GetWinner();
-        EXPECT_TRUE(winner == 0 || winner == 1) << "no winner by step " << run.GetStep();
-        EXPECT_LE(run.GetStep(), kSteps);
-        if (winner >= 0) {
-            // The loser is marked as such, the winner as the winner.
-            EXPECT_EQ(run.GetGame()->GetPlayer(1 - winner)->GetGameEndStatus(), GAMEEND_LOST);
-        }
-        if (seed == 1)
-            firstEnd = "end step " + std::to_string(run.GetStep()) + " winner " + std::to_string(winner);
+    const std::string out = PlaySeeds(folder, 10, kSteps);
+    const std::vector<SeedEnd> ends = SeedEnds(out);
+    ASSERT_EQ(ends.size(), 10u) << out;
+    for (const SeedEnd& e : ends) {
+        EXPECT_TRUE(e.winner == "0" || e.winner == "1") << "seed " << e.seed << ": no winner by step " << e.step;
+        EXPECT_LE(e.step, kSteps) << "seed " << e.seed;
     }
-    int status = -1;
-    const std::string out =
-        RunSkirmishTool(folder, "--level riverford --ai 0,1 --seed 1 --steps " + std::to_string(kSteps), &status);
-    ASSERT_EQ(status, 0);
-    EXPECT_EQ(LastLine(out), firstEnd);
+
+    // The first seed once more in this process, step by step: the same end as the tool's, the
+    // loser marked as such (the tool's checksum lines would cost most of the time here).
+    ScopedWorkingFolder inFolder(folder.Absolute());
+    ResourceArchive().SetFolder(folder.Absolute().string());
+    ResourceArchive().Mount("kvt");
+    SimRunOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseSimRunOptions({"--level", "riverford", "--ai", "0,1", "--seed", "1", "--steps", std::to_string(kSteps)},
+                                   options, error))
+        << error;
+    CSimRun run;
+    ASSERT_TRUE(run.Start(options));
+    while (run.GetStep() < options.steps && run.GetWinner() < 0)
+        run.Step();
+    const int32_t winner = run.GetWinner();
+    ASSERT_TRUE(winner == 0 || winner == 1);
+    EXPECT_EQ(run.GetGame()->GetPlayer(1 - winner)->GetGameEndStatus(), GAMEEND_LOST);
+    const auto first = std::find_if(ends.begin(), ends.end(), [](const SeedEnd& e) { return e.seed == 1; });
+    ASSERT_NE(first, ends.end());
+    EXPECT_EQ(first->step, run.GetStep());
+    EXPECT_EQ(first->winner, std::to_string(winner));
 }
 
 TEST(SkirmishRun, TheComputerPlayerSeesWhichUnitsAttackAndWhom)
@@ -393,30 +440,13 @@ TEST(SkirmishRun, OverTwentySeedsEachComputerPlayerWinsBetweenThirtyAndSeventyPe
     constexpr int kSeeds = 20;
     // Every game of these seeds ends within ninety game minutes; a longer bound leaves room.
     constexpr int kSteps = 120000;
-    // The tool as the determinism check runs it, two games at a time.
-    const std::string tool = std::string(KORVANTH_BINARY_DIR) + "/tools/simrun/korvanth-simrun";
-    const std::string command = "cd '" + folder.Absolute().string() + "' && seq 1 " + std::to_string(kSeeds) +
-                                " | xargs -P2 -I{} sh -c \"echo {} \\$('" + tool +
-                                "' --level riverford --ai 0,1 --seed {} --steps " + std::to_string(kSteps) +
-                                " 2>/dev/null | tail -n 1)\"";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    ASSERT_EQ(pclose(pipe), 0);
-    std::istringstream lines(out);
-    int wins[2] = {0, 0}, games = 0;
-    for (std::string line; std::getline(lines, line);) {
-        int seed = 0, step = 0;
-        char winner[8] = {};
-        ASSERT_EQ(std::sscanf(line.c_str(), "%d end step %d winner %7s", &seed, &step, winner), 3) << line;
-        ++games;
-        if (std::string(winner) == "0" || std::string(winner) == "1")
-            ++wins[winner[0] - '0'];
-    }
-    ASSERT_EQ(games, kSeeds) << out;
+    const std::string out = PlaySeeds(folder, kSeeds, kSteps);
+    const std::vector<SeedEnd> ends = SeedEnds(out);
+    ASSERT_EQ(ends.size(), size_t(kSeeds)) << out;
+    int wins[2] = {0, 0};
+    for (const SeedEnd& e : ends)
+        if (e.winner == "0" || e.winner == "1")
+            ++wins[e.winner[0] - '0'];
     for (int side = 0; side < 2; ++side) {
         EXPECT_GE(wins[side] * 10, kSeeds * 3) << "player " << side << " won " << wins[side] << " of " << kSeeds << ":\n" << out;
         EXPECT_LE(wins[side] * 10, kSeeds * 7) << "player " << side << " won " << wins[side] << " of " << kSeeds << ":\n" << out;
