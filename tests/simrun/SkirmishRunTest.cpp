@@ -51,21 +51,31 @@ std::string GameTool()
     return chosen && *chosen ? std::string(chosen) : std::string(KORVANTH_BINARY_DIR) + "/tools/simrun/korvanth-simrun";
 }
 
-// The last line of each seed's game, "<seed> end step <n> winner <w>", two games at a time.
-std::string PlaySeeds(const SkirmishFolder& folder, int seeds, int steps)
+// What a shell command prints; its exit status in status (-1 when it could not start).
+std::string ReadCommand(const std::string& command, int* status)
 {
-    const std::string command = "cd '" + folder.Absolute().string() + "' && seq 1 " + std::to_string(seeds) +
-                                " | xargs -P2 -I{} sh -c \"echo {} \\$('" + GameTool() +
-                                "' --level riverford --ai 0,1 --seed {} --steps " + std::to_string(steps) +
-                                " 2>/dev/null | tail -n 1)\"";
     std::string out;
+    *status = -1;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         return out;
     char buffer[4096];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
         out.append(buffer, n);
-    if (pclose(pipe) != 0)
+    *status = pclose(pipe);
+    return out;
+}
+
+// The last line of each seed's game, "<seed> end step <n> winner <w>", two games at a time.
+std::string PlaySeeds(const SkirmishFolder& folder, int seeds, int steps)
+{
+    int status = -1;
+    std::string out = ReadCommand("cd '" + folder.Absolute().string() + "' && seq 1 " + std::to_string(seeds) +
+                                      " | xargs -P2 -I{} sh -c \"echo {} \\$('" + GameTool() +
+                                      "' --level riverford --ai 0,1 --seed {} --steps " + std::to_string(steps) +
+                                      " 2>/dev/null | tail -n 1)\"",
+                                  &status);
+    if (status != 0)
         out += "(the games' command failed)\n";
     return out;
 }
@@ -93,16 +103,7 @@ std::vector<SeedEnd> SeedEnds(const std::string& out)
 std::string RunSkirmishTool(const SkirmishFolder& folder, const std::string& args, int* status)
 {
     const std::string tool = std::string(KORVANTH_BINARY_DIR) + "/tools/simrun/korvanth-simrun";
-    const std::string command = "cd '" + folder.Absolute().string() + "' && '" + tool + "' " + args + " 2>/dev/null";
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    *status = pclose(pipe);
-    return out;
+    return ReadCommand("cd '" + folder.Absolute().string() + "' && '" + tool + "' " + args + " 2>/dev/null", status);
 }
 
 std::string LastLine(const std::string& text)
