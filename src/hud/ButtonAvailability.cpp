@@ -46,6 +46,9 @@ int32_t CheckButtonAvailability(const CGameEngine& engine, GUID, int32_t buttonM
             return BUTTON_NOT_AVAILABLE;
         def = &found;
     }
+    // A shortcut leads to a building of the player's: without one there is nothing to select.
+    if (def->Kind() == SHORTCUT_MSG)
+        return hm->GetGuidCount(player, buttonMsg) > 0 ? BUTTON_AVAILABLE : BUTTON_NOT_AVAILABLE;
     if (IsButtonLocked(*hm, player, buttonMsg))
         return BUTTON_NOT_AVAILABLE;
     if (OncePerPlayer(def->Kind()) &&

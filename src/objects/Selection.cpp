@@ -25,7 +25,9 @@ constexpr uint32_t kNotSelectableBits = STATUS_QUARTERED | STATUS_CREW_A | STATU
 constexpr Fixed kGroupRadius = IntToFixed(5);
 // The bond-slave behaviour answers its job query with this while the worker is idle.
 constexpr int32_t kWorkerIdle = 4;
-constexpr GUID kWorkerGuids[] = {1000, 1005, 2000, 2005, 3000, 3005};
+// The workers of the three nations, and the demo set's worker, which the idle-worker button
+// must find as well.
+constexpr GUID kWorkerGuids[] = {1000, 1005, 2000, 2005, 3000, 3005, 5102};
 // HUD refresh flag of an emptied selection.
 constexpr int32_t kHudRefreshSelection = 256;
 } // namespace

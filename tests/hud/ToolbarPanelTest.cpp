@@ -405,6 +405,34 @@ TEST_F(ToolbarWorld, AShortcutShowsItsTypesProductionCounterAndIsShadedWithoutUp
     }
 }
 
+// A shortcut leads to a building of the player's: it shows only while the player has one of
+// its type, while the build button of the same type shows all along.
+TEST_F(ToolbarWorld, AShortcutShowsOnlyWhileThePlayerOwnsABuildingOfItsType)
+{
+    ScratchFolder folder("shortcutowned");
+    std::ofstream(folder.Absolute() / "buildmenu.ini")
+        << "NEWTAB Haus\nNATION -1\nGUID " << GUID_HOUSE << "\nLINKGUID " << GUID_HOUSE << "\n";
+    {
+        const ScopedWorkingFolder menuFolder(folder.Absolute());
+        hud->LoadBuildMenu(-1, "buildmenu.ini");
+    }
+    CToolbarButton* plain = nullptr;
+    CToolbarButton* shortcut = nullptr;
+    for (const CIngameGui::BuildMenuEntry& e : hud->GetBuildMenuEntries())
+        if (e.kind == CIngameGui::BuildMenuEntry::BUTTON)
+            (e.link ? shortcut : plain) = static_cast<CToolbarButton*>(e.widget);
+    ASSERT_TRUE(plain && shortcut);
+    // The house's build button asks for a worker.
+    ASSERT_TRUE(world.Create(GUID_WORKER, 0, 5, 3, CREATE_COUNTS_FOR_PLAYER));
+    hud->RefreshBuildMenu();
+    EXPECT_TRUE(plain->IsVisible());
+    EXPECT_FALSE(shortcut->IsVisible()) << "no house to lead to";
+    ASSERT_TRUE(world.Create(GUID_HOUSE, 0, 9, 9, CREATE_COUNTS_FOR_PLAYER));
+    hud->RefreshBuildMenu();
+    EXPECT_TRUE(plain->IsVisible());
+    EXPECT_TRUE(shortcut->IsVisible()) << "the player's house";
+}
+
 // The console's {385, 1, on} lays a number over the portrait: the icon it shows, refreshed with
 // the selection; off takes it away again.
 TEST_F(ToolbarWorld, ThePortraitNumberNamesTheShownIconWhileSwitchedOn)

@@ -268,6 +268,31 @@ TEST(Selection, NextIdleWorkerWrapsAndFindsALoneWorkerAgain)
     EXPECT_FALSE(selection.SelectNextWaitingWorker(HANDLE_LIST_NEUTRAL));
 }
 
+TEST(Selection, OnlyTheWorkerTypesCountAsIdleWorkers)
+{
+    struct Row {
+        const char* name;
+        GUID guid;
+        bool found;
+    };
+    const Row rows[] = {
+        {"worker of nation 1", 1000, true},  {"second worker of nation 1", 1005, true},
+        {"worker of nation 2", 2000, true},  {"second worker of nation 2", 2005, true},
+        {"worker of nation 3", 3000, true},  {"second worker of nation 3", 3005, true},
+        {"the demo set's worker", GUID_WORKER, true}, {"a soldier", 5101, false},
+        {"a house", 5201, false},
+    };
+    for (const Row& row : rows) {
+        SelectionWorld world;
+        CHandleManager& hm = world.hm();
+        CHandle* h = world.Create(GUID_WORKER, kSelectionPlayer, 5, 5);
+        h->SetTypeGUID(row.guid);
+        h->SetProperty(PROPERTY_BOND_SLAVE, std::make_unique<CJobProperty>(h, kIdle));
+        EXPECT_EQ(hm.GetSelection().SelectNextWaitingWorker(kSelectionPlayer), row.found) << row.name;
+        EXPECT_EQ(Selected(hm), row.found ? std::vector<CHandle*>{h} : std::vector<CHandle*>{}) << row.name;
+    }
+}
+
 TEST(Selection, BlinkAndHighlightForgetDeletedObjects)
 {
     SelectionWorld world;
