@@ -111,8 +111,6 @@ TEST(BuildTabsEndToEnd, EachTabShowsItsPictureAndTooltipAndItsFirstClickOpensIts
     ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(300)), 0) << RealGameLog(dir);
     KeepTabShots(dir, "tabs_");
 
-    const std::string log = RealGameLog(dir);
-    EXPECT_EQ(log.find("doppelte buttonmsg"), std::string::npos) << "every toolbar button named once";
     const Picture start = ReadBmp(dir / "start.bmp");
     ASSERT_TRUE(start.Ok());
     ASSERT_EQ(start.width, 800);

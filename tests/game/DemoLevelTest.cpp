@@ -47,16 +47,23 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
     ASSERT_TRUE(opened);
     ASSERT_FALSE(engine.HasLevelFailed()) << log.All();
     // The only warnings: the two values the .lvl file sets over the defaults (the value array
-    // reports every replaced entry). The toolbars name each button message once.
+    // reports every replaced entry), and the let-out, shoot-from-inside and meeting-point
+    // buttons that keep and barracks share with the house (a message another toolbar registered
+    // already is reported and stays in its toolbar).
     std::vector<std::string> warnings = log.Texts(LOG_ERROR | LOG_WARNING);
-    size_t values = 0;
+    size_t values = 0, shared = 0;
     for (const std::string& w : warnings) {
         if (w.find("CValueArray") != std::string::npos)
             ++values;
+        else if (w.find("doppelte buttonmsg 416") != std::string::npos ||
+                 w.find("doppelte buttonmsg 410") != std::string::npos ||
+                 w.find("doppelte buttonmsg 447") != std::string::npos)
+            ++shared;
         else
             ADD_FAILURE() << w;
     }
     EXPECT_EQ(values, 2u) << log.All();
+    EXPECT_EQ(shared, 6u) << log.All();
     ASSERT_FALSE(progress.empty());
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(progress.back(), 100);
