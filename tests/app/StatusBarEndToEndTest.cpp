@@ -1,7 +1,8 @@
 // The real program on the demo level: the resources as a player reads them. The pointer resting
 // on a counter of the status bar names its resource in a tooltip below it; the ore a miner
 // brings from a gold vein raises the counter whose tooltip names ore from gold veins, and no
-// other; a building's cost in its tooltip shows each resource's icon before its number.
+// other; a building's cost in its tooltip shows each resource's icon before its number, and
+// the stock pays it once, when the site is placed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
@@ -217,6 +219,66 @@ TEST(StatusBarEndToEnd, ABuildingsCostShowsTheIconOfEachResource)
     EXPECT_EQ(BoxShare(menu, costLine.v, IconSand), 0.0) << "nothing sand-coloured there before";
     EXPECT_EQ(BoxShare(cost, title.v, IconSand), 0.0) << "the title has no icon";
     EXPECT_GT(BoxShare(cost, costLine.v, IconSand), 0.01) << "the resources' icons in the cost line";
+}
+
+}  // namespace status_bar_e2e
+
+namespace status_bar_e2e {
+
+// The barracks' site is paid whole when it is placed (150 gold and 100 wood, the cost its
+// tooltip shows); the stock then stays while the worker raises it, to the end.
+TEST(StatusBarEndToEnd, ABarracksIsPaidOnceWhenPlacedAndNotWhileItIsRaised)
+{
+    REQUIRE_REAL_GAME();
+    ScratchFolder folder("statusbar_barracks");
+    LinkDemoData(folder.Absolute());
+    std::ofstream(folder.Absolute() / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
+    constexpr int kLooks = 8;
+    StepScript steps;
+    steps.After(0, "waitlog 180 Loading Level");
+    steps.After(150, std::string("mousemove ") + kAside);
+    steps.After(2, "screenshot start.bmp");
+    steps.After(1, "click left 351 345");
+    steps.After(10, "click left " + HudSlots::Click(Hud().Tab(2)));
+    steps.After(10, "click left " + HudSlots::Click(Hud().BuildMenuButton(0, 0)));
+    // Green for the barracks: east of the house, clear of the build menu's frame.
+    steps.After(10, "mousemove 520 440");
+    steps.After(10, "click left 520 440");
+    steps.After(1, "waitlog 60 SetBuildingClick PlayerID 0");
+    steps.After(5, "screenshot site.bmp");
+    steps.After(1, "mousemove 600 440");
+    steps.After(10, "click right 600 440");
+    steps.After(1, "waitlog 60 PMSG_CONSTRUCT_BUILDING empfangen");
+    for (int i = 0; i < kLooks; ++i)
+        steps.After(30, "screenshot raising" + std::to_string(i) + ".bmp");
+    steps.After(1, "waitlog 300 5203 fertig gebaut");
+    steps.After(5, "screenshot built.bmp");
+    steps.After(1, "quit");
+    const RealGameRun run =
+        OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
+    ASSERT_EQ(RunRealGameScript(folder.Absolute(), steps.Text(), run, std::chrono::seconds(900)), 0);
+    KeepShotsForALook(folder.Absolute(), "KORVANTH_STATUS_SHOTS", "barracks_");
+    EXPECT_EQ(RealGameLog(folder.Absolute()).find("Eingabeskript: nach"), std::string::npos) << "every wait ended in time";
+
+    const Picture start = ReadBmp(folder.Absolute() / "start.bmp");
+    const Picture site = ReadBmp(folder.Absolute() / "site.bmp");
+    ASSERT_TRUE(start.Ok() && site.Ok());
+    constexpr int kGold = 0, kWood = 1, kStone = 2;
+    EXPECT_GT(ChangedShare(start, site, NumberBox(kGold).v), 0.02) << "gold paid for the site";
+    EXPECT_GT(ChangedShare(start, site, NumberBox(kWood).v), 0.02) << "wood paid for the site";
+    EXPECT_LT(ChangedShare(start, site, NumberBox(kStone).v), 0.01) << "no stone";
+    std::vector<std::string> looks;
+    for (int i = 0; i < kLooks; ++i)
+        looks.push_back("raising" + std::to_string(i) + ".bmp");
+    looks.push_back("built.bmp");
+    for (const std::string& name : looks) {
+        SCOPED_TRACE(name);
+        const Picture later = ReadBmp(folder.Absolute() / name);
+        ASSERT_TRUE(later.Ok());
+        for (int k : {kGold, kWood, kStone}) {
+            EXPECT_LT(ChangedShare(site, later, NumberBox(k).v), 0.01) << "counter " << k << " as it was after placing";
+        }
+    }
 }
 
 }  // namespace status_bar_e2e
