@@ -93,6 +93,8 @@ CHudInfo::CHudInfo(CGameEngine* engine, CWidget& root, CWidget* after, CMessageR
     m_DebugTextLayer = m_Root.Add(std::make_unique<CDebugTextLayer>(engine), after);
     const GuiRect& s = STATUS_BAR_RECT;
     m_StatusBar = m_Root.Add(std::make_unique<CStatusBarWidget>(s.left, s.top, s.right, s.bottom, engine), after);
+    if (listener)
+        m_StatusBar->AddListener(listener);
     // Over the game view and its panels, behind the status bar and the menus.
     m_Monologue = m_Root.Add(
         std::make_unique<CMonologueBox>(GuiRect{0, 0, GUI_DESIGN_WIDTH, GUI_DESIGN_HEIGHT}, icons, engine), after);

@@ -8,6 +8,7 @@
 #include "gui/IconSet.h"
 #include "gui/TextManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -123,6 +124,34 @@ std::vector<StatusText> CStatusBarElement::ComposeTexts(const CPlayer& player) c
     return out;
 }
 
+int32_t CStatusBarElement::ResourceNameText(int32_t kind)
+{
+    if (kind == USED_SPACE)
+        return LIVING_SPACE_TEXT;
+    return kind >= 0 && kind < USED_SPACE ? FIRST_NAME_TEXT + kind : -1;
+}
+
+int32_t CStatusBarElement::EntryAt(int32_t x, int32_t y) const
+{
+    auto startOf = [](const StatusEntry& e) { return e.icon >= 0 ? std::min(e.iconX, e.textX) : e.textX; };
+    for (size_t i = 0; i < m_Entries.size(); ++i) {
+        const StatusEntry& e = m_Entries[i];
+        if (ResourceNameText(e.kind) < 0)
+            continue;
+        const int32_t start = startOf(e);
+        int32_t end = -1;
+        for (const StatusEntry& other : m_Entries)
+            if (startOf(other) > start && (end < 0 || startOf(other) < end))
+                end = startOf(other);
+        if (end < 0)
+            end = start + LAST_ENTRY_WIDTH;
+        const int32_t top = std::min(e.iconY, e.textY);
+        if (x >= start && x < end && y >= top - m_IconHeight && y < top + 2 * m_IconHeight)
+            return int32_t(i);
+    }
+    return -1;
+}
+
 CStatusBarWidget::CStatusBarWidget(int left, int top, int right, int bottom, CGameEngine* engine)
     : CWidget(GuiRect{left, top, right, bottom}, 1), CStatusBarElement(nullptr, nullptr, 0, engine)
 {
@@ -148,4 +177,35 @@ void CStatusBarWidget::DrawContent(const GuiRect& clip)
         const GuiPoint p = DesignToScreenPoint(t.x, t.y);
         m_Font->DrawTextW(p.x, p.y, t.text.c_str(), t.colour);
     }
+}
+
+bool CStatusBarWidget::OnMouseMove(const GuiPoint& pos)
+{
+    const int32_t entry = EntryAt(pos.x, pos.y);
+    const int32_t text = entry >= 0 ? ResourceNameText(m_Entries[size_t(entry)].kind) : -1;
+    if (text != m_TooltipText)
+        HideTooltip();
+    if (text >= 0) {
+        const StatusEntry& e = m_Entries[size_t(entry)];
+        int32_t block[] = {TOOLTIP_SHOW, 5, text, int32_t(TOOLTIP_FLAGS), 0,
+                           e.icon >= 0 ? std::min(e.iconX, e.textX) : e.textX, TOOLTIP_TOP};
+        m_TooltipText = text;
+        NotifyListeners(block);
+    }
+    return CWidget::OnMouseMove(pos);
+}
+
+bool CStatusBarWidget::OnMouseLeave()
+{
+    HideTooltip();
+    return CWidget::OnMouseLeave();
+}
+
+void CStatusBarWidget::HideTooltip()
+{
+    if (m_TooltipText < 0)
+        return;
+    int32_t block[] = {TOOLTIP_HIDE, 1, m_TooltipText};
+    m_TooltipText = -1;
+    NotifyListeners(block);
 }

@@ -3,6 +3,7 @@
 // "used/available" (red while more is used than available) and the player's name, at the
 // places "data/gifcon/statusbar.ini" gives in 1280 x 1024 design units, over its own skin.
 // The values are fetched from the player every frame, so the bar needs no update messages.
+// A counter under the pointer is named by a tooltip, since the icons alone do not tell.
 //
 // Threads: main thread only.
 #include "gui/Widget.h"
@@ -43,6 +44,9 @@ public:
     static constexpr int32_t NAME_KIND = -1;
     static constexpr int32_t USED_SPACE = 5;
     static constexpr int32_t AVAILABLE_SPACE = 6;
+    static constexpr int32_t FIRST_NAME_TEXT = 15983;
+    static constexpr int32_t LIVING_SPACE_TEXT = 15988;
+    static constexpr int32_t LAST_ENTRY_WIDTH = 120;
 
     CStatusBarElement(CHudElement* parent, const GuiRect* rect, int layer, CGameEngine* engine);
     ~CStatusBarElement() override;
@@ -51,6 +55,11 @@ public:
     bool LoadConfig(const std::string& path = CONFIG_FILE);
     // What the bar shows for the player, in entry order (icons are not texts).
     std::vector<StatusText> ComposeTexts(const CPlayer& player) const;
+    // The text-table id that names a resource entry's kind, -1 for the name and unknown kinds.
+    static int32_t ResourceNameText(int32_t kind);
+    // The resource entry under a design point of the bar's row: an entry reaches from its icon
+    // (or its text) to the next entry on its right, the last one a fixed width; -1 for none.
+    int32_t EntryAt(int32_t x, int32_t y) const;
 
     const std::vector<StatusEntry>& GetEntries() const { return m_Entries; }
     uint32_t GetFontColor() const { return m_FontColor; }
@@ -76,6 +85,22 @@ public:
     static constexpr const char* SKIN_FILE = "data/gifcon/statusbar.bkg";
 
     // Rectangle in design units.
+    // The listeners hear TOOLTIP_SHOW {name text, flags, 0, x, y} while the pointer rests on a
+    // counter and TOOLTIP_HIDE {name text} when it leaves it.
+    enum : int32_t { TOOLTIP_SHOW = 200, TOOLTIP_HIDE = 210 };
+    // A plain tooltip: the text alone.
+    static constexpr uint32_t TOOLTIP_FLAGS = 0x06u << 24;
+    // The tooltip's top edge, below the bar, in design units.
+    static constexpr int32_t TOOLTIP_TOP = 32;
+
+    // Rectangle in design units.
     CStatusBarWidget(int left, int top, int right, int bottom, CGameEngine* engine);
     void DrawContent(const GuiRect& clip) override;
+    bool OnMouseMove(const GuiPoint& pos) override;
+    bool OnMouseLeave() override;
+
+private:
+    void HideTooltip();
+
+    int32_t m_TooltipText = -1;
 };

@@ -79,6 +79,37 @@ TEST(StatusBarConfig, TheDemoBarShowsEveryResourceAndTheName)
     EXPECT_EQ(kinds, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, -1}));
 }
 
+// A counter reaches from its icon to the next entry on its right; the name has no tooltip.
+TEST(StatusBarTooltips, ThePointerFindsTheCounterItRestsOnAndItsName)
+{
+    ScratchFolder folder("statusbar_tooltips");
+    const auto bar = LoadBar(folder, "ICONSIZE 16 16\nRESOURCE 3 3 374 6 394 6\nRESOURCE 0 7 14 6 34 6\n"
+                                     "RESOURCE 5 6 614 6 634 6\nPLAYERNAME 0 0 1000 6\nRESOURCE 9 1 1100 6 1120 6\n");
+    struct Row {
+        const char* name;
+        int32_t x, y;
+        int32_t entry;
+    };
+    const Row rows[] = {
+        {"on the first counter's icon", 14, 10, 1},
+        {"between the first counter's number and the next icon", 300, 10, 1},
+        {"on the next counter's icon", 374, 6, 0},
+        {"left of every counter", 13, 10, -1},
+        {"below the bar", 100, 40, -1},
+        {"living space", 700, 10, 2},
+        {"it ends where the name starts", 1000, 10, -1},
+        {"the name itself", 1050, 10, -1},
+        {"a kind that names no resource", 1110, 10, -1},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(bar->EntryAt(row.x, row.y), row.entry) << row.name;
+    // Gold, wood, stone, ore and the fifth resource in order, then living space.
+    const std::vector<int32_t> texts = {CStatusBarElement::ResourceNameText(0), CStatusBarElement::ResourceNameText(3),
+                                        CStatusBarElement::ResourceNameText(4), CStatusBarElement::ResourceNameText(5),
+                                        CStatusBarElement::ResourceNameText(6), CStatusBarElement::ResourceNameText(-1)};
+    EXPECT_EQ(texts, (std::vector<int32_t>{15983, 15986, 15987, 15988, -1, -1}));
+}
+
 class StatusBarTexts : public ::testing::Test {
 protected:
     void SetUp() override

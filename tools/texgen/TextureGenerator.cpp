@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 
 #include "core/Common.h"
@@ -588,9 +589,14 @@ Colour Decor(const TextureSpec& s, int x, int y)
     return CellSheet(s, x, y, DecorShape);
 }
 
-// Cell k shows pictogram k mod 8.
+// Cell k shows pictogram k mod 8; cells 16..20 are the resources of the cost lines (gold, wood,
+// stone, ore, the fifth), in the pictograms the status bar shows for them.
 int IconSheetShape(int cell, float u, float v)
 {
+    constexpr uint32_t kResourceCells[] = {7, 1, 2, 3, 4};
+    constexpr int kFirstResourceCell = 16;
+    if (cell >= kFirstResourceCell && cell < kFirstResourceCell + int(std::size(kResourceCells)))
+        return PictoShape(kResourceCells[cell - kFirstResourceCell], u, v);
     return PictoShape(uint32_t(cell % 8), u, v);
 }
 
