@@ -68,9 +68,12 @@ TEST(StatusBarEndToEnd, EachCounterIsNamedByATooltipBelowIt)
         at(p + 6 + 4 * k, "screenshot counter" + std::to_string(k) + ".bmp");
     }
     at(p + 30, std::string("mousemove ") + kAside);
-    at(p + 40, "screenshot after.bmp");
-    at(p + 41, "quit");
-    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}});
+    at(p + 45, "screenshot after.bmp");
+    at(p + 46, "quit");
+    // Paced time: a left tooltip lingers for a while of the clock, which undrawn passes on a quick
+    // machine would not reach.
+    RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}});
+    run.passMs = kPacedPassMs;
     ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
     // KORVANTH_STATUS_SHOTS=<folder> keeps the screenshots and the log for a look.
     KeepShotsForALook(folder.Absolute(), "KORVANTH_STATUS_SHOTS", "names_");
