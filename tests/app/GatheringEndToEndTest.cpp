@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "QuickGatherers.h"
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
@@ -71,25 +72,6 @@ OBJ_COLOR 0
 }
 )";
 
-// West's workers mine and cut 300 a minute (the demo's 10 would take a minute a load).
-constexpr const char* kWestConfigFrom = "PLAYER_COLOR 0\n{\n}\n[CONFIGDATA]\n{\n}";
-constexpr const char* kWestConfigTo = R"(PLAYER_COLOR 0
-{
-}
-[CONFIGDATA]
-{
-OBJECT_GUID 5102
-{
-CONFIG_GUID 32
-{
-CONFIG_VALUE "300"
-}
-CONFIG_GUID 33
-{
-CONFIG_VALUE "300"
-}
-}
-})";
 
 }  // namespace
 

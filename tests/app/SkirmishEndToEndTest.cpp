@@ -22,32 +22,13 @@ constexpr int kSkirmishHeight = 480;
 // The logo sequence takes 7.5 s; a pass lasts at least 1/60 s.
 constexpr int kSkirmishStartPage = 470;
 
-// The demo data, with a defeat rule file of the test's own in place of the demo set's: in a
-// skirmish a player loses when it holds none of two types nobody has.
-void WriteGameFolder(const ScratchFolder& folder)
-{
-    LinkDemoData(folder.Absolute());
-    fs::remove(folder.Absolute() / "data");
-    const fs::path source = fs::path(KORVANTH_SOURCE_DIR) / "data";
-    fs::create_directory(folder.Absolute() / "data");
-    for (const auto& entry : fs::directory_iterator(source))
-        if (entry.path().filename() != "gifcon")
-            fs::create_directory_symlink(entry.path(), folder.Absolute() / "data" / entry.path().filename());
-    fs::create_directory(folder.Absolute() / "data" / "gifcon");
-    for (const auto& entry : fs::directory_iterator(source / "gifcon"))
-        if (entry.path().filename() != "gametypedefeat.ini")
-            fs::create_symlink(entry.path(), folder.Absolute() / "data" / "gifcon" / entry.path().filename());
-    folder.Write("data/gifcon/gametypedefeat.ini", "GAMETYPE 0\nNATION 0\nAND\nMATCHLOWERTHAN 9998 1\n"
-                                                   "MATCHLOWERTHAN 9999 1\n/AND\n/NATION\n/GAMETYPE\n");
-}
-
 } // namespace
 
 TEST(SkirmishEndToEnd, TheDefeatRulesEndTheLocalPlayersGameOnTheDefeatPage)
 {
     REQUIRE_REAL_GAME();
     ScratchFolder folder("skirmish_end");
-    WriteGameFolder(folder);
+    WriteQuickDefeatFolder(folder);
     folder.Write("Engine.ini", "INITFILE V1.0\nLOG_FILE 1\nSCREEN_FORMAT 1\nSCREEN_XSIZE " + std::to_string(kSkirmishWidth) +
                                    "\nSCREEN_YSIZE " + std::to_string(kSkirmishHeight) + "\n");
     const int p = kSkirmishStartPage;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "QuickGatherers.h"
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
@@ -128,24 +129,6 @@ OBJ_POSITION 2624.0 560.0 6336.0
 OBJ_COLOR 0
 }
 )";
-constexpr const char* kWestConfigFrom = "PLAYER_COLOR 0\n{\n}\n[CONFIGDATA]\n{\n}";
-constexpr const char* kWestConfigTo = R"(PLAYER_COLOR 0
-{
-}
-[CONFIGDATA]
-{
-OBJECT_GUID 5102
-{
-CONFIG_GUID 32
-{
-CONFIG_VALUE "300"
-}
-CONFIG_GUID 33
-{
-CONFIG_VALUE "300"
-}
-}
-})";
 
 TEST(StatusBarEndToEnd, AGoldVeinsYieldRaisesTheOreCounter)
 {
