@@ -35,17 +35,16 @@ constexpr const char* kOrderEnemy = "431 266";
 // Where the enemy troop stands in the start view.
 constexpr int kEnemyLeft = 415, kEnemyTop = 225, kEnemyRight = 530, kEnemyBottom = 300;
 
-// The source tree's data, but the demo level's objects with an enemy troop of soldiers and
-// archers seven cells east of the western camp's soldiers (x 3264 and 3392), beyond the reach
-// of either side.
+// The source tree's data, but the demo level's objects with an enemy troop of five soldiers
+// seven cells east of the western camp's soldiers (x 3264 and 3392), beyond the reach of either
+// side. Without archers behind it the camp's ten win the fight they are sent to: with them the
+// outcome turned on who struck first.
 void WriteOrderLevel(const fs::path& folder)
 {
-    constexpr int kSoldier = 5101, kArcher = 5105;
+    constexpr int kSoldier = 5101;
     std::string troop;
     for (int z = 8000; z <= 8512; z += 128)
         troop += LevelObject(kSoldier, 4288, z, 270, 1);
-    for (int z = 8128; z <= 8512; z += 128)
-        troop += LevelObject(kArcher, 4544, z, 270, 1);
     WriteDemoLevelWithObjects(folder, troop);
 }
 
@@ -89,7 +88,10 @@ TEST(BattleOrderEndToEnd, SoldiersOrderedAtTheEnemyFightAndKill)
     // the game's log, not counted in passes.
     at(p + 101, "waitlog 150 Accounting Event for 1: 6 ");
     at(p + 103, "quit");
-    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
+    // Paced time: the order goes out and the fight runs at the same game time however busy the
+    // machine, so the computer player's own moves meet the troop where they met it here.
+    RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
+    run.passMs = kPacedPassMs;
     ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(600)), 0) << RealGameLog(dir);
 
     // KORVANTH_BATTLE_SHOTS=<folder> keeps the screenshots and the log for a look.
