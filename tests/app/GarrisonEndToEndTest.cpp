@@ -74,9 +74,10 @@ TEST(GarrisonEndToEnd, FramedSoldiersGoIntoTheHouseAndItsButtonLetsThemOut)
     steps.After(5, std::string("mousemove ") + kHouseRoof);
     steps.After(5, "screenshot pointer.bmp");
     steps.After(1, std::string("click right ") + kHouseRoof);
-    steps.After(1, "waitlog 120 einquartiert");
-    // The others follow the first through the door.
-    steps.After(150, "screenshot inside.bmp");
+    steps.After(1, "waitlog 120 einquartiert (1 von");
+    // The other two follow the first through the door; the savegame is taken once all are in.
+    steps.After(1, "waitlog 120 einquartiert (3 von");
+    steps.After(10, "screenshot inside.bmp");
     steps.After(1, "key F12");
     steps.Typed(6, "serialize(\"inside.sav\",1)");
     steps.After(5, "key F12");
@@ -100,7 +101,7 @@ TEST(GarrisonEndToEnd, FramedSoldiersGoIntoTheHouseAndItsButtonLetsThemOut)
     EXPECT_EQ(Count(record, PCMD_ENTER_BUILDING), 1);
     EXPECT_EQ(Count(record, PCMD_EMPTY_BUILDING), 1);
     const size_t entered = LogLinesWith(log, "einquartiert (");
-    EXPECT_GE(entered, 2u) << log;
+    EXPECT_EQ(entered, 3u) << log;
     EXPECT_NE(log.find("ausquartiert, 0 bleiben drin"), std::string::npos) << log;
 
     // Inside: the house counts them; out again: none.

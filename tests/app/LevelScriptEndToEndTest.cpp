@@ -64,9 +64,10 @@ void WriteScriptedLevel(const ScratchFolder& folder, const char* script, const c
 
 // Plays the steps on the scripted level in a window; false, with the log, when the game failed
 // or one of the steps' waits ran out.
-bool PlayScriptedLevel(const ScratchFolder& folder, const StepScript& steps, std::string& log)
+bool PlayScriptedLevel(const ScratchFolder& folder, const StepScript& steps, std::string& log, int passMs = 0)
 {
-    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
+    RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
+    run.passMs = passMs;
     const int exit = RunRealGameScript(folder.Absolute(), steps.Text(), run, std::chrono::seconds(900));
     log = RealGameLog(folder.Absolute());
     if (exit != 0) {
@@ -119,7 +120,9 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptStartsAClockThatTurnsRedAndIsHiddenWhen
     steps.After(1, "keyup Tab");
     steps.After(1, "quit");
     std::string log;
-    ASSERT_TRUE(PlayScriptedLevel(folder, steps, log));
+    // On paced time: a quick machine's first passes after the level's load may catch up enough
+    // of the wall clock to count the white seconds away before the first screenshot.
+    ASSERT_TRUE(PlayScriptedLevel(folder, steps, log, kPacedPassMs));
 
     // KORVANTH_LEVELSCRIPT_SHOTS=<folder> keeps the screenshots for a look.
     KeepShotsForALook(folder.Absolute(), "KORVANTH_LEVELSCRIPT_SHOTS");
