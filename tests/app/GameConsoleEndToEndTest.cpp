@@ -27,6 +27,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kGameSettled = 60;
+// Paced passes after the level's start until the fog of war has lifted around the camp.
+constexpr int kFogLifted = 180;
 
 // Console lines typed into the console opened at pass, which is then folded away (over a second
 // of real time) before anything is looked at; pass ends after the fold.
@@ -156,7 +158,8 @@ MeanColour MeadowMean(const Picture& p)
 TEST_F(GameConsoleEndToEnd, ANightLightDarkensTheWorldAndRainIsSeenAndHeard)
 {
     const fs::path audio = m_Folder.Absolute() / "audio.log";
-    int pass = kGameSettled;
+    // The day's picture once the fog has lifted off the meadow: the lifting brightens it too.
+    int pass = kFogLifted;
     auto at = [&](int p, const std::string& what) { return std::to_string(p) + " " + what + "\n"; };
     // One command with the console open, then the console folded away (over a second of real
     // time; passes last at least 1/60 s) and the world's picture taken.
@@ -174,10 +177,13 @@ TEST_F(GameConsoleEndToEnd, ANightLightDarkensTheWorldAndRainIsSeenAndHeard)
     script += command("game/setweather(1)", "rain.bmp");
     // The sound runs on its own thread: a moment for the rain to be played.
     script += at(pass + 60, "quit");
-    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"},
-                          kRunUntilQuit,
-                          {{"KORVANTH_AUDIO", "null"}, {"KORVANTH_AUDIO_LOG", audio.string()}}});
+    RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"},
+                    kRunUntilQuit,
+                    {{"KORVANTH_AUDIO", "null"}, {"KORVANTH_AUDIO_LOG", audio.string()}}});
+    // Paced: the day's picture is taken as far into the game on a quick build as on a slow one.
+    run.passMs = kPacedPassMs;
     ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
+    KeepShotsForALook(m_Folder.Absolute(), "KORVANTH_CONSOLE_SHOTS", "light_");
 
     const Picture day = ReadBmp(m_Folder.Absolute() / "day.bmp");
     const Picture night = ReadBmp(m_Folder.Absolute() / "night.bmp");

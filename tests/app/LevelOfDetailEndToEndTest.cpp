@@ -45,7 +45,9 @@ Picture StartViewWithThreshold(int threshold, const char* name)
         << "<InitFile><ScreenXSize>800</><ScreenYSize>600</><ScreenFormat>1</><LODThreshold>" << threshold
         << ".000000</><LODMinLevel>0</></>";
     const std::string shot = std::string(name) + ".bmp";
-    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
+    RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
+    // Paced: the three pictures are taken equally far into the game, the fog equally lifted.
+    run.passMs = kPacedPassMs;
     const std::string script = "0 waitlog 180 Versuche, LevelScript\n" + std::to_string(kDetailSettledPass) +
                                " screenshot " + shot + "\n" + std::to_string(kDetailSettledPass + 2) + " quit\n";
     EXPECT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(300)), 0) << name;

@@ -15,6 +15,10 @@ namespace fs = std::filesystem;
 
 fs::path RealGameProgram()
 {
+    // CI plays these tests with the optimised build's program (KORVANTH_PROGRAM): under the
+    // sanitizers it took twice the processor time; everywhere else each build plays its own.
+    if (const char* chosen = std::getenv("KORVANTH_PROGRAM"); chosen && *chosen)
+        return chosen;
     return fs::path(KORVANTH_BINARY_DIR) / "korvanth";
 }
 

@@ -47,7 +47,7 @@ inline RealGameRun OnlyScreenshotsDrawn(RealGameRun run)
     return run;
 }
 
-// The program the build made.
+// The program the build made, or the one KORVANTH_PROGRAM names.
 std::filesystem::path RealGameProgram();
 // Empty when the game can show a window here; otherwise why not (the test then skips).
 std::string RealGameCannotShow();
