@@ -6,28 +6,45 @@
 #include "objects/Handle.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstring>
 #include <utility>
-#include <vector>
 
 namespace {
 constexpr const char* kOwnMembers = "";
-constexpr const char* kBehaviourPrefix = "PROPID";
+constexpr const char kBehaviourPrefix[] = "PROPID";
 
-std::set<std::string> ChildNames(const CTextArchiveNode& node)
+bool IsBehaviour(const CTextArchiveNode& node)
 {
-    std::set<std::string> names;
-    ArchivePosition pos = node.GetFirstChildPosition();
-    while (pos)
-        names.insert(CTextArchiveNode::GetNextChild(pos)->GetName());
-    return names;
+    const char* name = node.GetNameRaw();
+    return name && std::strncmp(name, kBehaviourPrefix, sizeof kBehaviourPrefix - 1) == 0;
 }
 
 const CTextArchiveNode* Child(const CTextArchiveNode* node, const std::string& name)
 {
     return node ? node->FindChild(name.c_str(), CTextArchiveNode::HashName(name.c_str())) : nullptr;
 }
+
+// The child named (name, hash) at or after next, else anywhere among node's children.
+const CTextArchiveNode* ChildFrom(const CTextArchiveNode& node, const CTextArchiveNode* next, const char* name,
+                                  uint32_t hash)
+{
+    for (const CTextArchiveNode* child = next; child; child = child->GetNextSibling())
+        if (child->IsNamed(name, hash))
+            return child;
+    return node.FindChild(name, hash);
+}
 } // namespace
+
+void CSavedObjectMembers::Names::Add(const char* name, uint32_t hash)
+{
+    names.emplace_back(name ? name : "");
+    hashes.push_back(hash);
+}
+
+bool CSavedObjectMembers::Names::Has(const std::string& name) const
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
 
 CSavedObjectMembers::Written CSavedObjectMembers::WrittenBy(CHandle& handle)
 {
@@ -38,7 +55,7 @@ CSavedObjectMembers::Written CSavedObjectMembers::WrittenBy(CHandle& handle)
         out.Attach(&file, false);
         out.MemberObject("h", handle, 0);
     }
-    std::string text(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
+    const std::string text(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
     CMemFile again(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint32_t>(text.size()));
     CTextArchive in;
     if (!in.Attach(&again, true))
@@ -46,44 +63,54 @@ CSavedObjectMembers::Written CSavedObjectMembers::WrittenBy(CHandle& handle)
     const CTextArchiveNode* element = Child(in.GetRoot(), "h");
     if (!element)
         return written;
-    std::set<std::string>& own = written[kOwnMembers];
+    Names& own = written[kOwnMembers];
     ArchivePosition pos = element->GetFirstChildPosition();
     while (pos) {
         const CTextArchiveNode* child = CTextArchiveNode::GetNextChild(pos);
-        const std::string name = child->GetName();
-        if (name.rfind(kBehaviourPrefix, 0) == 0)
-            written[name] = ChildNames(*child);
-        else
-            own.insert(name);
+        if (!IsBehaviour(*child)) {
+            own.Add(child->GetNameRaw(), child->GetNameHash());
+            continue;
+        }
+        Names& members = written[child->GetName()];
+        ArchivePosition member = child->GetFirstChildPosition();
+        while (member) {
+            const CTextArchiveNode* node = CTextArchiveNode::GetNextChild(member);
+            members.Add(node->GetNameRaw(), node->GetNameHash());
+        }
     }
     return written;
 }
 
 bool CSavedObjectMembers::Check(CTextArchive& archive, CHandle& handle)
 {
-    const CTextArchiveNode* element = archive.GetCurrent();
-    if (!archive.IsLoading() || !element)
+    const CTextArchiveNode* element = archive.IsLoading() ? archive.GetCurrent() : nullptr;
+    if (!element)
         return true;
     // The object's own members and its behaviours'.
-    std::vector<std::string> kinds = {kOwnMembers};
+    std::vector<std::pair<std::string, const CTextArchiveNode*>> kinds = {{kOwnMembers, element}};
     ArchivePosition pos = element->GetFirstChildPosition();
     while (pos) {
-        const std::string name = CTextArchiveNode::GetNextChild(pos)->GetName();
-        if (name.rfind(kBehaviourPrefix, 0) == 0)
-            kinds.push_back(name);
+        const CTextArchiveNode* child = CTextArchiveNode::GetNextChild(pos);
+        if (IsBehaviour(*child))
+            kinds.emplace_back(child->GetName(), child);
     }
-    if (std::any_of(kinds.begin(), kinds.end(), [this](const std::string& kind) { return !m_Learnt.count(kind); }))
+    if (std::any_of(kinds.begin(), kinds.end(), [this](const auto& kind) { return !m_Learnt.count(kind.first); }))
         for (auto& [name, members] : WrittenBy(handle))
             m_Learnt.try_emplace(name, std::move(members));
     std::vector<std::pair<std::string, std::string>> lacking;
-    for (const std::string& kind : kinds) {
+    for (const auto& [kind, node] : kinds) {
         auto it = m_Learnt.find(kind);
-        const CTextArchiveNode* node = kind.empty() ? element : Child(element, kind);
-        if (it == m_Learnt.end() || !node)
+        if (it == m_Learnt.end())
             continue;
-        for (const std::string& member : it->second)
-            if (!Child(node, member))
-                lacking.emplace_back(kind, member);
+        const Names& learnt = it->second;
+        const CTextArchiveNode* next = node->GetFirstChildPosition();
+        for (size_t i = 0; i < learnt.names.size(); ++i) {
+            const CTextArchiveNode* found = ChildFrom(*node, next, learnt.names[i].c_str(), learnt.hashes[i]);
+            if (found)
+                next = found->GetNextSibling();
+            else
+                lacking.emplace_back(kind, learnt.names[i]);
+        }
     }
     if (lacking.empty())
         return true;
@@ -92,7 +119,7 @@ bool CSavedObjectMembers::Check(CTextArchive& archive, CHandle& handle)
     std::map<std::string, std::vector<std::string>> missing;
     for (const auto& [kind, member] : lacking) {
         auto it = own.find(kind);
-        if (it != own.end() && it->second.count(member))
+        if (it != own.end() && it->second.Has(member))
             missing[kind].push_back(member);
     }
     for (const auto& [kind, members] : missing) {

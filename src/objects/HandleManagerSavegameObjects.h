@@ -5,9 +5,10 @@
 // held: the names are learnt once a behaviour class from the load's own objects, and a name an
 // element lacks is confirmed against what that object itself writes (some members are written
 // only in some states).
+#include <cstdint>
 #include <map>
-#include <set>
 #include <string>
+#include <vector>
 
 class CHandle;
 class CTextArchive;
@@ -19,8 +20,16 @@ public:
     bool Check(CTextArchive& archive, CHandle& handle);
 
 private:
+    // Names in the order they are written, with their hashes: an element of the same build holds
+    // them in that order, so a check walks its children once.
+    struct Names {
+        std::vector<std::string> names;
+        std::vector<uint32_t> hashes;
+        void Add(const char* name, uint32_t hash);
+        bool Has(const std::string& name) const;
+    };
     // "" the object's own members, "PROPIDnn" each behaviour's.
-    using Written = std::map<std::string, std::set<std::string>>;
+    using Written = std::map<std::string, Names>;
     static Written WrittenBy(CHandle& handle);
     Written m_Learnt;
 };
