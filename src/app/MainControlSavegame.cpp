@@ -42,6 +42,7 @@ constexpr int32_t kCommandChecksumDump = 0x5000006D;
 constexpr size_t kHostNameSize = 256;
 constexpr size_t kProfileSuffixLength = 4;
 constexpr int32_t kTextDamagedSavegame = 15966;
+constexpr int32_t kTextSavegameNotLoaded = 15995;
 
 std::string HostNameUpper()
 {
@@ -358,10 +359,13 @@ bool CMainControl::Serialize(CTextArchive& a)
 
 void CMainControl::OnLoadSavegame(const int32_t*)
 {
-    // The running game ends only when the savegame has loaded; without one the player must
-    // not be left without a page.
-    if (!LoadSelectedSavegame() && !m_GameEngine)
-        QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
+    // The running game ends only when the savegame has loaded. A load that fails says so on
+    // screen (the log names why); without a running game the box leads back to the start page.
+    if (LoadSelectedSavegame())
+        return;
+    MessageBlock backToStart = MakeMessage(MCMSG_OPEN_DIALOG);
+    AppendTextParam(backToStart, "start");
+    OpenMessageBox(TextManager().GetText(kTextSavegameNotLoaded), m_GameEngine ? nullptr : backToStart.data(), nullptr);
 }
 
 void CMainControl::OnSaveGame(const int32_t*)

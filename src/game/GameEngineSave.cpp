@@ -16,8 +16,8 @@
 namespace {
 constexpr int kRequired = 0;
 
-// What every savegame of this game holds (older ones may lack the info frames; the music box and
-// the camera are there only with a sound system and a view).
+// What every savegame of this game holds (the music box and the camera are there only with a
+// sound system and a view).
 constexpr SavedMember kSavedMembers[] = {
     {"m_GameType", SavedForm::Int},
     {"m_IsLockTeams", SavedForm::Int},
@@ -87,6 +87,13 @@ constexpr SavedMember kSavedMembers[] = {
     {"m_NextFOV", SavedForm::Float},
     {"m_IsNextCamSet", SavedForm::Int},
     {"m_GlobalAmbientList", SavedForm::Element},
+};
+
+// What the builds since the oldest stored savegames add; those savegames hold none of it. The
+// info frames stay optional: savegames written before they were saved load without frames.
+constexpr SavedMember kLaterMembers[] = {
+    {"m_CameraMoveList", SavedForm::Element},
+    {"m_CountDownList", SavedForm::Element},
 };
 
 // A map of n entries holds a key and a value for each besides its size.
@@ -215,6 +222,8 @@ bool CGameEngine::Serialize(CTextArchive& archive)
 {
     const bool loading = archive.IsLoading();
     CheckSavedMembers(archive, "CGameEngine", kSavedMembers);
+    if (HoldsAnySavedMember(archive, kLaterMembers))
+        CheckSavedMembers(archive, "CGameEngine", kLaterMembers);
     archive.MemberInt("m_GameType", m_GameType, kRequired);
     archive.MemberBool("m_IsLockTeams", m_IsLockTeams, kRequired);
     archive.MemberBool("m_IsSaveReplay", m_IsSaveReplay, kRequired);

@@ -80,6 +80,8 @@ public:
     // The running cycle's work grids, "m_FOGVisibleWork" and "m_FOGClearedUpWork"; a savegame
     // without them leaves them empty.
     void SerializeWorkGrids(CTextArchive& archive);
+    const CByteGrid* GetFOGVisibleWork() const { return m_FOGVisibleWork.get(); }
+    const CByteGrid* GetFOGClearedUpWork() const { return m_FOGClearedUpWork.get(); }
 
     // The show mode is ORed into the fog around a cell, so it decides targets too: 0 shows the
     // fog, 7 (cleared up) shows everything; the console's debug modes give 1 and 3 as well.

@@ -14,6 +14,7 @@
 #include "objects/CounterUpgrades.h"
 #include "objects/Handle.h"
 #include "objects/HandleManagerEconomy.h"
+#include "objects/HandleManagerSavegameObjects.h"
 #include "objects/ManagerRecords.h"
 #include "objects/MessageIds.h"
 #include "objects/PlayerUpgrades.h"
@@ -111,6 +112,42 @@ constexpr SavedMember kSavedMembers[] = {
     {"m_ProductionStackCount", SavedForm::Element},
     {"m_FireValues", SavedForm::Element},
     {"m_Handles", SavedForm::Element},
+    {"m_GameTickLists", SavedForm::Element},
+};
+
+// What the builds since the oldest stored savegames add to every savegame. Those savegames hold
+// none of it and load with what the level sets up; a savegame that holds any of it lacks none.
+constexpr SavedMember kLaterMembers[] = {
+    {"m_TunierResult", SavedForm::Element},
+    {"m_TempView", SavedForm::Element},
+    {"m_FogHandlesProcessed", SavedForm::Int},
+    {"m_FogCurPlayerID", SavedForm::Int},
+    {"m_FogHandlesPerTick", SavedForm::Int},
+    {"m_FogHandleEnumPos", SavedForm::Int},
+    {"m_FriendList", SavedForm::Element},
+    {"m_EnemyList", SavedForm::Element},
+    {"m_ViewList", SavedForm::Element},
+    {"m_AttackBonusTable", SavedForm::Element},
+    {"m_MountyBonusTable", SavedForm::Element},
+    {"m_FogShowMode", SavedForm::Int},
+    {"m_MaxHeroLevel", SavedForm::Int},
+    {"m_MaxNormalLevel", SavedForm::Int},
+    {"m_FirstTickDone", SavedForm::Int},
+    {"m_ButtonLocked", SavedForm::Element},
+    {"m_LastSelectedHandleIndex", SavedForm::Element},
+    {"m_PatternEngine", SavedForm::Element},
+    {"m_LineToolLastClick", SavedForm::Element},
+    {"m_BannerMap", SavedForm::Element},
+    {"m_AttackedPositions", SavedForm::Element},
+    {"m_SlotGenerations", SavedForm::Element},
+    {"m_NextGroupID", SavedForm::Int},
+    {"m_UnitGroups", SavedForm::Element},
+    {"m_CollisionSoftList", SavedForm::Element},
+    {"m_CollisionHardList", SavedForm::Element},
+    {"m_PathSearches", SavedForm::Element},
+    {"m_ParticleManager", SavedForm::Element},
+    {"m_SearchNewTargetQueue", SavedForm::Element},
+    {"m_SearchQueueSnapshot", SavedForm::Element},
 };
 
 // An element name is a HID only when it is exactly eight hexadecimal digits.
@@ -155,6 +192,25 @@ bool CHandleManager::Serialize(CTextArchive& a)
         };
         if (a.HasMember("m_PatternEngine"))
             CheckSavedMembers(a, "CHandleManager", kCastleLots);
+        // A savegame of the later builds holds all their members, and the sight grids and path
+        // planes wherever the level has them.
+        if (HoldsAnySavedMember(a, kLaterMembers)) {
+            CheckSavedMembers(a, "CHandleManager", kLaterMembers);
+            static constexpr SavedMember kLaterGrids[] = {
+                {"m_FOGVisible", SavedForm::Element},
+                {"m_FOGClearedUp", SavedForm::Element},
+                {"m_FOGVisibleWork", SavedForm::Element},
+                {"m_FOGClearedUpWork", SavedForm::Element},
+                {"m_PathPlanner", SavedForm::Element},
+            };
+            const PathPlanner* planner = m_World->GetPathPlanner();
+            const bool grids[] = {m_World->GetFOGVisible() != nullptr, m_World->GetFOGClearedUp() != nullptr,
+                                  m_Fog->GetFOGVisibleWork() != nullptr, m_Fog->GetFOGClearedUpWork() != nullptr,
+                                  planner && planner->GetPlane(0) && planner->IsBuilt()};
+            for (size_t i = 0; i < std::size(kLaterGrids); ++i)
+                if (grids[i])
+                    CheckSavedMembers(a, "CHandleManager", std::span(&kLaterGrids[i], 1));
+        }
     }
     m_Tick.SerializeCounter(a);
     m_LevelData->SerializeLevelCaps(a);
@@ -302,6 +358,9 @@ bool CHandleManager::LoadHandles(CTextArchive& a)
 {
     if (!a.HasMember("m_Handles"))
         return a.MissingMember(0);
+    // The objects of the builds that write the later members hold all their own.
+    const bool wholeObjects = HoldsAnySavedMember(a, kLaterMembers);
+    CSavedObjectMembers objectMembers;
     a.BeginSection("m_Handles", 0);
     ArchivePosition pos = a.FirstChildPosition();
     while (pos) {
@@ -323,6 +382,8 @@ bool CHandleManager::LoadHandles(CTextArchive& a)
         CHandle* handle = owned.get();
         m_Registry.Restore(std::move(owned));
         handle->Serialize(a);
+        if (wholeObjects && !objectMembers.Check(a, *handle))
+            a.SetLoadFailed();
         a.LeaveElement();
         if (!CheckLoadedObject(*this, *handle))
             a.SetLoadFailed();

@@ -84,3 +84,14 @@ bool CheckSavedMembers(CTextArchive& archive, const char* owner, std::span<const
         archive.SetLoadFailed();
     return whole;
 }
+
+bool HoldsAnySavedMember(CTextArchive& archive, std::span<const SavedMember> members)
+{
+    const CTextArchiveNode* element = archive.IsLoading() ? archive.GetCurrent() : nullptr;
+    if (!element)
+        return false;
+    for (const SavedMember& member : members)
+        if (element->FindChild(member.name, CTextArchiveNode::HashName(member.name)))
+            return true;
+    return false;
+}

@@ -23,3 +23,8 @@ struct SavedMember {
 // Loading only: each member of the table under the archive's current element, in its form.
 // False, with a log line of owner and member per fault and the load marked failed, otherwise.
 bool CheckSavedMembers(CTextArchive& archive, const char* owner, std::span<const SavedMember> members);
+
+// Loading only: whether the archive's current element holds any member of the table. Members a
+// later build added together are required only of a savegame that holds any of them: one of an
+// earlier build holds none and loads with what the level sets up.
+bool HoldsAnySavedMember(CTextArchive& archive, std::span<const SavedMember> members);

@@ -569,8 +569,19 @@ TEST_F(MainControlTest, ADamagedSavegameIsListedAsSuchAndNotLoaded)
     Queues().ClearMessageQueue();
     Handle(MakeMessage(MCMSG_LOAD_SAVEGAME));
     EXPECT_EQ(m_Control->GetGameEngine(), nullptr);
-    // Without a game the player is brought back to the start page.
-    ASSERT_EQ(Queues().GetMessageCount(), 1u);
+    // The player is told in a message box (the text's number without a table), whose OK leads
+    // back to the start page.
+    const auto drain = [&] {
+        std::vector<MessageBlock> seen;
+        CMessageQueues::Handler record = [&](const int32_t* b) { seen.emplace_back(b, b + b[1] + 2); };
+        while (Queues().GetMessageCount() > 0)
+            Queues().ProcessMainQueue(record, nullptr, 0);
+        return seen;
+    };
+    EXPECT_EQ(drain(), (std::vector<MessageBlock>{Dialog(MCMSG_OPEN_DIALOG, "msgbox")}));
+    EXPECT_EQ(std::u16string(m_Control->GetRequestText()), u"15995");
+    m_Control->ConfirmInfoFrame();
+    EXPECT_EQ(drain(), (std::vector<MessageBlock>{Dialog(MCMSG_OPEN_DIALOG, "start")}));
 }
 
 } // namespace

@@ -234,7 +234,8 @@ TEST(ManagerSavegame, BadObjectNamesAndCountsFailTheLoadWithALogLine)
         {"list beyond the last", ReplaceInText(text, first, "<00006001>"), 3},
         {"slot beyond the list", ReplaceInText(text, first, "<7FFF0801>"), 3},
         {"no object", ReplaceInText(text, first, "<00000000>"), 3},
-        {"a slot named twice", ReplaceInText(text, "<m_Handles>", std::string("<m_Handles>") + first + "</>"), 1},
+        // The empty first element lacks every member of an object, named in one line.
+        {"a slot named twice", ReplaceInText(text, "<m_Handles>", std::string("<m_Handles>") + first + "</>"), 2},
         {"a cursor outside its list", ReplaceInText(text, "<m_HandlePointer><fixedsize>11</><i0000>", "<m_HandlePointer><fixedsize>11</><i0000>-5"), 1},
         {"a tick list naming an object twice", ReplaceInText(text, "<m_GameTickLists><fixedsize>2</><i0000><listsize>2</><i0000>", "<m_GameTickLists><fixedsize>2</><i0000><listsize>2</><i0000>2049</><i0001>"), 1},
         {"lists of list changes that disagree", ReplaceInText(text, "<m_MoveList_HID><listsize>0</>", "<m_MoveList_HID><listsize>1</><i0000>5</>"), 1},

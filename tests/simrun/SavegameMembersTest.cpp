@@ -105,18 +105,10 @@ TEST(SavegameMembers, EveryMemberOfTheWorldTakenOutOrMisnamedFailsTheLoadNamingI
         members.push_back(e);
     ASSERT_GT(members.size(), 100u);
 
-    // Members that savegames of earlier builds (the savegame fuzz target's seeds among them) lack
-    // and that load without them, keeping what the level set up.
-    const std::set<std::string> optional = {
-        "m_AttackBonusTable", "m_AttackedPositions", "m_BannerMap", "m_ButtonLocked", "m_CameraMoveList",
-        "m_CollisionHardList", "m_CollisionSoftList", "m_CountDownList", "m_EnemyList", "m_FOGClearedUp",
-        "m_FOGClearedUpWork", "m_FOGVisible", "m_FOGVisibleWork", "m_FirstTickDone", "m_FogCurPlayerID",
-        "m_FogHandleEnumPos", "m_FogHandlesPerTick", "m_FogHandlesProcessed", "m_FogShowMode", "m_FriendList",
-        "m_GameTickLists", "m_InfoFrames", "m_LastSelectedHandleIndex", "m_LineToolLastClick", "m_MaxHeroLevel",
-        "m_MaxNormalLevel", "m_MountyBonusTable", "m_NextGroupID", "m_ParticleManager", "m_PathPlanner", "m_PathSearches",
-        "m_PatternEngine", "m_SearchNewTargetQueue", "m_SearchQueueSnapshot", "m_SlotGenerations", "m_TempView",
-        "m_TunierResult", "m_UnitGroups", "m_ViewList",
-    };
+    // Every member of today's savegames is required of them but the info frames, which savegames
+    // written before the frames were saved lack; the earlier builds' savegames, which lack the
+    // later members, still load (the savegame fuzz target's seeds).
+    const std::set<std::string> optional = {"m_InfoFrames"};
     std::set<std::string> loadedWithout;
     for (const Element& member : members) {
         for (const bool misnamed : {false, true}) {
@@ -182,4 +174,58 @@ TEST(SavegameMembers, AValueOfTheWrongFormFailsTheLoadNamingIt)
     LogCapture log;
     EXPECT_TRUE(Loads(replaced("m_BuildCounter", "V 9.9")));
     EXPECT_TRUE(log.Contains("Spielstand der Version \"V 9.9\" statt \"V 1.1\"")) << log.All();
+}
+
+// Below the top: an object's own members and its behaviours' are taken out in turn (every one of
+// an object's own, the first, a middle and the last of each behaviour class the savegame holds),
+// and the load must fail naming the object, the behaviour and the member.
+TEST(SavegameMembers, AMemberTakenOutOfAnObjectOrItsBehaviourFailsTheLoadNamingIt)
+{
+    DemoDataFolder folder("savegame_members");
+    const std::string text = SavedLevel();
+    const Element* engine = Find(Children(text, 0, text.size()), "m_GameEngine");
+    ASSERT_NE(engine, nullptr);
+    const std::vector<Element> engineMembers = Children(text, engine->contentBegin, engine->end - 3);
+    const Element* manager = Find(engineMembers, "m_HandleManager");
+    ASSERT_NE(manager, nullptr);
+    const Element* handles = Find(Children(text, manager->contentBegin, manager->end - 3), "m_Handles");
+    ASSERT_NE(handles, nullptr);
+    const std::vector<Element> objects = Children(text, handles->contentBegin, handles->end - 3);
+    ASSERT_FALSE(objects.empty());
+
+    struct Removal {
+        std::string line; // the log line that names it
+        Element member;
+    };
+    std::vector<Removal> removals;
+    const auto owner = [](const Element& object) {
+        return "CHandle 0x" + object.name;
+    };
+    for (const Element& member : Children(text, objects.front().contentBegin, objects.front().end - 3))
+        if (member.name.rfind("PROPID", 0) != 0)
+            removals.push_back({owner(objects.front()) + ": gespeichertes Element \"" + member.name + "\" fehlt.", member});
+    std::set<std::string> behaviours;
+    for (const Element& object : objects)
+        for (const Element& behaviour : Children(text, object.contentBegin, object.end - 3)) {
+            if (behaviour.name.rfind("PROPID", 0) != 0 || !behaviours.insert(behaviour.name).second)
+                continue;
+            const std::vector<Element> members = Children(text, behaviour.contentBegin, behaviour.end - 3);
+            if (members.empty())
+                continue;
+            for (const size_t at : std::set<size_t>{0, members.size() / 2, members.size() - 1})
+                removals.push_back({owner(object) + " " + behaviour.name + ": gespeichertes Element \"" +
+                                        members[at].name + "\" fehlt.",
+                                    members[at]});
+        }
+    ASSERT_GT(removals.size(), 60u);
+    ASSERT_GE(behaviours.size(), 5u);
+
+    for (const Removal& removal : removals) {
+        SCOPED_TRACE(removal.line);
+        std::string variant = text;
+        variant.erase(removal.member.begin, removal.member.end - removal.member.begin);
+        LogCapture log;
+        EXPECT_FALSE(Loads(variant));
+        EXPECT_TRUE(log.Contains(removal.line)) << log.All().substr(0, 2000);
+    }
 }
