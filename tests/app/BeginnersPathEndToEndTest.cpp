@@ -1,10 +1,10 @@
 // A new player's first steps, with the game as it starts the first time: no settings file (the
 // default full screen) on a bare virtual display of 1280 x 1024. From the start page a profile and
 // a skirmish on the demo map, whose picture the set-up page shows, against the computer at its
-// easiest; in the game a worker selected, the houses tab of the build menu opened, a house placed
-// beside the camp, the worker sent to it, the house risen and the living space grown by it, and
-// the counters named by their tooltips. Each step is grabbed as the X server shows it, and the
-// grab must be the game's own picture.
+// easiest; in the game a worker selected, each tab of the build menu opened, a house placed
+// beside the camp, the worker sent to it, the house risen and the living space grown by it, the
+// counters named by their tooltips, and a free worker found by the idle-worker button. Each step
+// is grabbed as the X server shows it, and the grab must be the game's own picture.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -34,6 +34,8 @@ constexpr const char* kWorker = "351 345";
 constexpr const char* kSite = "520 440";
 constexpr const char* kOnSite = "560 430";
 constexpr int kSiteBox[4] = {470, 330, 660, 470};
+// Ground with nobody on it, right of the camp.
+constexpr const char* kEmptyGround = "740 300";
 // The map picture on the set-up page (data/menü/loadmultiplayermap.dlg), inside its border.
 constexpr int kPreviewBox[4] = {512, 272, 664, 412};
 // The computer's handicap list on the player slot page, and its last row (the weakest play).
@@ -67,7 +69,7 @@ int MeanColumn(const Picture& p, const int (&box)[4], bool (*test)(int, int, int
 }
 
 // The grabs, each taken while the script holds the picture it names.
-const std::vector<std::string> kGrabs = {"start", "map", "game", "worker", "houses", "built"};
+const std::vector<std::string> kGrabs = {"start", "map", "game", "worker", "houses", "built", "idle"};
 
 TEST(BeginnersPathEndToEnd, ANewPlayerStartsASkirmishAndRaisesAHouseOnTheDefaultScreen)
 {
@@ -105,27 +107,40 @@ TEST(BeginnersPathEndToEnd, ANewPlayerStartsASkirmishAndRaisesAHouseOnTheDefault
     s.At(g + 10, std::string("click left ") + kWorker);
     s.At(g + 12, std::string("mousemove ") + kAside);
     grab(g + 16, "worker");
-    s.At(g + 20, "click left " + HudSlots::Click(hud.Tab(1)));
-    s.At(g + 22, std::string("mousemove ") + kAside);
-    grab(g + 26, "houses");
-    s.At(g + 30, "click left " + HudSlots::Click(hud.BuildMenuButton(0, 0)));
-    s.At(g + 32, std::string("mousemove ") + kSite);
-    s.At(g + 36, "screenshot placing.bmp");
-    s.At(g + 37, std::string("click left ") + kSite);
-    s.At(g + 38, "waitlog 60 SetBuildingClick PlayerID 0");
-    s.At(g + 39, std::string("mousemove ") + kAside);
-    s.At(g + 45, "screenshot site.bmp");
-    s.At(g + 46, std::string("mousemove ") + kOnSite);
-    s.At(g + 50, std::string("click right ") + kOnSite);
-    s.At(g + 51, "waitlog 60 PMSG_CONSTRUCT_BUILDING empfangen");
-    s.At(g + 52, std::string("mousemove ") + kAside);
-    s.At(g + 53, "waitlog 300 5201 fertig gebaut");
-    grab(g + 70, "built");
-    for (int k = 0; k < 2; ++k) {
-        s.At(g + 80 + 10 * k, "mousemove " + OverCounter(k));
-        s.At(g + 86 + 10 * k, "screenshot counter" + std::to_string(k) + ".bmp");
+    // Each build tab once, the houses tab last.
+    for (int t : {0, 2, 1}) {
+        const int at = g + 20 + 10 * (t == 1 ? 2 : t / 2);
+        s.At(at, "click left " + HudSlots::Click(hud.Tab(t)));
+        s.At(at + 2, std::string("mousemove ") + kAside);
+        s.At(at + 6, "screenshot tab" + std::to_string(t) + ".bmp");
     }
-    s.At(g + 100, "quit");
+    grab(g + 48, "houses");
+    const int h = g + 50;
+    s.At(h, "click left " + HudSlots::Click(hud.BuildMenuButton(0, 0)));
+    s.At(h + 2, std::string("mousemove ") + kSite);
+    s.At(h + 6, "screenshot placing.bmp");
+    s.At(h + 7, std::string("click left ") + kSite);
+    s.At(h + 8, "waitlog 60 SetBuildingClick PlayerID 0");
+    s.At(h + 9, std::string("mousemove ") + kAside);
+    s.At(h + 15, "screenshot site.bmp");
+    s.At(h + 16, std::string("mousemove ") + kOnSite);
+    s.At(h + 20, std::string("click right ") + kOnSite);
+    s.At(h + 21, "waitlog 60 PMSG_CONSTRUCT_BUILDING empfangen");
+    s.At(h + 22, std::string("mousemove ") + kAside);
+    s.At(h + 23, "waitlog 300 5201 fertig gebaut");
+    grab(h + 40, "built");
+    for (int k = 0; k < 2; ++k) {
+        s.At(h + 50 + 10 * k, "mousemove " + OverCounter(k));
+        s.At(h + 56 + 10 * k, "screenshot counter" + std::to_string(k) + ".bmp");
+    }
+    // With the builder let go, the idle-worker button finds a worker who has nothing to do.
+    s.At(h + 70, std::string("click left ") + kEmptyGround);
+    s.At(h + 72, std::string("mousemove ") + kAside);
+    s.At(h + 76, "screenshot free.bmp");
+    s.At(h + 77, "click left " + HudSlots::Click(hud.OnPanel(HudSlots::FIRST_MAP_BUTTON + 3)));
+    s.At(h + 79, std::string("mousemove ") + kAside);
+    grab(h + 85, "idle");
+    s.At(h + 90, "quit");
     ASSERT_EQ(default_screen::RunAndGrab(dir, s.Text(), kGrabs), 0) << RealGameLog(dir);
     for (const std::string& name : kGrabs)
         if (const Picture shown = default_screen::ReadXwd(dir / (name + ".xwd")); shown.Ok())
@@ -168,9 +183,17 @@ TEST(BeginnersPathEndToEnd, ANewPlayerStartsASkirmishAndRaisesAHouseOnTheDefault
     EXPECT_GT(ChangedShare(game, worker, info.left, info.top, info.right, info.bottom), 0.1) << "the worker's portrait";
     EXPECT_GT(ChangedShare(game, worker, commands.left, commands.top, commands.right, commands.bottom), 0.02)
         << "the worker's buttons";
-    // The houses tab opens its page, the house's button first.
+    // Each tab opens its own page, its first button drawn; the houses tab's first is the house.
     const HudRect first = HudSlots::ToScreen(hud.BuildMenuButton(0, 0));
-    EXPECT_GT(ChangedShare(worker, houses, first.left, first.top, first.right, first.bottom), 0.5) << "the houses page";
+    const Picture tabs[3] = {ReadBmp(dir / "tab0.bmp"), ReadBmp(dir / "tab1.bmp"), ReadBmp(dir / "tab2.bmp")};
+    for (int t = 0; t < 3; ++t) {
+        SCOPED_TRACE("tab " + std::to_string(t));
+        ASSERT_TRUE(tabs[t].Ok());
+        EXPECT_GT(ChangedShare(worker, tabs[t], first.left, first.top, first.right, first.bottom), 0.5) << "its page";
+        EXPECT_GT(ChangedShare(tabs[t], tabs[(t + 1) % 3], first.left, first.top, first.right, first.bottom), 0.2)
+            << "a page of its own";
+    }
+    EXPECT_LT(ChangedShare(tabs[1], houses, first.left, first.top, first.right, first.bottom), 0.05) << "the houses page";
     // The house follows the pointer, then stands as a site and rises into a house.
     EXPECT_GT(ChangedShare(houses, placing, kSiteBox), 0.05) << "the house at the pointer";
     EXPECT_GT(ChangedShare(houses, site, kSiteBox), 0.03) << "the site placed (its outline)";
@@ -184,6 +207,15 @@ TEST(BeginnersPathEndToEnd, ANewPlayerStartsASkirmishAndRaisesAHouseOnTheDefault
     for (int k = 0; k < 2; ++k) {
         EXPECT_LT(ChangedShare(game, built, NumberBox(k).v), 0.01) << "counter " << k;
     }
+    // Let go, the builder leaves the info section empty; the idle-worker button selects a free
+    // worker.
+    const Picture free = ReadBmp(dir / "free.bmp");
+    const Picture idle = ReadBmp(dir / "idle.bmp");
+    ASSERT_TRUE(free.Ok() && idle.Ok());
+    EXPECT_LT(ChangedShare(game, free, info.left, info.top, info.right, info.bottom), 0.05) << "nothing selected";
+    EXPECT_GT(ChangedShare(free, idle, info.left, info.top, info.right, info.bottom), 0.1) << "a free worker's portrait";
+    EXPECT_GT(ChangedShare(free, idle, commands.left, commands.top, commands.right, commands.bottom), 0.02)
+        << "his buttons";
     // The counters name themselves.
     for (int k = 0; k < 2; ++k) {
         SCOPED_TRACE("counter " + std::to_string(k));
