@@ -22,7 +22,11 @@ CMonologueBox::CMonologueBox(const GuiRect& rect, CGuiIconTable* icons, CGameEng
     SetMouseEnabled(false);
     if (icons)
         m_LabelSlot = icons->GetSlotRect(LABEL_SLOT);
-    m_Label = Add(std::make_unique<CHudLabel>(m_LabelSlot, std::string(), FRAME_SKIN, FRAME_FONT));
+    // The empty frame waits below the screen: sliding down from its slot, it would cross the
+    // toolbar at the start of every level.
+    m_SlideTarget = GUI_DESIGN_HEIGHT;
+    const GuiRect below{m_LabelSlot.left, GUI_DESIGN_HEIGHT, m_LabelSlot.right, GUI_DESIGN_HEIGHT + m_LabelSlot.Height()};
+    m_Label = Add(std::make_unique<CHudLabel>(below, std::string(), FRAME_SKIN, FRAME_FONT));
 }
 
 bool CMonologueBox::OnMessage(int32_t* block)

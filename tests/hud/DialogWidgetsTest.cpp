@@ -1,6 +1,7 @@
 // The dialogue's widgets: the fading label, the monologue box's slide and message routing,
 // and the scene element's configuration, slots and fades.
 #include "hud/CinemascopeElement.h"
+#include "hud/GuiIconTable.h"
 #include "hud/HudLabel.h"
 #include "hud/MonologueBox.h"
 
@@ -96,6 +97,21 @@ TEST_F(DialogWidgets, WithoutTextTheFrameSlidesBelowTheScreen)
     now += 1000;
     box.DrawContent(box.GetScreenRect());
     EXPECT_EQ(box.GetLabel()->GetRect().top, 1024);
+}
+
+TEST_F(DialogWidgets, TheEmptyFrameStaysBelowTheScreenFromTheFirstFrameOn)
+{
+    CGuiIconTable icons;
+    icons.LoadSlotsText("SLOT 100504 240 880 1040 1014\n");
+    ASSERT_EQ(icons.GetSlotRect(CMonologueBox::LABEL_SLOT).top, 880);
+    CMonologueBox box(GuiRect{0, 0, 1280, 1024}, &icons, nullptr);
+    for (uint32_t t : {0u, 16u, 250u, 500u, 1000u}) {
+        SCOPED_TRACE(t);
+        now += t;
+        box.DrawContent(box.GetScreenRect());
+        EXPECT_EQ(box.GetLabel()->GetRect().top, 1024) << "never over the toolbar";
+        EXPECT_EQ(box.GetLabel()->GetRect().Width(), 800) << "the slot's width, for the next text";
+    }
 }
 
 TEST_F(DialogWidgets, DialogueSlotsGoToTheLabelAndEverythingElseToTheScene)

@@ -37,6 +37,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/LogCapture.h"
 
 #include <filesystem>
@@ -285,6 +287,39 @@ TEST_F(ToolbarWorld, ABuildingWithUnitsInsideOffersToLetThemOutAndToShootFromIt)
     Panel().GetListEntry(6)->OnLClick(GuiPoint{0, 0});
     EXPECT_EQ(PostedWith(PCMD_LEAVE_BUILDING),
               (std::vector<Block>{{PCMD_LEAVE_BUILDING, 2, int32_t(house->GetHID()), int32_t(inside)}}));
+}
+
+// The house, the keep and the barracks share the let-out, shoot-from-inside and meeting-point
+// buttons (the message index keeps the house's record of each, and the others log that): each
+// building's own buttons still act on that building.
+TEST_F(ToolbarWorld, TheSharedGarrisonButtonsActOnTheBuildingThatShowsThem)
+{
+    constexpr GUID kKeep = 5202, kBarracks = 5203;
+    for (const GUID type : {GUID_HOUSE, kKeep, kBarracks}) {
+        SCOPED_TRACE(type);
+        world.SetDefaults(type, {{1, 1}, {13, 300}, {14, 800}, {23, 6}, {27, 8}, {38, 5}});
+        network.posted.clear();
+        CHandle* building = world.Create(type, 0, 10 + 20 * int(type - GUID_HOUSE), 10);
+        CHandle* soldier = world.Create(GUID_SOLDIER, 0, 3, 3);
+        ASSERT_TRUE(building && soldier);
+        building->SetMatchBits(MATCHCODE_FINISHED_BUILDING);
+        building->SendMessage(CMessageBlock(PMSG_QUARTER_OPEN, {}));
+        ASSERT_EQ(building->SendMessage(CMessageBlock(PMSG_QUARTER_QUARTER, {int32_t(soldier->GetHID())})), 0);
+        Select({building});
+        std::map<int, int32_t> shared;
+        for (const auto& [place, message] : Commands())
+            if (place >= 12)
+                shared[place] = message;
+        EXPECT_EQ(shared, (std::map<int, int32_t>{{12, 416}, {13, 410}, {14, 447}}));
+        const std::vector<ButtonDef>* toolbar = world.hm().GetEconomy().Toolbar().GetToolbar(type);
+        ASSERT_NE(toolbar, nullptr);
+        EXPECT_TRUE(std::any_of(toolbar->begin(), toolbar->end(), [](const ButtonDef& b) { return b.buttonMsg == 447; }))
+            << "the toolbar that gives the building its meeting point";
+        Panel().GetCommandButton(12)->OnLClick(GuiPoint{0, 0});
+        EXPECT_EQ(PostedWith(PCMD_EMPTY_BUILDING), (std::vector<Block>{{PCMD_EMPTY_BUILDING, 1, int32_t(building->GetHID())}}));
+        EXPECT_TRUE(Panel().GetCommandButton(13)->IsToggleable()) << "shooting waits for its target";
+        EXPECT_TRUE(Panel().GetCommandButton(14)->IsToggleable()) << "the meeting point waits for its place";
+    }
 }
 
 TEST_F(ToolbarWorld, TheGamesRefreshRequestsRefillTheToolbarOncePerFrame)

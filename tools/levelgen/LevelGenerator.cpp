@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -13,6 +14,9 @@ constexpr int32_t kMaxCell = 4096;
 constexpr int64_t kSub = 16;          // distances are worked out in 1/16 tile
 constexpr int64_t kFraction = 65536;  // position along a river segment
 constexpr int32_t kNoColorGuid = -1;
+constexpr int32_t kMaxPreview = 1024;
+
+bool InByte(int32_t v) { return v >= 0 && v <= 255; }
 
 int64_t ISqrt(int64_t v)
 {
@@ -122,6 +126,17 @@ bool ParseLevelDescription(std::istream& in, LevelTerrainDescription& out, std::
             LevelPath p{};
             ok = static_cast<bool>(line >> p.x0 >> p.z0 >> p.x1 >> p.z1 >> p.halfWidth >> p.texture) && p.halfWidth >= 0;
             desc.paths.push_back(p);
+        } else if (word == "COLOUR") {
+            int32_t texture = 0, r = -1, g = -1, b = -1;
+            ok = static_cast<bool>(line >> texture >> r >> g >> b) && InByte(r) && InByte(g) && InByte(b);
+            desc.colours.push_back({texture, uint8_t(r), uint8_t(g), uint8_t(b)});
+        } else if (word == "PREVIEW") {
+            int32_t r = -1, g = -1, b = -1;
+            ok = static_cast<bool>(line >> desc.previewSize >> r >> g >> b) && desc.previewSize >= 1 &&
+                 desc.previewSize <= kMaxPreview && InByte(r) && InByte(g) && InByte(b);
+            desc.waterColour[0] = uint8_t(r);
+            desc.waterColour[1] = uint8_t(g);
+            desc.waterColour[2] = uint8_t(b);
         } else if (word == "TEXTURES") {
             ok = static_cast<bool>(line >> desc.groundTexture >> desc.bedTexture >> desc.steepTexture >>
                                    desc.steepRise);
@@ -246,13 +261,56 @@ std::vector<uint8_t> BuildTileMapFile(const LevelTerrainDescription& desc, const
     return out;
 }
 
+std::vector<uint8_t> BuildPreviewPicture(const LevelTerrainDescription& desc, const std::vector<int32_t>& heights)
+{
+    const int32_t size = desc.previewSize, vx = desc.sizeX + 1, vz = desc.sizeZ + 1;
+    const std::vector<uint8_t> tiles = BuildTileMapFile(desc, heights);
+    auto height = [&](int32_t x, int32_t z) {
+        return heights[static_cast<size_t>(std::clamp(x, 0, vx - 1) + std::clamp(z, 0, vz - 1) * vx)];
+    };
+    // Water deeper than this shows in its own colour only.
+    constexpr int32_t kFullDepth = 200;
+    std::vector<uint8_t> out = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int32_t v : {size, size})
+        out.insert(out.end(), {uint8_t(v & 0xFF), uint8_t(v >> 8)});
+    out.insert(out.end(), {24, 0x20}); // 24 bits a pixel, top row first
+    for (int32_t py = 0; py < size; ++py)
+        for (int32_t px = 0; px < size; ++px) {
+            const int32_t x = px * desc.sizeX / size, z = (size - 1 - py) * desc.sizeZ / size;
+            const size_t tile = static_cast<size_t>(x + z * desc.sizeX) * 4;
+            const int32_t texture = int32_t(uint32_t(tiles[tile]) | uint32_t(tiles[tile + 1]) << 8 |
+                                            uint32_t(tiles[tile + 2]) << 16 | uint32_t(tiles[tile + 3]) << 24);
+            int32_t rgb[3] = {128, 128, 128};
+            for (const LevelColour& c : desc.colours)
+                if (c.texture == texture) {
+                    rgb[0] = c.r;
+                    rgb[1] = c.g;
+                    rgb[2] = c.b;
+                }
+            // Light from the north-west: ground falling towards east or south is darker.
+            const int32_t facing = (height(x + 1, z) - height(x, z)) + (height(x, z) - height(x, z + 1));
+            const int32_t light = std::clamp(256 + facing * 128 / std::max(desc.cell, 1), 160, 352);
+            const int32_t mean = (height(x, z) + height(x + 1, z) + height(x, z + 1) + height(x + 1, z + 1)) / 4;
+            const int32_t depth = std::clamp(desc.water - mean, 0, kFullDepth);
+            const int32_t water = depth > 0 ? 128 + 128 * depth / kFullDepth : 0;
+            for (int c = 0; c < 3; ++c) {
+                const int32_t lit = std::min(rgb[c] * light / 256, 255);
+                rgb[c] = (lit * (256 - water) + desc.waterColour[c] * water) / 256;
+            }
+            out.insert(out.end(), {uint8_t(rgb[2]), uint8_t(rgb[1]), uint8_t(rgb[0])});
+        }
+    return out;
+}
+
 bool WriteLevelTerrainFiles(const LevelTerrainDescription& desc, const std::string& base)
 {
     const std::vector<int32_t> heights = ComputeLevelHeights(desc);
-    const std::pair<std::string, std::vector<uint8_t>> files[] = {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
         {base + ".hlm", BuildHeightMapFile(desc, heights)},
         {base + ".tlm", BuildTileMapFile(desc, heights)},
     };
+    if (desc.previewSize > 0)
+        files.emplace_back(base + ".tga", BuildPreviewPicture(desc, heights));
     for (const auto& [path, bytes] : files) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

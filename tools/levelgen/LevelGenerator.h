@@ -21,6 +21,10 @@
 //   PATCH <x> <z> <radius> <texture>             a round patch of other ground (a meadow)
 //   PATH <x0> <z0> <x1> <z1> <half width> <texture>  a path along a segment, over shore and
 //                                                patches; bed and steep tiles keep theirs
+//   COLOUR <texture> <r> <g> <b>                 the colour of a texture in the map picture
+//   PREVIEW <size> <r> <g> <b>                   also write the map picture (".tga", size x size,
+//                                                north up) that the game set-up page shows;
+//                                                the colour is the water's, deeper water bluer
 #include <cstdint>
 #include <istream>
 #include <string>
@@ -43,6 +47,11 @@ struct LevelPath {
     int32_t x0, z0, x1, z1, halfWidth, texture;
 };
 
+struct LevelColour {
+    int32_t texture;
+    uint8_t r, g, b;
+};
+
 struct LevelTerrainDescription {
     int32_t sizeX = 0;
     int32_t sizeZ = 0;
@@ -60,6 +69,10 @@ struct LevelTerrainDescription {
     int32_t shoreHeight = 0;
     std::vector<LevelPatch> patches;
     std::vector<LevelPath> paths;
+    std::vector<LevelColour> colours;
+    // 0: no map picture.
+    int32_t previewSize = 0;
+    uint8_t waterColour[3] = {0, 0, 0};
 };
 
 // False with a message naming the line for an unknown statement or a bad value.
@@ -68,5 +81,10 @@ bool ParseLevelDescription(std::istream& in, LevelTerrainDescription& out, std::
 std::vector<int32_t> ComputeLevelHeights(const LevelTerrainDescription& desc);
 std::vector<uint8_t> BuildHeightMapFile(const LevelTerrainDescription& desc, const std::vector<int32_t>& heights);
 std::vector<uint8_t> BuildTileMapFile(const LevelTerrainDescription& desc, const std::vector<int32_t>& heights);
-// Writes <base>.hlm and <base>.tlm; false when a file cannot be written.
+// The map picture: an uncompressed 24-bit TGA, top row first, x to the right and z upwards;
+// each pixel the colour of its tile's texture, lit from the north-west by the slope, under the
+// water colour where the ground lies below the water level.
+std::vector<uint8_t> BuildPreviewPicture(const LevelTerrainDescription& desc, const std::vector<int32_t>& heights);
+// Writes <base>.hlm and <base>.tlm, and <base>.tga when the description asks for the map
+// picture; false when a file cannot be written.
 bool WriteLevelTerrainFiles(const LevelTerrainDescription& desc, const std::string& base);

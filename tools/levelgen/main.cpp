@@ -1,7 +1,8 @@
 // korvanth-levelgen: writes a level's height map and tile map from its terrain description
 // (format in LevelGenerator.h).
 //
-//   korvanth-levelgen <description> <output base>     writes <output base>.hlm and .tlm
+//   korvanth-levelgen <description> <output base>     writes <output base>.hlm and .tlm, and
+//                                                     .tga when the description asks for it
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -26,7 +27,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!WriteLevelTerrainFiles(desc, argv[2])) {
-        std::fprintf(stderr, "cannot write %s.hlm / .tlm\n", argv[2]);
+        std::fprintf(stderr, "cannot write %s.hlm / .tlm / .tga\n", argv[2]);
         return 1;
     }
     return 0;
