@@ -135,6 +135,7 @@ void CWallLineTools::LineToolStep(int32_t slot, int32_t cellX, int32_t cellZ, in
         }
         planner.AddClick(cell.row, cell.column);
         last = {cell.row, cell.column};
+        Logger().Info("Mauerlinie Bauplatz %d: Anfang auf Burgfeld %d/%d\n", slot, cell.row, cell.column);
         return;
     }
     if (button == WALL_TOOL_GATE)
@@ -153,7 +154,8 @@ void CWallLineTools::LineToolStep(int32_t slot, int32_t cellX, int32_t cellZ, in
         last = {cell.row, cell.column};
     if (result == CCastlePlanner::LINE_FINISHED)
         last = {-1, -1};
-    Logger().Info("Mauerlinie Bauplatz %d: %d Burgfelder geplant (Linie %d)\n", slot, planner.CountPlanned(), result);
+    Logger().Info("Mauerlinie Bauplatz %d: %d Burgfelder geplant (Linie %d bis %d/%d)\n", slot, planner.CountPlanned(),
+                  result, cell.row, cell.column);
     UpdateCastleCosts(lot->owner, true);
 }
 
@@ -186,6 +188,45 @@ bool CWallLineTools::BuildingStandsAt(int32_t player, int32_t x, int32_t z) cons
             return true;
     }
     return false;
+}
+
+CHandle* CWallLineTools::WallPieceAt(int32_t player, int32_t x, int32_t z) const
+{
+    for (int32_t slot = 0; slot < m_Manager.Registry().GetCapacity(player); ++slot) {
+        CHandle* h = m_Manager.Registry().InSlot(player, slot);
+        if (h && (h->GetTypeGUID() == WALL_PIECE_GUID || h->GetTypeGUID() == WALL_GATE_GUID) &&
+            FixedToInt(h->GetPosX()) == x && FixedToInt(h->GetPosZ()) == z)
+            return h;
+    }
+    return nullptr;
+}
+
+int32_t CWallLineTools::RemoveReplacedPieces(int32_t player, const CCastlePlanner& planner)
+{
+    const CPatternMatrix& tmp = planner.GetTmpMatrix();
+    const CPatternMatrix& committed = planner.GetMatrix();
+    int32_t removed = 0;
+    for (int32_t row = 0; row < tmp.GetRows(); ++row)
+        for (int32_t column = 0; column < tmp.GetColumns(); ++column) {
+            if (!tmp.IsPieceCell(row, column) || !(tmp.GetValue(row, column) & PATTERN_CELL_PLACED) ||
+                !committed.IsPieceCell(row, column))
+                continue;
+            const std::vector<WallPiece> now = WallPiecesOfValue(planner, row, column, tmp.GetValue(row, column));
+            for (const WallPiece& old : WallPiecesOfValue(planner, row, column, committed.GetValue(row, column))) {
+                const bool kept = std::any_of(now.begin(), now.end(), [&](const WallPiece& p) {
+                    return p.x == old.x && p.z == old.z;
+                });
+                CHandle* h = kept ? nullptr : WallPieceAt(player, old.x, old.z);
+                if (!h)
+                    continue;
+                if (h->HasProperty(PROPERTY_BUILDING, true))
+                    h->SendMessage(CMessageBlock(PMSG_BUILDING_FINALLYDEATH, {}));
+                else
+                    m_Manager.KillHandle(h->GetHID());
+                ++removed;
+            }
+        }
+    return removed;
 }
 
 std::vector<WallSite> CWallLineTools::PendingSites(int32_t player) const
@@ -305,6 +346,7 @@ bool CWallLineTools::BuildCastle(int32_t player)
         CCastlePlanner& planner = *lot.planner;
         std::vector<int32_t> added, replaced;
         planner.EvaluateAllClickLists(false);
+        RemoveReplacedPieces(player, planner);
         planner.CommitLine(&added, &replaced);
         planner.LinkAllNeighbours(planner.GetMatrix());
         for (int32_t pid : replaced)

@@ -26,6 +26,7 @@
 #include <vector>
 
 class CCastlePlanner;
+class CHandle;
 class CHandleManager;
 
 inline constexpr GUID WALL_PIECE_GUID = 5204;
@@ -100,6 +101,11 @@ private:
     CCastlePlanner* PlannerAt(int32_t player, int32_t x, int32_t z, CastleCell& cell) const;
     // Removes the objects the player marked; whether any went.
     bool RemoveMarked(int32_t player);
+    // A wall piece of the player standing on the map cell, or null.
+    CHandle* WallPieceAt(int32_t player, int32_t x, int32_t z) const;
+    // Pieces of committed cells that the line being drawn changes and whose new piece lacks
+    // them (the far arm of a wall end that now turns a corner) go.
+    int32_t RemoveReplacedPieces(int32_t player, const CCastlePlanner& planner);
 
     CHandleManager& m_Manager;
 };

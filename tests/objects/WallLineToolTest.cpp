@@ -143,6 +143,15 @@ TEST(WallLineTool, BuildingThePlanLaysPaidPiecesThatJoinAtCorners)
     EXPECT_EQ(w.Sites().size(), expected.size() + 4);
     EXPECT_TRUE(w.Sites().count({WALL_PIECE_GUID, x2 + 1, z0}));
     EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), 1000 - 16 * kPieceGold);
+
+    // A wall end that turns a corner loses its far arm: the straight end of (1, 2) turns east.
+    w.Click(1, 2);
+    w.Click(1, 3);
+    w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    for (int32_t t = 0; t < 600 && w.Sites().count({WALL_PIECE_GUID, x2, MidZ(1) - 1}); ++t)
+        w.hm().DoGameTick(100);
+    EXPECT_FALSE(w.Sites().count({WALL_PIECE_GUID, x2, MidZ(1) - 1})) << "the arm south of the new corner went";
+    EXPECT_TRUE(w.Sites().count({WALL_PIECE_GUID, x2 + 1, MidZ(1)})) << "its arm east";
 }
 
 TEST(WallLineTool, AGateStartsALineThatAWallPassesStraightAndAPoorPlayersPlanStaysAPlan)
