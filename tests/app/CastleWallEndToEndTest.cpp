@@ -1,7 +1,7 @@
 // The real program on the demo level, laying a castle wall as a player does: the castle tab's
-// wall tool, a click on the lot, a click on the cell diagonally beside it (a step of two
-// corners, which the line tool lays as a diagonal of two slopes), a click one row on, the same
-// cell again to end the line, and the build button. The workers raise the pieces; the savegame
+// wall tool, a click on the lot, a click one row up and two columns on (a step of two corners,
+// which the line tool lays as a diagonal of two slopes), the same cell again to end the line,
+// and the build button. The workers raise the pieces; the savegame
 // holds the lot's committed walls as patterns of the straight and slope kinds, each linked to
 // the next along the line, and the picture of the lot shows the wall standing on it.
 #include <gtest/gtest.h>
@@ -28,11 +28,10 @@ namespace castle_wall_e2e {
 const std::string kCastleTab = HudSlots::Click(Hud().Tab(0));
 const std::string kWallButton = HudSlots::Click(Hud().BuildMenuButton(0, 0));
 const std::string kBuildButton = HudSlots::Click(Hud().InSection(HudSlots::PATTERN, 6801));
-// Castle cells of the lot in the view the build mode moves to: (1, 2), the diagonal (2, 1),
-// (3, 1); and bare ground.
-constexpr const char* kLineStart = "296 306";
-constexpr const char* kLineDiagonal = "348 362";
-constexpr const char* kLineEnd = "448 368";
+// Castle cells of the lot on the open grass of the view the build mode moves to: (3, 1) and
+// (1, 5); and bare ground.
+constexpr const char* kLineStart = "448 368";
+constexpr const char* kLineEnd = "444 262";
 constexpr const char* kAside = "700 100";
 constexpr int kLotBox[4] = {250, 230, 600, 360};
 
@@ -48,7 +47,7 @@ std::vector<std::string> Values(const std::string& text, const std::string& name
     return values;
 }
 
-TEST(CastleWallEndToEnd, APlayerLaysAWallWithADiagonalStepAndItStandsJoined)
+TEST(CastleWallEndToEnd, APlayerLaysADiagonalWallAndItStandsJoined)
 {
     REQUIRE_REAL_GAME_AND_ARCHIVE();
     ScratchFolder folder("castlewall");
@@ -66,9 +65,8 @@ TEST(CastleWallEndToEnd, APlayerLaysAWallWithADiagonalStepAndItStandsJoined)
     steps.After(5, std::string("mousemove ") + kAside);
     steps.After(10, "screenshot before.bmp");
     steps.After(1, std::string("click left ") + kLineStart);
-    steps.After(10, std::string("click left ") + kLineDiagonal);
-    steps.After(1, "waitlog 60 Mauerlinie Bauplatz 0");
     steps.After(10, std::string("click left ") + kLineEnd);
+    steps.After(1, "waitlog 60 Mauerlinie Bauplatz 0");
     steps.After(10, std::string("click left ") + kLineEnd);
     steps.After(10, std::string("mousemove ") + kAside);
     steps.After(10, "screenshot planned.bmp");
@@ -88,10 +86,12 @@ TEST(CastleWallEndToEnd, APlayerLaysAWallWithADiagonalStepAndItStandsJoined)
     ASSERT_EQ(exit, 0) << RealGameLog(dir);
 
     const std::string log = RealGameLog(dir);
-    EXPECT_NE(log.find("Mauerlinie Bauplatz 0: 3 Burgfelder geplant (Linie 1 bis 2/1)"), std::string::npos)
-        << "the diagonal step: three cells, the row stepping first";
-    EXPECT_NE(log.find("Mauerlinie Bauplatz 0: 4 Burgfelder geplant (Linie 5 bis 3/1)"), std::string::npos)
-        << "one more down the column, ended by the click given again";
+    EXPECT_NE(log.find("Mauerlinie Bauplatz 0: Anfang auf Burgfeld 3/1"), std::string::npos);
+    EXPECT_NE(log.find("Mauerlinie Bauplatz 0: 7 Burgfelder geplant (Linie 1 bis 1/5)"), std::string::npos)
+        << "four columns and two rows: seven cells";
+    EXPECT_NE(log.find("Mauerlinie Bauplatz 0: 7 Burgfelder geplant (Linie 5 bis 1/5)"), std::string::npos)
+        << "ended by the click given again";
+    EXPECT_NE(log.find("Burg von Spieler 0: 21 Baustellen"), std::string::npos) << "three pieces a cell";
     EXPECT_NE(log.find("5204 fertig gebaut"), std::string::npos) << "no worker raised a wall piece";
 
     std::string text;
@@ -108,17 +108,18 @@ TEST(CastleWallEndToEnd, APlayerLaysAWallWithADiagonalStepAndItStandsJoined)
         if ((value & 0x1000000u) == 0 && (value & 0xFFFu) != 0)
             kinds.insert(value & 0xFFFu);
     }
-    // The two ends straight; the two corners of the step laid as slopes (straight on diagonal).
-    EXPECT_EQ(kinds, (std::multiset<uint32_t>{1, 1, 4, 4})) << "the kinds of the wall's cells";
+    // Straight runs at the ends and between, the corners of the steps laid as slopes (diagonal
+    // on straight).
+    EXPECT_EQ(kinds, (std::multiset<uint32_t>{1, 1, 1, 8, 8, 8, 8})) << "the kinds of the wall's cells";
 
-    // Its patterns: four, joined in a chain: two ends with one neighbour, two with two.
+    // Its patterns: seven, joined in a chain: two ends with one neighbour, five with two.
     const size_t patterns = text.find("<m_AllPatterns>");
     ASSERT_NE(patterns, std::string::npos);
     const std::string all = text.substr(patterns, text.find("<m_LineTool", patterns) - patterns);
     int32_t walls = 0;
     for (const std::string& row : Values(all, "m_row"))
         walls += std::stoi(row) >= 0 ? 1 : 0; // templates lie at row -4
-    EXPECT_EQ(walls, 4) << "a pattern per cell of the wall";
+    EXPECT_EQ(walls, 7) << "a pattern per cell of the wall";
     std::map<int32_t, int32_t> linkCount;
     const std::regex neighbours("<m_Neighbours><fixedsize>4</><i0000>(-?[0-9]+)</><i0001>(-?[0-9]+)</>"
                                 "<i0002>(-?[0-9]+)</><i0003>(-?[0-9]+)</>");
@@ -129,7 +130,7 @@ TEST(CastleWallEndToEnd, APlayerLaysAWallWithADiagonalStepAndItStandsJoined)
         ++linkCount[n];
     }
     EXPECT_EQ(linkCount[1], 2) << "the two ends of the wall";
-    EXPECT_EQ(linkCount[2], 2) << "the slopes joined on both sides";
+    EXPECT_EQ(linkCount[2], 5) << "every cell between them joined on both sides";
 
     const Picture before = ReadBmp(dir / "before.bmp");
     const Picture standing = ReadBmp(dir / "standing.bmp");
