@@ -4,7 +4,10 @@
 // of another player and the lot's edge change nothing.
 #include "objects/CommandTestWorld.h"
 
+#include "core/TextArchive.h"
+#include "support/ArchiveText.h"
 #include "support/GameFolder.h"
+#include "support/LogCapture.h"
 #include "world/CastleTemplates.h"
 
 #include "objects/Handle.h"
@@ -311,4 +314,38 @@ TEST(WallLineTool, ARemovalClickOnAPlannedCellTakesItOutOfThePlanButNotABuiltOne
     EXPECT_EQ(w.Planned(), (std::set<std::pair<int32_t, int32_t>>{{0, 0}, {0, 1}, {1, 0}, {2, 0}}))
         << "the line through the cell left the plan, the other line and the built wall stay";
     EXPECT_EQ(w.hm().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost), 6 * kPieceGold);
+}
+
+TEST(WallLineTool, AGameSavedWithAWallHalfBuiltAndALineHalfDrawnGoesOnAsIfNeverSaved)
+{
+    const auto save = [](CHandleManager& hm) {
+        return SaveArchiveText([&](CTextArchive& a) { a.Member("m_HandleManager", hm, 0); });
+    };
+    WallWorld played;
+    played.Click(0, 0);
+    played.Click(0, 2);
+    played.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    for (int32_t t = 0; t < 20; ++t)
+        played.hm().DoGameTick(100);
+    played.Click(0, 2);
+    played.Click(2, 3); // a line from the wall, still open
+    const std::string text = save(played.hm());
+
+    WallWorld loaded;
+    LogCapture log;
+    ASSERT_TRUE(LoadArchiveText(text, [&](CTextArchive& a) { a.Member("m_HandleManager", loaded.hm(), 0); }))
+        << log.All();
+    EXPECT_EQ(save(loaded.hm()), text);
+    for (WallWorld* w : {&played, &loaded}) {
+        w->Click(2, 3); // ends the line
+        w->Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    }
+    EXPECT_EQ(loaded.Planned(), played.Planned());
+    EXPECT_EQ(loaded.Sites(), played.Sites());
+    EXPECT_EQ(played.Planned(), (std::set<std::pair<int32_t, int32_t>>{{0, 0}, {0, 1}, {0, 2}, {1, 2}, {1, 3}, {2, 3}}));
+    const CPatternEngine& engine = loaded.hm().Castle().PatternEngine();
+    const CPattern* corner = engine.FindPattern(loaded.planner().GetMatrixCell(0, 2));
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(corner->GetNeighbourPID(PATTERN_DOWN), loaded.planner().GetMatrixCell(1, 2)) << "the loaded wall links on";
+    EXPECT_EQ(save(loaded.hm()), save(played.hm()));
 }
