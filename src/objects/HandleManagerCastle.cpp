@@ -97,6 +97,7 @@ bool CHandleManagerCastle::SetupLot(int32_t slot)
     CCastleLots& lots = m_Lots;
     if (rows < 1 || columns < 1 || !lots.SetupLot(slot, slot, all.left, all.bottom + 1, rows, columns))
         return false;
+    lots.GetLot(slot)->planner->SetEngine(&m_PatternEngine);
     AddNationTemplates(*lots.GetLot(slot)->planner, m_PatternEngine, game->GetPlayer(slot)->GetNationID());
     // Only the cells of the areas belong to the lot, not every cell of their bounding box.
     CastleLot& lot = *lots.GetLot(slot);
@@ -109,6 +110,13 @@ bool CHandleManagerCastle::SetupLot(int32_t slot)
             for (int32_t x = std::max(r.left, 0); x <= std::min(r.right, lot.mask.GetXSize() - 1); ++x)
                 lot.mask.SetBit(x, y, true);
     }
+    // Cells of the bounding box outside the areas are neither free nor pieces: no line passes.
+    for (int32_t row = 0; row < rows; ++row)
+        for (int32_t column = 0; column < columns; ++column) {
+            const int32_t x = all.left + CASTLE_CELL_SIDE * column, z = all.bottom - CASTLE_CELL_SIDE * row;
+            if (!lots.LotContains(slot, x, z))
+                lot.planner->SetCellValue(row, column, PATTERN_LOT_OUTSIDE);
+        }
     for (int32_t z = all.top; z <= all.bottom; ++z)
         for (int32_t x = all.left; x <= all.right; ++x)
             lot.planner->MarkMapCell(x, z, m_Manager.GetBuildingGridCell(x, z));
@@ -200,7 +208,7 @@ bool CHandleManagerCastle::TrackTool(int32_t slot, int32_t& x, int32_t& z, int32
     if (type == WALL_TOOL_LINE)
         return MayPlanWallCell(m_Manager, slot, cell);
     if (type == WALL_TOOL_GATE)
-        return planner.IsPlanned(cell.row, cell.column) && !planner.IsBuilt(cell.row, cell.column);
+        return planner.GetClickListCount() == 0 && MayPlanWallCell(m_Manager, slot, cell);
     return false;
 }
 

@@ -82,6 +82,8 @@ void CHandleManager::SerializeLineTool(CTextArchive& a, bool handleSet)
         lot.originZ = offsets[i].y;
         lot.mask = masks[i];
         lot.planner = std::move(planners[i]);
+        if (lot.planner)
+            lot.planner->SetEngine(&m_Castle->PatternEngine());
         m_Castle->Lots().PlannedRemoveLists()[i].assign(removes[i].begin(), removes[i].end());
     }
     // A game saved after its lots were set up does not set them up again.

@@ -24,6 +24,7 @@ const char* const kTowerTypeNames[2] = {"Klein", "Gross"};
 constexpr float kHalfPi = 1.57079632679f;
 const int32_t kTurns[CASTLE_ORIENTATIONS] = {0, 1, 2, 3, -1, -2, -3};
 const float kAngles[CASTLE_ORIENTATIONS] = {0.0f, -kHalfPi, -2 * kHalfPi, -3 * kHalfPi, kHalfPi, 2 * kHalfPi, 3 * kHalfPi};
+} // namespace
 
 int32_t OrientationIndex(uint32_t code)
 {
@@ -32,7 +33,6 @@ int32_t OrientationIndex(uint32_t code)
             return i;
     return -1;
 }
-} // namespace
 
 int32_t PieceKindIndex(uint32_t kind)
 {
@@ -109,4 +109,27 @@ int32_t SideTowards(int32_t row1, int32_t column1, int32_t row2, int32_t column2
     if (row2 > row1)
         return 3;
     return 0;
+}
+
+void GetSideCodes(uint32_t kind, uint32_t orientation, int32_t codes[CASTLE_SIDES])
+{
+    const int32_t index = PieceKindIndex(kind);
+    for (int32_t side = 0; side < CASTLE_SIDES; ++side)
+        codes[side] = SideConnection(index, orientation, side);
+}
+
+bool FindPieceKind(const int32_t codes[CASTLE_SIDES], int32_t& kindIndex, int32_t& orientationIndex)
+{
+    for (int32_t k = 0; k < CASTLE_PIECE_KINDS; ++k)
+        for (int32_t o = 0; o < CASTLE_ORIENTATIONS; ++o) {
+            bool same = true;
+            for (int32_t side = 0; side < CASTLE_SIDES && same; ++side)
+                same = SideConnection(k, OrientationCode(o), side) == codes[side];
+            if (same) {
+                kindIndex = k;
+                orientationIndex = o;
+                return true;
+            }
+        }
+    return false;
 }

@@ -20,6 +20,8 @@ const char* CastleSideName(int32_t side);
 const char* TowerTypeName(int32_t type);
 
 uint32_t OrientationCode(int32_t index);
+// The index of a code, -1 for any other value.
+int32_t OrientationIndex(uint32_t code);
 // Quarter turns of a code; any other code counts as 0.
 int32_t OrientationTurns(uint32_t code);
 // The code of the first orientation with these turns; outside -3..3 the code of index 0.
@@ -33,3 +35,9 @@ int32_t SideConnection(int32_t kindIndex, uint32_t orientation, int32_t side);
 inline constexpr int32_t OppositeSide(int32_t side) { return (side + 2) % CASTLE_SIDES; }
 // The side of cell 1 that faces cell 2: 2 right, 0 left, else 1 up or 3 down; 0 for one cell.
 int32_t SideTowards(int32_t row1, int32_t column1, int32_t row2, int32_t column2);
+
+// The four side codes (left, up, right, down) of a kind value in an orientation code; 0 on
+// every side for a value that is not one of the nine kinds.
+void GetSideCodes(uint32_t kind, uint32_t orientation, int32_t codes[CASTLE_SIDES]);
+// The first kind index and, within it, the first orientation index whose sides show the codes.
+bool FindPieceKind(const int32_t codes[CASTLE_SIDES], int32_t& kindIndex, int32_t& orientationIndex);

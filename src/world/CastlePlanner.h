@@ -4,9 +4,16 @@
 // the wall line tool that is saved with the game. Castle row 0 lies at the highest z of the lot
 // and rows grow towards smaller z.
 //
-// The lot's cells live in m_Matrix: a cell's "val" holds the planned-wall bit and its "grid"
-// the blocked marks of its nine map cells. The lot's rectangle of map cells is m_BuildingArea
-// (right and bottom exclusive), so a loaded planner knows where its lot lies.
+// The lot's committed walls live in m_Matrix, the line being drawn in m_TmpMatrix (and, from
+// its first invalid cell on, in m_LineErrMatrix); a cell's "grid" holds the blocked marks of its
+// nine map cells, which a wall piece must leave passable. The lot's rectangle of map cells is
+// m_BuildingArea (right and bottom exclusive), so a loaded planner knows where its lot lies.
+//
+// The wall line tool: clicks of the player's lines are kept in click lists, every list is
+// traced anew on each change (straight runs, a four-connected line between corners that lie
+// off a row or column), and each cell of the trace gets the first piece kind and orientation
+// whose sides join its neighbours; a staircase of corners becomes a diagonal wall of slope
+// pieces. CommitLine turns the traced pieces into registered patterns of m_Matrix.
 #include "core/RecordForms.h"
 #include "world/PatternMatrix.h"
 #include "world/PatternRecords.h"
@@ -28,9 +35,24 @@ class CCastlePlanner {
 public:
     using ClickList = std::list<IntXY>;
 
+    // Line results of the wall line tool.
+    static constexpr int32_t LINE_TOO_SHORT = 0;
+    static constexpr int32_t LINE_OPEN = 1;
+    static constexpr int32_t LINE_FINISHED = 5;
+    static constexpr int32_t LINE_INVALID = 6;
+    // The world units of a castle cell's side.
+    static constexpr float CELL_WORLD = 384.0f;
+
     // An empty planner of a nation (a savegame fills it).
     explicit CCastlePlanner(int32_t nation = 0);
-    CCastlePlanner(int32_t originX, int32_t originZ, int32_t rows, int32_t columns);
+    // A lot of free cells whose north-west map cell corner is (originX, originZ); tile is a map
+    // cell's side in world units.
+    CCastlePlanner(int32_t originX, int32_t originZ, int32_t rows, int32_t columns, float tile = 128.0f);
+
+    // The pattern engine the planner's patterns live in (the game's); null leaves every
+    // operation that needs a pattern without effect.
+    void SetEngine(CPatternEngine* engine) { m_Engine = engine; }
+    CPatternEngine* GetEngine() const { return m_Engine; }
 
     int32_t GetRows() const { return m_Matrix.GetRows(); }
     int32_t GetColumns() const { return m_Matrix.GetColumns(); }
@@ -40,19 +62,90 @@ public:
     // Blocked marks of map cells inside the lot (fine row oz - z - 1, fine column x - ox).
     void MarkMapCell(int32_t x, int32_t z, bool blocked);
     bool IsMapCellMarked(int32_t x, int32_t z) const;
-    // A planned wall occupies its whole castle cell.
+    // A planned wall occupies its whole castle cell: a piece of the line being drawn or a
+    // committed one. Setting plans a straight wall piece in the line's matrix.
     void SetPlanned(int32_t row, int32_t column, bool planned);
     bool IsPlanned(int32_t row, int32_t column) const;
-    // A planned wall whose pieces have been laid out as building sites.
-    void SetBuilt(int32_t row, int32_t column, bool built);
+    // A committed wall: its pattern stands in m_Matrix.
     bool IsBuilt(int32_t row, int32_t column) const;
-    // The planned wall's cell holds a gate in place of its middle pieces.
-    void SetGate(int32_t row, int32_t column, bool gate);
+    // The cell's planned piece is a gate.
     bool IsGate(int32_t row, int32_t column) const;
     bool IsMapCellUsed(int32_t x, int32_t z) const;
-    // Drops every planned wall; returns how many there were.
+    // Drops every planned wall not committed yet; returns how many there were.
     int32_t ClearPlanned();
     int32_t CountPlanned() const;
+
+    // The four matrices.
+    const CPatternMatrix& GetMatrix() const { return m_Matrix; }
+    const CPatternMatrix& GetTmpMatrix() const { return m_TmpMatrix; }
+    const CPatternMatrix& GetLineErrMatrix() const { return m_LineErrMatrix; }
+    const CPatternMatrix& GetBackupMatrix() const { return m_BackupMatrix; }
+    void ResizeMatrices(int32_t rows, int32_t columns, uint32_t value);
+    // The value in m_Matrix, m_TmpMatrix and m_LineErrMatrix.
+    void SetCellValue(int32_t row, int32_t column, uint32_t value);
+    // PID of a piece cell of m_Matrix (m_BackupMatrix), else 0.
+    int32_t GetMatrixCell(int32_t row, int32_t column) const;
+    int32_t GetBackupCell(int32_t row, int32_t column) const;
+    void ClearMatrixCell(int32_t row, int32_t column);
+    void ClearBackupCell(int32_t row, int32_t column);
+    void Backup();
+    void Restore();
+    // Free in m_Matrix, m_TmpMatrix and m_LineErrMatrix.
+    bool IsCellFree(int32_t row, int32_t column) const;
+    // Sub-cells counted in map cells of the lot from its north-west corner.
+    void SetSubCellAt(int32_t subRow, int32_t subColumn, bool used);
+    bool GetSubCellAt(int32_t subRow, int32_t subColumn) const;
+    const FloatXY& GetStartPos() const { return m_StartPos; }
+    float GetHeight0() const { return m_Height0; }
+    void SetHeight0(float height) { m_Height0 = height; }
+
+    // A new pattern of the cell's piece from its template, turned and moved onto the cell: its
+    // PID, 0 when the cell holds no piece or no template fits.
+    int32_t CreatePatternForCell(const CPatternMatrix& matrix, int32_t row, int32_t column, bool temporary);
+    // Enters an existing pattern into m_Matrix at the cell under its position; false outside.
+    bool PlacePattern(int32_t pid, bool link);
+    void LinkNeighbours(const CPatternMatrix& matrix, int32_t row, int32_t column);
+    void LinkAllNeighbours(const CPatternMatrix& matrix);
+    // Both piece cells, and each one's side towards the other connects.
+    static bool AreConnected(const CPatternMatrix& matrix, int32_t row1, int32_t column1, int32_t row2, int32_t column2);
+    // Whether the kind's template, turned, leaves every marked map cell of the cell passable.
+    bool FitsSubCells(int32_t row, int32_t column, uint32_t kind, uint32_t orientation);
+    // Whether one of the eight cells around holds a pattern with a tower.
+    bool HasTowerAround(int32_t row, int32_t column) const;
+    void GetCentreCell(int32_t& row, int32_t& column) const;
+    // Previews of the line: one pattern per piece of m_TmpMatrix (m_LineErrMatrix).
+    void CreatePreviewPatterns(std::vector<int32_t>& pids, bool temporary);
+    void CreateErrorPatterns(std::vector<int32_t>& pids, bool temporary);
+    // Turns the traced pieces into registered patterns of m_Matrix; the patterns they replace
+    // are left to the caller. False when a replaced pattern's tower cannot be read.
+    bool CommitLine(std::vector<int32_t>* newPids, std::vector<int32_t>* replacedPids);
+
+    // The wall line tool's clicks.
+    ClickList& GetCurrentClickListOrNew();
+    int32_t GetClickCount() const;
+    void AddClick(int32_t row, int32_t column);
+    void MoveLastClick(int32_t row, int32_t column);
+    void RemoveLastClick();
+    void ClearCurrentClicks();
+    void ClearClickLists();
+    void AddClickIfInside(int32_t row, int32_t column);
+    void TrackClick(int32_t row, int32_t column);
+    bool IsLastClickRepeated() const;
+    // Drops the click lists whose line passes the cell and traces the rest anew; whether any went.
+    bool DropClickListsThrough(int32_t row, int32_t column);
+    // Traces every click list anew into m_TmpMatrix and m_LineErrMatrix: the first result
+    // other than LINE_FINISHED, else LINE_FINISHED. With commit, a finished line closes its list
+    // and an invalid one loses its last click.
+    int32_t EvaluateAllClickLists(bool commit, IntXY* lastCell = nullptr);
+    int32_t EvaluateClickList(bool commit, IntXY* lastCell);
+    int32_t TraceClickList(IntXY* lastCell);
+    int32_t BuildLine(IntXY* lastCell, bool finish);
+    int32_t GetLineState() const { return m_LineState; }
+    const std::list<PlannerClick>& GetPositionList() const { return m_PositionList; }
+    size_t GetClickListCount() const { return m_ClickLists.size(); }
+    // The kind index of the first piece of the next line (5: a gate).
+    void SetFirstPattern(int32_t kindIndex) { m_FirstPattern = kindIndex; }
+    int32_t GetFirstPattern() const { return m_FirstPattern; }
 
     // The current click list: null, or one of m_ClickLists.
     ClickList* GetCurrentClickList() const { return m_CurrentClickList; }
@@ -99,12 +192,34 @@ private:
     RectRecord m_BuildingArea;
     int32_t m_upgrade = 0;
 
-    void SetCellBits(int32_t row, int32_t column, uint32_t bits, bool on);
-    bool HasCellBits(int32_t row, int32_t column, uint32_t bits) const;
     PatternMatrixCell* FineCell(int32_t x, int32_t z, int32_t& bit) const;
+    void CreatePatterns(CPatternMatrix& matrix, std::vector<int32_t>& pids, bool temporary);
+
+    // The line tool's piece choice (CastleLineTool.cpp).
+    struct Piece {
+        int32_t kind = -1; // index, -1 none
+        int32_t orientation = 0; // index
+    };
+    // The piece a cell of the line shows now: the error matrix once the line is invalid and it
+    // holds one there, else the temporary matrix.
+    bool LinePieceAt(int32_t row, int32_t column, uint32_t& value) const;
+    Piece ChooseFirstPiece(const IntXY& cell, const IntXY& next);
+    Piece ChooseLastPiece(const IntXY& previous, const IntXY& cell) const;
+    Piece ChooseMiddlePiece(const IntXY& previous, const IntXY& cell, const IntXY& next, int32_t type) const;
+    Piece AdaptExistingPiece(const IntXY& cell, const IntXY& partner);
+    void SetPiece(const IntXY& cell, const Piece& piece);
+    void ChangePiece(const IntXY& cell, const Piece& piece);
+    CPatternMatrix& LineTarget() { return m_LineState == LINE_INVALID ? m_LineErrMatrix : m_TmpMatrix; }
+
+    CPatternEngine* m_Engine = nullptr;
 
     ClickList* m_CurrentClickList = nullptr;
 };
+
+// The cells of a line from one castle cell (row, column) to another, both included: a row or a
+// column straight, else four-connected (a step along the longer axis, then one along the other
+// when due; with equal distances the rows step first).
+std::vector<IntXY> TraceCastleLine(const IntXY& from, const IntXY& to);
 
 // "m_LineTool" entries. In a checksum dump only "m_Nation", "m_BackupMatrix" and
 // "m_BuildingArea"; otherwise "m_Nation" first (a load makes the planner) and the rest. A null

@@ -12,6 +12,8 @@
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "world/CastleLots.h"
+#include "world/CastlePieceKinds.h"
+#include "world/PatternEngine.h"
 #include "world/CastlePlanner.h"
 
 #include <algorithm>
@@ -31,42 +33,69 @@ constexpr uint32_t kWallCostValueIds[] = {34, 11, 10, 12, 36};
 // Hit point fraction per percent.
 constexpr int32_t kWallHealthPercent = VALUE_FRACTION_FULL / 100;
 
-int32_t StepTowards(int32_t from, int32_t to) { return from < to ? 1 : (from > to ? -1 : 0); }
+// A map cell of the castle cell towards a side (left, up, right, down); up is +z.
+constexpr int32_t kSideDx[CASTLE_SIDES] = {-1, 0, 1, 0};
+constexpr int32_t kSideDz[CASTLE_SIDES] = {0, 1, 0, -1};
+
+bool IsGateKind(uint32_t kind) { return kind == PieceKind(5) || kind == PieceKind(8); }
+
+// The piece value a cell shows in the plan: the line being drawn over the committed wall.
+bool PlannedValue(const CCastlePlanner& planner, int32_t row, int32_t column, uint32_t& value)
+{
+    const CPatternMatrix& tmp = planner.GetTmpMatrix();
+    if (tmp.IsPieceCell(row, column) && (tmp.GetValue(row, column) & PATTERN_CELL_PLACED)) {
+        value = tmp.GetValue(row, column);
+        return true;
+    }
+    if (!planner.GetMatrix().IsPieceCell(row, column))
+        return false;
+    value = planner.GetMatrix().GetValue(row, column);
+    return true;
+}
 } // namespace
 
 std::vector<CastleCell> WallLineCells(CastleCell from, CastleCell to)
 {
-    std::vector<CastleCell> cells{from};
-    CastleCell at = from;
-    while (at.column != to.column) {
-        at.column += StepTowards(at.column, to.column);
-        cells.push_back(at);
-    }
-    while (at.row != to.row) {
-        at.row += StepTowards(at.row, to.row);
-        cells.push_back(at);
-    }
+    std::vector<CastleCell> cells;
+    for (const IntXY& c : TraceCastleLine({from.row, from.column}, {to.row, to.column}))
+        cells.push_back({c.x, c.y});
     return cells;
+}
+
+std::vector<WallPiece> WallPiecesOfValue(const CCastlePlanner& planner, int32_t row, int32_t column, uint32_t value)
+{
+    const int32_t mx = planner.GetBuildingArea().left + CASTLE_CELL_SIDE * column + 1;
+    const int32_t mz = planner.GetBuildingArea().bottom - CASTLE_CELL_SIDE * row - 2;
+    int32_t codes[CASTLE_SIDES];
+    GetSideCodes(value & PATTERN_KIND_BITS, value & PATTERN_ORIENTATION_BITS, codes);
+    const bool alongX = codes[0] != CONNECT_NONE || codes[2] != CONNECT_NONE;
+    const bool alongZ = codes[1] != CONNECT_NONE || codes[3] != CONNECT_NONE;
+    if (IsGateKind(value & PATTERN_KIND_BITS))
+        return {{mx, mz, alongZ && !alongX}};
+    std::vector<WallPiece> pieces;
+    bool diagonal = false;
+    int32_t cornerDx = 0, cornerDz = 0;
+    for (int32_t side = 0; side < CASTLE_SIDES; ++side) {
+        if (codes[side] == CONNECT_NONE)
+            continue;
+        diagonal = diagonal || codes[side] == CONNECT_DIAGONAL;
+        cornerDx += kSideDx[side];
+        cornerDz += kSideDz[side];
+        pieces.push_back({mx + kSideDx[side], mz + kSideDz[side], side == 1 || side == 3});
+    }
+    // A slope cuts across the corner between its two sides; every other piece meets in the middle.
+    if (diagonal)
+        pieces.push_back({mx + cornerDx, mz + cornerDz, false});
+    else
+        pieces.insert(pieces.begin(), {mx, mz, alongZ && !alongX});
+    return pieces;
 }
 
 std::vector<WallPiece> WallPiecesOfCell(const CCastlePlanner& planner, int32_t row, int32_t column)
 {
-    const bool east = planner.IsPlanned(row, column + 1), west = planner.IsPlanned(row, column - 1);
-    // Row 0 lies at the highest z: the row before is the northern neighbour.
-    const bool north = planner.IsPlanned(row - 1, column), south = planner.IsPlanned(row + 1, column);
-    const bool alongX = east || west, alongZ = north || south;
-    const int32_t mx = planner.GetBuildingArea().left + CASTLE_CELL_SIDE * column + 1;
-    const int32_t mz = planner.GetBuildingArea().bottom - CASTLE_CELL_SIDE * row - 2;
-    std::vector<WallPiece> pieces{{mx, mz, alongZ && !alongX}};
-    if (east || !alongZ)
-        pieces.push_back({mx + 1, mz, false});
-    if (west || !alongZ)
-        pieces.push_back({mx - 1, mz, false});
-    if (north || (alongZ && !alongX))
-        pieces.push_back({mx, mz + 1, true});
-    if (south || (alongZ && !alongX))
-        pieces.push_back({mx, mz - 1, true});
-    return pieces;
+    uint32_t value = 0;
+    return PlannedValue(planner, row, column, value) ? WallPiecesOfValue(planner, row, column, value)
+                                                     : std::vector<WallPiece>{};
 }
 
 bool MayPlanWallCell(const CHandleManager& manager, int32_t slot, const CastleCell& cell)
@@ -79,11 +108,7 @@ bool MayPlanWallCell(const CHandleManager& manager, int32_t slot, const CastleCe
         return true;
     const int32_t left = planner.GetBuildingArea().left + CASTLE_CELL_SIDE * cell.column;
     const int32_t top = planner.GetBuildingArea().bottom - CASTLE_CELL_SIDE * (cell.row + 1);
-    for (int32_t z = top; z < top + CASTLE_CELL_SIDE; ++z)
-        for (int32_t x = left; x < left + CASTLE_CELL_SIDE; ++x)
-            if (!manager.Castle().Lots().LotContains(slot, x, z) || manager.GetBuildingGridCell(x, z))
-                return false;
-    return true;
+    return planner.IsCellFree(cell.row, cell.column) && manager.Castle().Lots().LotContains(slot, left, top);
 }
 
 void CWallLineTools::LineToolStep(int32_t slot, int32_t cellX, int32_t cellZ, int32_t button, const Vector3&)
@@ -95,41 +120,42 @@ void CWallLineTools::LineToolStep(int32_t slot, int32_t cellX, int32_t cellZ, in
     CCastlePlanner& planner = *lot->planner;
     CastleCell cell;
     planner.MapCellToCastleCell(cellX, cellZ, cell.row, cell.column);
-    if (!planner.IsValidCell(cell.row, cell.column))
-        return;
-    if (button == WALL_TOOL_GATE) {
-        // A gate needs a straight wall through its cell, still to be built.
-        const bool planned = planner.IsPlanned(cell.row, cell.column) && !planner.IsBuilt(cell.row, cell.column);
-        const bool ew = planner.IsPlanned(cell.row, cell.column - 1) && planner.IsPlanned(cell.row, cell.column + 1);
-        const bool ns = planner.IsPlanned(cell.row - 1, cell.column) && planner.IsPlanned(cell.row + 1, cell.column);
-        if (planned && ew != ns)
-            planner.SetGate(cell.row, cell.column, !planner.IsGate(cell.row, cell.column));
-        UpdateCastleCosts(lots.GetLot(slot)->owner, true);
-        return;
-    }
-    if (button != WALL_TOOL_LINE)
+    if (!planner.IsValidCell(cell.row, cell.column) || (button != WALL_TOOL_LINE && button != WALL_TOOL_GATE))
         return;
     IntXY& last = lots.LineToolLastClicks()[slot];
-    if (last.x < 0) {
-        if (MayPlanWallCell(m_Manager, slot, cell))
-            last = {cell.row, cell.column};
-        return;
-    }
-    const CastleCell from{last.x, last.y};
-    if (from == cell) {
-        // The second click on the same cell ends the line there.
-        last = {-1, -1};
-        return;
-    }
-    // Cells the wall cannot take break the line; the rest of it is planned.
-    int32_t planned = 0;
-    for (const CastleCell& c : WallLineCells(from, cell))
-        if (MayPlanWallCell(m_Manager, slot, c)) {
-            planner.SetPlanned(c.row, c.column, true);
-            ++planned;
+    if (planner.GetClickCount() == 0) {
+        // A line starts on a free cell of the lot or on a wall. The gate tool starts a drawing
+        // whose lines begin with a gate where they begin on free ground.
+        if (!MayPlanWallCell(m_Manager, slot, cell))
+            return;
+        if (button == WALL_TOOL_GATE) {
+            if (planner.GetClickListCount() != 0)
+                return;
+            planner.SetFirstPattern(WALL_FIRST_GATE);
         }
-    last = {cell.row, cell.column};
-    Logger().Info("Mauerlinie Bauplatz %d: %d Burgfelder geplant\n", slot, planned);
+        planner.AddClick(cell.row, cell.column);
+        last = {cell.row, cell.column};
+        Logger().Info("Mauerlinie Bauplatz %d: Anfang auf Burgfeld %d/%d\n", slot, cell.row, cell.column);
+        return;
+    }
+    if (button == WALL_TOOL_GATE)
+        return;
+    if (last == IntXY{cell.row, cell.column}) {
+        // The same cell again ends the line there: its last click given three times.
+        planner.AddClick(cell.row, cell.column);
+        planner.AddClick(cell.row, cell.column);
+    } else {
+        planner.AddClick(cell.row, cell.column);
+    }
+    const int32_t result = planner.EvaluateAllClickLists(true);
+    if (result == CCastlePlanner::LINE_INVALID)
+        planner.EvaluateAllClickLists(false); // the line as it was before the refused click
+    else
+        last = {cell.row, cell.column};
+    if (result == CCastlePlanner::LINE_FINISHED)
+        last = {-1, -1};
+    Logger().Info("Mauerlinie Bauplatz %d: %d Burgfelder geplant (Linie %d bis %d/%d)\n", slot, planner.CountPlanned(),
+                  result, cell.row, cell.column);
     UpdateCastleCosts(lot->owner, true);
 }
 
@@ -142,6 +168,11 @@ bool CWallLineTools::CancelLine(int32_t slot, int32_t, int32_t)
             m_Manager.GetEconomy().Feedback().SendToolbarMessage({kWallLeavePlacement, 0});
         return false;
     }
+    // The open line is taken back; finished lines of the drawing stay.
+    CCastlePlanner& planner = *lots.GetLot(slot)->planner;
+    if (planner.GetClickCount() > 0)
+        planner.ClearCurrentClicks();
+    planner.EvaluateAllClickLists(false);
     lots.LineToolLastClicks()[slot] = {-1, -1};
     return true;
 }
@@ -159,6 +190,45 @@ bool CWallLineTools::BuildingStandsAt(int32_t player, int32_t x, int32_t z) cons
     return false;
 }
 
+CHandle* CWallLineTools::WallPieceAt(int32_t player, int32_t x, int32_t z) const
+{
+    for (int32_t slot = 0; slot < m_Manager.Registry().GetCapacity(player); ++slot) {
+        CHandle* h = m_Manager.Registry().InSlot(player, slot);
+        if (h && (h->GetTypeGUID() == WALL_PIECE_GUID || h->GetTypeGUID() == WALL_GATE_GUID) &&
+            FixedToInt(h->GetPosX()) == x && FixedToInt(h->GetPosZ()) == z)
+            return h;
+    }
+    return nullptr;
+}
+
+int32_t CWallLineTools::RemoveReplacedPieces(int32_t player, const CCastlePlanner& planner)
+{
+    const CPatternMatrix& tmp = planner.GetTmpMatrix();
+    const CPatternMatrix& committed = planner.GetMatrix();
+    int32_t removed = 0;
+    for (int32_t row = 0; row < tmp.GetRows(); ++row)
+        for (int32_t column = 0; column < tmp.GetColumns(); ++column) {
+            if (!tmp.IsPieceCell(row, column) || !(tmp.GetValue(row, column) & PATTERN_CELL_PLACED) ||
+                !committed.IsPieceCell(row, column))
+                continue;
+            const std::vector<WallPiece> now = WallPiecesOfValue(planner, row, column, tmp.GetValue(row, column));
+            for (const WallPiece& old : WallPiecesOfValue(planner, row, column, committed.GetValue(row, column))) {
+                const bool kept = std::any_of(now.begin(), now.end(), [&](const WallPiece& p) {
+                    return p.x == old.x && p.z == old.z;
+                });
+                CHandle* h = kept ? nullptr : WallPieceAt(player, old.x, old.z);
+                if (!h)
+                    continue;
+                if (h->HasProperty(PROPERTY_BUILDING, true))
+                    h->SendMessage(CMessageBlock(PMSG_BUILDING_FINALLYDEATH, {}));
+                else
+                    m_Manager.KillHandle(h->GetHID());
+                ++removed;
+            }
+        }
+    return removed;
+}
+
 std::vector<WallSite> CWallLineTools::PendingSites(int32_t player) const
 {
     std::vector<WallSite> sites;
@@ -170,16 +240,13 @@ std::vector<WallSite> CWallLineTools::PendingSites(int32_t player) const
         const CCastlePlanner& planner = *lot.planner;
         for (int32_t row = 0; row < planner.GetRows(); ++row)
             for (int32_t column = 0; column < planner.GetColumns(); ++column) {
-                if (!planner.IsPlanned(row, column))
+                uint32_t value = 0;
+                if (!PlannedValue(planner, row, column, value))
                     continue;
-                std::vector<WallPiece> pieces = WallPiecesOfCell(planner, row, column);
-                // The gate stands in the middle across the whole cell; the wall beside it joins it.
-                const bool gate = planner.IsGate(row, column);
-                if (gate)
-                    pieces.resize(1);
-                for (const WallPiece& piece : pieces)
+                const GUID guid = IsGateKind(value & PATTERN_KIND_BITS) ? WALL_GATE_GUID : WALL_PIECE_GUID;
+                for (const WallPiece& piece : WallPiecesOfValue(planner, row, column, value))
                     if (!BuildingStandsAt(player, piece.x, piece.z))
-                        sites.push_back({gate ? WALL_GATE_GUID : WALL_PIECE_GUID, piece});
+                        sites.push_back({guid, piece});
             }
     }
     return sites;
@@ -233,8 +300,12 @@ void CWallLineTools::DropPlannedAt(int32_t player, int32_t x, int32_t z)
     CCastlePlanner* planner = PlannerAt(player, x, z, cell);
     if (!planner || !planner->IsPlanned(cell.row, cell.column) || planner->IsBuilt(cell.row, cell.column))
         return;
-    planner->SetPlanned(cell.row, cell.column, false);
-    planner->SetGate(cell.row, cell.column, false);
+    // A line cannot lose a cell from its middle: the lines through the cell go.
+    if (!planner->DropClickListsThrough(cell.row, cell.column))
+        return;
+    for (int32_t slot = 0; slot < CASTLE_LOT_SLOTS; ++slot)
+        if (m_Manager.Castle().Lots().GetLot(slot)->planner.get() == planner && planner->GetClickCount() == 0)
+            m_Manager.Castle().Lots().LineToolLastClicks()[slot] = {-1, -1};
     UpdateCastleCosts(player, true);
 }
 
@@ -251,12 +322,8 @@ bool CWallLineTools::RemoveMarked(int32_t player)
         const GUID guid = h->GetTypeGUID();
         CastleCell cell;
         CCastlePlanner* planner = PlannerAt(player, FixedToInt(h->GetPosX()), FixedToInt(h->GetPosZ()), cell);
-        if (planner && (guid == WALL_PIECE_GUID || guid == WALL_GATE_GUID)) {
-            // Its cell leaves the plan; building again would raise the piece anew.
-            planner->SetPlanned(cell.row, cell.column, false);
-            planner->SetBuilt(cell.row, cell.column, false);
-            planner->SetGate(cell.row, cell.column, false);
-        }
+        if (planner && (guid == WALL_PIECE_GUID || guid == WALL_GATE_GUID))
+            planner->ClearMatrixCell(cell.row, cell.column); // its wall leaves the plan, neighbours unlinked
         if (h->HasProperty(PROPERTY_BUILDING, true))
             h->SendMessage(CMessageBlock(PMSG_BUILDING_FINALLYDEATH, {}));
         else
@@ -270,30 +337,33 @@ bool CWallLineTools::BuildCastle(int32_t player)
 {
     CCastleLots& lots = m_Manager.Castle().Lots();
     const bool removed = RemoveMarked(player);
-    // The command has paid the plan: the sites cost nothing more.
-    const std::vector<WallSite> sites = PendingSites(player);
-    int32_t laid = 0;
-    for (const WallSite& site : sites) {
-        const Vector3 world((static_cast<float>(site.piece.x) + 0.5f) * static_cast<float>(m_Manager.GetTileSize(0)), 0.0f,
-                            (static_cast<float>(site.piece.z) + 0.5f) * static_cast<float>(m_Manager.GetTileSize(2)));
-        if (CreateBuildingSite(m_Manager, player, site.guid, world, site.piece.alongZ ? kWallQuarterTurn : 0.0f, false))
-            ++laid;
-    }
+    // The lines drawn become the lot's walls: patterns linked to their neighbours.
     bool started = false;
     for (int32_t slot = 0; slot < CASTLE_LOT_SLOTS; ++slot) {
         CastleLot& lot = *lots.GetLot(slot);
         if (lot.owner != player || !lot.planner)
             continue;
         CCastlePlanner& planner = *lot.planner;
-        for (int32_t row = 0; row < planner.GetRows(); ++row)
-            for (int32_t column = 0; column < planner.GetColumns(); ++column)
-                if (planner.IsPlanned(row, column) && !planner.IsBuilt(row, column)) {
-                    planner.SetBuilt(row, column, true);
-                    started = true;
-                }
+        std::vector<int32_t> added, replaced;
+        planner.EvaluateAllClickLists(false);
+        RemoveReplacedPieces(player, planner);
+        planner.CommitLine(&added, &replaced);
+        planner.LinkAllNeighbours(planner.GetMatrix());
+        for (int32_t pid : replaced)
+            if (CPatternEngine* engine = planner.GetEngine())
+                engine->DeletePattern(pid);
+        started = started || !added.empty();
         lots.LineToolLastClicks()[slot] = {-1, -1};
         if (player == m_Manager.GetLocalPlayer())
             m_Manager.SetPatternBuildMode(slot, false);
+    }
+    // The command has paid the plan: the sites cost nothing more.
+    int32_t laid = 0;
+    for (const WallSite& site : PendingSites(player)) {
+        const Vector3 world((static_cast<float>(site.piece.x) + 0.5f) * static_cast<float>(m_Manager.GetTileSize(0)), 0.0f,
+                            (static_cast<float>(site.piece.z) + 0.5f) * static_cast<float>(m_Manager.GetTileSize(2)));
+        if (CreateBuildingSite(m_Manager, player, site.guid, world, site.piece.alongZ ? kWallQuarterTurn : 0.0f, false))
+            ++laid;
     }
     UpdateCastleCosts(player, false);
     Logger().Info("Burg von Spieler %d: %d Baustellen\n", player, laid);
@@ -308,13 +378,8 @@ void CWallLineTools::DiscardPlan(int32_t slot, bool reopen)
     CastleLot* lot = lots.GetLot(slot);
     if (!lot || !lot->planner)
         return;
-    CCastlePlanner& planner = *lot->planner;
-    for (int32_t row = 0; row < planner.GetRows(); ++row)
-        for (int32_t column = 0; column < planner.GetColumns(); ++column)
-            if (!planner.IsBuilt(row, column)) {
-                planner.SetPlanned(row, column, false);
-                planner.SetGate(row, column, false);
-            }
+    lot->planner->ClearClickLists();
+    lot->planner->SetFirstPattern(0);
     lots.LineToolLastClicks()[slot] = {-1, -1};
     UpdateCastleCosts(lot->owner, false);
     if (lot->owner == m_Manager.GetLocalPlayer()) {

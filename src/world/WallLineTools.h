@@ -1,10 +1,11 @@
 #pragma once
 // The game's castle tools as far as the HUD's wall tool needs them. The wall line tool plans
-// whole castle cells of a lot along the lines the player clicks; building the plan lays wall
-// pieces on every planned cell (a piece in the middle and one towards each planned neighbour,
-// so lines join at corners and crossings) as building sites the player's workers raise, and a
-// gate on a straight cell the gate tool marked. Every step arrives as a player command, so all
-// of it depends on shared state only.
+// whole castle cells of a lot along the lines the player clicks (the planner's click lists and
+// their trace: straight runs, diagonals as slopes); building the plan commits the lines as the
+// lot's wall patterns and lays each cell's pieces as building sites the player's workers raise:
+// an arm towards every side its piece joins, met in the middle or, for a slope, across the
+// corner, so lines join at corners, crossings and diagonals. The gate tool's line starts with a
+// gate. Every step arrives as a player command, so all of it depends on shared state only.
 //
 // The plan's price is the price of the sites building it would lay now; it is kept as the
 // costs of the plan's own object type, which the build command pays in one go and the HUD's
@@ -14,8 +15,9 @@
 // planning of its castle cell; they give back up to half their price, as much as they have
 // hit points left. A removal click on a planned cell not built yet takes it out of the plan.
 //
-// TODO: pattern templates, corner variants, towers and entrances and the building placement
-// click of the pattern engine are not built: those tools change nothing.
+// TODO: the pieces stand as generic wall pieces, not yet as objects of their patterns; corner
+// variants, towers and entrances and the building placement click of the pattern engine are
+// not built: those tools change nothing.
 #include "core/RecordForms.h"
 #include "objects/HID.h"
 #include "world/CastleTools.h"
@@ -24,6 +26,7 @@
 #include <vector>
 
 class CCastlePlanner;
+class CHandle;
 class CHandleManager;
 
 inline constexpr GUID WALL_PIECE_GUID = 5204;
@@ -33,6 +36,8 @@ inline constexpr GUID CASTLE_PLAN_GUID = 6800;
 // Tool types besides the line tool (-1): the gate.
 inline constexpr int32_t WALL_TOOL_LINE = -1;
 inline constexpr int32_t WALL_TOOL_GATE = 6670;
+// The kind index of a line's first piece after a gate tool click.
+inline constexpr int32_t WALL_FIRST_GATE = 5;
 
 struct CastleCell {
     int32_t row = 0;
@@ -40,8 +45,8 @@ struct CastleCell {
     bool operator==(const CastleCell&) const = default;
 };
 
-// The castle cells of a wall line from one cell to another, both included: along the row
-// first, then along the column (a corner at (from.row, to.column)).
+// The castle cells of a wall line from one cell to another, both included, as the line tool
+// traces them.
 std::vector<CastleCell> WallLineCells(CastleCell from, CastleCell to);
 
 // A map cell of a planned wall and the way it runs.
@@ -51,8 +56,10 @@ struct WallPiece {
     bool alongZ = false;
     bool operator==(const WallPiece&) const = default;
 };
-// The pieces of a planned castle cell, from its planned neighbours: the middle, and an arm to
-// each neighbour; a cell without neighbours on one axis runs straight along the other.
+// The pieces of a castle cell's piece value: an arm towards each side it joins, and the middle,
+// or for a slope the map cell across the corner between its two sides; a gate its middle.
+std::vector<WallPiece> WallPiecesOfValue(const CCastlePlanner& planner, int32_t row, int32_t column, uint32_t value);
+// The same for the piece the cell shows in the plan (the line being drawn, else the wall).
 std::vector<WallPiece> WallPiecesOfCell(const CCastlePlanner& planner, int32_t row, int32_t column);
 
 // Whether the line tool may plan the castle cell of the slot's lot: inside the lot, and no
@@ -94,6 +101,11 @@ private:
     CCastlePlanner* PlannerAt(int32_t player, int32_t x, int32_t z, CastleCell& cell) const;
     // Removes the objects the player marked; whether any went.
     bool RemoveMarked(int32_t player);
+    // A wall piece of the player standing on the map cell, or null.
+    CHandle* WallPieceAt(int32_t player, int32_t x, int32_t z) const;
+    // Pieces of committed cells that the line being drawn changes and whose new piece lacks
+    // them (the far arm of a wall end that now turns a corner) go.
+    int32_t RemoveReplacedPieces(int32_t player, const CCastlePlanner& planner);
 
     CHandleManager& m_Manager;
 };

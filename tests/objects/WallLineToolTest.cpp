@@ -1,7 +1,14 @@
 // The wall line tool through the player's commands: clicks plan castle cells along the line,
-// building the plan lays wall pieces (and a marked gate) as paid building sites for the workers;
-// a discarded plan, a lot of another player and the lot's edge change nothing.
+// building the plan commits it as the lot's walls and lays their pieces (and a gate the gate
+// tool started the line with) as paid building sites for the workers; a discarded plan, a lot
+// of another player and the lot's edge change nothing.
 #include "objects/CommandTestWorld.h"
+
+#include "core/TextArchive.h"
+#include "support/ArchiveText.h"
+#include "support/GameFolder.h"
+#include "support/LogCapture.h"
+#include "world/CastleTemplates.h"
 
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -32,10 +39,17 @@ int32_t MidX(int32_t column) { return kLotX + 3 * column + 1; }
 int32_t MidZ(int32_t row) { return kLotZ - 3 * row - 2; }
 
 struct WallWorld : CommandWorld {
+    GameFolder game{"wall-line-tool"};
+    ScopedWorkingFolder inside{game.Scratch().Absolute()};
+
     WallWorld()
     {
-        hm().Castle().Lots().SetupLot(kBuilder, kBuilder, kLotX, kLotZ, kRows, kColumns);
-        hm().Castle().Lots().SetupLot(kNeighbour, kNeighbour, kOtherLotX, kLotZ, kRows, kColumns);
+        for (int32_t slot : {kBuilder, kNeighbour}) {
+            hm().Castle().Lots().SetupLot(slot, slot, slot == kBuilder ? kLotX : kOtherLotX, kLotZ, kRows, kColumns);
+            CCastlePlanner& planner = *hm().Castle().Lots().GetLot(slot)->planner;
+            planner.SetEngine(&hm().Castle().PatternEngine());
+            AddNationTemplates(planner, hm().Castle().PatternEngine(), 0);
+        }
         world.SetDefaults(WALL_PIECE_GUID, {{kGoldCost, kPieceGold}});
         world.SetDefaults(WALL_GATE_GUID, {{kGoldCost, 3 * kPieceGold}});
         player(kBuilder).AddResource(RESOURCE_GOLD, 1000);
@@ -81,8 +95,8 @@ TEST(WallLineTool, ClicksPlanTheCellsAlongTheLine)
     const Case cases[] = {
         {"one click starts a line and plans nothing", {{0, 0, -1, 0}}, {}},
         {"a second click plans the row between", {{0, 0, -1, 0}, {0, 3, -1, 0}}, {{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
-        {"a line turns its corner at the first click's row", {{0, 1, -1, 0}, {2, 3, -1, 0}},
-         {{0, 1}, {0, 2}, {0, 3}, {1, 3}, {2, 3}}},
+        {"a line off a row and a column runs diagonally, rows first", {{0, 1, -1, 0}, {2, 3, -1, 0}},
+         {{0, 1}, {1, 1}, {1, 2}, {2, 2}, {2, 3}}},
         {"lines go on from their last click", {{2, 0, -1, 0}, {0, 0, -1, 0}, {0, 2, -1, 0}},
          {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {0, 2}}},
         {"the same cell twice ends the line", {{1, 0, -1, 0}, {1, 2, -1, 0}, {1, 2, -1, 0}, {0, 3, -1, 0}},
@@ -132,16 +146,29 @@ TEST(WallLineTool, BuildingThePlanLaysPaidPiecesThatJoinAtCorners)
     EXPECT_EQ(w.Sites().size(), expected.size() + 4);
     EXPECT_TRUE(w.Sites().count({WALL_PIECE_GUID, x2 + 1, z0}));
     EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), 1000 - 16 * kPieceGold);
+
+    // A wall end that turns a corner loses its far arm: the straight end of (1, 2) turns east.
+    w.Click(1, 2);
+    w.Click(1, 3);
+    w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    for (int32_t t = 0; t < 600 && w.Sites().count({WALL_PIECE_GUID, x2, MidZ(1) - 1}); ++t)
+        w.hm().DoGameTick(100);
+    EXPECT_FALSE(w.Sites().count({WALL_PIECE_GUID, x2, MidZ(1) - 1})) << "the arm south of the new corner went";
+    EXPECT_TRUE(w.Sites().count({WALL_PIECE_GUID, x2 + 1, MidZ(1)})) << "its arm east";
 }
 
-TEST(WallLineTool, AGateTakesTheMiddleOfAStraightCellAndAPoorPlayersPlanStaysAPlan)
+TEST(WallLineTool, AGateStartsALineThatAWallPassesStraightAndAPoorPlayersPlanStaysAPlan)
 {
     {
         WallWorld w;
-        w.Click(1, 0);
-        w.Click(1, 2);
-        w.Click(1, 0, WALL_TOOL_GATE);  // a line end is no straight wall
+        // The gate tool's line starts with a gate; a line from the gate passes it straight.
         w.Click(1, 1, WALL_TOOL_GATE);
+        w.Click(1, 2);
+        w.Click(1, 2);
+        w.Click(1, 1);
+        w.Click(1, 2, WALL_TOOL_GATE); // no gate in the middle of a drawing
+        w.Click(1, 0);
+        EXPECT_TRUE(w.planner().IsGate(1, 1));
         w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
         const auto sites = w.Sites();
         EXPECT_TRUE(sites.count({WALL_GATE_GUID, MidX(1), MidZ(1)}));
@@ -176,9 +203,7 @@ TEST(WallLineTool, ThePlansPriceFollowsThePlanAndTheToolbarShowsIt)
     EXPECT_EQ(shown(), 1u) << "the local player sees the price";
     w.Click(0, 3);
     EXPECT_EQ(price(), 12 * kPieceGold);
-    w.Click(0, 2, WALL_TOOL_GATE);
-    EXPECT_EQ(price(), 9 * kPieceGold + 3 * kPieceGold) << "the gate takes the cell's three pieces' place";
-    EXPECT_EQ(shown(), 3u);
+    EXPECT_EQ(shown(), 2u);
 
     // Built, the plan costs nothing more until it grows; what stands is not paid again.
     w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
@@ -223,11 +248,17 @@ TEST(WallLineTool, DiscardingAndCancellingTheLine)
 TEST(WallLineTool, LinesKeepOffGroundTakenByBuildings)
 {
     WallWorld w;
-    // Ground a building stands on in castle cell (0, 1) keeps the line out of that cell.
+    // A straight wall leaves the corners of its cells free, not the middle row.
     w.hm().SetBuildingGridCell(MidX(1) + 1, MidZ(0) - 1, true, true);
     w.Click(0, 0);
     w.Click(0, 2);
-    EXPECT_EQ(w.Planned(), (std::set<std::pair<int32_t, int32_t>>{{0, 0}, {0, 2}}));
+    EXPECT_EQ(w.Planned(), (std::set<std::pair<int32_t, int32_t>>{{0, 0}, {0, 1}, {0, 2}}));
+    w.Click(0, 2); // ends that line
+    w.hm().SetBuildingGridCell(MidX(1) + 1, MidZ(2), true, true);
+    w.Click(2, 0);
+    w.Click(2, 2);
+    EXPECT_FALSE(w.planner().IsPlanned(2, 1)) << "a line over ground its wall must leave free is refused";
+    EXPECT_FALSE(w.planner().IsPlanned(2, 2));
 }
 
 TEST(WallLineTool, AMarkedPieceGoesWithItsCellWhenThePlanIsBuiltAndGivesBackHalfItsPrice)
@@ -275,9 +306,46 @@ TEST(WallLineTool, ARemovalClickOnAPlannedCellTakesItOutOfThePlanButNotABuiltOne
     const auto removeAt = [&](int32_t row, int32_t column) {
         w.Run(kBuilder, {PCMD_TOGGLE_PLANNED_REMOVAL, MidX(column) * kTestTile + 5, MidZ(row) * kTestTile + 5, -1, kBuilder});
     };
+    w.Click(0, 3);
+    w.Click(1, 0);
+    w.Click(2, 0);
     removeAt(0, 3);
     removeAt(0, 0);
-    EXPECT_EQ(w.Planned(), (std::set<std::pair<int32_t, int32_t>>{{0, 0}, {0, 1}, {0, 2}}));
-    EXPECT_EQ(w.hm().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost), 3 * kPieceGold)
-        << "the cell left; the built end's arm towards it stands already";
+    EXPECT_EQ(w.Planned(), (std::set<std::pair<int32_t, int32_t>>{{0, 0}, {0, 1}, {1, 0}, {2, 0}}))
+        << "the line through the cell left the plan, the other line and the built wall stay";
+    EXPECT_EQ(w.hm().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost), 6 * kPieceGold);
+}
+
+TEST(WallLineTool, AGameSavedWithAWallHalfBuiltAndALineHalfDrawnGoesOnAsIfNeverSaved)
+{
+    const auto save = [](CHandleManager& hm) {
+        return SaveArchiveText([&](CTextArchive& a) { a.Member("m_HandleManager", hm, 0); });
+    };
+    WallWorld played;
+    played.Click(0, 0);
+    played.Click(0, 2);
+    played.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    for (int32_t t = 0; t < 20; ++t)
+        played.hm().DoGameTick(100);
+    played.Click(0, 2);
+    played.Click(2, 3); // a line from the wall, still open
+    const std::string text = save(played.hm());
+
+    WallWorld loaded;
+    LogCapture log;
+    ASSERT_TRUE(LoadArchiveText(text, [&](CTextArchive& a) { a.Member("m_HandleManager", loaded.hm(), 0); }))
+        << log.All();
+    EXPECT_EQ(save(loaded.hm()), text);
+    for (WallWorld* w : {&played, &loaded}) {
+        w->Click(2, 3); // ends the line
+        w->Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    }
+    EXPECT_EQ(loaded.Planned(), played.Planned());
+    EXPECT_EQ(loaded.Sites(), played.Sites());
+    EXPECT_EQ(played.Planned(), (std::set<std::pair<int32_t, int32_t>>{{0, 0}, {0, 1}, {0, 2}, {1, 2}, {1, 3}, {2, 3}}));
+    const CPatternEngine& engine = loaded.hm().Castle().PatternEngine();
+    const CPattern* corner = engine.FindPattern(loaded.planner().GetMatrixCell(0, 2));
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(corner->GetNeighbourPID(PATTERN_DOWN), loaded.planner().GetMatrixCell(1, 2)) << "the loaded wall links on";
+    EXPECT_EQ(save(loaded.hm()), save(played.hm()));
 }

@@ -38,7 +38,7 @@ std::unique_ptr<CCastlePlanner> PlannerUnderWay()
     auto planner = std::make_unique<CCastlePlanner>(12, 40, 3, 4);
     CCastlePlannerProbe probe(*planner);
     probe.m_Nation = 3;
-    planner->SetPlanned(2, 1, true);
+    probe.m_Matrix.SetValue(2, 1, PATTERN_CELL_PLACED | 1 | (1u << 16));
     planner->MarkMapCell(13, 38, true);
     probe.m_ClickLists.push_back(std::make_unique<CCastlePlanner::ClickList>(CCastlePlanner::ClickList{{1, 2}}));
     probe.m_ClickLists.push_back(nullptr);

@@ -10,6 +10,7 @@
 #include "objects/MessageIds.h"
 #include "path/PathPlanner.h"
 #include "world/Area.h"
+#include "world/WallLineTools.h"
 
 #include <cstdio>
 #include <string>
@@ -140,9 +141,12 @@ void CPropertyBuilding::MarkBuildingGrid(bool mark)
     rect.top = m_FFBArea.top;
     rect.right = m_FFBArea.right;
     rect.bottom = m_FFBArea.bottom;
-    hm->SetBuildingGridRect(rect, mark, true);
+    // A castle's own wall pieces are no ground its planner must keep its walls off.
+    const GUID guid = GetHandle()->GetTypeGUID();
+    const bool planners = guid != WALL_PIECE_GUID && guid != WALL_GATE_GUID;
+    hm->SetBuildingGridRect(rect, mark, planners);
     for (const BuildingCell& cell : m_FFBDummies)
-        hm->SetBuildingGridCell(cell.m_x, cell.m_z, mark, true);
+        hm->SetBuildingGridCell(cell.m_x, cell.m_z, mark, planners);
 }
 
 int32_t CPropertyBuilding::OnGrowFFBArea(const CMessageBlock& msg)
