@@ -183,12 +183,15 @@ TEST(SavegameMembers, AMemberTakenOutOfAnObjectOrItsBehaviourFailsTheLoadNamingI
 {
     DemoDataFolder folder("savegame_members");
     const std::string text = SavedLevel();
-    const Element* engine = Find(Children(text, 0, text.size()), "m_GameEngine");
+    // Each list is kept: Find points into it.
+    const std::vector<Element> top = Children(text, 0, text.size());
+    const Element* engine = Find(top, "m_GameEngine");
     ASSERT_NE(engine, nullptr);
     const std::vector<Element> engineMembers = Children(text, engine->contentBegin, engine->end - 3);
     const Element* manager = Find(engineMembers, "m_HandleManager");
     ASSERT_NE(manager, nullptr);
-    const Element* handles = Find(Children(text, manager->contentBegin, manager->end - 3), "m_Handles");
+    const std::vector<Element> managerMembers = Children(text, manager->contentBegin, manager->end - 3);
+    const Element* handles = Find(managerMembers, "m_Handles");
     ASSERT_NE(handles, nullptr);
     const std::vector<Element> objects = Children(text, handles->contentBegin, handles->end - 3);
     ASSERT_FALSE(objects.empty());
