@@ -188,6 +188,8 @@ private:
     uint32_t m_RandomState = 0;
     bool m_Refused = false;
     int32_t m_LinesRead = 0;
+    int64_t m_TotalSlots = 0;
+    int64_t m_TotalClumps = 0;
     std::string m_CurrentFile;
     int32_t m_CurrentLine = 0;
 };

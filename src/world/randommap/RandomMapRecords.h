@@ -27,7 +27,10 @@ inline constexpr int kMaxAvoid = 16;       // AvoidOther, AvoidRoughness: a squa
 inline constexpr int kMaxRadius = 64;      // connection radius
 inline constexpr int kMaxCells = 1 << 20;  // numTiles, minSize, distances, group radius
 inline constexpr int kMaxClumps = 4096;
-inline constexpr int kMaxSlots = 65536;    // objects of one placement: number x groups (x players)
+inline constexpr int kMaxSlots = 16384;    // objects of one placement: number x groups (x players)
+// Over the whole script: every slot may take 101 attempts, every clump 101 centres.
+inline constexpr int kMaxTotalSlots = 65536;
+inline constexpr int kMaxTotalClumps = 16384;
 } // namespace RandomMapLimits
 
 struct RandomMapLight {

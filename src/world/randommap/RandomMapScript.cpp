@@ -636,6 +636,8 @@ void CRandomMapGenerator::FinishArea(RandomMapArea& area)
     // Fixed holds up to 524287: the scaled values stay far below it within the read limits.
     CheckRange("numClumps", area.m_NumClumps, 0, int64_t{4} * kMaxClumps);
     CheckRange("numTiles", area.m_NumTiles, 0, int64_t{4} * kMaxCells);
+    m_TotalClumps += area.m_NumClumps;
+    CheckRange("numClumps insgesamt", m_TotalClumps, 0, kMaxTotalClumps);
 }
 
 bool CRandomMapGenerator::ReadPlacementBlock(CDataLines& file, RandomMapPlacement& placement)
@@ -709,6 +711,8 @@ void CRandomMapGenerator::FinishPlacement(RandomMapPlacement& p)
     // Every slot may take 101 attempts: the slots of a placement are bounded as a whole.
     const int64_t slots = int64_t{p.m_Number} * p.m_NumGroups * (p.m_ForAllPlayers ? std::max(m_Players, 1) : 1);
     CheckRange("number x numGroups", slots, 0, kMaxSlots);
+    m_TotalSlots += slots;
+    CheckRange("number x numGroups insgesamt", m_TotalSlots, 0, kMaxTotalSlots);
     if (p.m_MaxDistToPlayers < p.m_MinDistToPlayers)
         Refuse("maxDistToPlayers", " kleiner als minDistToPlayers");
 }
