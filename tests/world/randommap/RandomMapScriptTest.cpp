@@ -8,6 +8,7 @@
 #include "objects/ProjectCatalog.h"
 #include "support/GameFolder.h"
 #include "support/LogCapture.h"
+#include "world/RandomMapTypes.h"
 #include "world/randommap/RandomMap.h"
 
 namespace {
@@ -286,4 +287,42 @@ TEST(RandomMapScript, IncludesAreReadBesideTheMainScriptAndACycleIsRefused)
     Script missing;
     EXPECT_FALSE(missing.map.Generator().ReadScript(std::string("maps/nichts.rnd"), 2, 1, ""));
     EXPECT_FALSE(missing.g().WasRefused());
+}
+
+TEST(RandomMapTypes, NameLinesPairWithTheValueLinesAfterThem)
+{
+    CRandomMapTypes types;
+    types.LoadText("MSCRIPT VORHER\nMNAME 15470\nMSCRIPT MAP_A\nMSCRIPT MAP_B\nLNAME 15490\nLTYPE LAND_X \n"
+                   "DNAME 15500\nDTYPE DAY_Y\nGNAME 15542\nGTYPE conquest\nNNAME 15120\nNTYPE german\nNTYPE German\n"
+                   "unrelated line\n");
+    ASSERT_EQ(types.MapOptions().size(), 3u);
+    EXPECT_EQ(types.MapOptions()[0].m_NameId, 0) << "a value before any name line";
+    EXPECT_EQ(types.MapOptions()[1].m_NameId, 15470);
+    EXPECT_EQ(types.MapOptions()[2].m_NameId, 15470) << "two values after one name";
+    EXPECT_EQ(types.GetMapValue(2), "MAP_B");
+    EXPECT_EQ(types.GetMapValue(3), "");
+    EXPECT_EQ(types.GetMapValue(-1), "");
+    EXPECT_EQ(types.GetLValue(0), "LAND_X ") << "the rest of the line, untrimmed";
+    EXPECT_EQ(types.GetGameType(0), 2);
+    EXPECT_EQ(types.GetGameType(1), 0);
+    EXPECT_EQ(types.GetGameTypeValue(0), "conquest");
+    EXPECT_EQ(types.Defines(1, 0, 0), "MAP_A,LAND_X ,DAY_Y");
+    std::vector<std::u16string> names;
+    types.GetMapTexts(names, [](int32_t id) { return id == 15470 ? std::u16string(u"Flusstal") : std::u16string(u"?"); });
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"?", u"Flusstal", u"Flusstal"}));
+    EXPECT_EQ(types.FindNation("German"), 1);
+    LogCapture log;
+    EXPECT_EQ(types.FindNation("GERMAN"), -1);
+    EXPECT_TRUE(log.Contains("no valid nationtag GERMAN"));
+}
+
+TEST(RandomMapTypes, TheDemoOptionsNameTheDemoScriptsDefines)
+{
+    GameFolder folder("RandomMapTypesDemo");
+    CRandomMapTypes types;
+    ASSERT_TRUE(types.Load());
+    EXPECT_EQ(types.Defines(0, 0, 0), "MAP_FLUSSTAL,LAND_GREEN,DAY_NOON");
+    EXPECT_EQ(types.Defines(2, 1, 1), "MAP_SEEN,LAND_ROCKY,DAY_EVENING");
+    CRandomMapTypes none;
+    EXPECT_FALSE(none.Load("data/gifcon/fehlt.ini"));
 }
