@@ -348,6 +348,8 @@ public:
     bool IsLevelChosen() const override { return !m_ChosenLevelFile.empty(); }
     std::string GetLevelPreviewName() const override;
     void PrepareGameSettings(bool keepRecords) override;
+    // The set-up chose a random map: it is generated and becomes the chosen level.
+    bool PrepareRandomMap();
     int GetLobbyPlayerCount() const override { return static_cast<int>(m_LobbyRecords.size()); }
     bool GetLobbyPlayer(int netcomId, LobbyPlayerRecord& out) const override;
     // Replaces the record of the same netcom id, or adds it.
