@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!std::isfinite(h))
             std::abort();
     for (const auto& object : map.Objects())
-        if (!terrain.IsInside(object->m_Position.x, object->m_Position.z) || object->m_Owner < 0 || object->m_Owner > 8)
+        if (!terrain.IsInside(object->Position().x, object->Position().z) || object->Owner() < 0 || object->Owner() > 8)
             std::abort();
     return 0;
 }

@@ -73,16 +73,16 @@ TEST(RandomMapReach, EveryStartReachesEveryOtherAndHasItsGoldAndWood)
             std::vector<int32_t> gold(starts.size(), 0), trees(starts.size(), 0);
             const auto& areas = map.map->Generator().PlayerAreas();
             for (const auto& object : map.map->Objects()) {
-                const Cell cell{static_cast<int32_t>(object->m_Position.x / 128.0f),
-                                static_cast<int32_t>(object->m_Position.z / 128.0f)};
-                if (object->m_Guid == kWorker && object->m_Owner < request.players && starts[object->m_Owner].x < 0)
-                    starts[object->m_Owner] = cell;
+                const Cell cell{static_cast<int32_t>(object->Position().x / 128.0f),
+                                static_cast<int32_t>(object->Position().z / 128.0f)};
+                if (object->Guid() == kWorker && object->Owner() < request.players && starts[object->Owner()].x < 0)
+                    starts[object->Owner()] = cell;
                 for (size_t p = 0; p < areas.size(); ++p) {
                     const int32_t dx = cell.x - areas[p].m_CentreX, dz = cell.z - areas[p].m_CentreY;
                     const int32_t d2 = dx * dx + dz * dz;
-                    if (object->m_Guid == kGoldVein && d2 <= 17 * 17)
+                    if (object->Guid() == kGoldVein && d2 <= 17 * 17)
                         ++gold[p];
-                    if (object->m_Guid == kTree && d2 <= 26 * 26)
+                    if (object->Guid() == kTree && d2 <= 26 * 26)
                         ++trees[p];
                 }
             }

@@ -36,8 +36,8 @@ bool CRandomMap::IsPlayerPresent(int32_t player) const
 
 void CRandomMap::AddObject(std::unique_ptr<CRandomMapObject> object)
 {
-    if (object->m_Owner >= 0 && object->m_Owner < 8)
-        m_PlayerPresent[static_cast<size_t>(object->m_Owner)] = 1;
+    if (object->Owner() >= 0 && object->Owner() < 8)
+        m_PlayerPresent[static_cast<size_t>(object->Owner())] = 1;
     m_Objects.push_back(std::move(object));
 }
 

@@ -46,12 +46,17 @@ public:
     CRandomMapGenerator& Generator() { return *m_Generator; }
     const CRandomMapGenerator& Generator() const { return *m_Generator; }
     const RandomMapFog& GetFog() const { return m_Fog; }
+    // The script's blocks fill these.
+    RandomMapLight& ObjectLight() { return m_ObjectLight; }
+    const RandomMapLight& ObjectLight() const { return m_ObjectLight; }
+    RandomMapShadowLight& ShadowLight() { return m_ShadowLight; }
+    const RandomMapShadowLight& ShadowLight() const { return m_ShadowLight; }
+    RandomMapFog& Fog() { return m_Fog; }
 
+private:
     RandomMapLight m_ObjectLight;
     RandomMapShadowLight m_ShadowLight;
     RandomMapFog m_Fog;
-
-private:
     std::vector<std::unique_ptr<CRandomMapObject>> m_Objects;
     std::unique_ptr<CRandomMapGenerator> m_Generator;
     IRandomMapProgress* m_Progress;

@@ -25,7 +25,7 @@ RandomMapResult GenerateRandomMapLevel(const RandomMapRequest& request, IModelSe
     }
     result.terrain = std::make_unique<CRandomMapTerrain>();
     result.terrain->Reset(cells, cells, RANDOM_MAP_CELL_SIZE, RANDOM_MAP_CELL_SIZE);
-    result.terrain->m_PathNormal = FloatToFixed(0.9f);
+    result.terrain->SetPathNormal(FloatToFixed(0.9f));
     result.catalog = std::make_unique<CProjectCatalog>();
     result.map = std::make_unique<CRandomMap>(result.terrain.get(), result.catalog.get(), models, progress);
     if (!result.map->Run(request.script, request.players, request.seed, request.defines, request.placeObjects)) {

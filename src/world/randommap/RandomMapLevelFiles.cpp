@@ -90,16 +90,16 @@ std::string WorldText(const CRandomMap& map, const std::string& description)
     std::string s = "// " + description + "\nLEVELFILE randommap.lvl 1.0\n\n[TERRAIN]\n{\n";
     s += "TERRAIN_DIM_X " + std::to_string(t.Width()) + "\nTERRAIN_DIM_Z " + std::to_string(t.Height()) + "\n";
     s += "TERRAIN_SIZE_X " + std::to_string(t.TileX()) + "\nTERRAIN_SIZE_Z " + std::to_string(t.TileZ()) + "\n";
-    s += "LIGHT_POSITION " + F(t.m_Light.x) + " " + F(t.m_Light.y) + " " + F(t.m_Light.z) + "\nLIGHT_COLOR ";
-    Rgb(s, t.m_Light.color);
-    s += "\nLIGHT_INTENSITY " + std::to_string(t.m_Light.intensity) + "\n";
-    const RandomMapWater& w = t.m_Water;
+    s += "LIGHT_POSITION " + F(t.Light().x) + " " + F(t.Light().y) + " " + F(t.Light().z) + "\nLIGHT_COLOR ";
+    Rgb(s, t.Light().color);
+    s += "\nLIGHT_INTENSITY " + std::to_string(t.Light().intensity) + "\n";
+    const RandomMapWater& w = t.Water();
     s += "WATER_LEVEL " + F(w.level) + "\nWATER_USETEXTURE " + std::to_string(w.useTexture) + "\n";
     s += "WATER_BASE_TEXTUREGUID " + std::to_string(w.baseTextureGuid) + "\n";
     s += "WATER_REFRACTION_TEXTUREGUID " + std::to_string(w.refractionTextureGuid) + "\n";
     s += "WATER_TEXTURETILING " + std::to_string(w.tiling) + "\nWATER_MAXDEPTH " + std::to_string(w.maxDepth) + "\n";
     s += "WATER_MINALPHA " + std::to_string(w.minAlpha) + "\nWATER_MAXALPHA " + std::to_string(w.maxAlpha) + "\n";
-    s += "PATH_NORMAL " + F(FixedToFloat(t.m_PathNormal)) + "\nBUILD_AREA_NORMAL 0.97\nCHUNK_SIZE 16\n";
+    s += "PATH_NORMAL " + F(FixedToFloat(t.PathNormal())) + "\nBUILD_AREA_NORMAL 0.97\nCHUNK_SIZE 16\n";
     s += "TEXTURE_BASE_XSIZE 256\nTEXTURE_BASE_YSIZE 256\nTEXTURE_ALPHA_XSIZE 64\nTEXTURE_ALPHA_YSIZE 64\n";
     s += "TEXTURE_TILING 4\n}\n\n[AREA]\n";
     for (const RandomMapBuildingLot& lot : g.BuildingLots()) {
@@ -121,20 +121,20 @@ std::string WorldText(const CRandomMap& map, const std::string& description)
         s += "CAMERA_NAME \"start\"\nCAMERA_FROM " + F(ax - 1600.0f) + " " + F(ay + 1800.0f) + " " + F(az - 1600.0f) +
              "\nCAMERA_AT " + F(ax) + " " + F(ay) + " " + F(az) + "\nCAMERA_ROLL 0.0\n";
     }
-    s += "}\n\n[LIGHT]\nLIGHT_POSITION " + F(map.m_ObjectLight.x) + " " + F(map.m_ObjectLight.y) + " " +
-         F(map.m_ObjectLight.z) + "\nLIGHT_COLOR ";
-    Rgb(s, map.m_ObjectLight.color);
-    s += "\nLIGHT_INTENSITY " + std::to_string(map.m_ObjectLight.intensity) + "\n}\n\n[SHADOW]\n";
-    s += "SHADOW_LIGHT_POSITION " + F(map.m_ShadowLight.x) + " " + F(map.m_ShadowLight.y) + " " + F(map.m_ShadowLight.z) +
-         "\nSHADOW_INTENSITY " + std::to_string(map.m_ShadowLight.intensity) + "\n}\n\n[FOG]\nFOG_COLOR ";
-    Rgb(s, map.m_Fog.color);
-    s += "\nFOG_START " + F(map.m_Fog.start) + "\nFOG_END " + F(map.m_Fog.end) + "\n}\n\n";
+    s += "}\n\n[LIGHT]\nLIGHT_POSITION " + F(map.ObjectLight().x) + " " + F(map.ObjectLight().y) + " " +
+         F(map.ObjectLight().z) + "\nLIGHT_COLOR ";
+    Rgb(s, map.ObjectLight().color);
+    s += "\nLIGHT_INTENSITY " + std::to_string(map.ObjectLight().intensity) + "\n}\n\n[SHADOW]\n";
+    s += "SHADOW_LIGHT_POSITION " + F(map.ShadowLight().x) + " " + F(map.ShadowLight().y) + " " + F(map.ShadowLight().z) +
+         "\nSHADOW_INTENSITY " + std::to_string(map.ShadowLight().intensity) + "\n}\n\n[FOG]\nFOG_COLOR ";
+    Rgb(s, map.GetFog().color);
+    s += "\nFOG_START " + F(map.GetFog().start) + "\nFOG_END " + F(map.GetFog().end) + "\n}\n\n";
     for (const auto& object : map.Objects()) {
-        const float y = t.GroundHeight(object->m_Position.x, object->m_Position.z);
-        s += "[OBJECT]\n{\nOBJ_GUID " + std::to_string(object->m_Guid) + "\nOBJ_POSITION " + F(object->m_Position.x) +
-             " " + F(y) + " " + F(object->m_Position.z) + "\nOBJ_YROT " + F(object->m_YRot) + "\n";
-        if (object->m_Owner != kNeutral)
-            s += "OBJ_COLOR " + std::to_string(object->m_Owner) + "\n";
+        const float y = t.GroundHeight(object->Position().x, object->Position().z);
+        s += "[OBJECT]\n{\nOBJ_GUID " + std::to_string(object->Guid()) + "\nOBJ_POSITION " + F(object->Position().x) +
+             " " + F(y) + " " + F(object->Position().z) + "\nOBJ_YROT " + F(object->YRot()) + "\n";
+        if (object->Owner() != kNeutral)
+            s += "OBJ_COLOR " + std::to_string(object->Owner()) + "\n";
         s += "}\n";
     }
     return s;

@@ -31,6 +31,16 @@ public:
     bool Init(const ProjectObjectEntry* entry, IModelInstance* model, const Vector3& position, float xRot, float yRot,
               float zRot, int32_t player);
 
+    uint32_t Guid() const { return m_Guid; }
+    const Matrix4& World() const { return m_World; }
+    const Vector3& Position() const { return m_Position; }
+    float YRot() const { return m_YRot; }
+    // 0..7, or 8 for no player.
+    int32_t Owner() const { return m_Owner; }
+    int32_t Kind() const { return m_Kind; }
+    const RandomMapFootprint& Footprint() const { return m_Footprint; }
+
+private:
     uint32_t m_Guid = 0;
     Matrix4 m_World;
     Vector3 m_Position;
@@ -39,8 +49,6 @@ public:
     int32_t m_Kind = 0;
     bool m_BlockPath = false;
     RandomMapFootprint m_Footprint;
-
-private:
     CRandomMapTerrain* m_Terrain;
     bool m_Set = false;
 };

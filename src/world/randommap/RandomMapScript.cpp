@@ -363,7 +363,7 @@ bool CRandomMapGenerator::Interpret(CDataLines& file, int depth)
             float f = 0.0f;
             if (FloatArg(line, 1, f)) {
                 m_PathNormal = f;
-                m_Terrain->m_PathNormal = FloatToFixed(f);
+                m_Terrain->SetPathNormal(FloatToFixed(f));
             }
         } else if (Contains(line, "BuildinglotXSize")) {
             if (Arg(line, 1, text) && ParseDecimal(text, value) &&
@@ -400,16 +400,16 @@ bool CRandomMapGenerator::Interpret(CDataLines& file, int depth)
             if (CheckRange("#Object", static_cast<int64_t>(m_ObjectTypes.size()) + 1, 0, kMaxRecords))
                 m_ObjectTypes.push_back(std::move(type));
         } else if (Contains(line, "TerrainLight")) {
-            ReadLightBlock(file, m_Terrain->m_Light);
+            ReadLightBlock(file, m_Terrain->Light());
         } else if (Contains(line, "ObjectLight")) {
             RandomMapLight scratch;
-            ReadLightBlock(file, m_Driver ? m_Driver->m_ObjectLight : scratch);
+            ReadLightBlock(file, m_Driver ? m_Driver->ObjectLight() : scratch);
         } else if (Contains(line, "ShadowLight")) {
             RandomMapShadowLight scratch;
-            ReadShadowLightBlock(file, m_Driver ? m_Driver->m_ShadowLight : scratch);
+            ReadShadowLightBlock(file, m_Driver ? m_Driver->ShadowLight() : scratch);
         } else if (Contains(line, "Fog")) {
             RandomMapFog scratch;
-            ReadFogBlock(file, m_Driver ? m_Driver->m_Fog : scratch);
+            ReadFogBlock(file, m_Driver ? m_Driver->Fog() : scratch);
         } else if (Contains(line, "create_PlayerAreas")) {
             RandomMapArea area;
             ReadAreaBlock(file, area);
@@ -433,7 +433,7 @@ bool CRandomMapGenerator::Interpret(CDataLines& file, int depth)
             if (CheckRange("place_Object", static_cast<int64_t>(m_Placements.size()) + 1, 0, kMaxRecords))
                 m_Placements.push_back(std::move(placement));
         } else if (Contains(line, "Water")) {
-            ReadWaterBlock(file, m_Terrain->m_Water);
+            ReadWaterBlock(file, m_Terrain->Water());
         } else if (Contains(line, "connect_Players")) {
             RandomMapConnection connection;
             ReadConnectionBlock(file, connection);

@@ -47,11 +47,17 @@ public:
     bool IsInside(float x, float z) const;
     float GroundHeight(float x, float z) const;
 
+    RandomMapWater& Water() { return m_Water; }
+    const RandomMapWater& Water() const { return m_Water; }
+    RandomMapLight& Light() { return m_Light; }
+    const RandomMapLight& Light() const { return m_Light; }
+    Fixed PathNormal() const { return m_PathNormal; }
+    void SetPathNormal(Fixed normal) { m_PathNormal = normal; }
+
+private:
     RandomMapWater m_Water;
     RandomMapLight m_Light;
     Fixed m_PathNormal = 0;
-
-private:
     size_t Index(int32_t x, int32_t y) const { return static_cast<size_t>(y) * static_cast<size_t>(m_Width) + static_cast<size_t>(x); }
     float TriangleNormalY(float h0, float h1, float h2, bool upper) const;
 

@@ -54,7 +54,7 @@ struct Map {
     {
         std::vector<int32_t> out;
         for (const auto& o : map.Objects())
-            out.push_back(o->m_Owner);
+            out.push_back(o->Owner());
         return out;
     }
 
@@ -86,8 +86,8 @@ TEST(RandomMapGenerator, TheSameInputsGiveTheSameMap)
     EXPECT_EQ(a.terrain.Heights(), b.terrain.Heights());
     ASSERT_EQ(a.map.Objects().size(), b.map.Objects().size());
     for (size_t i = 0; i < a.map.Objects().size(); ++i) {
-        EXPECT_EQ(a.map.Objects()[i]->m_Position, b.map.Objects()[i]->m_Position);
-        EXPECT_EQ(a.map.Objects()[i]->m_YRot, b.map.Objects()[i]->m_YRot);
+        EXPECT_EQ(a.map.Objects()[i]->Position(), b.map.Objects()[i]->Position());
+        EXPECT_EQ(a.map.Objects()[i]->YRot(), b.map.Objects()[i]->YRot());
     }
     EXPECT_NE(a.terrain.Textures(), c.terrain.Textures()) << "another seed, another map";
 }
@@ -208,9 +208,9 @@ TEST(RandomMapGenerator, AFillPutsOneObjectOnEveryFreeCellOfItsGround)
     // The second fill finds every forest cell taken.
     EXPECT_EQ(m.map.Objects().size(), 50u);
     for (const auto& o : m.map.Objects()) {
-        const int32_t x = static_cast<int32_t>(o->m_Position.x / 128.0f), y = static_cast<int32_t>(o->m_Position.z / 128.0f);
+        const int32_t x = static_cast<int32_t>(o->Position().x / 128.0f), y = static_cast<int32_t>(o->Position().z / 128.0f);
         EXPECT_EQ(m.terrain.Texture(x, y), 7005);
-        EXPECT_EQ(o->m_Position.x, 128.0f * static_cast<float>(x) + 64.0f) << "a small object stands in its cell's middle";
+        EXPECT_EQ(o->Position().x, 128.0f * static_cast<float>(x) + 64.0f) << "a small object stands in its cell's middle";
     }
 }
 
@@ -219,9 +219,9 @@ TEST(RandomMapGenerator, RandomlyTurnedObjectsTakeTheAngleDrawnAfterThePreviousO
     Map m;
     ASSERT_TRUE(m.Generate("BaseTexture Gras\nplace_Object Stein\n{\nnumber 3\n}\n"));
     ASSERT_EQ(m.map.Objects().size(), 3u);
-    EXPECT_EQ(m.map.Objects()[0]->m_YRot, 0.0f) << "the catalogue's angle";
-    EXPECT_NE(m.map.Objects()[1]->m_YRot, 0.0f);
-    EXPECT_NE(m.map.Objects()[2]->m_YRot, m.map.Objects()[1]->m_YRot);
+    EXPECT_EQ(m.map.Objects()[0]->YRot(), 0.0f) << "the catalogue's angle";
+    EXPECT_NE(m.map.Objects()[1]->YRot(), 0.0f);
+    EXPECT_NE(m.map.Objects()[2]->YRot(), m.map.Objects()[1]->YRot());
 }
 
 TEST(RandomMapGenerator, PlacedObjectsBlockTheirCellsUntilTheyGo)
@@ -231,11 +231,11 @@ TEST(RandomMapGenerator, PlacedObjectsBlockTheirCellsUntilTheyGo)
     ASSERT_EQ(m.map.Objects().size(), 20u);
     std::set<std::pair<int32_t, int32_t>> cells;
     for (const auto& o : m.map.Objects()) {
-        cells.insert({o->m_Footprint.x1, o->m_Footprint.y1});
-        EXPECT_EQ(m.terrain.Blocking(o->m_Footprint.x1, o->m_Footprint.y1), 1);
+        cells.insert({o->Footprint().x1, o->Footprint().y1});
+        EXPECT_EQ(m.terrain.Blocking(o->Footprint().x1, o->Footprint().y1), 1);
     }
     EXPECT_EQ(cells.size(), 20u) << "no two objects share a cell";
-    const RandomMapFootprint first = m.map.Objects()[0]->m_Footprint;
+    const RandomMapFootprint first = m.map.Objects()[0]->Footprint();
     m.map.ClearObjects();
     EXPECT_EQ(m.terrain.Blocking(first.x1, first.y1), 0);
 }
