@@ -3,18 +3,21 @@
 #include "app/MainControl.h"
 
 #include <chrono>
+#include <cstdio>
 
 #include "app/DispatcherGameEngine.h"
 #include "app/Settings.h"
 #include "core/FsName.h"
 #include "core/Logger.h"
+#include "engine/models/ModelManager.h"
 #include "engine/models/ModelService.h"
 #include "world/randommap/RandomMapLevel.h"
 
 namespace {
-// Beside the savegames: the level of the last random map, replaced by the next one.
+// Beside the savegames, named by the map's hash: a savegame of a random map finds its own map
+// again however many were played since.
 constexpr const char* kRandomMapFolder = "savegame";
-constexpr const char* kRandomMapBase = "savegame/zufallskarte";
+constexpr const char* kRandomMapBase = "savegame/zufallskarte_";
 constexpr int32_t kRandomMapPlayers = 2;
 
 // The seed the set-up names; none (or no number) takes one from the clock, so that every game
@@ -47,12 +50,18 @@ bool CMainControl::PrepareRandomMap()
                                                g_pSettings ? g_pSettings->RandomDaytime : 0);
     Logger().Info("Zufallskarte: Gr\xf6\xdf" "e %d, %d Spieler, Startwert %d, Optionen %s\n", request.size,
                   request.players, request.seed, request.defines.c_str());
-    const RandomMapResult map = GenerateRandomMapLevel(request, &ProgramModels());
+    // Footprints come from models read without a device, as the headless tool reads them: every
+    // machine, and the tool, place the same objects.
+    CModelManager models;
+    CModelManagerService service(&models);
+    const RandomMapResult map = GenerateRandomMapLevel(request, &service);
     if (!map.ok)
         return false;
-    const std::string level = std::string(kRandomMapBase) + ".lvl";
-    if (!MakeSavegameFolder(kRandomMapFolder) ||
-        !WriteRandomMapLevelFiles(map.files, FsPathFromGame(kRandomMapBase).string())) {
+    char hash[20];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(map.hash));
+    const std::string base = kRandomMapBase + std::string(hash);
+    const std::string level = base + ".lvl";
+    if (!MakeSavegameFolder(kRandomMapFolder) || !WriteRandomMapLevelFiles(map.files, FsPathFromGame(base).string())) {
         Logger().Error("Zufallskarte: %s kann nicht geschrieben werden\n", level.c_str());
         return false;
     }

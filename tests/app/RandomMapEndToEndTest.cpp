@@ -78,11 +78,13 @@ TEST(RandomMapEndToEnd, ANewSkirmishOnARandomMapIsPlayedAgainstTheComputer)
     ASSERT_GE(rc, 0) << "the game hung";
     const std::string log = RealGameLog(folder.Absolute());
     ASSERT_FALSE(log.empty());
-    EXPECT_NE(log.find("Zufallskarte erzeugt: savegame/zufallskarte.lvl"), std::string::npos) << log;
+    const size_t made = log.find("Zufallskarte erzeugt: savegame/zufallskarte_");
+    ASSERT_NE(made, std::string::npos) << log;
+    const std::string level = log.substr(made + 22, std::string("savegame/zufallskarte_0123456789abcdef.lvl").size());
     EXPECT_NE(log.find("Optionen MAP_FLUSSTAL,LAND_GREEN,DAY_NOON"), std::string::npos) << log;
-    EXPECT_NE(log.find("Loading Level savegame/zufallskarte.lvl"), std::string::npos) << log;
+    EXPECT_NE(log.find("Loading Level " + level), std::string::npos) << log;
     EXPECT_NE(log.find("Starte Multiplayer KI f\xC3\xBCr Spieler 1"), std::string::npos) << log;
-    EXPECT_TRUE(std::filesystem::exists(folder.Absolute() / "savegame" / "zufallskarte.hlm"));
+    EXPECT_TRUE(std::filesystem::exists(folder.Absolute() / (level.substr(0, level.size() - 4) + ".hlm"))) << level;
     const Picture shot = ReadBmp(folder.Absolute() / "game.bmp");
     ASSERT_GT(shot.width, 0);
     const RandomMapColours c = CountRandomMapColours(shot);

@@ -118,7 +118,8 @@ std::string WorldText(const CRandomMap& map, const std::string& description)
         const float ax = (static_cast<float>(first.m_CentreX) + 0.5f) * static_cast<float>(t.TileX());
         const float az = (static_cast<float>(first.m_CentreY) + 0.5f) * static_cast<float>(t.TileZ());
         const float ay = t.GroundHeight(ax, az);
-        s += "CAMERA_NAME \"start\"\nCAMERA_FROM " + F(ax - 1600.0f) + " " + F(ay + 1800.0f) + " " + F(az - 1600.0f) +
+        // Looking at the first player's keep from the south-west, far enough to see its land.
+        s += "CAMERA_NAME \"start\"\nCAMERA_FROM " + F(ax - 2400.0f) + " " + F(ay + 2600.0f) + " " + F(az - 2400.0f) +
              "\nCAMERA_AT " + F(ax) + " " + F(ay) + " " + F(az) + "\nCAMERA_ROLL 0.0\n";
     }
     s += "}\n\n[LIGHT]\nLIGHT_POSITION " + F(map.ObjectLight().x) + " " + F(map.ObjectLight().y) + " " +
