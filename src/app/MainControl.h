@@ -340,6 +340,9 @@ public:
     void CancelInfoFrame() override;
     void FillGameTypes(std::vector<std::u16string>& names) const override;
     void FillMultiplayerLevels(std::vector<std::u16string>& names, int gameType) override;
+    void FillRandomTerrainNames(std::vector<std::u16string>& names) const override;
+    void FillRandomLandscapeNames(std::vector<std::u16string>& names) const override;
+    void FillRandomDaytimeNames(std::vector<std::u16string>& names) const override;
     bool SelectMultiplayerLevel(int index) override;
     // The multiplayer levels of game type typeIndex become the list SelectMultiplayerLevel
     // picks from; a type out of the list's range selects none.

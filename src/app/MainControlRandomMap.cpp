@@ -2,6 +2,7 @@
 // level the skirmish then starts like any stored one.
 #include "app/MainControl.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -9,6 +10,7 @@
 #include "app/Settings.h"
 #include "core/FsName.h"
 #include "core/Logger.h"
+#include "gui/TextManager.h"
 #include "engine/models/ModelManager.h"
 #include "engine/models/ModelService.h"
 #include "world/randommap/RandomMapLevel.h"
@@ -18,7 +20,8 @@ namespace {
 // again however many were played since.
 constexpr const char* kRandomMapFolder = "savegame";
 constexpr const char* kRandomMapBase = "savegame/zufallskarte_";
-constexpr int32_t kRandomMapPlayers = 2;
+// The players list's first row is two players.
+constexpr int32_t kFewestPlayers = 2;
 
 // The seed the set-up names; none (or no number) takes one from the clock, so that every game
 // is a new map.
@@ -43,7 +46,7 @@ bool CMainControl::PrepareRandomMap()
         Logger().Warning("Zufallskarte: data/gifcon/randommaptypes.ini fehlt\n");
     RandomMapRequest request;
     request.size = g_pSettings ? g_pSettings->RandomMapSize : 0;
-    request.players = kRandomMapPlayers;
+    request.players = kFewestPlayers + (g_pSettings ? std::clamp(g_pSettings->RandomPlayers, 0, 2) : 0);
     request.seed = SeedOf(g_pSettings ? g_pSettings->RandomMapSeed.data() : nullptr);
     request.defines = m_RandomMapTypes.Defines(g_pSettings ? g_pSettings->RandomTerrain : 0,
                                                g_pSettings ? g_pSettings->RandomLandscape : 0,
@@ -74,4 +77,29 @@ bool CMainControl::PrepareRandomMap()
     for (size_t i = 0; name[i] && i + 1 < size_t(LEVELINFO_NAME_LENGTH); ++i)
         m_CurLevel.LevelName[i] = name[i];
     return true;
+}
+
+namespace {
+CRandomMapTypes::TextLookup GameTexts()
+{
+    return [](int32_t id) {
+        const char16_t* text = TextManager().GetText(id);
+        return text ? std::u16string(text) : std::u16string();
+    };
+}
+} // namespace
+
+void CMainControl::FillRandomTerrainNames(std::vector<std::u16string>& names) const
+{
+    m_RandomMapTypes.GetMapTexts(names, GameTexts());
+}
+
+void CMainControl::FillRandomLandscapeNames(std::vector<std::u16string>& names) const
+{
+    m_RandomMapTypes.GetLTexts(names, GameTexts());
+}
+
+void CMainControl::FillRandomDaytimeNames(std::vector<std::u16string>& names) const
+{
+    m_RandomMapTypes.GetDTexts(names, GameTexts());
 }
