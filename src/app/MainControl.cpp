@@ -185,6 +185,7 @@ CMainControl::CMainControl()
                                [this] { return !m_GameEngine || !m_bGameActive; });
     m_Campaign.Load("data/gifcon/campaign.ini");
     m_RandomMapTypes.Load();
+    m_LevelLists.Load();
     m_Campaign.LoadProfiles("profiles.ini");
 }
 

@@ -27,7 +27,7 @@
 #include "gui/MenuHost.h"
 #include "net/NetComSink.h"
 #include "script/Campaign.h"
-#include "world/LevelLists.h"
+#include "world/MultiplayerLevelList.h"
 #include "world/RandomMapTypes.h"
 
 class CAdapterEnumerator;
@@ -531,7 +531,7 @@ private:
     std::unique_ptr<CHudElement> m_pHudRoot;
     CCampaign m_Campaign;
     CRandomMapTypes m_RandomMapTypes;
-    CLevelLists m_LevelLists;
+    CMultiplayerLevelList m_LevelLists;
     std::string m_curLevelfile;
     std::string m_RecordFile = "autoplay.rec";
     std::string m_PlaybackFile;
