@@ -184,6 +184,8 @@ CMainControl::CMainControl()
     m_pDesktop->SetHostQueries([this] { return !m_GameEngine && m_bLogoSequenceDone; },
                                [this] { return !m_GameEngine || !m_bGameActive; });
     m_Campaign.Load("data/gifcon/campaign.ini");
+    m_RandomMapTypes.Load();
+    m_LevelLists.Load();
     m_Campaign.LoadProfiles("profiles.ini");
 }
 

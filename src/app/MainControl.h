@@ -27,7 +27,7 @@
 #include "gui/MenuHost.h"
 #include "net/NetComSink.h"
 #include "script/Campaign.h"
-#include "world/LevelLists.h"
+#include "world/MultiplayerLevelList.h"
 #include "world/RandomMapTypes.h"
 
 class CAdapterEnumerator;
@@ -340,6 +340,9 @@ public:
     void CancelInfoFrame() override;
     void FillGameTypes(std::vector<std::u16string>& names) const override;
     void FillMultiplayerLevels(std::vector<std::u16string>& names, int gameType) override;
+    void FillRandomTerrainNames(std::vector<std::u16string>& names) const override;
+    void FillRandomLandscapeNames(std::vector<std::u16string>& names) const override;
+    void FillRandomDaytimeNames(std::vector<std::u16string>& names) const override;
     bool SelectMultiplayerLevel(int index) override;
     // The multiplayer levels of game type typeIndex become the list SelectMultiplayerLevel
     // picks from; a type out of the list's range selects none.
@@ -348,6 +351,8 @@ public:
     bool IsLevelChosen() const override { return !m_ChosenLevelFile.empty(); }
     std::string GetLevelPreviewName() const override;
     void PrepareGameSettings(bool keepRecords) override;
+    // The set-up chose a random map: it is generated and becomes the chosen level.
+    bool PrepareRandomMap();
     int GetLobbyPlayerCount() const override { return static_cast<int>(m_LobbyRecords.size()); }
     bool GetLobbyPlayer(int netcomId, LobbyPlayerRecord& out) const override;
     // Replaces the record of the same netcom id, or adds it.
@@ -526,7 +531,7 @@ private:
     std::unique_ptr<CHudElement> m_pHudRoot;
     CCampaign m_Campaign;
     CRandomMapTypes m_RandomMapTypes;
-    CLevelLists m_LevelLists;
+    CMultiplayerLevelList m_LevelLists;
     std::string m_curLevelfile;
     std::string m_RecordFile = "autoplay.rec";
     std::string m_PlaybackFile;

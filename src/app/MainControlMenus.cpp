@@ -494,6 +494,8 @@ std::string CMainControl::GetLevelPreviewName() const
 
 void CMainControl::PrepareGameSettings(bool keepRecords)
 {
+    if (g_pSettings && g_pSettings->LevelType == LEVELTYPE_RANDOM && !keepRecords && !PrepareRandomMap())
+        Logger().Error("error generate random map\n");
     if (keepRecords && !m_LobbyRecords.empty())
         return;
     // TODO(net): the records live in the network engine once sessions exist.

@@ -95,6 +95,10 @@ public:
     virtual void FillGameTypes(std::vector<std::u16string>& names) const = 0;
     virtual void FillMultiplayerLevels(std::vector<std::u16string>& names, int gameType) = 0;
     virtual bool SelectMultiplayerLevel(int index) = 0;
+    // The display texts of the random-map options, in their order (none without options).
+    virtual void FillRandomTerrainNames(std::vector<std::u16string>& names) const { (void)names; }
+    virtual void FillRandomLandscapeNames(std::vector<std::u16string>& names) const { (void)names; }
+    virtual void FillRandomDaytimeNames(std::vector<std::u16string>& names) const { (void)names; }
     virtual bool IsLevelChosen() const = 0;
     virtual std::string GetLevelPreviewName() const = 0;
     // Copies the set-up into the game to start and fills the player slots from the level.

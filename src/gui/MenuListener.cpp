@@ -34,6 +34,7 @@ const CMenuListener::PageEntry CMenuListener::PAGE_TABLE[] = {
     {"ingameoptions3", &CMenuListener::OnIngameOptions},
     {"loadsavednetworkgame", &CMenuListener::OnLoadSaveGame},
     {"loadmultiplayermap", &CMenuListener::OnLoadMultiplayerMap},
+    {"randommap", &CMenuListener::OnRandomMap},
     {"createsingleplayergame", &CMenuListener::OnGameSetup},
     {"singleplayerstart", &CMenuListener::OnSinglePlayerStart},
     {"gameend_defeat", &CMenuListener::OnGameEnd},

@@ -77,6 +77,7 @@ private:
     // Game set-up and player slots.
     int OnGameSetup(CControlQuery& q);
     int OnLoadMultiplayerMap(CControlQuery& q);
+    int OnRandomMap(CControlQuery& q);
     int OnSinglePlayerStart(CControlQuery& q);
     // Load and save.
     int OnLoadSaveGame(CControlQuery& q);

@@ -429,3 +429,92 @@ int CMenuListener::OnSinglePlayerStart(CControlQuery& q)
     }
     return -1;
 }
+
+int CMenuListener::OnRandomMap(CControlQuery& q)
+{
+    const std::string& c = q.GetControlName();
+    const int32_t request = q.GetRequest();
+    int32_t value = 0;
+    if (c == "seed" && request == CQ_TEXT) {
+        q.SetPointer("text", m_Host->SettingText("RandomMapSeed"));
+        q.SetInt("size", kSessionNameSize);
+        q.SetInt("inputbuffer", 1);
+        return 1;
+    }
+    if (c == "cancel" && request == CQ_ACTIVATED) {
+        PostPageRequest(MCMSG_CLOSE_DIALOG_NOW, "randommap");
+        PostPageRequest(MCMSG_OPEN_DIALOG_NOW, "lan3");
+        return 1;
+    }
+    int32_t* size = m_Host->SettingInt("RandomMapSize");
+    int32_t* players = m_Host->SettingInt("RandomPlayers");
+    if (!size || !players)
+        return -1;
+    if (request == CQ_STATUS && c != "randommap") {
+        q.SetInt("status", 0);
+        return 1;
+    }
+    if (c == "mapsize") {
+        if (request == CQ_VALUE) {
+            q.SetInt("int", *size);
+            return 1;
+        }
+        if (request == CQ_LIST)
+            return AnswerTextIds(q, {15451, 15452}) ? 1 : 0;
+        if (request == CQ_SELECTION_CHANGED) {
+            if (q.GetInt("int", value))
+                *size = value;
+            // The small map holds two players, the larger one up to four.
+            *players = std::min(*players, *size == 0 ? 0 : 2);
+            Refresh(q, "players", CQ_LIST);
+            return 1;
+        }
+        return -1;
+    }
+    if (c == "players") {
+        if (request == CQ_VALUE) {
+            q.SetInt("int", *players);
+            return 1;
+        }
+        if (request == CQ_LIST)
+            return (*size == 0 ? AnswerTextIds(q, {15460, 15461}) : AnswerTextIds(q, {15460, 15461, 15462})) ? 1 : 0;
+        if (request == CQ_SELECTION_CHANGED && q.GetInt("int", value)) {
+            *players = value;
+            return 1;
+        }
+        return -1;
+    }
+    struct Option {
+        const char* control;
+        const char* setting;
+        void (IMenuHost::*fill)(std::vector<std::u16string>&) const;
+    };
+    static const Option OPTIONS[] = {
+        {"terrain", "RandomTerrain", &IMenuHost::FillRandomTerrainNames},
+        {"landscape", "RandomLandscape", &IMenuHost::FillRandomLandscapeNames},
+        {"daytime", "RandomDaytime", &IMenuHost::FillRandomDaytimeNames},
+    };
+    for (const Option& o : OPTIONS) {
+        if (c != o.control)
+            continue;
+        int32_t* cell = m_Host->SettingInt(o.setting);
+        if (!cell)
+            return -1;
+        if (request == CQ_VALUE) {
+            q.SetInt("int", *cell);
+            return 1;
+        }
+        if (request == CQ_LIST) {
+            std::vector<std::u16string> names;
+            (m_Host->*o.fill)(names);
+            return AnswerList(q, names) ? 1 : 0;
+        }
+        if (request == CQ_SELECTION_CHANGED) {
+            if (q.GetInt("int", value))
+                *cell = value;
+            return 1;
+        }
+        return -1;
+    }
+    return -1;
+}

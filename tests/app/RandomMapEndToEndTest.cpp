@@ -1,0 +1,136 @@
+// The real program plays a random map: a new skirmish, the level type "Zufallskarte", a
+// landscape and a seed on the random-map page, the second slot a computer player, Start; the
+// options make a map of the demo scripts that the game starts as its level, with land, water,
+// the players' camps and their resources, and the same map korvanth-randommap makes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/GameFolder.h"
+#include "support/HeadlessModels.h"
+#include "support/RealGame.h"
+#include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
+#include "world/randommap/RandomMapLevel.h"
+
+namespace {
+
+constexpr int kRandomMapWidth = 640;
+constexpr int kRandomMapHeight = 480;
+// The logo sequence takes 7.5 s; a pass lasts at least 1/60 s.
+constexpr int kRandomMapStartPage = 470;
+
+struct RandomMapColours {
+    double green = 0, blue = 0, grey = 0;
+};
+
+// Shares of grass-like, water-like and rock-like pixels in the middle of the view.
+RandomMapColours CountRandomMapColours(const Picture& shot)
+{
+    RandomMapColours c;
+    size_t all = 0;
+    for (int y = shot.height / 6; y < shot.height * 4 / 6; ++y)
+        for (int x = shot.width / 8; x < shot.width * 7 / 8; ++x, ++all) {
+            const uint8_t* p = shot.At(x, y);
+            const int r = p[0], g = p[1], b = p[2];
+            c.green += g > r + 10 && g > b + 10 ? 1 : 0;
+            c.blue += b > r + 20 && b >= g ? 1 : 0;
+            c.grey += std::abs(r - g) < 12 && std::abs(g - b) < 12 && r > 60 ? 1 : 0;
+        }
+    if (all) {
+        c.green /= double(all);
+        c.blue /= double(all);
+        c.grey /= double(all);
+    }
+    return c;
+}
+
+} // namespace
+
+TEST(RandomMapEndToEnd, ANewSkirmishOnARandomMapIsPlayedAgainstTheComputer)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    struct Row {
+        const char* name;
+        int terrain;
+        const char* seed;
+        const char* option;
+        // What the start view shows of its landscape: the green valley, the rock around the
+        // basin, the lake around the island.
+        double RandomMapColours::*feature;
+        double least;
+    } rows[] = {
+        {"flusstal", 0, "11", "MAP_FLUSSTAL", &RandomMapColours::green, 0.2},
+        {"hochland", 1, "22", "MAP_HOCHLAND", &RandomMapColours::grey, 0.15},
+        {"seen", 2, "33", "MAP_SEEN", &RandomMapColours::blue, 0.08},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScratchFolder folder(std::string("random_map_game_") + row.name);
+        LinkDemoData(folder.Absolute());
+        folder.Write("Engine.ini", "INITFILE V1.0\nLOG_FILE 1\nSCREEN_FORMAT 1\nSCREEN_XSIZE " +
+                                       std::to_string(kRandomMapWidth) + "\nSCREEN_YSIZE " +
+                                       std::to_string(kRandomMapHeight) + "\n");
+        const int p = kRandomMapStartPage;
+        MenuInputScript s(kRandomMapWidth, kRandomMapHeight);
+        s.Click(p + 5, 640, 384);                      // single player: no profile yet
+        s.Type(p + 40, "ZUF").Click(p + 46, 640, 326);  // name, create
+        s.Click(p + 62, 533, 664);                     // ok
+        s.Click(p + 102, 640, 364);                    // new skirmish
+        s.Click(p + 142, 440, 216);                    // the level type's list
+        s.Click(p + 156, 440, 290);                    // "Zufallskarte": the random-map page
+        // The pointer comes to the landscape list before it clicks, as a player's does.
+        s.At(p + 210, "mousemove " + std::to_string(1040 * kRandomMapWidth / 1280) + " " +
+                          std::to_string(336 * kRandomMapHeight / 1024));
+        s.Click(p + 216, 1040, 336);                   // its landscape list
+        s.Click(p + 230, 1040, 375 + 35 * row.terrain); // the row's landscape
+        s.Click(p + 244, 1040, 516);                   // the seed
+        s.Type(p + 250, row.seed);
+        s.At(p + 264, "screenshot setup.bmp");
+        s.Click(p + 270, 215, 834);                    // next
+        s.Click(p + 312, 218, 498);                    // the second slot's list
+        s.Click(p + 324, 218, 562);                    // a computer player
+        s.Click(p + 338, 220, 834);                    // start
+        s.At(p + 344, "waitlog 240 Versuche, LevelScript");
+        s.At(p + 424, "screenshot game.bmp");
+        s.At(p + 430, "quit");
+        const int rc = RunRealGameScript(folder.Absolute(), s.Text(),
+                                         OnlyScreenshotsDrawn({{}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}}),
+                                         std::chrono::seconds(300));
+        KeepShotsForALook(folder.Absolute(), "KORVANTH_KEEP_SHOTS", std::string("randommap_") + row.name + "_");
+        ASSERT_GE(rc, 0) << "the game hung";
+        const std::string log = RealGameLog(folder.Absolute());
+        ASSERT_FALSE(log.empty());
+        const std::string options = std::string(row.option) + ",LAND_GREEN,DAY_NOON";
+        EXPECT_NE(log.find(std::string("Startwert ") + row.seed + ", Optionen " + options), std::string::npos) << log;
+        const size_t made = log.find("Zufallskarte erzeugt: savegame/zufallskarte_");
+        ASSERT_NE(made, std::string::npos) << log;
+        const std::string level = log.substr(made + 22, std::string("savegame/zufallskarte_0123456789abcdef.lvl").size());
+        EXPECT_NE(log.find("Loading Level " + level), std::string::npos) << log;
+        EXPECT_NE(log.find("Starte Multiplayer KI f\xC3\xBCr Spieler 1"), std::string::npos) << log;
+        EXPECT_TRUE(std::filesystem::exists(folder.Absolute() / (level.substr(0, level.size() - 4) + ".hlm"))) << level;
+        {
+            // The map the headless generator makes from the same choices is the one played.
+            GameFolder headless(std::string("random_map_headless_") + row.name);
+            HeadlessModels models;
+            RandomMapRequest request;
+            request.size = 0;
+            request.players = 2;
+            request.seed = std::atoi(row.seed);
+            request.defines = options;
+            const RandomMapResult map = GenerateRandomMapLevel(request, &models.service);
+            ASSERT_TRUE(map.ok);
+            char hash[20];
+            std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(map.hash));
+            EXPECT_EQ(level, std::string("savegame/zufallskarte_") + hash + ".lvl");
+        }
+        const Picture shot = ReadBmp(folder.Absolute() / "game.bmp");
+        ASSERT_GT(shot.width, 0);
+        const RandomMapColours c = CountRandomMapColours(shot);
+        EXPECT_GT(c.*row.feature, row.least) << "green " << c.green << " grey " << c.grey << " blue " << c.blue;
+    }
+}
