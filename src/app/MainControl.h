@@ -397,8 +397,8 @@ private:
     // neither was asked for.
     bool StartNetworkFromSettings(const CSettings& settings);
     // The host's game of the command line: the descriptor of the level "LevelFile" and one
-    // lobby record per slot, the host's own taken.
-    void PrepareNetworkGame(int32_t clients);
+    // lobby record per slot, the host's own taken; false when the level cannot be read.
+    bool PrepareNetworkGame(int32_t clients);
     void HandleSessionMessage(const int32_t* block);
     // Starts the level of the session's descriptor with the session's lobby; every machine
     // loads the same game and waits for the others before it begins.

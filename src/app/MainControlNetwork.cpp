@@ -8,6 +8,8 @@
 #include "core/Logger.h"
 #include "game/GameEngine.h"
 #include "net/NetComEngine.h"
+#include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 
 namespace {
 constexpr int32_t kTurnLengthTicks = 4;
@@ -53,7 +55,10 @@ bool CMainControl::StartNetworkFromSettings(const CSettings& settings)
     if (settings.NetIsHost == 2) {
         const int32_t clients = std::clamp(settings.NetClients, 0, kMaxClients);
         m_pNetCom->SetPeerSettings(peer);
-        PrepareNetworkGame(clients);
+        if (!PrepareNetworkGame(clients)) {
+            Logger().Warning("Level %s kann nicht gehostet werden, starte als Einzelspieler\n", settings.LevelFile.c_str());
+            return false;
+        }
         const int32_t slots = std::max(0, GetLobbyPlayerCountOfSession() - 1);
         if (!m_pNetCom->InitHost(slots)) {
             Logger().Warning("Netzwerkspiel kann nicht er\xF6" "ffnet werden, starte als Einzelspieler\n");
@@ -89,15 +94,18 @@ int32_t CMainControl::GetLobbyPlayerCountOfSession() const
     return m_pNetCom ? m_pNetCom->GetLobbyPlayerCount() : 0;
 }
 
-void CMainControl::PrepareNetworkGame(int32_t clients)
+bool CMainControl::PrepareNetworkGame(int32_t clients)
 {
     const CSettings& s = *g_pSettings;
     m_curLevelfile = LevelFileOfName(s.LevelFile);
     m_CurLevel = LevelInfo{};
     m_CurLevel.LevelType = -1;
     DescribeLevelFile(m_curLevelfile, m_CurLevel);
-    if (!FillLevelInfos(m_curLevelfile, m_CurLevel, false))
+    // A game the host cannot describe is one no client could check.
+    if (!FillLevelInfos(m_curLevelfile, m_CurLevel, false)) {
         Logger().Warning("Level %s: keine Levelinfos\n", m_curLevelfile.c_str());
+        return false;
+    }
     // A level offers no more slots than its players.
     if (m_CurLevel.SpielerCount > 0 && clients + 1 > m_CurLevel.SpielerCount) {
         Logger().Warning("Level %s hat nur %d Spieler\n", m_curLevelfile.c_str(), m_CurLevel.SpielerCount);
@@ -135,6 +143,7 @@ void CMainControl::PrepareNetworkGame(int32_t clients)
     host.handicap = s.Handicap;
     host.nation = s.Nation;
     m_pNetCom->SetLobbyPlayer(host);
+    return true;
 }
 
 void CMainControl::HandleSessionMessage(const int32_t* block)
@@ -232,6 +241,10 @@ void CMainControl::BeginNetworkPlayWhenStarted()
     if (!m_bWaitingForNetworkStart || !m_GameEngine || !m_pNetCom || !m_pNetCom->IsLevelStarted())
         return;
     m_bWaitingForNetworkStart = false;
+    // Which commands the game takes from whom: every machine decides it from the same lobby.
+    CCommandSettings& rules = m_GameEngine->GetHandleManager()->GetEconomy().Settings();
+    rules.m_IsNetworkGame = true;
+    rules.m_HostPlayer = std::max(0, m_GameEngine->GetPlayerIndexByNetId(-1));
     Logger().Info("Alle Spieler haben geladen, das Spiel beginnt f\xFCr NetComID %d\n", m_pNetCom->GetNetComID());
     BeginPlay(m_pNetCom->GetNetComID() + 1);
 }

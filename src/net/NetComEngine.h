@@ -83,6 +83,14 @@ inline constexpr int32_t NETMSG_LOBBY_CHAT = 0x10000012;
 inline constexpr int32_t NETMSG_GAME_CHAT = 0x10000013;
 inline constexpr int32_t NETMSG_GAME_DESCRIPTION = 0x10000014;
 
+// The application events the session posts to the main control (PostSessionEvent), with the
+// main control's own numbers.
+enum ESessionEvent : int32_t {
+    SESSIONEVENT_START_GAME = 13,
+    SESSIONEVENT_KI_ON_NEW_HOST = 49,
+    SESSIONEVENT_SEND_LOBBY_PLAYER = 53,  // netcom id, receiver
+};
+
 // A lobby record travels as 27 words: the name (40 UTF-16 units, two a word, low half first),
 // kind, netcom id, nation, team, handicap, colour, ready.
 inline constexpr int32_t LOBBY_RECORD_WORDS = 27;

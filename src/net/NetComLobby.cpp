@@ -8,9 +8,6 @@ namespace {
 constexpr int32_t kNameUnits = 40;
 constexpr int32_t kNameWords = kNameUnits / 2;
 constexpr int32_t kMaxRecords = 8;
-// The application event that makes the main control send the own record to the host.
-constexpr int32_t kEventSendLobbyPlayer = 53;
-constexpr int32_t kEventStartGame = 13;
 
 bool IsKnownKind(int32_t kind) { return kind == LOBBY_FREE || (kind >= 1 && kind <= 4) || kind == LOBBY_HUMAN; }
 }  // namespace
@@ -166,7 +163,7 @@ void CNetComEngine::CheckAutoStart()
             return;
     }
     Logger().Info("Starte Level\n");
-    const MessageBlock start = MakeMessage(kEventStartGame);
+    const MessageBlock start = MakeMessage(SESSIONEVENT_START_GAME);
     if (m_pSink)
         m_pSink->PostSessionEvent(start.data());
 }
@@ -186,7 +183,7 @@ void CNetComEngine::AddOwnRecord()
     own.handicap = 0;
     own.nation = m_OwnNation;
     SetLobbyPlayer(own);
-    const MessageBlock send = MakeMessage(kEventSendLobbyPlayer, {m_NetComID, -1});
+    const MessageBlock send = MakeMessage(SESSIONEVENT_SEND_LOBBY_PLAYER, {m_NetComID, -1});
     if (m_pSink)
         m_pSink->PostSessionEvent(send.data());
 }

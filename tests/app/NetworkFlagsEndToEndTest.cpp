@@ -174,6 +174,8 @@ TEST(NetworkFlagsEndToEnd, AHostAndAClientOfTheCommandLinePlayOneGameThatOutlive
     // The client's game went on after the host left: its clock ran on by seconds.
     const size_t migrated = clientLog.find("Host migrated");
     ASSERT_NE(migrated, std::string::npos) << clientLog;
+    // The computer players' side of the game moved to the new host with the session.
+    EXPECT_NE(clientLog.find("Ki auf neuen Host gestartet", migrated), std::string::npos) << clientLog.substr(migrated);
     const int at = LineTime(clientLog, migrated);
     EXPECT_GE(at, 0);
     EXPECT_GE(LastTime(clientLog) - at, 300) << clientLog.substr(migrated);
