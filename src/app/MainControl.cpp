@@ -132,6 +132,7 @@ const CMainControl::MessageEntry CMainControl::MESSAGE_TABLE[] = {
     {MCMSG_REPLACE_PLAYER_NET_ID, &CMainControl::OnReplacePlayerNetId},
     {MCMSG_CLOSE_ALL_DIALOGS, &CMainControl::OnCloseAllDialogs},
     {MCMSG_SEND_LOBBY_PLAYER, &CMainControl::OnSendLobbyPlayer},
+    {MCMSG_JOIN_GAME, &CMainControl::OnJoinGame},
     {MCMSG_RELAUNCH_LOBBY, &CMainControl::OnRelaunchLobby},
     {MCMSG_SHOW_LOGO, &CMainControl::OnShowLogo},
     {MCMSG_LOGO_SEQUENCE_DONE, &CMainControl::OnLogoSequenceDone},

@@ -351,6 +351,10 @@ public:
     bool IsLevelChosen() const override { return !m_ChosenLevelFile.empty(); }
     std::string GetLevelPreviewName() const override;
     void PrepareGameSettings(bool keepRecords) override;
+    bool StartOpenGameSearch() override;
+    void StopOpenGameSearch() override;
+    void GetOpenGameNames(std::vector<std::u16string>& names) override;
+    bool SelectOpenGame(int index) override;
     int GetLobbyPlayerCount() const override { return static_cast<int>(m_LobbyRecords.size()); }
     bool GetLobbyPlayer(int netcomId, LobbyPlayerRecord& out) const override;
     // Replaces the record of the same netcom id, or adds it.
@@ -406,6 +410,7 @@ private:
     // Once every machine has loaded, the game begins here for this machine's player.
     void BeginNetworkPlayWhenStarted();
     void OnSendLobbyPlayer(const int32_t* block);
+    void OnJoinGame(const int32_t* block);
     bool IsNetworkSession() const;
     int32_t GetLobbyPlayerCountOfSession() const;
 

@@ -34,6 +34,14 @@ std::array<uint8_t, 24> DescriptorRest(const LevelInfo& level)
     return bytes;
 }
 
+NetPeerSettings PeerSettingsOf(const CSettings& settings)
+{
+    NetPeerSettings peer;
+    peer.bindAddress = settings.NetBindAddress.empty() ? "127.0.0.1" : settings.NetBindAddress;
+    peer.port = settings.NetPort > 0 && settings.NetPort < 65536 ? uint16_t(settings.NetPort) : NET_GAME_PORT;
+    return peer;
+}
+
 void LogLobby(const std::vector<LobbyPlayerRecord>& lobby)
 {
     for (const LobbyPlayerRecord& r : lobby)
@@ -47,10 +55,8 @@ bool CMainControl::StartNetworkFromSettings(const CSettings& settings)
 {
     if (settings.NetIsHost != 1 && settings.NetIsHost != 2)
         return false;
-    NetPeerSettings peer;
-    peer.bindAddress = settings.NetBindAddress.empty() ? "127.0.0.1" : settings.NetBindAddress;
-    const uint16_t port = settings.NetPort > 0 && settings.NetPort < 65536 ? uint16_t(settings.NetPort) : NET_GAME_PORT;
-    peer.port = port;
+    NetPeerSettings peer = PeerSettingsOf(settings);
+    const uint16_t port = peer.port;
     m_pNetCom->SetOwnPlayer(std::u16string(settings.NetName.data()), settings.Nation);
     if (settings.NetIsHost == 2) {
         const int32_t clients = std::clamp(settings.NetClients, 0, kMaxClients);
@@ -127,6 +133,8 @@ bool CMainControl::PrepareNetworkGame(int32_t clients)
     d.gameSpeed = s.GameSpeed;
     d.checkSumEnabled = s.CheckSumEnabled;
     m_pNetCom->SetGameDescriptor(d);
+    const std::u16string session(s.NetSession.data());
+    m_pNetCom->SetSessionName(session.empty() ? std::u16string(s.NetName.data()) : session);
     m_pNetCom->ClearLobbyPlayers();
     for (int32_t id = -1; id < clients; ++id) {
         LobbyPlayerRecord r;
@@ -151,6 +159,11 @@ void CMainControl::HandleSessionMessage(const int32_t* block)
     // The network engine has checked each block's sender and counts before it comes here.
     const int32_t n = block[1];
     switch (block[0]) {
+    case NETMSG_NO_HOST:
+        // Nobody answered: the network engine is back to single player, the player at the start.
+        if (!m_GameEngine)
+            QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
+        break;
     case NETMSG_START_GAME:
         ShowLanDialogs(false);
         QueueMessage(MakeMessage(MCMSG_WAIT_FOR_DIALOGS));
@@ -247,6 +260,49 @@ void CMainControl::BeginNetworkPlayWhenStarted()
     rules.m_HostPlayer = std::max(0, m_GameEngine->GetPlayerIndexByNetId(-1));
     Logger().Info("Alle Spieler haben geladen, das Spiel beginnt f\xFCr NetComID %d\n", m_pNetCom->GetNetComID());
     BeginPlay(m_pNetCom->GetNetComID() + 1);
+}
+
+bool CMainControl::StartOpenGameSearch()
+{
+    if (!m_pNetCom || !g_pSettings)
+        return false;
+    m_pNetCom->SetPeerSettings(PeerSettingsOf(*g_pSettings));
+    return m_pNetCom->StartEnumOpenGames();
+}
+
+void CMainControl::StopOpenGameSearch()
+{
+    if (m_pNetCom)
+        m_pNetCom->StopEnumOpenGames();
+}
+
+void CMainControl::GetOpenGameNames(std::vector<std::u16string>& names)
+{
+    names.clear();
+    if (!m_pNetCom)
+        return;
+    std::vector<const OpenGameRecord*> games;
+    m_pNetCom->GetOpenGames(games);
+    for (const OpenGameRecord* g : games)
+        names.push_back(g->sessionName + u": " + g->descriptor.levelName);
+}
+
+bool CMainControl::SelectOpenGame(int index) { return m_pNetCom && m_pNetCom->SelectOpenGame(index); }
+
+void CMainControl::OnJoinGame(const int32_t*)
+{
+    if (!m_pNetCom || !g_pSettings)
+        return;
+    SetSavegameFolder(2);
+    m_bOwnLobbyRecordSeen = false;
+    m_pNetCom->SetOwnPlayer(std::u16string(g_pSettings->NetName.data()), g_pSettings->Nation);
+    if (!m_pNetCom->ConnectToSelectedGame()) {
+        QueueDialogMessage(MCMSG_OPEN_DIALOG, "lan1");
+        return;
+    }
+    // TODO(net): the lobby pages ("lan2", "levelinfo", "chatframe") open here; until they
+    // exist the joined machine waits for the host's start.
+    Logger().Info("Verbunden mit dem gew\xE4hlten Spiel, warte auf den Start des Hosts\n");
 }
 
 void CMainControl::OnSendLobbyPlayer(const int32_t* block)

@@ -53,6 +53,7 @@ const CMenuListener::PageEntry CMenuListener::PAGE_TABLE[] = {
     {"infoframe", &CMenuListener::OnInfoFrame},
     {"msgbox", &CMenuListener::OnInfoFrame},
     {"credits", &CMenuListener::OnCredits},
+    {"lan1", &CMenuListener::OnLan1},
     {"chatwindow", &CMenuListener::OnChatWindow},
     {"chatwindow2", &CMenuListener::OnChatWindow},
     {"chatwindow3", &CMenuListener::OnChatWindow},

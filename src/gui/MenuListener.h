@@ -74,6 +74,7 @@ private:
     int OnCredits(CControlQuery& q);
     // The in-game chat window: its input line, send and cancel.
     int OnChatWindow(CControlQuery& q);
+    int OnLan1(CControlQuery& q);
     // Game set-up and player slots.
     int OnGameSetup(CControlQuery& q);
     int OnLoadMultiplayerMap(CControlQuery& q);
@@ -133,5 +134,9 @@ private:
     bool m_LoadSelected = false;
     std::string m_AccountSubPage;
     std::string m_PreviewName;
+    // The open-game browser: the chosen game (-1 none) and whether a join was asked for since
+    // the page opened.
+    int32_t m_OpenGame = -1;
+    bool m_Joining = false;
     int32_t m_SpeechTestId = -1;
 };

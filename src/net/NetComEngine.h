@@ -170,6 +170,8 @@ public:
     bool IsAutoStartMode(int32_t mode) const { return m_AutoStartMode == mode; }
     // The game a host publishes, or the one a client joined.
     void SetGameDescriptor(const GameDescriptor& descriptor) { m_SelectedGame.descriptor = descriptor; }
+    // The name a host's session is listed under.
+    void SetSessionName(const std::u16string& name) { m_SelectedGame.sessionName = name.substr(0, 39); }
     const GameDescriptor& GetGameDescriptor() const { return m_SelectedGame.descriptor; }
     uint16_t GetPort() const { return m_Peer ? m_Peer->GetPort() : 0; }
 

@@ -65,7 +65,7 @@ bool CNetComEngine::InitHost(int32_t clients)
     NetSessionDesc desc;
     desc.application = kKorvanthApplication;
     desc.instance = NewInstance();
-    desc.name = u"Korvanth";
+    desc.name = m_SelectedGame.sessionName.empty() ? std::u16string(u"Korvanth") : m_SelectedGame.sessionName;
     desc.maxPlayers = clients + 1;
     desc.data = WriteGameDescriptor(m_SelectedGame.descriptor);
     std::string error;
@@ -112,7 +112,8 @@ bool CNetComEngine::StartEnumOpenGames()
     const bool broadcast = !IsLoopback(m_PeerSettings.bindAddress);
     if (m_EnumTargets.empty() && !broadcast)
         m_EnumTargets.push_back({"127.0.0.1", m_PeerSettings.port ? m_PeerSettings.port : NET_GAME_PORT});
-    if (!m_Peer->StartEnumeration(kKorvanthApplication, m_EnumTargets, broadcast, NET_GAME_PORT, 0,
+    const uint16_t port = m_PeerSettings.port ? m_PeerSettings.port : NET_GAME_PORT;
+    if (!m_Peer->StartEnumeration(kKorvanthApplication, m_EnumTargets, broadcast, port, 0,
                                   kDirectIntervalMs)) {
         Logger().Error("CNetComInterface::ConnectDirect - enumhost failed %s\n", "open games");
         return false;
