@@ -133,6 +133,7 @@ const CMainControl::MessageEntry CMainControl::MESSAGE_TABLE[] = {
     {MCMSG_CLOSE_ALL_DIALOGS, &CMainControl::OnCloseAllDialogs},
     {MCMSG_SEND_LOBBY_PLAYER, &CMainControl::OnSendLobbyPlayer},
     {MCMSG_JOIN_GAME, &CMainControl::OnJoinGame},
+    {MCMSG_HOST_GAME, &CMainControl::OnHostGame},
     {MCMSG_RELAUNCH_LOBBY, &CMainControl::OnRelaunchLobby},
     {MCMSG_SHOW_LOGO, &CMainControl::OnShowLogo},
     {MCMSG_LOGO_SEQUENCE_DONE, &CMainControl::OnLogoSequenceDone},

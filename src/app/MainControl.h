@@ -355,7 +355,8 @@ public:
     void StopOpenGameSearch() override;
     void GetOpenGameNames(std::vector<std::u16string>& names) override;
     bool SelectOpenGame(int index) override;
-    int GetLobbyPlayerCount() const override { return static_cast<int>(m_LobbyRecords.size()); }
+    int GetLobbyPlayerCount() const override;
+    bool IsSessionHost() const override;
     bool GetLobbyPlayer(int netcomId, LobbyPlayerRecord& out) const override;
     // Replaces the record of the same netcom id, or adds it.
     void SetLobbyPlayer(const LobbyPlayerRecord& record) override;
@@ -411,6 +412,11 @@ private:
     void BeginNetworkPlayWhenStarted();
     void OnSendLobbyPlayer(const int32_t* block);
     void OnJoinGame(const int32_t* block);
+    void OnHostGame(const int32_t* block);
+    void RefreshLobbyPage();
+    // The session's descriptor of the level file and the settings' rules; false when the level
+    // cannot be read.
+    bool FillGameDescriptor(const std::string& levelFile);
     bool IsNetworkSession() const;
     int32_t GetLobbyPlayerCountOfSession() const;
 

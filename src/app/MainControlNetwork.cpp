@@ -7,6 +7,8 @@
 #include "app/Settings.h"
 #include "core/Logger.h"
 #include "game/GameEngine.h"
+#include "gui/ControlQuery.h"
+#include "gui/MenuManager.h"
 #include "net/NetComEngine.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
@@ -100,10 +102,10 @@ int32_t CMainControl::GetLobbyPlayerCountOfSession() const
     return m_pNetCom ? m_pNetCom->GetLobbyPlayerCount() : 0;
 }
 
-bool CMainControl::PrepareNetworkGame(int32_t clients)
+bool CMainControl::FillGameDescriptor(const std::string& levelFile)
 {
     const CSettings& s = *g_pSettings;
-    m_curLevelfile = LevelFileOfName(s.LevelFile);
+    m_curLevelfile = levelFile;
     m_CurLevel = LevelInfo{};
     m_CurLevel.LevelType = -1;
     DescribeLevelFile(m_curLevelfile, m_CurLevel);
@@ -111,11 +113,6 @@ bool CMainControl::PrepareNetworkGame(int32_t clients)
     if (!FillLevelInfos(m_curLevelfile, m_CurLevel, false)) {
         Logger().Warning("Level %s: keine Levelinfos\n", m_curLevelfile.c_str());
         return false;
-    }
-    // A level offers no more slots than its players.
-    if (m_CurLevel.SpielerCount > 0 && clients + 1 > m_CurLevel.SpielerCount) {
-        Logger().Warning("Level %s hat nur %d Spieler\n", m_curLevelfile.c_str(), m_CurLevel.SpielerCount);
-        clients = m_CurLevel.SpielerCount - 1;
     }
     GameDescriptor d;
     d.levelName = std::u16string(m_CurLevel.LevelName);
@@ -135,6 +132,19 @@ bool CMainControl::PrepareNetworkGame(int32_t clients)
     m_pNetCom->SetGameDescriptor(d);
     const std::u16string session(s.NetSession.data());
     m_pNetCom->SetSessionName(session.empty() ? std::u16string(s.NetName.data()) : session);
+    return true;
+}
+
+bool CMainControl::PrepareNetworkGame(int32_t clients)
+{
+    const CSettings& s = *g_pSettings;
+    if (!FillGameDescriptor(LevelFileOfName(s.LevelFile)))
+        return false;
+    // A level offers no more slots than its players.
+    if (m_CurLevel.SpielerCount > 0 && clients + 1 > m_CurLevel.SpielerCount) {
+        Logger().Warning("Level %s hat nur %d Spieler\n", m_curLevelfile.c_str(), m_CurLevel.SpielerCount);
+        clients = m_CurLevel.SpielerCount - 1;
+    }
     m_pNetCom->ClearLobbyPlayers();
     for (int32_t id = -1; id < clients; ++id) {
         LobbyPlayerRecord r;
@@ -165,8 +175,10 @@ void CMainControl::HandleSessionMessage(const int32_t* block)
             QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
         break;
     case NETMSG_START_GAME:
+        // No wait for the pages to close: a lobby page still opening when the host starts is
+        // never closed, and the wait would hold the start for good. The game's start takes
+        // down every page anyway.
         ShowLanDialogs(false);
-        QueueMessage(MakeMessage(MCMSG_WAIT_FOR_DIALOGS));
         QueueMessage(MakeMessage(MCMSG_START_GAME));
         break;
     case NETMSG_LOBBY_RECORD_TO_HOST: {
@@ -176,6 +188,7 @@ void CMainControl::HandleSessionMessage(const int32_t* block)
         // TODO(net): the colour and team checks of the lobby pages (CheckLobbySlot).
         m_pNetCom->SetLobbyPlayer(r);
         m_pNetCom->BroadcastLobbyPlayers();
+        RefreshLobbyPage();
         m_pNetCom->CheckAutoStart();
         break;
     }
@@ -195,6 +208,7 @@ void CMainControl::HandleSessionMessage(const int32_t* block)
             }
             m_pNetCom->SetLobbyPlayer(r);
         }
+        RefreshLobbyPage();
         break;
     }
     case NETMSG_GAME_DESCRIPTION: {
@@ -300,10 +314,46 @@ void CMainControl::OnJoinGame(const int32_t*)
         QueueDialogMessage(MCMSG_OPEN_DIALOG, "lan1");
         return;
     }
-    // TODO(net): the lobby pages ("lan2", "levelinfo", "chatframe") open here; until they
-    // exist the joined machine waits for the host's start.
     Logger().Info("Verbunden mit dem gew\xE4hlten Spiel, warte auf den Start des Hosts\n");
+    ShowLanDialogs(true);
 }
+
+void CMainControl::OnHostGame(const int32_t*)
+{
+    if (!m_pNetCom || !g_pSettings)
+        return;
+    SetSavegameFolder(2);
+    // The set-up page has chosen the level and made its slots, the host's own taken.
+    const int32_t clients = std::clamp(m_CurLevel.SpielerCount - 1, 0, kMaxClients);
+    const std::vector<LobbyPlayerRecord> slots = m_LobbyRecords;
+    m_pNetCom->SetPeerSettings(PeerSettingsOf(*g_pSettings));
+    m_pNetCom->SetOwnPlayer(std::u16string(g_pSettings->NetName.data()), g_pSettings->Nation);
+    if (!FillGameDescriptor(m_ChosenLevelFile) || !m_pNetCom->InitHost(clients)) {
+        Logger().Warning("Netzwerkspiel kann nicht er\xF6" "ffnet werden\n");
+        m_pNetCom->Shutdown();
+        QueueDialogMessage(MCMSG_OPEN_DIALOG, "lan1");
+        return;
+    }
+    m_pNetCom->ClearLobbyPlayers();
+    for (const LobbyPlayerRecord& r : slots)
+        m_pNetCom->SetLobbyPlayer(r);
+    m_pNetCom->SetTurnLength(kTurnLengthTicks);
+    Logger().Info("Host wartet an Port %u auf %d Mitspieler\n", unsigned(m_pNetCom->GetPort()), clients);
+    ShowLanDialogs(true);
+}
+
+void CMainControl::RefreshLobbyPage()
+{
+    if (!m_pMenuManager)
+        return;
+    // The slot labels ask again for their players' names.
+    for (int slot = 0; slot < 8; ++slot) {
+        CControlQuery query("lan2", "name" + std::to_string(slot), CQ_STATUS);
+        m_pMenuManager->SendQuery(query);
+    }
+}
+
+bool CMainControl::IsSessionHost() const { return m_pNetCom && m_pNetCom->IsConnected(); }
 
 void CMainControl::OnSendLobbyPlayer(const int32_t* block)
 {

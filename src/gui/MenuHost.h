@@ -72,6 +72,8 @@ public:
     virtual void GetOpenGameNames(std::vector<std::u16string>& names) { names.clear(); }
     // The game to join; false for an index outside the list.
     virtual bool SelectOpenGame(int index) { return index < 0 && false; }
+    // Whether this machine hosts the network session of the lobby.
+    virtual bool IsSessionHost() const { return false; }
     // ---- key bindings: the bindable functions and the one being edited ----
     static constexpr int KEY_TEXT_SIZE = 40;
     virtual void GetKeyFunctionNames(std::vector<std::u16string>& names) { names.clear(); }

@@ -12,6 +12,7 @@
 // Threads: main thread only.
 #include <cstdint>
 #include <map>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,7 @@ private:
     // The in-game chat window: its input line, send and cancel.
     int OnChatWindow(CControlQuery& q);
     int OnLan1(CControlQuery& q);
+    int OnLan2(CControlQuery& q);
     // Game set-up and player slots.
     int OnGameSetup(CControlQuery& q);
     int OnLoadMultiplayerMap(CControlQuery& q);
@@ -138,5 +140,7 @@ private:
     // the page opened.
     int32_t m_OpenGame = -1;
     bool m_Joining = false;
+    // The lobby's slot names as the labels show them.
+    std::array<std::u16string, 8> m_SlotNames;
     int32_t m_SpeechTestId = -1;
 };
