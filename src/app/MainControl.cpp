@@ -131,6 +131,9 @@ const CMainControl::MessageEntry CMainControl::MESSAGE_TABLE[] = {
     {MCMSG_START_GAME, &CMainControl::OnStartGameMsg},
     {MCMSG_REPLACE_PLAYER_NET_ID, &CMainControl::OnReplacePlayerNetId},
     {MCMSG_CLOSE_ALL_DIALOGS, &CMainControl::OnCloseAllDialogs},
+    {MCMSG_SEND_LOBBY_PLAYER, &CMainControl::OnSendLobbyPlayer},
+    {MCMSG_JOIN_GAME, &CMainControl::OnJoinGame},
+    {MCMSG_HOST_GAME, &CMainControl::OnHostGame},
     {MCMSG_RELAUNCH_LOBBY, &CMainControl::OnRelaunchLobby},
     {MCMSG_SHOW_LOGO, &CMainControl::OnShowLogo},
     {MCMSG_LOGO_SEQUENCE_DONE, &CMainControl::OnLogoSequenceDone},
@@ -276,20 +279,20 @@ bool CMainControl::Init(CMainFrame* window)
     RegisterMenuCommands(*m_pCommandGroup, *m_pMenuManager);
     m_pMenuManager->GetListener()->SetDisplayModes(OfferedDisplayModes());
 
-    if (settings.NetIsHost == 1 || settings.NetIsHost == 2) {
-        // TODO(net): client start (wait, host name, direct connect, turn length 4, auto
-        // start 2) and host start (prepare the network game, host, LAN lobby dialogs).
-        Logger().Warning("Netzwerkstart noch nicht m\xF6glich, starte als Einzelspieler\n");
-    }
-    m_pNetCom->SetSinglePlayer();
+    // TODO(net): the LAN lobby pages for the host and client of the command line.
+    const bool networked = StartNetworkFromSettings(settings);
+    if (!networked)
+        m_pNetCom->SetSinglePlayer();
     m_CampaignDifficulty = settings.CampaignDifficulty;
-    if (!settings.LevelFile.empty()) {
+    if (networked) {
+        // The session's game starts once its players are there.
+    } else if (!settings.LevelFile.empty()) {
         if (!StartLevel(LevelFileOfName(settings.LevelFile), GAMETYPE_SINGLE_LEVEL, true))
             Logger().Warning("Level %s kann nicht gestartet werden\n", settings.LevelFile.c_str());
     } else {
         m_pConsole->ExecuteScript(settings.ScriptFilename);
     }
-    if (!m_GameEngine)
+    if (!m_GameEngine && !networked)
         StartLogoSequence();
 
     m_pConsole->ExecuteScript("data/gifcon/bindings2.ini");
@@ -361,6 +364,7 @@ bool CMainControl::DoFrame()
         return true;
     if (m_pNetCom)
         m_pNetCom->ProcessIncomingMessage();
+    BeginNetworkPlayWhenStarted();
     HandleKeys();
     if (m_StateFlags & MCSTATE_MOUSE)
         HandleMouse();
@@ -676,7 +680,10 @@ void CMainControl::ProcessMessage(const int32_t* block)
 
 void CMainControl::HandleGameMessage(const int32_t* block)
 {
-    // TODO(app): the network session messages 0x10000001 to 0x10000015.
+    if (MessageClassOf(block[0]) == MSGCLASS_SESSION) {
+        HandleSessionMessage(block);
+        return;
+    }
     const bool single = !(m_pNetCom && m_pNetCom->IsNetworkGame());
     if (block[0] == PCMD_SAVE_GAME && single)
         SaveGameFromCommand(block);
@@ -1050,8 +1057,11 @@ void CMainControl::OnStartNextLevel(const int32_t*)
 void CMainControl::OnCloseSessionAndStart(const int32_t* block)
 {
     m_bPlaybackActive = false;
-    // TODO(net): the network engine closes the session to new players (SetSessionOpen false).
-    if (IsLevelChosen())
+    if (m_pNetCom)
+        m_pNetCom->SetSessionOpen(false);
+    if (IsNetworkSession())
+        StartNetworkLevel();
+    else if (IsLevelChosen())
         OnStartSetUpGame(block);
     else
         StartGame();
@@ -1069,7 +1079,10 @@ void CMainControl::OnRestartLevel(const int32_t*)
 
 void CMainControl::OnStartGameMsg(const int32_t*)
 {
-    StartGame();
+    if (IsNetworkSession())
+        StartNetworkLevel();
+    else
+        StartGame();
 }
 
 void CMainControl::OnReplacePlayerNetId(const int32_t* block)

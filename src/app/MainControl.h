@@ -30,6 +30,8 @@
 #include "world/MultiplayerLevelList.h"
 #include "world/RandomMapTypes.h"
 
+class CSettings;
+
 class CAdapterEnumerator;
 struct TextureEntry;
 class CConsole;
@@ -130,6 +132,7 @@ public:
     void HandleGameMessage(const int32_t* block) override;
     void HandleTurnCommand(const int32_t* block, int32_t netComId) override;
     int32_t GetPlayerOfNetComId(int32_t netComId) const override;
+    void PostSessionEvent(const int32_t* block) override { QueueMessage(block); }
     CMessageQueues& GetQueues() { return m_Queues; }
 
     // Picture overlay of the start logos: holds the main queue while a picture shows.
@@ -353,7 +356,12 @@ public:
     void PrepareGameSettings(bool keepRecords) override;
     // The set-up chose a random map: it is generated and becomes the chosen level.
     bool PrepareRandomMap();
-    int GetLobbyPlayerCount() const override { return static_cast<int>(m_LobbyRecords.size()); }
+    bool StartOpenGameSearch() override;
+    void StopOpenGameSearch() override;
+    void GetOpenGameNames(std::vector<std::u16string>& names) override;
+    bool SelectOpenGame(int index) override;
+    int GetLobbyPlayerCount() const override;
+    bool IsSessionHost() const override;
     bool GetLobbyPlayer(int netcomId, LobbyPlayerRecord& out) const override;
     // Replaces the record of the same netcom id, or adds it.
     void SetLobbyPlayer(const LobbyPlayerRecord& record) override;
@@ -393,6 +401,29 @@ private:
         Handler handler;
     };
     static const MessageEntry MESSAGE_TABLE[];
+
+    // Network sessions (MainControlNetwork.cpp).
+    // The start-up's host or client start by the settings the command line wrote; false when
+    // neither was asked for.
+    bool StartNetworkFromSettings(const CSettings& settings);
+    // The host's game of the command line: the descriptor of the level "LevelFile" and one
+    // lobby record per slot, the host's own taken; false when the level cannot be read.
+    bool PrepareNetworkGame(int32_t clients);
+    void HandleSessionMessage(const int32_t* block);
+    // Starts the level of the session's descriptor with the session's lobby; every machine
+    // loads the same game and waits for the others before it begins.
+    bool StartNetworkLevel();
+    // Once every machine has loaded, the game begins here for this machine's player.
+    void BeginNetworkPlayWhenStarted();
+    void OnSendLobbyPlayer(const int32_t* block);
+    void OnJoinGame(const int32_t* block);
+    void OnHostGame(const int32_t* block);
+    void RefreshLobbyPage();
+    // The session's descriptor of the level file and the settings' rules; false when the level
+    // cannot be read.
+    bool FillGameDescriptor(const std::string& levelFile);
+    bool IsNetworkSession() const;
+    int32_t GetLobbyPlayerCountOfSession() const;
 
     bool IsDeviceReady() const;
     void ClearFrame(uint32_t colour);
@@ -549,6 +580,10 @@ private:
     bool m_bStartAutoplay = false;
     bool m_bStopAutoplay = false;
     bool m_bPlaybackActive = false;
+    // A network game has loaded here and waits until every machine has.
+    bool m_bWaitingForNetworkStart = false;
+    // The host's lobby has once held this machine's own record (a client's own flag).
+    bool m_bOwnLobbyRecordSeen = false;
     bool m_bShowInfo = false;
     int m_ProfilerMode = 0;
     std::string m_AutoAviName;
@@ -605,6 +640,11 @@ int GuiEventType(int32_t inputType);
 // The level file a level name of the command line or the settings means: a name ending in
 // ".lvl" is the file itself, any other "data/levels/<name>.lvl" ("multiplayer/riverford").
 std::string LevelFileOfName(const std::string& name);
+// The name of a level description: the file name without folder and extension, widened.
+void DescribeLevelFile(const std::string& levelFile, LevelInfo& level);
+// A level path read from a record or from the network: relative, of bare names only, so that
+// it names a file below the game's folder.
+bool IsRecordedLevelPathInside(const std::string& path);
 // Input event types that belong to the running game's in-game GUI, not to the desktop.
 bool IsIngameGuiEvent(int32_t inputType);
 

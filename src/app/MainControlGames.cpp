@@ -54,7 +54,8 @@ bool EndsWithLevelExtension(const std::string& name)
     return tail == kLevelExtension;
 }
 
-// The name of a level description: the file name without folder and extension, widened.
+} // namespace
+
 void DescribeLevelFile(const std::string& levelFile, LevelInfo& level)
 {
     level = LevelInfo{};
@@ -68,6 +69,7 @@ void DescribeLevelFile(const std::string& levelFile, LevelInfo& level)
         level.LevelName[i] = static_cast<char16_t>(static_cast<unsigned char>(name[i]));
 }
 
+namespace {
 // The menus' lobby slots as the game takes them; the kinds share their numbers.
 static_assert(LOBBY_FREE == LOBBY_KIND_EMPTY && LOBBY_COMPUTER == LOBBY_KIND_COMPUTER_LAST &&
               LOBBY_HUMAN == LOBBY_KIND_HUMAN);
@@ -170,8 +172,6 @@ bool CMainControl::StartLevel(const std::string& levelFile, int32_t gameType, bo
     return StartGame();
 }
 
-namespace {
-// A recorded level path is read from a file: it must name a level below the level folder.
 bool IsRecordedLevelPathInside(const std::string& path)
 {
     if (path.empty())
@@ -184,7 +184,6 @@ bool IsRecordedLevelPathInside(const std::string& path)
     }
     return true;
 }
-} // namespace
 
 bool CMainControl::StartPlayback(const std::string& file)
 {
@@ -282,7 +281,8 @@ bool CMainControl::StartGame()
     // A network host admits nobody once its game starts.
     if (m_pNetCom)
         m_pNetCom->StopAcceptingPlayers();
-    // TODO(net): the lobby records of players who left are purged.
+    if (m_pNetCom)
+        m_pNetCom->PurgeRemovedLobbyPlayers();
     EndGame();
     // A level activated without a controlling player keeps the menus' dialogs.
     if (m_pDesktop && m_DescriptorGameType != GAMETYPE_NO_CONTROL) {
@@ -399,10 +399,14 @@ void CMainControl::FinishGameStart()
     DefineRenderStates();
     if (m_GameEngine && !m_bAutoplayRunning && g_pSettings)
         m_GameEngine->SetScreenSaverTimeOut(g_pSettings->ScreenSaverTime * kMsPerSecond);
-    // TODO(net): the network engine is told the game is ready (ReportReady) and calls BeginPlay
-    // when every player is; a single-player game begins at once.
-    if (m_GameEngine)
+    // A network game begins once every machine has loaded it; a single-player game at once.
+    if (m_GameEngine && IsNetworkSession()) {
+        m_bWaitingForNetworkStart = true;
+        Logger().Info("Level geladen, warte auf die anderen Spieler\n");
+        m_pNetCom->ReportReady();
+    } else if (m_GameEngine) {
         BeginPlay(0);
+    }
 }
 
 int32_t CMainControl::ChooseLocalPlayer(int slot) const

@@ -514,8 +514,18 @@ void CMainControl::PrepareGameSettings(bool keepRecords)
         }
 }
 
+int CMainControl::GetLobbyPlayerCount() const
+{
+    // A network session's lobby is the network engine's, kept equal on every machine.
+    if (IsNetworkSession())
+        return m_pNetCom->GetLobbyPlayerCount();
+    return static_cast<int>(m_LobbyRecords.size());
+}
+
 bool CMainControl::GetLobbyPlayer(int netcomId, LobbyPlayerRecord& out) const
 {
+    if (IsNetworkSession())
+        return m_pNetCom->GetLobbyPlayer(netcomId, out);
     for (const LobbyPlayerRecord& r : m_LobbyRecords)
         if (r.netcomId == netcomId) {
             out = r;

@@ -66,7 +66,8 @@ const LegacyKey LEGACY_KEYS[] = {
     {"NET_ISHOST", Test::Starts, Kind::Integer, SET_INT(NetIsHost)},
     {"NET_PROVIDER", Test::Starts, Kind::None, nullptr},
     {"NET_HOSTADR", Test::Starts, Kind::Text, SET_TEXT(NetHostAddress)},
-    {"NET_PORT", Test::Starts, Kind::None, nullptr},
+    {"NET_PORT", Test::Starts, Kind::Integer, SET_INT(NetPort)},
+    {"NET_BIND", Test::Starts, Kind::Text, SET_TEXT(NetBindAddress)},
     {"NET_CLIENTS", Test::Starts, Kind::Integer, SET_INT(NetClients)},
     {"NET_AUTOSTART", Test::Starts, Kind::None, nullptr},
     {"PRELOADTEXTUREARRAY", Test::Starts, Kind::None, nullptr},
@@ -188,6 +189,8 @@ void CSettings::SetBuiltInDefaults()
     ConsoleSocketAddress = "127.0.0.1";
     ConsoleSocketPort = 5480;
     ConsoleSocketToken.clear();
+    NetBindAddress.clear();
+    NetPort = 0;
     Version = 0.0f;
     ShowOccluded = 0;
     MipMapLevel = 1;
@@ -439,6 +442,8 @@ bool CSettings::Serialize(CTextArchive& ar)
     ar.SerializeString("ConsoleSocketAddress", ConsoleSocketAddress, -1);
     ar.MemberInt("ConsoleSocketPort", ConsoleSocketPort, -1);
     ar.SerializeString("ConsoleSocketToken", ConsoleSocketToken, -1);
+    ar.SerializeString("NetBindAddress", NetBindAddress, -1);
+    ar.MemberInt("NetPort", NetPort, -1);
     ar.MemberObject("SoundManager", SoundManager(), 0);
     // The name keeps the last zero even when the file held 40 non-zero units.
     NetName.back() = 0;

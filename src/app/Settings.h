@@ -87,6 +87,10 @@ public:
     std::string ConsoleSocketAddress;
     int ConsoleSocketPort;
     std::string ConsoleSocketToken;
+    // Network games: a host listens on NetPort (the game's port when 0) at NetBindAddress (the
+    // loopback address when empty; 0.0.0.0 or a LAN address to let other machines join).
+    std::string NetBindAddress;
+    int NetPort;
     float Version;
     int ShowOccluded;
     int MipMapLevel;

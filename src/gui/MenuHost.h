@@ -65,6 +65,15 @@ public:
     // Sends the input line as a chat line (kind 1 to all, 2 to friends, 3 to the chat mask)
     // and empties it; nothing for an empty line.
     virtual void SendGameChat(int kind) { (void)kind; }
+    // ---- open network games: the search runs while the browser is open ----
+    virtual bool StartOpenGameSearch() { return false; }
+    virtual void StopOpenGameSearch() {}
+    // One line per open game found, in the search's order; expired ones are gone.
+    virtual void GetOpenGameNames(std::vector<std::u16string>& names) { names.clear(); }
+    // The game to join; false for an index outside the list.
+    virtual bool SelectOpenGame(int index) { return index < 0 && false; }
+    // Whether this machine hosts the network session of the lobby.
+    virtual bool IsSessionHost() const { return false; }
     // ---- key bindings: the bindable functions and the one being edited ----
     static constexpr int KEY_TEXT_SIZE = 40;
     virtual void GetKeyFunctionNames(std::vector<std::u16string>& names) { names.clear(); }

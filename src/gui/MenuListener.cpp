@@ -54,6 +54,8 @@ const CMenuListener::PageEntry CMenuListener::PAGE_TABLE[] = {
     {"infoframe", &CMenuListener::OnInfoFrame},
     {"msgbox", &CMenuListener::OnInfoFrame},
     {"credits", &CMenuListener::OnCredits},
+    {"lan1", &CMenuListener::OnLan1},
+    {"lan2", &CMenuListener::OnLan2},
     {"chatwindow", &CMenuListener::OnChatWindow},
     {"chatwindow2", &CMenuListener::OnChatWindow},
     {"chatwindow3", &CMenuListener::OnChatWindow},

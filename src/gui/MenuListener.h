@@ -12,6 +12,7 @@
 // Threads: main thread only.
 #include <cstdint>
 #include <map>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,8 @@ private:
     int OnCredits(CControlQuery& q);
     // The in-game chat window: its input line, send and cancel.
     int OnChatWindow(CControlQuery& q);
+    int OnLan1(CControlQuery& q);
+    int OnLan2(CControlQuery& q);
     // Game set-up and player slots.
     int OnGameSetup(CControlQuery& q);
     int OnLoadMultiplayerMap(CControlQuery& q);
@@ -134,5 +137,11 @@ private:
     bool m_LoadSelected = false;
     std::string m_AccountSubPage;
     std::string m_PreviewName;
+    // The open-game browser: the chosen game (-1 none) and whether a join was asked for since
+    // the page opened.
+    int32_t m_OpenGame = -1;
+    bool m_Joining = false;
+    // The lobby's slot names as the labels show them.
+    std::array<std::u16string, 8> m_SlotNames;
     int32_t m_SpeechTestId = -1;
 };

@@ -16,13 +16,16 @@ std::vector<uint8_t> WriteGameDescriptor(const GameDescriptor& d)
     w.Int32(d.levelSourceKind);
     w.Int32(d.levelCheck);
     w.Bytes(d.settingsRest.data(), d.settingsRest.size());
-    w.Zeros(4);
+    w.Int32(d.unitLimit);
     w.Int32(d.mapExplored);
     w.Int32(d.gameType);
     w.Int32(d.lockTeams);
-    w.Zeros(16);
+    w.Int32(d.saveReplay);
+    w.Int32(d.resources);
+    w.Int32(d.timeLimit);
+    w.Int32(d.gameSpeed);
     w.Int32(d.buildNumber);
-    w.Zeros(4);
+    w.Int32(d.checkSumEnabled);
     return w.Take();
 }
 
@@ -45,13 +48,16 @@ bool ReadGameDescriptor(const uint8_t* data, size_t size, GameDescriptor& out)
     d.levelSourceKind = r.Int32();
     d.levelCheck = r.Int32();
     r.Bytes(d.settingsRest.data(), d.settingsRest.size());
-    r.Skip(4);
+    d.unitLimit = r.Int32();
     d.mapExplored = r.Int32();
     d.gameType = r.Int32();
     d.lockTeams = r.Int32();
-    r.Skip(16);
+    d.saveReplay = r.Int32();
+    d.resources = r.Int32();
+    d.timeLimit = r.Int32();
+    d.gameSpeed = r.Int32();
     d.buildNumber = r.Int32();
-    r.Skip(4);
+    d.checkSumEnabled = r.Int32();
     if (!r.Ok())
         return false;
     out = std::move(d);

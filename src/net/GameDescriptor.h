@@ -16,10 +16,17 @@ struct GameDescriptor {
     int32_t levelCheck = 0;
     // The rest of the host's game settings, which only the main control reads.
     std::array<uint8_t, 24> settingsRest{};
+    // The rule values of the game, in their order on the wire.
+    int32_t unitLimit = 0;
     int32_t mapExplored = 0;
     int32_t gameType = 0;
     int32_t lockTeams = 0;
+    int32_t saveReplay = 0;
+    int32_t resources = 0;
+    int32_t timeLimit = 0;
+    int32_t gameSpeed = 0;
     int32_t buildNumber = GAME_BUILD_NUMBER;
+    int32_t checkSumEnabled = 0;
 };
 
 std::vector<uint8_t> WriteGameDescriptor(const GameDescriptor& descriptor);

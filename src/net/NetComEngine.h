@@ -17,8 +17,11 @@
 // Threads: the peer's network thread only fills the peer's own queue; everything here runs on
 // the main thread (ProcessIncomingMessage from the frame, Tick from the game tick).
 //
-// TODO(net): lobby records and the ready handshake's lobby side, the descriptor broadcast to
-// joined clients, the checksum dump, and the old host's player leaving after host migration.
+// The lobby: every machine keeps one record per netcom id (-1 the host, 0 and up the client
+// slots); the host's copy is the one that counts, and it sends it to every client whenever a
+// client's own record changes.
+//
+// TODO(net): the checksum dump, and the old host's player leaving after host migration.
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -29,6 +32,7 @@
 
 #include "core/MessageBlock.h"
 #include "game/GameServices.h"
+#include "gui/MenuHost.h"
 #include "net/GameDescriptor.h"
 #include "net/NetComSink.h"
 #include "platform/NetPeer.h"
@@ -71,6 +75,32 @@ inline constexpr int32_t NETMSG_START_LEVEL = 0x10000005;
 inline constexpr int32_t NETMSG_CLIENT_READY = 0x10000006;
 inline constexpr int32_t NETMSG_PLAYER_LEFT = 0x1000000d;
 inline constexpr int32_t NETMSG_NO_HOST = 0x1000000e;
+inline constexpr int32_t NETMSG_LOBBY_RECORD_TO_HOST = 0x1000000f;
+inline constexpr int32_t NETMSG_LOBBY_RECORDS = 0x10000010;
+// The main control's own session messages.
+inline constexpr int32_t NETMSG_CLOSE_WAIT_DIALOG = 0x10000011;
+inline constexpr int32_t NETMSG_LOBBY_CHAT = 0x10000012;
+inline constexpr int32_t NETMSG_GAME_CHAT = 0x10000013;
+inline constexpr int32_t NETMSG_GAME_DESCRIPTION = 0x10000014;
+
+// The application events the session posts to the main control (PostSessionEvent), with the
+// main control's own numbers.
+enum ESessionEvent : int32_t {
+    SESSIONEVENT_START_GAME = 13,
+    SESSIONEVENT_KI_ON_NEW_HOST = 49,
+    SESSIONEVENT_SEND_LOBBY_PLAYER = 53,  // netcom id, receiver
+};
+
+// A lobby record travels as 27 words: the name (40 UTF-16 units, two a word, low half first),
+// kind, netcom id, nation, team, handicap, colour, ready.
+inline constexpr int32_t LOBBY_RECORD_WORDS = 27;
+void WriteLobbyRecord(const LobbyPlayerRecord& record, int32_t* words);
+// False for a record no machine may hold: a netcom id outside -1 to 6, an unknown kind, a
+// ready word other than 0 or 1.
+bool ReadLobbyRecord(const int32_t* words, LobbyPlayerRecord& record);
+// The records of a lobby block (0x10000010 with all records or with one); false when its
+// counts do not fit or a record is refused.
+bool ReadLobbyBlock(const int32_t* block, std::vector<LobbyPlayerRecord>& records);
 
 // Tick's answers.
 enum NetTickResult : int32_t { NETTICK_RUN = 1, NETTICK_WAIT = 2, NETTICK_STOPPED = 4 };
@@ -121,6 +151,7 @@ public:
     // Every machine has loaded and the level runs; this machine plays the player of its netcom id.
     bool IsLevelStarted() const { return m_LevelStarted; }
     void SetSessionOpen(bool open);
+    bool IsSessionOpen() const { return m_SessionOpen; }
     // Open games: asked for at the addresses of the list and, when the peers are bound beyond the
     // loopback address, by a broadcast on the local network.
     void SetEnumTargets(const std::vector<NetAddress>& targets) { m_EnumTargets = targets; }
@@ -139,8 +170,31 @@ public:
     bool IsAutoStartMode(int32_t mode) const { return m_AutoStartMode == mode; }
     // The game a host publishes, or the one a client joined.
     void SetGameDescriptor(const GameDescriptor& descriptor) { m_SelectedGame.descriptor = descriptor; }
+    // The name a host's session is listed under.
+    void SetSessionName(const std::u16string& name) { m_SelectedGame.sessionName = name.substr(0, 39); }
     const GameDescriptor& GetGameDescriptor() const { return m_SelectedGame.descriptor; }
     uint16_t GetPort() const { return m_Peer ? m_Peer->GetPort() : 0; }
+
+    // ---- lobby (NetComLobby.cpp) ----
+    // What this machine's own record says of its player when it joins a host.
+    void SetOwnPlayer(const std::u16string& name, int32_t nation)
+    {
+        m_OwnName = name;
+        m_OwnNation = nation;
+    }
+    void SetLobbyPlayer(const LobbyPlayerRecord& record);
+    bool GetLobbyPlayer(int32_t netcomId, LobbyPlayerRecord& record) const;
+    bool HasLobbyPlayer(int32_t netcomId) const;
+    const std::vector<LobbyPlayerRecord>& GetLobbyPlayers() const { return m_Lobby; }
+    int32_t GetLobbyPlayerCount() const { return int32_t(m_Lobby.size()); }
+    bool AreAllLobbyPlayersReady() const;
+    void RemoveLobbyPlayer(int32_t netcomId);
+    void PurgeRemovedLobbyPlayers();
+    void ClearLobbyPlayers() { m_Lobby.clear(); }
+    // Below 0: the own record to the host; else this one record to that client slot.
+    bool SendLobbyPlayer(int32_t target, const LobbyPlayerRecord& record);
+    void BroadcastLobbyPlayers();
+    void CheckAutoStart();
 
     // ---- turns (NetComTurns.cpp) ----
     // Only the host sets the turn length (in game ticks).
@@ -206,6 +260,7 @@ private:
     int32_t SlotOfPeer(int32_t dpnid) const;
     void RejectFrom(int32_t from, const char* why);
     bool SendBlock(int32_t dpnid, const int32_t* block, int32_t words, bool guaranteed);
+    void AddOwnRecord();
     // turns
     void HandleSyncMessage(const Incoming& in);
     void NetComClientSync(const Incoming& in);
@@ -261,6 +316,9 @@ private:
     int32_t m_ChecksumErrorCount = 0;
     MessageBlock m_LastSyncMsg;
     std::vector<Slot> m_Slots;
+    std::vector<LobbyPlayerRecord> m_Lobby;
+    std::u16string m_OwnName;
+    int32_t m_OwnNation = 0;
 
     std::mutex m_QueueLock;
     std::deque<Incoming> m_IncomingQueue;

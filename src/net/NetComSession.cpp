@@ -65,7 +65,7 @@ bool CNetComEngine::InitHost(int32_t clients)
     NetSessionDesc desc;
     desc.application = kKorvanthApplication;
     desc.instance = NewInstance();
-    desc.name = u"Korvanth";
+    desc.name = m_SelectedGame.sessionName.empty() ? std::u16string(u"Korvanth") : m_SelectedGame.sessionName;
     desc.maxPlayers = clients + 1;
     desc.data = WriteGameDescriptor(m_SelectedGame.descriptor);
     std::string error;
@@ -112,7 +112,8 @@ bool CNetComEngine::StartEnumOpenGames()
     const bool broadcast = !IsLoopback(m_PeerSettings.bindAddress);
     if (m_EnumTargets.empty() && !broadcast)
         m_EnumTargets.push_back({"127.0.0.1", m_PeerSettings.port ? m_PeerSettings.port : NET_GAME_PORT});
-    if (!m_Peer->StartEnumeration(kKorvanthApplication, m_EnumTargets, broadcast, NET_GAME_PORT, 0,
+    const uint16_t port = m_PeerSettings.port ? m_PeerSettings.port : NET_GAME_PORT;
+    if (!m_Peer->StartEnumeration(kKorvanthApplication, m_EnumTargets, broadcast, port, 0,
                                   kDirectIntervalMs)) {
         Logger().Error("CNetComInterface::ConnectDirect - enumhost failed %s\n", "open games");
         return false;
@@ -201,6 +202,7 @@ void CNetComEngine::Shutdown()
 {
     CloseSession();
     m_Peer.reset();
+    ClearLobbyPlayers();
     SetSinglePlayer();
     m_NetComID = -1;
     m_SenderId = -1;
@@ -238,8 +240,15 @@ bool CNetComEngine::AddClientPlayer(int32_t dpnid)
         s.dpnid = dpnid;
         s.connected = true;
         const int32_t hostDpnid = m_Peer ? int32_t(m_Peer->GetLocalId()) : 0;
-        // TODO(net): the lobby records follow the count.
-        const MessageBlock welcome = MakeMessage(NETMSG_WELCOME, {hostDpnid, int32_t(i), 0, 0});
+        const int32_t k = int32_t(m_Lobby.size());
+        MessageBlock welcome(size_t(kLobbyRecordWords * k + 6), 0);
+        welcome[0] = NETMSG_WELCOME;
+        welcome[1] = kLobbyRecordWords * k + 4;
+        welcome[2] = hostDpnid;
+        welcome[3] = int32_t(i);
+        welcome[4] = k;
+        for (int32_t r = 0; r < k; ++r)
+            WriteLobbyRecord(m_Lobby[size_t(r)], &welcome[size_t(5 + kLobbyRecordWords * r)]);
         SendToClient(int32_t(i), welcome.data(), int32_t(welcome.size()), true);
         Logger().Info("CNetComEngine::AddClientPlayer - client %X added, netcomid: %d\n", unsigned(dpnid), int32_t(i));
         return true;
@@ -257,6 +266,7 @@ bool CNetComEngine::AddHostPlayer(int32_t hostDpnid, int32_t netComId)
     m_SenderId = netComId;
     m_ConnectedToHost = true;
     Logger().Info("CNetComEngine::AddHostPlayer - host %X added, netcomid: %d\n", unsigned(hostDpnid), netComId);
+    AddOwnRecord();
     return true;
 }
 
@@ -271,6 +281,7 @@ void CNetComEngine::DropClient(int32_t dpnid)
         PostCommand(MakeMessage(PCMD_SET_GAME_END_STATUS, {player, 1}).data());
     Logger().Info("Client %d wird abgeschaltet!\n", slot);
     m_Slots[size_t(slot)].connected = false;
+    RemoveLobbyPlayer(slot);
 }
 
 void CNetComEngine::StopAcceptingPlayers()
@@ -347,9 +358,29 @@ void CNetComEngine::RouteSession(const Incoming& in)
     case NETMSG_WELCOME:
         accepted = !m_IsHost && fromHost && n >= 4 && b[4] >= 0 && b[4] <= 8 && n == kLobbyRecordWords * b[4] + 4 &&
                    b[3] >= 0 && b[3] < 7 && (local || b[2] == in.from);
-        if (accepted)
+        if (accepted) {
+            std::vector<LobbyPlayerRecord> records(static_cast<size_t>(b[4]));
+            for (int32_t r = 0; r < b[4] && accepted; ++r)
+                accepted = ReadLobbyRecord(&b[size_t(5 + kLobbyRecordWords * r)], records[size_t(r)]);
+            if (!accepted)
+                break;
+            for (const LobbyPlayerRecord& r : records)
+                SetLobbyPlayer(r);
             AddHostPlayer(b[2], b[3]);
+        }
         break;
+    case NETMSG_LOBBY_RECORD_TO_HOST: {
+        // A client speaks only for its own slot, and only as the human at its machine.
+        LobbyPlayerRecord r;
+        accepted = m_IsHost && n == kLobbyRecordWords + 1 && b[2] == 1 && ReadLobbyRecord(&b[3], r) &&
+                   (local || (slot >= 0 && r.netcomId == slot && r.kind == LOBBY_HUMAN));
+        break;
+    }
+    case NETMSG_LOBBY_RECORDS: {
+        std::vector<LobbyPlayerRecord> records;
+        accepted = !m_IsHost && fromHost && ReadLobbyBlock(b.data(), records);
+        break;
+    }
     case NETMSG_PLAYER_JOINED:
         accepted = local && m_IsHost && n == 1;
         if (accepted) {

@@ -13,6 +13,9 @@ public:
     virtual void HandleTurnCommand(const int32_t* block, int32_t netComId) = 0;
     // The running game's player of the machine with this netcom id; -1 for none or no game.
     virtual int32_t GetPlayerOfNetComId(int32_t netComId) const = 0;
+    // An application event of the session (join the chosen game, start, send the own lobby
+    // record), for the main control's queue; a sink that drives the session itself ignores them.
+    virtual void PostSessionEvent(const int32_t* /*block*/) {}
 
 protected:
     ~CNetComSink() = default;

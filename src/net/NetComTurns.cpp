@@ -292,7 +292,7 @@ void CNetComEngine::OnHostMigrated(int32_t dpnid)
         return;
     }
     // TODO(net): the old host's player leaves the game (game-end status) at a turn every
-    // machine runs, and the AI of the computer players restarts here.
+    // machine runs, and the game's host player becomes this machine's there.
     m_IsHost = true;
     m_NetComID = -1;
     m_HostReady = true;
@@ -310,6 +310,9 @@ void CNetComEngine::OnHostMigrated(int32_t dpnid)
     m_NextTurnLength = m_TurnLength;
     m_ExecutionPoint = boundary;
     m_NextBoundary = boundary + m_TurnLength;
+    // The computer players ran on the old host; from now on they run here.
+    if (m_LevelStarted && m_pSink)
+        m_pSink->PostSessionEvent(MakeMessage(SESSIONEVENT_KI_ON_NEW_HOST).data());
 }
 
 std::string CNetComEngine::GetStatusText() const

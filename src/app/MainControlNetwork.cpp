@@ -1,0 +1,363 @@
+// CMainControl: network sessions. The start-up's host and client, the session messages the
+// network engine hands on, and the start of a network level, which begins on every machine
+// only once all have loaded it.
+#include <algorithm>
+
+#include "app/MainControl.h"
+#include "app/Settings.h"
+#include "core/Logger.h"
+#include "game/GameEngine.h"
+#include "gui/ControlQuery.h"
+#include "gui/MenuManager.h"
+#include "net/NetComEngine.h"
+#include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
+
+namespace {
+constexpr int32_t kTurnLengthTicks = 4;
+constexpr int32_t kAutoStartWhenAllJoined = 1;
+constexpr int32_t kAutoJoinFirstGame = 2;
+constexpr int32_t kMaxClients = 7;
+
+bool IsLoopbackAddress(const std::string& address)
+{
+    return address.rfind("127.", 0) == 0 || address == "localhost";
+}
+
+// The rest of the level description after its path: six values, four bytes each.
+std::array<uint8_t, 24> DescriptorRest(const LevelInfo& level)
+{
+    const int32_t values[] = {level.SpielerCount,  level.MapSize,         level.TerrainID,
+                              level.RandomTerrain, level.RandomLandscape, level.RandomDaytime};
+    std::array<uint8_t, 24> bytes{};
+    for (size_t i = 0; i < 6; ++i)
+        for (size_t b = 0; b < 4; ++b)
+            bytes[4 * i + b] = uint8_t(uint32_t(values[i]) >> (8 * b));
+    return bytes;
+}
+
+NetPeerSettings PeerSettingsOf(const CSettings& settings)
+{
+    NetPeerSettings peer;
+    peer.bindAddress = settings.NetBindAddress.empty() ? "127.0.0.1" : settings.NetBindAddress;
+    peer.port = settings.NetPort > 0 && settings.NetPort < 65536 ? uint16_t(settings.NetPort) : NET_GAME_PORT;
+    return peer;
+}
+
+void LogLobby(const std::vector<LobbyPlayerRecord>& lobby)
+{
+    for (const LobbyPlayerRecord& r : lobby)
+        Logger().Info("Spieler %d: Art %d, Team %d, Farbe %d\n", r.netcomId, r.kind, r.team, r.colour);
+}
+}  // namespace
+
+bool CMainControl::IsNetworkSession() const { return m_pNetCom && m_pNetCom->IsNetworkGame(); }
+
+bool CMainControl::StartNetworkFromSettings(const CSettings& settings)
+{
+    if (settings.NetIsHost != 1 && settings.NetIsHost != 2)
+        return false;
+    NetPeerSettings peer = PeerSettingsOf(settings);
+    const uint16_t port = peer.port;
+    m_pNetCom->SetOwnPlayer(std::u16string(settings.NetName.data()), settings.Nation);
+    if (settings.NetIsHost == 2) {
+        const int32_t clients = std::clamp(settings.NetClients, 0, kMaxClients);
+        m_pNetCom->SetPeerSettings(peer);
+        if (!PrepareNetworkGame(clients)) {
+            Logger().Warning("Level %s kann nicht gehostet werden, starte als Einzelspieler\n", settings.LevelFile.c_str());
+            return false;
+        }
+        const int32_t slots = std::max(0, GetLobbyPlayerCountOfSession() - 1);
+        if (!m_pNetCom->InitHost(slots)) {
+            Logger().Warning("Netzwerkspiel kann nicht er\xF6" "ffnet werden, starte als Einzelspieler\n");
+            m_pNetCom->Shutdown();
+            return false;
+        }
+        m_pNetCom->SetTurnLength(kTurnLengthTicks);
+        // No lobby page to press start on: the host starts once every slot is taken.
+        m_pNetCom->SetAutoStartMode(kAutoStartWhenAllJoined);
+        Logger().Info("Host wartet an %s:%u auf %d Mitspieler\n", peer.bindAddress.c_str(), unsigned(port), slots);
+        return true;
+    }
+    std::string host = settings.NetHostAddress.empty() ? std::string("127.0.0.1") : settings.NetHostAddress;
+    if (host.find(':') == std::string::npos)
+        host += ":" + std::to_string(port);
+    // A host on another machine is reached only from an address beyond the loopback.
+    if (!IsLoopbackAddress(host) && settings.NetBindAddress.empty())
+        peer.bindAddress = "0.0.0.0";
+    peer.port = 0;
+    m_pNetCom->SetPeerSettings(peer);
+    m_pNetCom->SetHostName(host);
+    m_pNetCom->SetAutoStartMode(kAutoJoinFirstGame);
+    if (!m_pNetCom->ConnectDirect()) {
+        Logger().Warning("Host %s nicht erreichbar, starte als Einzelspieler\n", host.c_str());
+        return false;
+    }
+    Logger().Info("Client sucht das Spiel von %s\n", host.c_str());
+    return true;
+}
+
+int32_t CMainControl::GetLobbyPlayerCountOfSession() const
+{
+    return m_pNetCom ? m_pNetCom->GetLobbyPlayerCount() : 0;
+}
+
+bool CMainControl::FillGameDescriptor(const std::string& levelFile)
+{
+    const CSettings& s = *g_pSettings;
+    m_curLevelfile = levelFile;
+    m_CurLevel = LevelInfo{};
+    m_CurLevel.LevelType = -1;
+    DescribeLevelFile(m_curLevelfile, m_CurLevel);
+    // A game the host cannot describe is one no client could check.
+    if (!FillLevelInfos(m_curLevelfile, m_CurLevel, false)) {
+        Logger().Warning("Level %s: keine Levelinfos\n", m_curLevelfile.c_str());
+        return false;
+    }
+    GameDescriptor d;
+    d.levelName = std::u16string(m_CurLevel.LevelName);
+    d.levelFile = m_CurLevel.GetPath();
+    d.levelSourceKind = m_CurLevel.LevelType;
+    d.levelCheck = m_CurLevel.LevelCheckSum;
+    d.settingsRest = DescriptorRest(m_CurLevel);
+    d.unitLimit = s.UnitLimit;
+    d.mapExplored = s.MapExplored;
+    d.gameType = s.GameType;
+    d.lockTeams = s.LockTeams;
+    d.saveReplay = s.SaveReplay;
+    d.resources = s.Resourcen;
+    d.timeLimit = s.TimeLimit;
+    d.gameSpeed = s.GameSpeed;
+    d.checkSumEnabled = s.CheckSumEnabled;
+    m_pNetCom->SetGameDescriptor(d);
+    const std::u16string session(s.NetSession.data());
+    m_pNetCom->SetSessionName(session.empty() ? std::u16string(s.NetName.data()) : session);
+    return true;
+}
+
+bool CMainControl::PrepareNetworkGame(int32_t clients)
+{
+    const CSettings& s = *g_pSettings;
+    if (!FillGameDescriptor(LevelFileOfName(s.LevelFile)))
+        return false;
+    // A level offers no more slots than its players.
+    if (m_CurLevel.SpielerCount > 0 && clients + 1 > m_CurLevel.SpielerCount) {
+        Logger().Warning("Level %s hat nur %d Spieler\n", m_curLevelfile.c_str(), m_CurLevel.SpielerCount);
+        clients = m_CurLevel.SpielerCount - 1;
+    }
+    m_pNetCom->ClearLobbyPlayers();
+    for (int32_t id = -1; id < clients; ++id) {
+        LobbyPlayerRecord r;
+        r.netcomId = id;
+        r.kind = LOBBY_FREE;
+        r.team = id + 1;
+        r.colour = id + 1;
+        m_pNetCom->SetLobbyPlayer(r);
+    }
+    LobbyPlayerRecord host;
+    m_pNetCom->GetLobbyPlayer(-1, host);
+    host.kind = LOBBY_HUMAN;
+    host.name = std::u16string(s.NetName.data());
+    host.handicap = s.Handicap;
+    host.nation = s.Nation;
+    m_pNetCom->SetLobbyPlayer(host);
+    return true;
+}
+
+void CMainControl::HandleSessionMessage(const int32_t* block)
+{
+    // The network engine has checked each block's sender and counts before it comes here.
+    const int32_t n = block[1];
+    switch (block[0]) {
+    case NETMSG_NO_HOST:
+        // Nobody answered: the network engine is back to single player, the player at the start.
+        if (!m_GameEngine)
+            QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
+        break;
+    case NETMSG_START_GAME:
+        // No wait for the pages to close: a lobby page still opening when the host starts is
+        // never closed, and the wait would hold the start for good. The game's start takes
+        // down every page anyway.
+        ShowLanDialogs(false);
+        QueueMessage(MakeMessage(MCMSG_START_GAME));
+        break;
+    case NETMSG_LOBBY_RECORD_TO_HOST: {
+        LobbyPlayerRecord r;
+        if (!m_pNetCom->IsSessionOpen() || !ReadLobbyRecord(block + 3, r))
+            break;
+        // TODO(net): the colour and team checks of the lobby pages (CheckLobbySlot).
+        m_pNetCom->SetLobbyPlayer(r);
+        m_pNetCom->BroadcastLobbyPlayers();
+        RefreshLobbyPage();
+        m_pNetCom->CheckAutoStart();
+        break;
+    }
+    case NETMSG_LOBBY_RECORDS: {
+        std::vector<LobbyPlayerRecord> records;
+        if (!ReadLobbyBlock(block, records))
+            break;
+        const std::u16string own = g_pSettings ? std::u16string(g_pSettings->NetName.data()) : u"";
+        for (const LobbyPlayerRecord& r : records)
+            if (r.netcomId == m_pNetCom->GetNetComID() && r.name == own)
+                m_bOwnLobbyRecordSeen = true;
+        for (const LobbyPlayerRecord& r : records) {
+            // Until the host has once sent this machine's own record back, its copy here is newer.
+            if (r.netcomId == m_pNetCom->GetNetComID() && !m_bOwnLobbyRecordSeen) {
+                Logger().Info("Ignore own playerdata, habe noch keine eigene bekommen\n");
+                break;
+            }
+            m_pNetCom->SetLobbyPlayer(r);
+        }
+        RefreshLobbyPage();
+        break;
+    }
+    case NETMSG_GAME_DESCRIPTION: {
+        if (n < int32_t(GAME_DESCRIPTOR_SIZE / 4))
+            break;
+        std::vector<uint8_t> bytes(GAME_DESCRIPTOR_SIZE);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = uint8_t(uint32_t(block[2 + i / 4]) >> (8 * (i % 4)));
+        GameDescriptor d;
+        if (ReadGameDescriptor(bytes.data(), bytes.size(), d))
+            m_pNetCom->SetGameDescriptor(d);
+        break;
+    }
+    case NETMSG_PAUSE:
+        if (n < 1)
+            break;
+        if (m_pNetCom->IsConnected())
+            m_pNetCom->SendToClient(-1, block, 3, true);
+        if (m_GameEngine && m_GameEngine->IsPaused() != (block[2] != 0))
+            m_GameEngine->TogglePause();
+        break;
+    default:
+        // TODO(net): the handle-list check, the wait dialog and the lobby and game chat lines.
+        break;
+    }
+}
+
+bool CMainControl::StartNetworkLevel()
+{
+    const GameDescriptor& d = m_pNetCom->GetGameDescriptor();
+    const std::string level = d.levelFile;
+    // The level's path came from the host: a level below the game's folder, and the very level
+    // the host plays, or the machines would play different games.
+    LevelInfo here;
+    DescribeLevelFile(level, here);
+    if (!IsRecordedLevelPathInside(level) || !FillLevelInfos(level, here, false) ||
+        here.LevelCheckSum != d.levelCheck) {
+        Logger().Warning("Level nicht vorhanden %s\n", level.c_str());
+        m_pNetCom->Shutdown();
+        QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
+        return false;
+    }
+    m_pNetCom->PurgeRemovedLobbyPlayers();
+    m_LobbyRecords = m_pNetCom->GetLobbyPlayers();
+    LogLobby(m_LobbyRecords);
+    m_SessionGameType = std::max(0, d.gameType);
+    const int32_t speed = d.gameSpeed > 0 ? d.gameSpeed : kNormalGameSpeed;
+    if (!StartLevel(level, m_SessionGameType, true, speed)) {
+        Logger().Warning("Level %s kann nicht gestartet werden\n", level.c_str());
+        return false;
+    }
+    return true;
+}
+
+void CMainControl::BeginNetworkPlayWhenStarted()
+{
+    if (!m_bWaitingForNetworkStart || !m_GameEngine || !m_pNetCom || !m_pNetCom->IsLevelStarted())
+        return;
+    m_bWaitingForNetworkStart = false;
+    // Which commands the game takes from whom: every machine decides it from the same lobby.
+    CCommandSettings& rules = m_GameEngine->GetHandleManager()->GetEconomy().Settings();
+    rules.m_IsNetworkGame = true;
+    rules.m_HostPlayer = std::max(0, m_GameEngine->GetPlayerIndexByNetId(-1));
+    Logger().Info("Alle Spieler haben geladen, das Spiel beginnt f\xFCr NetComID %d\n", m_pNetCom->GetNetComID());
+    BeginPlay(m_pNetCom->GetNetComID() + 1);
+}
+
+bool CMainControl::StartOpenGameSearch()
+{
+    if (!m_pNetCom || !g_pSettings)
+        return false;
+    m_pNetCom->SetPeerSettings(PeerSettingsOf(*g_pSettings));
+    return m_pNetCom->StartEnumOpenGames();
+}
+
+void CMainControl::StopOpenGameSearch()
+{
+    if (m_pNetCom)
+        m_pNetCom->StopEnumOpenGames();
+}
+
+void CMainControl::GetOpenGameNames(std::vector<std::u16string>& names)
+{
+    names.clear();
+    if (!m_pNetCom)
+        return;
+    std::vector<const OpenGameRecord*> games;
+    m_pNetCom->GetOpenGames(games);
+    for (const OpenGameRecord* g : games)
+        names.push_back(g->sessionName + u": " + g->descriptor.levelName);
+}
+
+bool CMainControl::SelectOpenGame(int index) { return m_pNetCom && m_pNetCom->SelectOpenGame(index); }
+
+void CMainControl::OnJoinGame(const int32_t*)
+{
+    if (!m_pNetCom || !g_pSettings)
+        return;
+    SetSavegameFolder(2);
+    m_bOwnLobbyRecordSeen = false;
+    m_pNetCom->SetOwnPlayer(std::u16string(g_pSettings->NetName.data()), g_pSettings->Nation);
+    if (!m_pNetCom->ConnectToSelectedGame()) {
+        QueueDialogMessage(MCMSG_OPEN_DIALOG, "lan1");
+        return;
+    }
+    Logger().Info("Verbunden mit dem gew\xE4hlten Spiel, warte auf den Start des Hosts\n");
+    ShowLanDialogs(true);
+}
+
+void CMainControl::OnHostGame(const int32_t*)
+{
+    if (!m_pNetCom || !g_pSettings)
+        return;
+    SetSavegameFolder(2);
+    // The set-up page has chosen the level and made its slots, the host's own taken.
+    const int32_t clients = std::clamp(m_CurLevel.SpielerCount - 1, 0, kMaxClients);
+    const std::vector<LobbyPlayerRecord> slots = m_LobbyRecords;
+    m_pNetCom->SetPeerSettings(PeerSettingsOf(*g_pSettings));
+    m_pNetCom->SetOwnPlayer(std::u16string(g_pSettings->NetName.data()), g_pSettings->Nation);
+    if (!FillGameDescriptor(m_ChosenLevelFile) || !m_pNetCom->InitHost(clients)) {
+        Logger().Warning("Netzwerkspiel kann nicht er\xF6" "ffnet werden\n");
+        m_pNetCom->Shutdown();
+        QueueDialogMessage(MCMSG_OPEN_DIALOG, "lan1");
+        return;
+    }
+    m_pNetCom->ClearLobbyPlayers();
+    for (const LobbyPlayerRecord& r : slots)
+        m_pNetCom->SetLobbyPlayer(r);
+    m_pNetCom->SetTurnLength(kTurnLengthTicks);
+    Logger().Info("Host wartet an Port %u auf %d Mitspieler\n", unsigned(m_pNetCom->GetPort()), clients);
+    ShowLanDialogs(true);
+}
+
+void CMainControl::RefreshLobbyPage()
+{
+    if (!m_pMenuManager)
+        return;
+    // The slot labels ask again for their players' names.
+    for (int slot = 0; slot < 8; ++slot) {
+        CControlQuery query("lan2", "name" + std::to_string(slot), CQ_STATUS);
+        m_pMenuManager->SendQuery(query);
+    }
+}
+
+bool CMainControl::IsSessionHost() const { return m_pNetCom && m_pNetCom->IsConnected(); }
+
+void CMainControl::OnSendLobbyPlayer(const int32_t* block)
+{
+    LobbyPlayerRecord r;
+    if (block[1] >= 2 && m_pNetCom && m_pNetCom->GetLobbyPlayer(block[2], r))
+        m_pNetCom->SendLobbyPlayer(block[3], r);
+}

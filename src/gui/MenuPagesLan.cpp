@@ -1,0 +1,156 @@
+// The open-game browser "lan1": the network is searched for open games while the page is open,
+// the list asks again every second, and a chosen game is joined once, with a player name.
+#include "gui/MenuHost.h"
+#include "gui/MenuListener.h"
+#include "gui/TextManager.h"
+
+namespace {
+constexpr int32_t kPlayerNameSize = 30;
+constexpr int32_t kListRefreshMs = 1000;
+// "Frei", the name list's row of a free slot.
+constexpr int32_t kTextFreeSlot = 15190;
+}  // namespace
+
+int CMenuListener::OnLan1(CControlQuery& q)
+{
+    const std::string& c = q.GetControlName();
+    const int32_t request = q.GetRequest();
+    const char16_t* name = m_Host->SettingText("NetName");
+    const bool named = name && *name;
+    auto join = [&] {
+        m_Host->StopOpenGameSearch();
+        ClosePage(q);
+        QueuePlain(MCMSG_JOIN_GAME);
+        m_Joining = true;
+    };
+    if (c == "lan1" && request == CQ_STATUS) {
+        m_Host->StartOpenGameSearch();
+        m_OpenGame = -1;
+        m_Joining = false;
+        return -1;
+    }
+    if (c == "playername") {
+        if (request == CQ_TEXT) {
+            q.SetPointer("text", m_Host->SettingText("NetName"));
+            q.SetInt("size", kPlayerNameSize);
+            q.SetInt("inputbuffer", 1);
+            return 1;
+        }
+        if (request == CQ_TEXT_CHANGED) {
+            Refresh(q, "join");
+            Refresh(q, "create");
+            return -1;
+        }
+        return -1;
+    }
+    if (c == "opengames") {
+        int32_t value = 0;
+        switch (request) {
+        case CQ_VALUE:
+            if (m_OpenGame >= 0 && m_Host->SelectOpenGame(m_OpenGame)) {
+                q.SetInt("int", m_OpenGame);
+                return 1;
+            }
+            m_OpenGame = -1;
+            return -1;
+        case CQ_LIST: {
+            std::vector<std::u16string> games;
+            m_Host->GetOpenGameNames(games);
+            if (games.empty())
+                m_OpenGame = -1;
+            Refresh(q, "join");
+            return AnswerList(q, games) ? 1 : 0;
+        }
+        case CQ_SELECTION_CHANGED:
+            m_OpenGame = q.GetInt("int", value) ? value : -1;
+            if (!m_Host->SelectOpenGame(m_OpenGame))
+                m_OpenGame = -1;
+            Refresh(q, "join");
+            return 1;
+        case CQ_TIMEOUT:
+            q.SetInt("timeout", kListRefreshMs);
+            return 1;
+        case CQ_SELECTION_CONFIRMED:
+            if (m_OpenGame >= 0 && named && !m_Joining)
+                join();
+            return 1;
+        default:
+            return -1;
+        }
+    }
+    if (c == "join") {
+        if (request == CQ_STATUS) {
+            q.SetInt("status", m_OpenGame >= 0 && named ? 0 : int32_t(CONTROL_HIDDEN));
+            return 1;
+        }
+        if (request == CQ_ACTIVATED && m_OpenGame >= 0 && !m_Joining) {
+            join();
+            return 1;
+        }
+        return -1;
+    }
+    if (c == "create") {
+        if (request == CQ_STATUS) {
+            q.SetInt("status", named ? 0 : int32_t(CONTROL_HIDDEN));
+            return 1;
+        }
+        if (request != CQ_ACTIVATED)
+            return -1;
+        m_Host->StopOpenGameSearch();
+        ClosePage(q);
+        PostPageRequest(MCMSG_OPEN_DIALOG, "lan3");
+        return 1;
+    }
+    if (c == "cancel" && request == CQ_ACTIVATED) {
+        m_Host->StopOpenGameSearch();
+        ClosePage(q);
+        PostPageRequest(MCMSG_OPEN_DIALOG, "start");
+        QueuePlain(MCMSG_LEAVE_SESSION);
+        return 1;
+    }
+    return -1;
+}
+
+// The lobby "lan2": one label per slot with its player's name, the host's start and the way out.
+// TODO(net): the slot rows' nation, team, handicap, colour and ready choices, "changegame", and
+// the lobby chat beside the page.
+int CMenuListener::OnLan2(CControlQuery& q)
+{
+    const std::string& c = q.GetControlName();
+    const int32_t request = q.GetRequest();
+    if (c.size() == 5 && c.compare(0, 4, "name") == 0 && c[4] >= '0' && c[4] <= '7') {
+        if (request != CQ_TEXT)
+            return -1;
+        const int slot = c[4] - '0';
+        LobbyPlayerRecord r;
+        std::u16string& text = m_SlotNames[size_t(slot)];
+        text.clear();
+        if (m_Host->GetLobbyPlayer(slot - 1, r))
+            text = r.kind == LOBBY_FREE ? std::u16string(TextManager().GetText(kTextFreeSlot)) : r.name;
+        q.SetPointer("text", text.c_str());
+        return 1;
+    }
+    if (c == "start") {
+        if (request == CQ_STATUS) {
+            q.SetInt("status", m_Host->IsSessionHost() ? 0 : int32_t(CONTROL_HIDDEN));
+            return 1;
+        }
+        if (request != CQ_ACTIVATED || !m_Host->IsSessionHost())
+            return -1;
+        ClosePage(q);
+        PostPageRequest(MCMSG_CLOSE_DIALOG_NOW, "levelinfo");
+        PostPageRequest(MCMSG_CLOSE_DIALOG_NOW, "chatframe");
+        QueuePlain(MCMSG_WAIT_FOR_DIALOGS);
+        QueuePlain(MCMSG_CLOSE_SESSION_AND_START);
+        return 1;
+    }
+    if (c == "exit" && request == CQ_ACTIVATED) {
+        ClosePage(q);
+        PostPageRequest(MCMSG_CLOSE_DIALOG_NOW, "levelinfo");
+        PostPageRequest(MCMSG_CLOSE_DIALOG_NOW, "chatframe");
+        QueuePlain(MCMSG_LEAVE_SESSION);
+        PostPageRequest(MCMSG_OPEN_DIALOG, "lan1");
+        return 1;
+    }
+    return -1;
+}

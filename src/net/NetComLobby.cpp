@@ -1,0 +1,189 @@
+// The lobby: one record per netcom id on every machine, the host's sent to all clients.
+#include <algorithm>
+
+#include "core/Logger.h"
+#include "net/NetComEngine.h"
+
+namespace {
+constexpr int32_t kNameUnits = 40;
+constexpr int32_t kNameWords = kNameUnits / 2;
+constexpr int32_t kMaxRecords = 8;
+
+bool IsKnownKind(int32_t kind) { return kind == LOBBY_FREE || (kind >= 1 && kind <= 4) || kind == LOBBY_HUMAN; }
+}  // namespace
+
+void WriteLobbyRecord(const LobbyPlayerRecord& r, int32_t* words)
+{
+    for (int32_t i = 0; i < kNameWords; ++i) {
+        const size_t lo = size_t(2 * i), hi = lo + 1;
+        // The last unit stays 0: the name always ends inside its 40 units.
+        const uint32_t a = lo < r.name.size() && lo < size_t(kNameUnits - 1) ? r.name[lo] : 0;
+        const uint32_t b = hi < r.name.size() && hi < size_t(kNameUnits - 1) ? r.name[hi] : 0;
+        words[i] = int32_t(a | b << 16);
+    }
+    const int32_t rest[] = {r.kind, r.netcomId, r.nation, r.team, r.handicap, r.colour, r.ready};
+    std::copy(std::begin(rest), std::end(rest), words + kNameWords);
+}
+
+bool ReadLobbyRecord(const int32_t* words, LobbyPlayerRecord& out)
+{
+    LobbyPlayerRecord r;
+    bool ended = false;
+    for (int32_t i = 0; i < kNameUnits; ++i) {
+        const uint32_t w = uint32_t(words[i / 2]);
+        const char16_t c = char16_t(i % 2 == 0 ? w & 0xFFFF : w >> 16);
+        ended = ended || c == 0 || i == kNameUnits - 1;
+        if (!ended)
+            r.name.push_back(c);
+    }
+    const int32_t* rest = words + kNameWords;
+    r.kind = rest[0];
+    r.netcomId = rest[1];
+    r.nation = rest[2];
+    r.team = rest[3];
+    r.handicap = rest[4];
+    r.colour = rest[5];
+    r.ready = rest[6];
+    if (!IsKnownKind(r.kind) || r.netcomId < -1 || r.netcomId > 6 || (r.ready != 0 && r.ready != 1))
+        return false;
+    out = std::move(r);
+    return true;
+}
+
+bool ReadLobbyBlock(const int32_t* b, std::vector<LobbyPlayerRecord>& records)
+{
+    const int32_t n = b[1];
+    if (n < 1)
+        return false;
+    const int32_t k = b[2];
+    // All records with a reserved word after them, or a single record.
+    const bool whole = k >= 0 && k <= kMaxRecords && n == LOBBY_RECORD_WORDS * k + 2;
+    const bool single = k == 1 && n == LOBBY_RECORD_WORDS + 1;
+    if (!whole && !single)
+        return false;
+    std::vector<LobbyPlayerRecord> read(static_cast<size_t>(k));
+    for (int32_t i = 0; i < k; ++i)
+        if (!ReadLobbyRecord(b + 3 + LOBBY_RECORD_WORDS * i, read[size_t(i)]))
+            return false;
+    records = std::move(read);
+    return true;
+}
+
+void CNetComEngine::SetLobbyPlayer(const LobbyPlayerRecord& record)
+{
+    for (LobbyPlayerRecord& r : m_Lobby)
+        if (r.netcomId == record.netcomId) {
+            r = record;
+            return;
+        }
+    if (m_Lobby.size() < size_t(kMaxRecords))
+        m_Lobby.push_back(record);
+}
+
+bool CNetComEngine::GetLobbyPlayer(int32_t netcomId, LobbyPlayerRecord& record) const
+{
+    for (const LobbyPlayerRecord& r : m_Lobby)
+        if (r.netcomId == netcomId) {
+            record = r;
+            return true;
+        }
+    return false;
+}
+
+bool CNetComEngine::HasLobbyPlayer(int32_t netcomId) const
+{
+    LobbyPlayerRecord unused;
+    return GetLobbyPlayer(netcomId, unused);
+}
+
+bool CNetComEngine::AreAllLobbyPlayersReady() const
+{
+    int32_t players = 0;
+    for (const LobbyPlayerRecord& r : m_Lobby) {
+        if (r.kind == LOBBY_FREE)
+            continue;
+        if (r.ready == 0)
+            return false;
+        ++players;
+    }
+    return players >= 2;
+}
+
+void CNetComEngine::RemoveLobbyPlayer(int32_t netcomId)
+{
+    for (LobbyPlayerRecord& r : m_Lobby)
+        if (r.netcomId == netcomId)
+            r.kind = LOBBY_FREE;
+}
+
+void CNetComEngine::PurgeRemovedLobbyPlayers()
+{
+    std::erase_if(m_Lobby, [](const LobbyPlayerRecord& r) { return r.kind == LOBBY_FREE; });
+}
+
+bool CNetComEngine::SendLobbyPlayer(int32_t target, const LobbyPlayerRecord& record)
+{
+    // The block's 30 words and one reserved word after it.
+    MessageBlock block(size_t(LOBBY_RECORD_WORDS + 4), 0);
+    block[0] = target < 0 ? NETMSG_LOBBY_RECORD_TO_HOST : NETMSG_LOBBY_RECORDS;
+    block[1] = LOBBY_RECORD_WORDS + 1;
+    block[2] = 1;
+    WriteLobbyRecord(record, &block[3]);
+    if (target < 0)
+        return SendToHost(block.data(), int32_t(block.size()), true);
+    return SendToClient(target, block.data(), int32_t(block.size()), true);
+}
+
+void CNetComEngine::BroadcastLobbyPlayers()
+{
+    const int32_t k = int32_t(m_Lobby.size());
+    MessageBlock block(size_t(LOBBY_RECORD_WORDS * k + 4), 0);
+    block[0] = NETMSG_LOBBY_RECORDS;
+    block[1] = LOBBY_RECORD_WORDS * k + 2;
+    block[2] = k;
+    for (int32_t i = 0; i < k; ++i)
+        WriteLobbyRecord(m_Lobby[size_t(i)], &block[size_t(3 + LOBBY_RECORD_WORDS * i)]);
+    for (size_t slot = 0; slot < m_Slots.size(); ++slot)
+        if (m_Slots[slot].connected)
+            SendToClient(int32_t(slot), block.data(), int32_t(block.size()), true);
+}
+
+void CNetComEngine::CheckAutoStart()
+{
+    if (!m_IsHost || m_AutoStartMode != 1)
+        return;
+    const int32_t clients = int32_t(m_Slots.size());
+    Logger().Info("AnzSpieler: %d MaxClientSpieler:%d\n", GetConnectedClientCount(), clients);
+    if (GetConnectedClientCount() < clients)
+        return;
+    for (int32_t slot = 0; slot < clients; ++slot) {
+        LobbyPlayerRecord r;
+        // A slot counts once its player's own record has come (the host's own placeholder is free).
+        if (!GetLobbyPlayer(slot, r) || r.kind == LOBBY_FREE)
+            return;
+    }
+    Logger().Info("Starte Level\n");
+    const MessageBlock start = MakeMessage(SESSIONEVENT_START_GAME);
+    if (m_pSink)
+        m_pSink->PostSessionEvent(start.data());
+}
+
+// The client's side of the welcome: its own record, as the host made it, becomes this machine's
+// player, and goes back to the host.
+void CNetComEngine::AddOwnRecord()
+{
+    LobbyPlayerRecord own;
+    if (!GetLobbyPlayer(m_NetComID, own)) {
+        own = LobbyPlayerRecord{};
+        own.netcomId = m_NetComID;
+    }
+    own.name = m_OwnName.substr(0, size_t(kNameUnits - 1));
+    own.kind = LOBBY_HUMAN;
+    own.ready = 0;
+    own.handicap = 0;
+    own.nation = m_OwnNation;
+    SetLobbyPlayer(own);
+    const MessageBlock send = MakeMessage(SESSIONEVENT_SEND_LOBBY_PLAYER, {m_NetComID, -1});
+    if (m_pSink)
+        m_pSink->PostSessionEvent(send.data());
+}

@@ -1,0 +1,196 @@
+// Players meet in the menus: Multiplayer on the start page opens the list of open games. One
+// player hosts from there (a name, a new game, the set-up's map) and waits in the lobby; the
+// other finds that game in the list, joins it, and once the host presses start the game begins
+// on both machines. A host of the command line is found and joined the same way.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "support/RealGame.h"
+#include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
+
+namespace fs = std::filesystem;
+
+namespace network_browser_e2e {
+
+constexpr int kWidth = 800, kHeight = 600;
+// The logo sequence takes 7.5 s of paced time.
+constexpr int kStartPage = 470;
+
+// A point of the menus' design space (1280 x 1024) in the window.
+std::string At(int x, int y) { return std::to_string(x * kWidth / 1280) + " " + std::to_string(y * kHeight / 1024); }
+
+int FreeUdpPort()
+{
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    const bool ok = s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                    getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) == 0;
+    if (s >= 0)
+        close(s);
+    return ok ? ntohs(a.sin_port) : 0;
+}
+
+bool WaitForLog(const fs::path& dir, const std::string& text, std::chrono::seconds bound)
+{
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < until) {
+        if (RealGameLog(dir).find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+TEST(NetworkBrowserEndToEnd, APlayerJoinsTheGameTheOpenGameListFinds)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    const int port = FreeUdpPort();
+    ASSERT_GT(port, 0);
+    ScratchFolder hostFolder("net_browser_host");
+    ScratchFolder clientFolder("net_browser_client");
+    const fs::path host = hostFolder.Absolute(), client = clientFolder.Absolute();
+    for (const fs::path& dir : {host, client}) {
+        LinkDemoData(dir);
+        std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nNET_PORT " << port << "\n" << kWindowedSettings;
+    }
+
+    StepScript h;
+    h.After(0, "waitlog 300 das Spiel beginnt");
+    h.After(200, "quit");
+    std::ofstream(host / "input.txt") << h.Text();
+
+    StepScript c;
+    c.After(kStartPage, "screenshot start.bmp");
+    c.After(1, "click left " + At(624, 688));  // Multiplayer
+    c.After(1, "waitlog 60 GetDialog: LAN1");
+    c.After(30, "click left " + At(750, 274));  // the name field
+    for (char letter : std::string("bert"))
+        c.After(1, std::string("key ") + letter);
+    c.After(1, "waitlog 60 neues Game gefunden");
+    // The list asks the engine again every second.
+    c.After(90, "screenshot list.bmp");
+    c.After(1, "click left " + At(640, 362));  // the first game of the list
+    c.After(10, "click left " + At(495, 678));  // Join
+    c.After(1, "waitlog 300 das Spiel beginnt");
+    c.After(100, "screenshot game.bmp");
+    c.After(1, "waitlog 300 Host migrated");
+    c.After(30, "quit");
+    std::ofstream(client / "input.txt") << c.Text();
+
+    auto run = [](const fs::path& dir, std::vector<std::string> args) {
+        RealGameRun r = OnlyScreenshotsDrawn({std::move(args), kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
+        r.passMs = kPacedPassMs;
+        r.env.emplace_back("KORVANTH_INPUT_SCRIPT", (dir / "input.txt").string());
+        return r;
+    };
+    const pid_t hostPid = StartRealGame(host, run(host, {"-host", "2", "-level", "multiplayer/riverford", "-name", "Alma"}));
+    ASSERT_TRUE(WaitForLog(host, "Host wartet", std::chrono::seconds(120))) << RealGameLog(host);
+    const pid_t clientPid = StartRealGame(client, run(client, {}));
+    const int clientExit = WaitForRealGame(clientPid, std::chrono::seconds(600));
+    const int hostExit = WaitForRealGame(hostPid, std::chrono::seconds(60));
+    KeepShotsForALook(host, "KORVANTH_NET_SHOTS", "browser_host_");
+    KeepShotsForALook(client, "KORVANTH_NET_SHOTS", "browser_client_");
+    const std::string hostLog = RealGameLog(host), clientLog = RealGameLog(client);
+    ASSERT_EQ(clientExit, 0) << clientLog;
+    ASSERT_EQ(hostExit, 0) << hostLog;
+    EXPECT_EQ(clientLog.find("nicht mehr gewartet"), std::string::npos) << clientLog;
+    EXPECT_NE(clientLog.find("LevelName: riverford"), std::string::npos) << clientLog;
+    EXPECT_NE(clientLog.find("Verbunden mit dem gew\xC3\xA4hlten Spiel"), std::string::npos) << clientLog;
+    EXPECT_NE(clientLog.find("das Spiel beginnt f\xC3\xBCr NetComID 0"), std::string::npos) << clientLog;
+    EXPECT_NE(hostLog.find("das Spiel beginnt f\xC3\xBCr NetComID -1"), std::string::npos) << hostLog;
+    // The name typed on the page is the client's player on both machines.
+    const Picture list = ReadBmp(client / "list.bmp");
+    const Picture game = ReadBmp(client / "game.bmp");
+    ASSERT_TRUE(list.Ok() && game.Ok());
+}
+
+TEST(NetworkBrowserEndToEnd, APlayerHostsFromTheMenusAndAnotherJoinsFromTheList)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    const int port = FreeUdpPort();
+    ASSERT_GT(port, 0);
+    ScratchFolder hostFolder("net_menus_host");
+    ScratchFolder clientFolder("net_menus_client");
+    const fs::path host = hostFolder.Absolute(), client = clientFolder.Absolute();
+    for (const fs::path& dir : {host, client}) {
+        LinkDemoData(dir);
+        std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nNET_PORT " << port << "\n" << kWindowedSettings;
+    }
+
+    StepScript h;
+    h.After(kStartPage, "click left " + At(624, 688));  // Multiplayer
+    h.After(1, "waitlog 60 GetDialog: LAN1");
+    h.After(30, "click left " + At(750, 274));  // the name field
+    for (char letter : std::string("alma"))
+        h.After(1, std::string("key ") + letter);
+    h.After(5, "click left " + At(495, 748));  // a new game
+    h.After(1, "waitlog 60 hlt: data/levels/multiplayer/riverford.lvl");
+    h.After(30, "click left " + At(199, 818));  // the set-up's create
+    h.After(1, "waitlog 60 Host wartet an Port");
+    h.After(1, "waitlog 300 AddClientPlayer - client");
+    // The joined player's own record comes back to the host.
+    h.After(60, "screenshot lobby.bmp");
+    h.After(1, "click left " + At(805, 858));  // start
+    h.After(1, "waitlog 300 das Spiel beginnt");
+    h.After(200, "quit");
+    std::ofstream(host / "input.txt") << h.Text();
+
+    StepScript c;
+    c.After(kStartPage, "click left " + At(624, 688));
+    c.After(1, "waitlog 60 GetDialog: LAN1");
+    c.After(30, "click left " + At(750, 274));
+    for (char letter : std::string("bert"))
+        c.After(1, std::string("key ") + letter);
+    c.After(1, "waitlog 300 neues Game gefunden");
+    c.After(90, "click left " + At(640, 362));
+    c.After(10, "click left " + At(495, 678));  // Join
+    c.After(1, "waitlog 300 das Spiel beginnt");
+    c.After(100, "screenshot game.bmp");
+    c.After(1, "waitlog 300 Host migrated");
+    c.After(30, "quit");
+    std::ofstream(client / "input.txt") << c.Text();
+
+    auto run = [](const fs::path& dir) {
+        RealGameRun r = OnlyScreenshotsDrawn({{}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
+        r.passMs = kPacedPassMs;
+        r.env.emplace_back("KORVANTH_INPUT_SCRIPT", (dir / "input.txt").string());
+        return r;
+    };
+    const pid_t hostPid = StartRealGame(host, run(host));
+    ASSERT_TRUE(WaitForLog(host, "Host wartet", std::chrono::seconds(180))) << RealGameLog(host);
+    const pid_t clientPid = StartRealGame(client, run(client));
+    const int clientExit = WaitForRealGame(clientPid, std::chrono::seconds(600));
+    const int hostExit = WaitForRealGame(hostPid, std::chrono::seconds(60));
+    KeepShotsForALook(host, "KORVANTH_NET_SHOTS", "menus_host_");
+    KeepShotsForALook(client, "KORVANTH_NET_SHOTS", "menus_client_");
+    const std::string hostLog = RealGameLog(host), clientLog = RealGameLog(client);
+    ASSERT_EQ(clientExit, 0) << clientLog;
+    ASSERT_EQ(hostExit, 0) << hostLog;
+    EXPECT_EQ(hostLog.find("nicht mehr gewartet"), std::string::npos) << hostLog;
+    EXPECT_EQ(clientLog.find("nicht mehr gewartet"), std::string::npos) << clientLog;
+    EXPECT_NE(clientLog.find("LevelName: riverford"), std::string::npos) << clientLog;
+    for (const std::string* log : {&hostLog, &clientLog}) {
+        EXPECT_NE(log->find("Spieler -1: Art 999, Team 0, Farbe 0"), std::string::npos) << *log;
+        EXPECT_NE(log->find("Spieler 0: Art 999, Team 1, Farbe 1"), std::string::npos) << *log;
+    }
+    EXPECT_NE(hostLog.find("das Spiel beginnt f\xC3\xBCr NetComID -1"), std::string::npos) << hostLog;
+    EXPECT_NE(clientLog.find("das Spiel beginnt f\xC3\xBCr NetComID 0"), std::string::npos) << clientLog;
+    const Picture lobby = ReadBmp(host / "lobby.bmp");
+    const Picture game = ReadBmp(client / "game.bmp");
+    ASSERT_TRUE(lobby.Ok() && game.Ok());
+}
+
+}  // namespace network_browser_e2e

@@ -1,0 +1,184 @@
+// The lobby of a network game on the loopback address: the host's welcome carries its records,
+// the joining client's own record goes back to the host, and a client may speak only for its
+// own slot, as the human at its machine.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "core/MessageBlock.h"
+#include "net/NetComEngine.h"
+
+namespace network_lobby {
+
+using Clock = std::chrono::steady_clock;
+
+// A machine's main control as far as the lobby needs one: it answers the engine's request to
+// send the own record and keeps what reaches it.
+struct LobbyMachine final : CNetComSink {
+    LobbyMachine() { net = std::make_unique<CNetComEngine>(this, nullptr); }
+    std::unique_ptr<CNetComEngine> net;
+    std::vector<MessageBlock> delivered;
+    std::vector<int32_t> events;
+
+    void HandleGameMessage(const int32_t* block) override
+    {
+        MessageBlock copy;
+        if (CopyMessageBlock(block, copy))
+            delivered.push_back(copy);
+    }
+    void HandleTurnCommand(const int32_t*, int32_t) override {}
+    int32_t GetPlayerOfNetComId(int32_t netComId) const override { return netComId + 1; }
+    void PostSessionEvent(const int32_t* block) override
+    {
+        events.push_back(block[0]);
+        LobbyPlayerRecord own;
+        if (block[0] == 53 && net->GetLobbyPlayer(block[2], own))
+            net->SendLobbyPlayer(block[3], own);
+    }
+    // The lobby records that reached the main control from the client.
+    std::vector<LobbyPlayerRecord> RecordsFromClients() const
+    {
+        std::vector<LobbyPlayerRecord> out;
+        for (const MessageBlock& b : delivered) {
+            LobbyPlayerRecord r;
+            if (b[0] == NETMSG_LOBBY_RECORD_TO_HOST && ReadLobbyRecord(&b[3], r))
+                out.push_back(r);
+        }
+        return out;
+    }
+};
+
+NetPeerSettings Loopback()
+{
+    NetPeerSettings s;
+    s.bindAddress = "127.0.0.1";
+    s.port = 0;
+    s.dropTimeoutMs = 1000;
+    return s;
+}
+
+bool RunUntil(const std::function<void()>& frame, const std::function<bool()>& done)
+{
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < until && !done()) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+LobbyPlayerRecord Slot(int32_t id, int32_t kind, const std::u16string& name)
+{
+    LobbyPlayerRecord r;
+    r.netcomId = id;
+    r.kind = kind;
+    r.name = name;
+    r.team = id + 1;
+    r.colour = id + 1;
+    return r;
+}
+
+TEST(NetworkLobby, TheWelcomeCarriesTheHostsRecordsAndTheClientsOwnRecordComesBack)
+{
+    LobbyMachine host, client;
+    host.net->SetPeerSettings(Loopback());
+    client.net->SetPeerSettings(Loopback());
+    host.net->SetLobbyPlayer(Slot(-1, LOBBY_HUMAN, u"Alma"));
+    host.net->SetLobbyPlayer(Slot(0, LOBBY_FREE, u""));
+    ASSERT_TRUE(host.net->InitHost(1));
+    client.net->SetOwnPlayer(u"Bert", 2);
+    client.net->SetHostName("127.0.0.1:" + std::to_string(host.net->GetPort()));
+    client.net->SetAutoStartMode(2);
+    ASSERT_TRUE(client.net->ConnectDirect());
+    auto pump = [&] {
+        host.net->ProcessIncomingMessage();
+        client.net->ProcessIncomingMessage();
+    };
+    ASSERT_TRUE(RunUntil(pump, [&] { return !host.RecordsFromClients().empty(); }));
+
+    // The client holds the host's records from the welcome, and its own slot as its player.
+    LobbyPlayerRecord r;
+    ASSERT_TRUE(client.net->GetLobbyPlayer(-1, r));
+    EXPECT_EQ(r.name, u"Alma");
+    ASSERT_TRUE(client.net->GetLobbyPlayer(0, r));
+    EXPECT_EQ(r.name, u"Bert");
+    EXPECT_EQ(r.kind, LOBBY_HUMAN);
+    EXPECT_EQ(r.nation, 2);
+    EXPECT_EQ(r.team, 1) << "the slot's team as the host made it";
+    // What came back to the host is that record.
+    const LobbyPlayerRecord back = host.RecordsFromClients().front();
+    EXPECT_EQ(back.netcomId, 0);
+    EXPECT_EQ(back.name, u"Bert");
+
+    // A client that speaks for another slot, or claims a computer player, is not heard.
+    struct Row {
+        const char* what;
+        LobbyPlayerRecord record;
+    } rows[] = {
+        {"another slot", Slot(1, LOBBY_HUMAN, u"Mallory")},
+        {"the host's slot", Slot(-1, LOBBY_HUMAN, u"Mallory")},
+        {"a computer player", Slot(0, 4, u"Mallory")},
+    };
+    for (const Row& row : rows)
+        EXPECT_TRUE(client.net->SendLobbyPlayer(-1, row.record)) << row.what;
+    // A last honest record shows that every forged one before it has been handled.
+    EXPECT_TRUE(client.net->SendLobbyPlayer(-1, Slot(0, LOBBY_HUMAN, u"Bert2")));
+    ASSERT_TRUE(RunUntil(pump, [&] { return host.RecordsFromClients().back().name == u"Bert2"; }));
+    for (const LobbyPlayerRecord& heard : host.RecordsFromClients())
+        EXPECT_NE(heard.name, u"Mallory");
+
+    // The host's whole lobby reaches the client as it is.
+    host.net->SetLobbyPlayer(Slot(0, LOBBY_HUMAN, u"Bert2"));
+    host.net->BroadcastLobbyPlayers();
+    ASSERT_TRUE(RunUntil(pump, [&] {
+        for (const MessageBlock& b : client.delivered)
+            if (b[0] == NETMSG_LOBBY_RECORDS)
+                return true;
+        return false;
+    }));
+    std::vector<LobbyPlayerRecord> lobby;
+    for (const MessageBlock& b : client.delivered) {
+        if (b[0] == NETMSG_LOBBY_RECORDS) {
+            ASSERT_TRUE(ReadLobbyBlock(b.data(), lobby));
+        }
+    }
+    ASSERT_EQ(lobby.size(), 2u);
+    EXPECT_EQ(lobby[1].name, u"Bert2");
+}
+
+TEST(NetworkLobby, TheHostStartsByItselfOnceEverySlotHasItsPlayer)
+{
+    LobbyMachine host, client;
+    host.net->SetPeerSettings(Loopback());
+    client.net->SetPeerSettings(Loopback());
+    host.net->SetLobbyPlayer(Slot(-1, LOBBY_HUMAN, u"Alma"));
+    host.net->SetLobbyPlayer(Slot(0, LOBBY_FREE, u""));
+    ASSERT_TRUE(host.net->InitHost(1));
+    host.net->SetAutoStartMode(1);
+    // Nobody there yet: no start.
+    host.net->CheckAutoStart();
+    EXPECT_TRUE(host.events.empty());
+    client.net->SetOwnPlayer(u"Bert", 0);
+    client.net->SetHostName("127.0.0.1:" + std::to_string(host.net->GetPort()));
+    client.net->SetAutoStartMode(2);
+    ASSERT_TRUE(client.net->ConnectDirect());
+    auto pump = [&] {
+        host.net->ProcessIncomingMessage();
+        client.net->ProcessIncomingMessage();
+    };
+    ASSERT_TRUE(RunUntil(pump, [&] { return host.net->GetConnectedClientCount() == 1; }));
+    // Connected, but the slot's record is still the free one the host made.
+    host.net->CheckAutoStart();
+    EXPECT_TRUE(host.events.empty());
+    ASSERT_TRUE(RunUntil(pump, [&] { return !host.RecordsFromClients().empty(); }));
+    host.net->SetLobbyPlayer(host.RecordsFromClients().front());
+    host.net->CheckAutoStart();
+    ASSERT_EQ(host.events.size(), 1u);
+    EXPECT_EQ(host.events.front(), 13) << "the application event that starts the game";
+}
+
+}  // namespace network_lobby
