@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "NetworkGames.h"
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
@@ -28,31 +29,6 @@ constexpr int kStartPage = 470;
 
 // A point of the menus' design space (1280 x 1024) in the window.
 std::string At(int x, int y) { return std::to_string(x * kWidth / 1280) + " " + std::to_string(y * kHeight / 1024); }
-
-int FreeUdpPort()
-{
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    const bool ok = s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                    getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) == 0;
-    if (s >= 0)
-        close(s);
-    return ok ? ntohs(a.sin_port) : 0;
-}
-
-bool WaitForLog(const fs::path& dir, const std::string& text, std::chrono::seconds bound)
-{
-    const auto until = std::chrono::steady_clock::now() + bound;
-    while (std::chrono::steady_clock::now() < until) {
-        if (RealGameLog(dir).find(text) != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
 
 TEST(NetworkBrowserEndToEnd, APlayerJoinsTheGameTheOpenGameListFinds)
 {
@@ -179,15 +155,8 @@ TEST(NetworkBrowserEndToEnd, APlayerHostsFromTheMenusAndAnotherJoinsFromTheList)
     const std::string hostLog = RealGameLog(host), clientLog = RealGameLog(client);
     ASSERT_EQ(clientExit, 0) << clientLog;
     ASSERT_EQ(hostExit, 0) << hostLog;
-    EXPECT_EQ(hostLog.find("nicht mehr gewartet"), std::string::npos) << hostLog;
-    EXPECT_EQ(clientLog.find("nicht mehr gewartet"), std::string::npos) << clientLog;
+    ExpectOneGameBeganOnBoth(hostLog, clientLog);
     EXPECT_NE(clientLog.find("LevelName: riverford"), std::string::npos) << clientLog;
-    for (const std::string* log : {&hostLog, &clientLog}) {
-        EXPECT_NE(log->find("Spieler -1: Art 999, Team 0, Farbe 0"), std::string::npos) << *log;
-        EXPECT_NE(log->find("Spieler 0: Art 999, Team 1, Farbe 1"), std::string::npos) << *log;
-    }
-    EXPECT_NE(hostLog.find("das Spiel beginnt f\xC3\xBCr NetComID -1"), std::string::npos) << hostLog;
-    EXPECT_NE(clientLog.find("das Spiel beginnt f\xC3\xBCr NetComID 0"), std::string::npos) << clientLog;
     const Picture lobby = ReadBmp(host / "lobby.bmp");
     const Picture game = ReadBmp(client / "game.bmp");
     ASSERT_TRUE(lobby.Ok() && game.Ok());

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "HudSlots.h"
+#include "NetworkGames.h"
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
@@ -33,24 +34,6 @@ constexpr const char* kSite = "520 440";
 const std::string kBuildingTab = HudSlots::Click(Hud().Tab(2));
 const std::string kBarracksButton = HudSlots::Click(Hud().BuildMenuButton(0, 0));
 constexpr const char* kBegins = "das Spiel beginnt";
-
-// A UDP port that no other test run holds now: the system's choice for a socket bound to 0.
-int FreeUdpPort()
-{
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof a;
-    if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
-        if (s >= 0)
-            close(s);
-        return 0;
-    }
-    close(s);
-    return ntohs(a.sin_port);
-}
 
 void PrepareFolder(const fs::path& dir, int port)
 {
@@ -81,17 +64,6 @@ int LastTime(const std::string& log)
             last = t;
     }
     return last;
-}
-
-bool WaitForLog(const fs::path& dir, const std::string& text, std::chrono::seconds bound)
-{
-    const auto until = std::chrono::steady_clock::now() + bound;
-    while (std::chrono::steady_clock::now() < until) {
-        if (fs::exists(dir) && RealGameLog(dir).find(text) != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
 }
 
 TEST(NetworkFlagsEndToEnd, AHostAndAClientOfTheCommandLinePlayOneGameThatOutlivesTheHost)
@@ -157,16 +129,7 @@ TEST(NetworkFlagsEndToEnd, AHostAndAClientOfTheCommandLinePlayOneGameThatOutlive
     const std::string hostLog = RealGameLog(host), clientLog = RealGameLog(client);
     ASSERT_EQ(hostExit, 0) << hostLog;
     ASSERT_EQ(clientExit, 0) << clientLog;
-    EXPECT_EQ(hostLog.find("nicht mehr gewartet"), std::string::npos) << hostLog;
-    EXPECT_EQ(clientLog.find("nicht mehr gewartet"), std::string::npos) << clientLog;
-
-    // One lobby on both: the host's player at netcom id -1, the client's at 0, each a human.
-    for (const std::string* log : {&hostLog, &clientLog}) {
-        EXPECT_NE(log->find("Spieler -1: Art 999, Team 0, Farbe 0"), std::string::npos) << *log;
-        EXPECT_NE(log->find("Spieler 0: Art 999, Team 1, Farbe 1"), std::string::npos) << *log;
-    }
-    EXPECT_NE(hostLog.find("das Spiel beginnt f\xC3\xBCr NetComID -1"), std::string::npos) << hostLog;
-    EXPECT_NE(clientLog.find("das Spiel beginnt f\xC3\xBCr NetComID 0"), std::string::npos) << clientLog;
+    ExpectOneGameBeganOnBoth(hostLog, clientLog);
     EXPECT_NE(clientLog.find("SetBuildingClick PlayerID 0"), std::string::npos) << clientLog;
     // The chat line came from the client's player, named as its command line named it.
     EXPECT_NE(hostLog.find("Bert: hallo"), std::string::npos) << hostLog;

@@ -1,0 +1,56 @@
+#pragma once
+// What the two-process network tests share: a free port for the host, a wait for a line of a
+// running game's log, and the checks that one game began on both machines.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "support/RealGame.h"
+
+// A UDP port that no other test run holds now: the system's choice for a socket bound to 0.
+inline int FreeUdpPort()
+{
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    const bool ok = s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                    getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) == 0;
+    if (s >= 0)
+        close(s);
+    return ok ? ntohs(a.sin_port) : 0;
+}
+
+// Whether the game in dir has logged text within the bound of wall time.
+inline bool WaitForLog(const std::filesystem::path& dir, const std::string& text, std::chrono::seconds bound)
+{
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < until) {
+        if (RealGameLog(dir).find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// No script wait ran out, and both machines began one game of two humans: the host's player
+// at netcom id -1, the client's at 0.
+inline void ExpectOneGameBeganOnBoth(const std::string& hostLog, const std::string& clientLog)
+{
+    EXPECT_EQ(hostLog.find("nicht mehr gewartet"), std::string::npos) << hostLog;
+    EXPECT_EQ(clientLog.find("nicht mehr gewartet"), std::string::npos) << clientLog;
+    for (const std::string* log : {&hostLog, &clientLog}) {
+        EXPECT_NE(log->find("Spieler -1: Art 999, Team 0, Farbe 0"), std::string::npos) << *log;
+        EXPECT_NE(log->find("Spieler 0: Art 999, Team 1, Farbe 1"), std::string::npos) << *log;
+    }
+    EXPECT_NE(hostLog.find("das Spiel beginnt f\xC3\xBCr NetComID -1"), std::string::npos) << hostLog;
+    EXPECT_NE(clientLog.find("das Spiel beginnt f\xC3\xBCr NetComID 0"), std::string::npos) << clientLog;
+}
