@@ -12,44 +12,17 @@ set(_long_tests
   SkirmishLoad.ALoadedSkirmishGoesOnLikeTheUninterruptedOne
   EffectsEndToEnd.ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust
   BattleEndToEnd.ArrowsFlyWithTrailsAndStrikeWithTheirEffects
-  SkirmishEndToEnd.APassivePlayerLosesToTheComputerAndSeesTheDefeatPage)
-# Tests of the real program on the wall clock whose injected key holds and clicks span a number
-# of passes: beside a full parallel run the software renderer draws too few frames for the camera
-# to move visibly or for an order to go out before the script's next step. A test on paced time
-# (RealGameRun::passMs) has the same game in its passes however busy the machine, and runs beside
-# the others.
+  SkirmishEndToEnd.APassivePlayerLosesToTheComputerAndSeesTheDefeatPage
+  SkirmishLoad.ASavedSkirmishEndsWhereTheUninterruptedOneEnds
+  SavegameMembers.EveryMemberOfTheWorldTakenOutOrMisnamedFailsTheLoadNamingIt
+  BeginnersPathEndToEnd.ANewPlayerStartsASkirmishAndRaisesAHouseOnTheDefaultScreen
+  CastleWallEndToEnd.APlayerLaysADiagonalWallAndItStandsJoined)
+# Tests of the real program that start full screen from the default settings, drawn on the wall
+# clock: on the display the tests share another game's window takes the focus and the full-screen
+# game pauses.
 set(_serial_tests
   PlayEndToEnd.StartViewEveryTimeAndTheCameraFollowsKeysEdgeWheelAndTurn
-  PlayEndToEnd.TheHeldMiddleButtonTurnsTheViewWithTheMouse
-  HudEndToEnd.ClicksFramesGroupsAndRightClicksCommandTheSoldiers
-  HudEndToEnd.AWorkerPlacesABarracksFromTheBuildMenu
-  HudEndToEnd.TheHousesShortcutSelectsItAndCountsTheUpgradeItMakes
-  HudEndToEnd.TheStartViewShowsTheEconomyAndTheDrawnPointerFollowsTheMouse
-  HudEndToEnd.AToolbarTargetButtonWalksTheSoldierAndAnAttackOnBareGroundIsCancelled
-  HudEndToEnd.ARightClickOnTheGroundLaysTheOrderMarkerThere
-  HudEndToEnd.ARightClickOnARememberedEnemyHouseUnderTheFogOrdersAnAttack
-  HudEndToEnd.EveryMouseOrderOfOneGameReachesTheRecordInTheOrderGiven
-  HudEndToEnd.ARightDragShowsTheArrowWhileHeldAndTheSoldiersWalkAndFaceItsWay
-  HudInfoEndToEnd.StatusBarAndMinimapShowAndMinimapClicksMoveTheViewAndWalkTheSoldier
-  HudInfoEndToEnd.ACutSceneHidesTheToolbarAndTheStatusBarUntilItEnds
-  HudInfoDialogEndToEnd.DialogueLineInfoTextFrameAndAScenesBarsWithAPortrait
-  HudInfoValuesEndToEnd.PriorityDragValueDisplayAndAnInGameDialogueClosedByItsButton
-  EffectsEndToEnd.WalkingSoldiersShowRingsDustAndFootprints
-  BattleOrderEndToEnd.SoldiersOrderedAtTheEnemyFightAndKill
-  SkirmishEndToEnd.TheComputerPlayerSendsItsWorkersToGoldAndWood
-  WorldLookEndToEnd.PlayersWearTheirColoursAndUnseenGroundIsDark
-  BuildingEndToEnd.AWorkerRaisesABarracksThatTrainsPikemen
-  BuildingEndToEnd.ANewWorkerGoesToFellTheTreeTheHousesMeetingPointIsOn
-  GarrisonEndToEnd.FramedSoldiersGoIntoTheHouseAndItsButtonLetsThemOut
-  HuntingEndToEnd.AHunterRightClickedAtADeerGoesForIt
-  HarvestingEndToEnd.ARightClickedWorkerHarvestsTheFarmAndBringsTheFoodToTheKeep
-  FishingEndToEnd.ARightClickedWorkerFishesFromTheBankAndBringsTheCatchToTheKeep
-  FireGuardEndToEnd.GuardsRightClickedAtTheBurningHouseFetchWaterAndPutTheFireOut
-  GateEndToEnd.TheOwnerShutsAndOpensTheGateSendsASoldierThroughAndShutsItBehindHim
-  TextureUpgradeEndToEnd.TheStoneWallsOrderedAtTheHouseWallItInStone
-  RegenerationEndToEnd.AStruckWallMendsItselfWhileTheGameRuns
-  HudMessagesEndToEnd.AToolbarButtonsTooltipShowsWhileThePointerRestsOnItAndGoesAfter
-  EffectsEndToEnd.ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust)
+  PlayEndToEnd.TheHeldMiddleButtonTurnsTheViewWithTheMouse)
 file(GLOB _test_files "${CMAKE_CURRENT_LIST_DIR}/*_tests?[12]?_tests.cmake")
 foreach(_file ${_test_files})
   file(STRINGS "${_file}" _lines REGEX "^add_test\\(\\[=\\[")

@@ -114,7 +114,7 @@ TEST(BuildingEndToEnd, AWorkerRaisesABarracksThatTrainsPikemen)
     steps.Typed(6, "serialize(\"end.sav\",1)");
     // The console writes the file in the pass that reads the Return.
     steps.After(5, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(folder.Absolute(), steps.Text(), run, std::chrono::seconds(900)), 0);
     const std::string log = RealGameLog(folder.Absolute());
     EXPECT_EQ(log.find("nicht mehr gewartet"), std::string::npos) << log;
@@ -195,7 +195,7 @@ TEST(BuildingEndToEnd, ANewWorkerGoesToFellTheTreeTheHousesMeetingPointIsOn)
     steps.After(2, "key F12");
     steps.Typed(6, "serialize(\"end.sav\",1)");
     steps.After(5, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(600)), 0);
     const std::string log = RealGameLog(dir);
     // KORVANTH_BUILDING_SHOTS=<folder> keeps the screenshots and the log for a look.

@@ -133,7 +133,7 @@ TEST(EffectsEndToEnd, ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust)
     LinkDemoData(folder.Absolute());
     folder.Write("Engine.ini", kWindowedSettings);
     fs::create_directories(folder.Absolute() / "savegame");
-    const RealGameRun level{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun level = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     const int p = kEffectsSettledPass;
 
     // The level as it starts, saved from the console.

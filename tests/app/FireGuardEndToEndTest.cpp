@@ -111,7 +111,7 @@ TEST(FireGuardEndToEnd, GuardsRightClickedAtTheBurningHouseFetchWaterAndPutTheFi
     s.After(1, "key F12");
     s.Typed(6, "serialize(\"end.sav\",1)");
     s.After(5, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, s.Pass() + 6000, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, s.Pass() + 6000, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(dir, kWaitForLevelStart + s.Text(), run, std::chrono::seconds(900)), 0);
 
     // KORVANTH_FIREGUARD_SHOTS=<folder> keeps the screenshots and the log for a look.

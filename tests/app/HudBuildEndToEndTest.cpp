@@ -180,7 +180,7 @@ TEST(HudEndToEnd, TheHousesShortcutSelectsItAndCountsTheUpgradeItMakes)
     // The build menu follows the player's upgrades twice a second.
     at(p + 300, "screenshot shaded.bmp");
     at(p + 301, "quit");
-    const RealGameRun run = RealGameRun{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}});
     ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
     // KORVANTH_SHORTCUT_SHOTS=<folder> keeps the screenshots and the log for a look.
     KeepShotsForALook(folder.Absolute(), "KORVANTH_SHORTCUT_SHOTS", "shortcut_");

@@ -92,7 +92,7 @@ TEST_F(HudInfoDialogEndToEnd, DialogueLineInfoTextFrameAndAScenesBarsWithAPortra
     pass += 12;
     script += std::to_string(pass++) + " screenshot scene.bmp\n";
     script += std::to_string(pass + 5) + " quit\n";
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     ASSERT_EQ(RunRealGameScript(m_Folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
     const Picture before = Shot("before.bmp"), dialogue = Shot("dialogue.bmp"), scene = Shot("scene.bmp");
     ASSERT_TRUE(before.Ok() && dialogue.Ok() && scene.Ok()) << RealGameLog(m_Folder.Absolute());

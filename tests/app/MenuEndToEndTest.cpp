@@ -146,7 +146,7 @@ TEST_F(MenuEndToEnd, ResolutionAndVolumeHoldAfterARestart)
 {
     const int p = kStartPage;
     MenuInputScript s(kWidth, kHeight);
-    s.Click(p + 5, 640, 464);                                  // options
+    s.Click(p + 5, 640, 544);                                  // options
     s.Click(p + 45, 260, 324);                                 // sound
     s.Click(p + 85, 1170, 318);                                // music far right
     s.At(p + 100, "screenshot sound.bmp").Click(p + 102, 260, 404); // video
@@ -198,7 +198,7 @@ TEST_F(MenuEndToEnd, TheSoundPageSwapsChannelsRestartsTheOutputAndListsTheDriver
         return starts;
     };
     MenuInputScript s(kWidth, kHeight);
-    s.Click(p + 5, 640, 464);                                          // options
+    s.Click(p + 5, 640, 544);                                          // options
     s.Click(p + 45, 260, 324);                                         // sound
     s.At(p + 85, "screenshot sound.bmp").Click(p + 87, 955, 542);      // the driver list
     s.At(p + 100, "screenshot drivers.bmp").Click(p + 102, 955, 578);  // its one row: the driver in use
@@ -217,7 +217,7 @@ TEST_F(MenuEndToEnd, TheSoundPageSwapsChannelsRestartsTheOutputAndListsTheDriver
 
     // Again: the page shows the swap checked.
     MenuInputScript again(kWidth, kHeight);
-    again.Click(p + 5, 640, 464);
+    again.Click(p + 5, 640, 544);
     again.Click(p + 45, 260, 324);
     again.At(p + 85, "screenshot again.bmp").At(p + 87, "quit");
     ASSERT_EQ(run(again.Text(), p + 150), 0);
@@ -255,7 +255,7 @@ TEST_F(MenuEndToEnd, AKeyBoundOnTheControlsPageIsSavedWithTheSettings)
 {
     const int p = kStartPage;
     MenuInputScript s(kWidth, kHeight);
-    s.Click(p + 5, 640, 464);                                      // options
+    s.Click(p + 5, 640, 544);                                      // options
     s.Click(p + 45, 260, 564);                                     // controls
     s.At(p + 85, "screenshot controls.bmp").Click(p + 87, 700, 306); // the first function
     s.Click(p + 95, 860, 668);                                     // the key field
@@ -282,7 +282,7 @@ TEST_F(MenuEndToEnd, TheGameSpeedSetOnTheGameplayPageHoldsAfterARestart)
 {
     const int p = kStartPage;
     MenuInputScript s(kWidth, kHeight);
-    s.Click(p + 5, 640, 464);                                        // options
+    s.Click(p + 5, 640, 544);                                        // options
     s.Click(p + 45, 260, 470);                                       // gameplay
     s.At(p + 85, "screenshot gameplay.bmp").Click(p + 87, 1125, 462); // the game speed, near its right end
     s.At(p + 100, "screenshot faster.bmp").Click(p + 102, 260, 644); // ok: saves, back to start
@@ -297,7 +297,7 @@ TEST_F(MenuEndToEnd, TheGameSpeedSetOnTheGameplayPageHoldsAfterARestart)
 
     // Again: the page shows the speed where it was left, and the settings keep it.
     MenuInputScript again(kWidth, kHeight);
-    again.Click(p + 5, 640, 464);
+    again.Click(p + 5, 640, 544);
     again.Click(p + 45, 260, 470);
     again.At(p + 85, "screenshot again.bmp").At(p + 87, "quit");
     ASSERT_EQ(RunMenus(m_Folder.Absolute(), again.Text(), p + 150), 0);
@@ -330,10 +330,10 @@ TEST_F(MenuEndToEnd, AProfileDeletedAfterItsQuestionLeavesTheListEmptyAndTheCred
     s.At(p + 60, "screenshot created.bmp").Click(p + 62, 731, 648);    // delete
     s.At(p + 100, "screenshot question.bmp").Click(p + 102, 510, 578); // yes
     s.At(p + 140, "screenshot deleted.bmp").Click(p + 142, 624, 768);  // cancel: no profile, so the start
-    s.Click(p + 180, 640, 528);                                         // credits
+    s.Click(p + 180, 640, 608);                                         // credits
     s.At(p + 200, "screenshot credits_early.bmp");
     s.At(p + 220, "screenshot credits.bmp").Click(p + 222, 624, 768);  // ok
-    s.At(p + 260, "screenshot start.bmp").Click(p + 262, 640, 608);    // quit
+    s.At(p + 260, "screenshot start.bmp").Click(p + 262, 640, 688);    // quit
     ASSERT_EQ(RunMenus(m_Folder.Absolute(), s.Text(), p + 400), 0);
 
     const std::string log = Log();

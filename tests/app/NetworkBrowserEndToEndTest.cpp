@@ -50,7 +50,7 @@ TEST(NetworkBrowserEndToEnd, APlayerJoinsTheGameTheOpenGameListFinds)
 
     StepScript c;
     c.After(kStartPage, "screenshot start.bmp");
-    c.After(1, "click left " + At(624, 688));  // Multiplayer
+    c.After(1, "click left " + At(624, 448));  // Multiplayer
     c.After(1, "waitlog 60 GetDialog: LAN1");
     c.After(30, "click left " + At(750, 274));  // the name field
     for (char letter : std::string("bert"))
@@ -107,7 +107,7 @@ TEST(NetworkBrowserEndToEnd, APlayerHostsFromTheMenusAndAnotherJoinsFromTheList)
     }
 
     StepScript h;
-    h.After(kStartPage, "click left " + At(624, 688));  // Multiplayer
+    h.After(kStartPage, "click left " + At(624, 448));  // Multiplayer
     h.After(1, "waitlog 60 GetDialog: LAN1");
     h.After(30, "click left " + At(750, 274));  // the name field
     for (char letter : std::string("alma"))
@@ -125,7 +125,7 @@ TEST(NetworkBrowserEndToEnd, APlayerHostsFromTheMenusAndAnotherJoinsFromTheList)
     std::ofstream(host / "input.txt") << h.Text();
 
     StepScript c;
-    c.After(kStartPage, "click left " + At(624, 688));
+    c.After(kStartPage, "click left " + At(624, 448));
     c.After(1, "waitlog 60 GetDialog: LAN1");
     c.After(30, "click left " + At(750, 274));
     for (char letter : std::string("bert"))

@@ -65,7 +65,8 @@ TEST(RandomMapEndToEnd, ANewSkirmishOnARandomMapIsPlayedAgainstTheComputer)
         double least;
     } rows[] = {
         {"flusstal", 0, "11", "MAP_FLUSSTAL", &RandomMapColours::green, 0.2},
-        {"hochland", 1, "22", "MAP_HOCHLAND", &RandomMapColours::grey, 0.15},
+        // The other landscapes show about 0.025 of grey, the keep's walls.
+        {"hochland", 1, "22", "MAP_HOCHLAND", &RandomMapColours::grey, 0.08},
         {"seen", 2, "33", "MAP_SEEN", &RandomMapColours::blue, 0.08},
     };
     for (const Row& row : rows) {

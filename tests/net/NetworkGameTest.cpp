@@ -240,14 +240,15 @@ namespace {
 // A peer that joins a host's session by hand and sends what no machine of the game would.
 struct Intruder {
     std::unique_ptr<CNetPeer> peer = CNetPeer::Create(Loopback());
-    void Send(NetPlayerId to, const std::vector<int32_t>& words, size_t bytes)
+    // False once the host has dropped it: a flood can outlast the connection.
+    bool Send(NetPlayerId to, const std::vector<int32_t>& words, size_t bytes)
     {
         std::vector<uint8_t> data;
         for (int32_t w : words)
             for (int b = 0; b < 4; ++b)
                 data.push_back(uint8_t(uint32_t(w) >> (8 * b)));
         data.resize(bytes);
-        ASSERT_TRUE(peer->Send(to, data.data(), data.size(), true));
+        return peer->Send(to, data.data(), data.size(), true);
     }
 };
 
@@ -285,8 +286,10 @@ TEST(NetworkGame, PeersThatForgeOrFloodAreDroppedAndNothingOfTheirsRuns)
         ASSERT_TRUE(intruder.peer->Connect(session.host, kKorvanthApplication, session.instance));
         ASSERT_TRUE(RunUntil([&] { host.Frame(); }, [&] { return host.net->GetConnectedClientCount() == 1; }));
         const NetPlayerId hostId = intruder.peer->GetHostId();
-        for (int i = 0; i < r.repeat; ++i)
-            intruder.Send(hostId, r.block, r.bytes ? r.bytes : r.block.size() * 4);
+        ASSERT_TRUE(intruder.Send(hostId, r.block, r.bytes ? r.bytes : r.block.size() * 4));
+        for (int i = 1; i < r.repeat; ++i)
+            if (!intruder.Send(hostId, r.block, r.bytes ? r.bytes : r.block.size() * 4))
+                break;
         EXPECT_TRUE(RunUntil([&] { host.Frame(); }, [&] { return host.net->GetConnectedClientCount() == 0; }));
         for (int i = 0; i < 20; ++i)
             host.Frame();

@@ -39,11 +39,18 @@ inline RealGameRun Undrawn(RealGameRun run)
     run.nullGraphics = true;
     return run;
 }
+// A pass of paced time as long as a drawn frame of the software renderer at the tests' window
+// size: the passes of a script written for the drawn wall clock mean what they meant there.
+inline constexpr int kDrawnPassMs = 50;
 // A run for a test that looks at no picture but the script's screenshots: only their frames are
-// drawn, each whole and at the window's size.
+// drawn, each whole and at the window's size, on paced time (kDrawnPassMs unless the run sets its
+// own pass), so that each screenshot shows the same moment of the game on a slow machine as on a
+// quick one.
 inline RealGameRun OnlyScreenshotsDrawn(RealGameRun run)
 {
     run.onlyScreenshotsDrawn = true;
+    if (run.passMs == 0)
+        run.passMs = kDrawnPassMs;
     return run;
 }
 
