@@ -356,6 +356,8 @@ public:
     void PrepareGameSettings(bool keepRecords) override;
     // The set-up chose a random map: it is generated and becomes the chosen level.
     bool PrepareRandomMap();
+    // A level file the random-map start generated.
+    static bool IsRandomMapLevel(const std::string& path);
     bool StartOpenGameSearch() override;
     void StopOpenGameSearch() override;
     void GetOpenGameNames(std::vector<std::u16string>& names) override;

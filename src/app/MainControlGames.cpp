@@ -299,6 +299,7 @@ bool CMainControl::StartGame()
     GameStartSettings start;
     start.gameType = m_DescriptorGameType;
     start.gameSpeed = m_DescriptorGameSpeed;
+    start.randomMap = m_CurLevel.LevelType == LEVELTYPE_FILE && IsRandomMapLevel(m_CurLevel.GetPath());
     if (m_bPlaybackActive) {
         // The replay flag stays clear, so that the replay is not recorded again.
         start.checkSumTime = m_PlaybackRules.CheckSumEnabled;

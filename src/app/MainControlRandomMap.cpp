@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 
 #include "app/DispatcherGameEngine.h"
@@ -39,6 +40,11 @@ int32_t SeedOf(const char16_t* text)
                   : static_cast<int32_t>(std::chrono::steady_clock::now().time_since_epoch().count() & 0x7FFFFFFF);
 }
 } // namespace
+
+bool CMainControl::IsRandomMapLevel(const std::string& path)
+{
+    return path.compare(0, std::strlen(kRandomMapBase), kRandomMapBase) == 0;
+}
 
 bool CMainControl::PrepareRandomMap()
 {

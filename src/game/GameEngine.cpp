@@ -1,5 +1,6 @@
 // CGameEngine: construction, ownership and the services the application hands over.
 #include "game/GameEngine.h"
+#include "game/StartObjects.h"
 #include "game/GameWorldView.h"
 #include "world/TerrainGround.h"
 
@@ -16,6 +17,7 @@ CGameEngine::CGameEngine() : m_Clock([] { return CClock::GetTimeMs(); })
     // Simple ground until the application hands over "TerrainQuality" (SetDrawingQuality).
     MakeTerrain();
     m_HandleManager = std::make_unique<CHandleManager>(this);
+    m_StartObjects = std::make_unique<CStartObjects>();
     for (int32_t i = 0; i < MAX_PLAYERS; ++i) {
         CPlayer& player = m_Player[static_cast<size_t>(i)];
         player.SetPlayerID(i);
@@ -105,6 +107,7 @@ void CGameEngine::ApplyStartSettings(const GameStartSettings& settings)
     m_IsSaveReplay = settings.saveReplay;
     m_IsMapExplored = settings.mapExplored;
     m_ResourceLevel = settings.resourceLevel;
+    m_IsRandomMapGame = settings.randomMap;
     SetGameSpeed(settings.gameSpeed);
     SetCheckSumTime(settings.checkSumTime);
     m_TimeLimit = WrapMul(settings.timeLimitMinutes, 60);

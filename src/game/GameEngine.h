@@ -134,11 +134,15 @@ struct GameStartSettings {
     bool saveReplay = false;
     bool mapExplored = false;
     int32_t resourceLevel = 0;
+    // A generated map: its players' start resources always come from the resource configuration.
+    bool randomMap = false;
     int32_t gameSpeed = GAME_SPEED_NORMAL;
     int32_t checkSumTime = 0;
     int32_t timeLimitMinutes = 0;
     int32_t difficulty = 1;
 };
+
+class CStartObjects;
 
 class CGameEngine : public CSerializable {
     // Tests reach the state through this probe (tests/support/GameEngineProbe.h), never callers.
@@ -877,6 +881,15 @@ public:
     // angle about the vertical axis, lies on a cell boundary; false (and nothing moved) for a
     // GUID without building behaviour or model.
     bool SnapBuildingPosition(GUID guid, Vector3& position, float angle);
+    // The default start objects of the game type and the nation around a player's start marker
+    // (data/gifcon/defaultobjects.ini); false for a nation or game type without a list.
+    bool CreateStartUnits(int32_t nation, int32_t player, const Vector3& position);
+    // The resource configuration's value of the object type at the current resource level into
+    // the configuration map, which the object then reads.
+    void ApplyResourceConfig(GUID guid);
+    // The players' start resources of the current resource level.
+    void ApplyStartResources();
+    bool LoadDefaultsUnits();
     // A constant of the engine that the computer players may ask for.
     int32_t GetEngineValue2() const { return kEngineValue2; }
     // The builder is the first object of the unit name; posts the placing command when the
@@ -973,6 +986,8 @@ private:
     int32_t m_CellCount = 1;
     int32_t m_FlagOwner = GAME_FLAG_OWNER_NOBODY;
     int32_t m_ResourceLevel = 0;
+    bool m_IsRandomMapGame = false;
+    std::unique_ptr<CStartObjects> m_StartObjects;
 
     // Time (saved: speed, elapsed time, end-check counter, speed control, checksum counters).
     int32_t m_GameSpeed = GAME_SPEED_NORMAL;

@@ -168,7 +168,7 @@ void CGameEngine::SetupPlayers(bool force)
             m_LevelServices->SetAccountPlayer(index, player.GetName(), player.GetColor(), player.GetNationID(),
                                               player.GetTeam());
     }
-    // TODO: the start resources of the resource level come with the random-map start.
+    ApplyStartResources();
     ApplyTeamDiplomacy();
 }
 

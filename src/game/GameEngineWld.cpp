@@ -8,6 +8,7 @@
 #include "core/PathFunctions.h"
 #include "game/GameWorldView.h"
 #include "game/LevelServices.h"
+#include "game/StartObjects.h"
 #include "game/WldBlocks.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -27,6 +28,10 @@ constexpr int32_t kLevelListCapacities[HANDLE_LIST_COUNT] = {1000, 1000, 1000, 1
                                                              1000, 1000, 300,  6000, 5000};
 constexpr const char* kDropDownIni = "data/projects/dropdown.ini";
 constexpr const char* kDefaultDat = "data/projects/default.dat";
+constexpr const char* kDefaultObjects = "data/gifcon/defaultobjects.ini";
+constexpr const char* kResourceConfig = "data/gifcon/resourcenconfig.ini";
+// The drop-down list that names the nations.
+constexpr GUID kNationDropDown = 0;
 constexpr const char* kVictoryRules = "data/gifcon/gametypevictory.ini";
 constexpr const char* kDefeatRules = "data/gifcon/gametypedefeat.ini";
 // Characters of an area name before the ambient sound's name, and before a fort's colour.
@@ -218,7 +223,7 @@ bool CGameEngine::SetUpTerrain(bool wholeLevel)
         Logger().Warning("%s fehlt\n", kDropDownIni);
     m_VictoryChecker->Load(kVictoryRules, this);
     m_DefeatChecker->Load(kDefeatRules, this);
-    // TODO: the default start units (random-map start) are read here once they exist.
+    LoadDefaultsUnits();
     m_HandleManager->ReadDefaultDat(kDefaultDat);
     m_HandleManager->ReadLevelPlayers(ReplaceExtension(m_WldFileName, ".lvl"));
     SetupPlayers(false);
@@ -290,16 +295,19 @@ void CGameEngine::HandleObjectBlock(const std::string& header)
 void CGameEngine::CreateLevelObject(SLevelObjectRecord& record, const std::string& name, bool applyResources)
 {
     CreateHandleRequest& request = record.m_Request;
-    // TODO: the resource configuration of random maps (applyResources) comes with the random-map start.
-    (void)applyResources;
     if (!(request.flags & CREATE_VALID)) {
         Logger().Warning("%s: [OBJECT] ohne OBJ_GUID, \xfc" "bersprungen\n", m_WldFileName.c_str());
         return;
     }
+    if (applyResources)
+        ApplyResourceConfig(request.guid);
     if (request.guid == PLAYER_START_MARKER_GUID) {
-        // TODO: the player's start units (random-map start) are made here once they exist.
-        Logger().Warning("%s: Startpunkt f\xfcr Spieler %d: Startobjekte gibt es noch nicht\n", m_WldFileName.c_str(),
-                         request.handleList);
+        const int32_t player = request.handleList;
+        if (player >= 0 && player < MAX_PLAYERS && (request.flags & CREATE_HAS_POSITION) &&
+            m_Player[static_cast<size_t>(player)].GetType() != PLAYER_TYPE_NONE &&
+            !CreateStartUnits(m_Player[static_cast<size_t>(player)].GetNationID(), player, request.position))
+            Logger().Warning("%s: Startpunkt f\xfcr Spieler %d: keine Startobjekte f\xfcr Spieltyp %d\n",
+                             m_WldFileName.c_str(), player, m_GameType);
         return;
     }
     if (!(request.flags & CREATE_HAS_POSITION)) {
@@ -476,4 +484,64 @@ bool CGameEngine::ReadCastleTemplates(const std::string& path)
         }
     }
     return true;
+}
+
+bool CGameEngine::LoadDefaultsUnits()
+{
+    *m_StartObjects = CStartObjects();
+    m_StartObjects->ReadResourceConfig(kResourceConfig);
+    return m_StartObjects->LoadDefaultsUnits(kDefaultObjects, [this](std::string& name) {
+        return m_HandleManager->TranslateDropDownValue(kNationDropDown, name);
+    });
+}
+
+bool CGameEngine::CreateStartUnits(int32_t nation, int32_t player, const Vector3& position)
+{
+    if (nation < 0 || nation >= START_OBJECT_NATIONS || m_GameType < 0 || m_GameType >= START_OBJECT_GAME_TYPES)
+        return false;
+    const float cellX = static_cast<float>(m_HandleManager->GetTileSize(0));
+    const float cellZ = static_cast<float>(m_HandleManager->GetTileSize(2));
+    for (const DefaultObjectEntry& entry : m_StartObjects->DefaultObjects(m_GameType, nation)) {
+        CreateHandleRequest request;
+        request.flags = CREATE_VALID | CREATE_HAS_POSITION | CREATE_LIST_CHOSEN | CREATE_HAS_COLOR |
+                        CREATE_COUNTS_FOR_PLAYER2;
+        request.guid = entry.guid;
+        request.handleList = player;
+        request.color = m_HandleManager->GetPlayerColor(player);
+        request.position = Vector3(position.x + static_cast<float>(entry.column) * cellX, position.y,
+                                   position.z + static_cast<float>(entry.row) * cellZ);
+        if (!m_HandleManager->GetHandleType(entry.guid)) {
+            Logger().Warning("Startobjekt %d: GUID unbekannt, \xfc" "bersprungen\n", entry.guid);
+            continue;
+        }
+        // Units have no footprint and keep their place; buildings go onto the building grid.
+        SnapBuildingPosition(entry.guid, request.position, 0.0f);
+        if (!m_HandleManager->CreateHandle(request, std::string()))
+            Logger().Warning("Startobjekt %d f\xfcr Spieler %d konnte nicht erstellt werden\n", entry.guid, player);
+    }
+    return true;
+}
+
+void CGameEngine::ApplyResourceConfig(GUID guid)
+{
+    if (m_ResourceLevel < 0 || m_ResourceLevel >= RESOURCE_LEVELS)
+        return;
+    m_ConfigMap.clear();
+    const ResourceConfigRecord* record = m_StartObjects->FindResourceConfig(guid);
+    if (!record)
+        return;
+    const int32_t value = record->values[static_cast<size_t>(m_ResourceLevel)];
+    m_ConfigMap[record->configGuid] = value;
+    Logger().Info("setze resourcen f\xfcr GUID %d LVLVAL %d VALUE %d\n", guid, record->configGuid, value);
+}
+
+void CGameEngine::ApplyStartResources()
+{
+    if ((!m_IsRandomMapGame && m_ResourceLevel <= 0) || m_ResourceLevel < 0 || m_ResourceLevel >= RESOURCE_LEVELS)
+        return;
+    Logger().Info("Startressourcen der Stufe %d f\xfcr alle Spieler\n", m_ResourceLevel);
+    for (int32_t i = 0; i < MAX_PLAYERS; ++i)
+        for (const ResourceConfigRecord& record : m_StartObjects->ResourceConfigList())
+            m_Player[static_cast<size_t>(i)].SetResource(record.configGuid,
+                                                         record.values[static_cast<size_t>(m_ResourceLevel)]);
 }

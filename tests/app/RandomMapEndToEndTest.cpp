@@ -113,6 +113,8 @@ TEST(RandomMapEndToEnd, ANewSkirmishOnARandomMapIsPlayedAgainstTheComputer)
         const std::string level = log.substr(made + 22, std::string("savegame/zufallskarte_0123456789abcdef.lvl").size());
         EXPECT_NE(log.find("Loading Level " + level), std::string::npos) << log;
         EXPECT_NE(log.find("Starte Multiplayer KI f\xC3\xBCr Spieler 1"), std::string::npos) << log;
+        // A generated map's players start with the resource configuration's amounts.
+        EXPECT_NE(log.find("Startressourcen der Stufe 0 f\xC3\xBCr alle Spieler"), std::string::npos) << log;
         EXPECT_TRUE(std::filesystem::exists(folder.Absolute() / (level.substr(0, level.size() - 4) + ".hlm"))) << level;
         {
             // The map the headless generator makes from the same choices is the one played.
