@@ -852,8 +852,7 @@ void CMainControl::OnWaitForDialogs(const int32_t*)
 
 void CMainControl::OnLobbyOpening(const int32_t*)
 {
-    // TODO(net): the lobby chat is cleared here once there is one (its lines arrive only as
-    // network session messages).
+    ClearLobbyChat();
     ShowLanDialogs(true);
 }
 

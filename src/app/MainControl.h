@@ -362,6 +362,14 @@ public:
     bool SelectOpenGame(int index) override;
     int GetLobbyPlayerCount() const override;
     bool IsSessionHost() const override;
+    int GetNetComID() const override;
+    bool IsNetworkGame() const override { return IsNetworkSession(); }
+    bool UpdateLobbyPlayer(const LobbyPlayerRecord& record) override;
+    const char16_t* GetLobbyChatText() const override { return m_LobbyChatText.c_str(); }
+    void SendLobbyChat() override;
+    // A lobby chat line of the machine with this netcom id; none without its lobby record.
+    void AddLobbyChatLine(int32_t netcomId, const std::u16string& text);
+    void ClearLobbyChat();
     bool GetLobbyPlayer(int netcomId, LobbyPlayerRecord& out) const override;
     // Replaces the record of the same netcom id, or adds it.
     void SetLobbyPlayer(const LobbyPlayerRecord& record) override;
@@ -419,6 +427,9 @@ private:
     void OnJoinGame(const int32_t* block);
     void OnHostGame(const int32_t* block);
     void RefreshLobbyPage();
+    void OnClientLobbyRecord(const int32_t* block);
+    void OnLobbyChat(const int32_t* block);
+    void ComposeLobbyChat();
     // The session's descriptor of the level file and the settings' rules; false when the level
     // cannot be read.
     bool FillGameDescriptor(const std::string& levelFile);
@@ -569,6 +580,14 @@ private:
     int64_t m_PlaybackOffset = 0;
     std::array<char16_t, 40> m_SavegameName{};
     std::array<char16_t, IMenuHost::CHAT_INPUT_SIZE> m_ChatInput{};
+    // The lobby chat's last lines, oldest first, and the text the chat label shows.
+    struct LobbyChatLine {
+        std::u16string text;
+        std::u16string name;
+    };
+    static constexpr size_t kLobbyChatLines = 5;
+    std::array<LobbyChatLine, kLobbyChatLines> m_LobbyChat;
+    std::u16string m_LobbyChatText;
     CKeyFunctionList m_KeyFunctions;
     std::string m_SavegameFolder;
     uint8_t m_EnableFog = 1;

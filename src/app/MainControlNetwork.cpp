@@ -181,17 +181,12 @@ void CMainControl::HandleSessionMessage(const int32_t* block)
         ShowLanDialogs(false);
         QueueMessage(MakeMessage(MCMSG_START_GAME));
         break;
-    case NETMSG_LOBBY_RECORD_TO_HOST: {
-        LobbyPlayerRecord r;
-        if (!m_pNetCom->IsSessionOpen() || !ReadLobbyRecord(block + 3, r))
-            break;
-        // TODO(net): the colour and team checks of the lobby pages (CheckLobbySlot).
-        m_pNetCom->SetLobbyPlayer(r);
-        m_pNetCom->BroadcastLobbyPlayers();
-        RefreshLobbyPage();
-        m_pNetCom->CheckAutoStart();
+    case NETMSG_LOBBY_RECORD_TO_HOST:
+        OnClientLobbyRecord(block);
         break;
-    }
+    case NETMSG_LOBBY_CHAT:
+        OnLobbyChat(block);
+        break;
     case NETMSG_LOBBY_RECORDS: {
         std::vector<LobbyPlayerRecord> records;
         if (!ReadLobbyBlock(block, records))
@@ -308,6 +303,7 @@ void CMainControl::OnJoinGame(const int32_t*)
     if (!m_pNetCom || !g_pSettings)
         return;
     SetSavegameFolder(2);
+    ClearLobbyChat();
     m_bOwnLobbyRecordSeen = false;
     m_pNetCom->SetOwnPlayer(std::u16string(g_pSettings->NetName.data()), g_pSettings->Nation);
     if (!m_pNetCom->ConnectToSelectedGame()) {
@@ -323,6 +319,7 @@ void CMainControl::OnHostGame(const int32_t*)
     if (!m_pNetCom || !g_pSettings)
         return;
     SetSavegameFolder(2);
+    ClearLobbyChat();
     // The set-up page has chosen the level and made its slots, the host's own taken.
     const int32_t clients = std::clamp(m_CurLevel.SpielerCount - 1, 0, kMaxClients);
     const std::vector<LobbyPlayerRecord> slots = m_LobbyRecords;
@@ -340,17 +337,6 @@ void CMainControl::OnHostGame(const int32_t*)
     m_pNetCom->SetTurnLength(kTurnLengthTicks);
     Logger().Info("Host wartet an Port %u auf %d Mitspieler\n", unsigned(m_pNetCom->GetPort()), clients);
     ShowLanDialogs(true);
-}
-
-void CMainControl::RefreshLobbyPage()
-{
-    if (!m_pMenuManager)
-        return;
-    // The slot labels ask again for their players' names.
-    for (int slot = 0; slot < 8; ++slot) {
-        CControlQuery query("lan2", "name" + std::to_string(slot), CQ_STATUS);
-        m_pMenuManager->SendQuery(query);
-    }
 }
 
 bool CMainControl::IsSessionHost() const { return m_pNetCom && m_pNetCom->IsConnected(); }

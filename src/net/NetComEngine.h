@@ -95,9 +95,30 @@ enum ESessionEvent : int32_t {
 // kind, netcom id, nation, team, handicap, colour, ready.
 inline constexpr int32_t LOBBY_RECORD_WORDS = 27;
 void WriteLobbyRecord(const LobbyPlayerRecord& record, int32_t* words);
+// The choices a slot offers; a record outside them is refused.
+inline constexpr int32_t LOBBY_NATIONS = 3;
+inline constexpr int32_t LOBBY_TEAMS = 8;
+inline constexpr int32_t LOBBY_COLOURS = 9;
+inline constexpr int32_t LOBBY_HANDICAPS = 6;
 // False for a record no machine may hold: a netcom id outside -1 to 6, an unknown kind, a
-// ready word other than 0 or 1.
+// ready word other than 0 or 1, a nation, team, colour or handicap no slot offers.
 bool ReadLobbyRecord(const int32_t* words, LobbyPlayerRecord& record);
+// What the slot check did to a changed record.
+enum ELobbySlotCheck : int32_t { LOBBYCHECK_KEPT, LOBBYCHECK_COLOUR, LOBBYCHECK_TEAM, LOBBYCHECK_READY };
+// The colour and team check of a record a player has just changed, against the lobby as it is
+// stored (the changed record's own slot included): a colour another occupied slot has, or a
+// team that would put every occupied slot into one, takes the record back to its stored copy.
+// With one occupied slot nothing is checked. A ready slot keeps its nation, team, colour and
+// handicap until its player clears ready (LOBBYCHECK_READY).
+ELobbySlotCheck CheckLobbySlot(const std::vector<LobbyPlayerRecord>& lobby, LobbyPlayerRecord& record);
+// The team of the first other occupied slot that is a computer player's (netcom-id order);
+// false when there is none.
+bool TakeTeamFromOtherSlot(const std::vector<LobbyPlayerRecord>& lobby, LobbyPlayerRecord& record);
+// A lobby chat line {0x10000012, n, netcom id, text two units a word, low half first, with its
+// end}; the text is cut to 79 units.
+MessageBlock MakeLobbyChatBlock(int32_t netcomId, const std::u16string& text);
+// The sender's netcom id and the text of such a block; false when the block holds no ended text.
+bool ReadLobbyChatBlock(const int32_t* block, int32_t& netcomId, std::u16string& text);
 // The records of a lobby block (0x10000010 with all records or with one); false when its
 // counts do not fit or a record is refused.
 bool ReadLobbyBlock(const int32_t* block, std::vector<LobbyPlayerRecord>& records);

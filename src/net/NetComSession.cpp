@@ -381,6 +381,14 @@ void CNetComEngine::RouteSession(const Incoming& in)
         accepted = !m_IsHost && fromHost && ReadLobbyBlock(b.data(), records);
         break;
     }
+    case NETMSG_LOBBY_CHAT: {
+        // A client speaks for itself; the host passes on every machine's lines.
+        int32_t speaker = 0;
+        std::u16string text;
+        accepted = ReadLobbyChatBlock(b.data(), speaker, text) &&
+                   (local || (m_IsHost ? slot >= 0 && speaker == slot : fromHost && HasLobbyPlayer(speaker)));
+        break;
+    }
     case NETMSG_PLAYER_JOINED:
         accepted = local && m_IsHost && n == 1;
         if (accepted) {

@@ -181,4 +181,45 @@ TEST(NetworkLobby, TheHostStartsByItselfOnceEverySlotHasItsPlayer)
     EXPECT_EQ(host.events.front(), 13) << "the application event that starts the game";
 }
 
+TEST(NetworkLobby, AClientsChatLineIsHeardOnlyInItsOwnName)
+{
+    LobbyMachine host, client;
+    host.net->SetPeerSettings(Loopback());
+    client.net->SetPeerSettings(Loopback());
+    host.net->SetLobbyPlayer(Slot(-1, LOBBY_HUMAN, u"Alma"));
+    host.net->SetLobbyPlayer(Slot(0, LOBBY_FREE, u""));
+    ASSERT_TRUE(host.net->InitHost(1));
+    client.net->SetOwnPlayer(u"Bert", 0);
+    client.net->SetHostName("127.0.0.1:" + std::to_string(host.net->GetPort()));
+    client.net->SetAutoStartMode(2);
+    ASSERT_TRUE(client.net->ConnectDirect());
+    auto pump = [&] {
+        host.net->ProcessIncomingMessage();
+        client.net->ProcessIncomingMessage();
+    };
+    ASSERT_TRUE(RunUntil(pump, [&] { return !host.RecordsFromClients().empty(); }));
+    auto chatLines = [](const LobbyMachine& m) {
+        std::vector<std::u16string> lines;
+        for (const MessageBlock& b : m.delivered) {
+            int32_t who = 0;
+            std::u16string text;
+            if (b[0] == NETMSG_LOBBY_CHAT && ReadLobbyChatBlock(b.data(), who, text))
+                lines.push_back(text);
+        }
+        return lines;
+    };
+    for (const MessageBlock& forged : {MakeLobbyChatBlock(-1, u"as the host"), MakeLobbyChatBlock(1, u"as slot 1")})
+        EXPECT_TRUE(client.net->SendToHost(forged.data(), int32_t(forged.size()), true));
+    const MessageBlock own = MakeLobbyChatBlock(0, u"hallo");
+    EXPECT_TRUE(client.net->SendToHost(own.data(), int32_t(own.size()), true));
+    ASSERT_TRUE(RunUntil(pump, [&] { return !chatLines(host).empty(); }));
+    EXPECT_EQ(chatLines(host), std::vector<std::u16string>{u"hallo"});
+
+    // The host's lines, its own and those it passes on, reach the client.
+    const MessageBlock fromHost = MakeLobbyChatBlock(-1, u"willkommen");
+    EXPECT_TRUE(host.net->SendToClient(-1, fromHost.data(), int32_t(fromHost.size()), true));
+    ASSERT_TRUE(RunUntil(pump, [&] { return !chatLines(client).empty(); }));
+    EXPECT_EQ(chatLines(client), std::vector<std::u16string>{u"willkommen"});
+}
+
 }  // namespace network_lobby
