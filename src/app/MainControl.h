@@ -22,6 +22,7 @@
 #include "app/MessageQueues.h"
 #include "core/Clock.h"
 #include "core/Logger.h"
+#include "core/MessageBlock.h"
 #include "core/TextArchive.h"
 #include "game/Accounting.h"
 #include "gui/MenuHost.h"
@@ -40,6 +41,7 @@ class CGameEngine;
 class CGeneralCommandGroup;
 class CGuiDesktop;
 class CGuiTextValues;
+class CHandleManager;
 class CHudElement;
 class CIngameGui;
 class CMainFrame;
@@ -428,6 +430,17 @@ private:
     void OnHostGame(const int32_t* block);
     void RefreshLobbyPage();
     void OnClientLobbyRecord(const int32_t* block);
+    // The report of a game that drifted apart (MainControlDesync.cpp).
+    int32_t GetStateChecksum() override;
+    void OnChecksumError(int32_t turn) override;
+    void ApplyTestDesync(CHandleManager& handles);
+    void OnDesyncDumpWritten();
+    void HandleDesyncMessage(const int32_t* block);
+    std::vector<int32_t> DesyncListSums() const;
+    std::vector<std::pair<int32_t, int32_t>> DesyncListHandles(int32_t list) const;
+    void SendDesyncReport(int32_t hid, const std::string& member, const std::string& client, const std::string& host);
+    void ReportDesync(int32_t turn, int32_t hid, const std::string& member, const std::string& client,
+                      const std::string& host);
     void OnLobbyChat(const int32_t* block);
     void ComposeLobbyChat();
     // The session's descriptor of the level file and the settings' rules; false when the level
@@ -588,6 +601,13 @@ private:
     static constexpr size_t kLobbyChatLines = 5;
     std::array<LobbyChatLine, kLobbyChatLines> m_LobbyChat;
     std::u16string m_LobbyChatText;
+    // The drift report: the turn it began (-1 none), the client that saw it (host), whether this
+    // machine has written its dump, and the client's lists when they came before it.
+    int32_t m_DesyncTurn = -1;
+    int32_t m_DesyncClient = -1;
+    bool m_bDesyncDumped = false;
+    bool m_bTestDesyncDone = false;
+    MessageBlock m_DesyncClientLists;
     CKeyFunctionList m_KeyFunctions;
     std::string m_SavegameFolder;
     uint8_t m_EnableFog = 1;

@@ -187,6 +187,15 @@ void CMainControl::HandleSessionMessage(const int32_t* block)
     case NETMSG_LOBBY_CHAT:
         OnLobbyChat(block);
         break;
+    case NETMSG_DESYNC_SEEN:
+    case NETMSG_DESYNC_LISTS:
+    case NETMSG_DESYNC_LIST_QUERY:
+    case NETMSG_DESYNC_HANDLES:
+    case NETMSG_DESYNC_HANDLE_QUERY:
+    case NETMSG_DESYNC_RECORD:
+    case NETMSG_DESYNC_REPORT:
+        HandleDesyncMessage(block);
+        break;
     case NETMSG_LOBBY_RECORDS: {
         std::vector<LobbyPlayerRecord> records;
         if (!ReadLobbyBlock(block, records))
@@ -248,6 +257,10 @@ bool CMainControl::StartNetworkLevel()
     }
     m_pNetCom->PurgeRemovedLobbyPlayers();
     m_LobbyRecords = m_pNetCom->GetLobbyPlayers();
+    m_DesyncTurn = -1;
+    m_DesyncClient = -1;
+    m_bDesyncDumped = false;
+    m_DesyncClientLists.clear();
     LogLobby(m_LobbyRecords);
     m_SessionGameType = std::max(0, d.gameType);
     const int32_t speed = d.gameSpeed > 0 ? d.gameSpeed : kNormalGameSpeed;

@@ -375,7 +375,8 @@ void CMainControl::OnSaveGame(const int32_t*)
 
 void CMainControl::OnChecksumDump(const int32_t*)
 {
-    SaveGame(true);
+    if (SaveGame(true))
+        OnDesyncDumpWritten();
 }
 
 void CMainControl::OnSendSaveCommand(const int32_t*)

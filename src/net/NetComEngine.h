@@ -21,7 +21,7 @@
 // slots); the host's copy is the one that counts, and it sends it to every client whenever a
 // client's own record changes.
 //
-// TODO(net): the checksum dump, and the old host's player leaving after host migration.
+// TODO(net): the old host's player leaving after host migration.
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -82,6 +82,19 @@ inline constexpr int32_t NETMSG_CLOSE_WAIT_DIALOG = 0x10000011;
 inline constexpr int32_t NETMSG_LOBBY_CHAT = 0x10000012;
 inline constexpr int32_t NETMSG_GAME_CHAT = 0x10000013;
 inline constexpr int32_t NETMSG_GAME_DESCRIPTION = 0x10000014;
+// The report of a game that drifted apart: the client that saw it tells the host {netcom id,
+// turn}; after every machine has written its dump at one turn the host asks that client for its
+// handle lists' checksums {netcom id, tick, 9 sums}, then for one list's objects {list} ->
+// {netcom id, list, k, k pairs of HID and checksum}, then for one object's checksum record
+// {HID} -> {netcom id, HID, its text four bytes a word}; the host names turn, object and member
+// to every client {turn, HID, member, the client's value, the host's value, as texts}.
+inline constexpr int32_t NETMSG_DESYNC_SEEN = 0x10000016;
+inline constexpr int32_t NETMSG_DESYNC_LISTS = 0x10000017;
+inline constexpr int32_t NETMSG_DESYNC_LIST_QUERY = 0x10000018;
+inline constexpr int32_t NETMSG_DESYNC_HANDLES = 0x10000019;
+inline constexpr int32_t NETMSG_DESYNC_HANDLE_QUERY = 0x1000001A;
+inline constexpr int32_t NETMSG_DESYNC_RECORD = 0x1000001B;
+inline constexpr int32_t NETMSG_DESYNC_REPORT = 0x1000001C;
 
 // The application events the session posts to the main control (PostSessionEvent), with the
 // main control's own numbers.
@@ -295,6 +308,8 @@ private:
     static bool UnpackCommandList(CommandList& list, const int32_t* packed, int32_t words, int32_t sender,
                                   bool sendersAllowed);
     void ExecuteCommands();
+    // The running sum and the game's state word at a turn's execution; the sum starts again.
+    int32_t LatchChecksum();
     void ClearQueues();
 
     CNetComSink* m_pSink;

@@ -421,6 +421,18 @@ void CNetComEngine::RouteSession(const Incoming& in)
         if (accepted)
             SetClientReady(b[2]);
         break;
+    case NETMSG_DESYNC_SEEN:
+    case NETMSG_DESYNC_LISTS:
+    case NETMSG_DESYNC_HANDLES:
+    case NETMSG_DESYNC_RECORD:
+        // A client's answers name the client: only its own.
+        accepted = m_IsHost && n >= 1 && (local || (slot >= 0 && b[2] == slot));
+        break;
+    case NETMSG_DESYNC_LIST_QUERY:
+    case NETMSG_DESYNC_HANDLE_QUERY:
+    case NETMSG_DESYNC_REPORT:
+        accepted = !m_IsHost && fromHost;
+        break;
     default:
         // The main control's own messages: from the host to a client, from a client to the host.
         accepted = local || (m_IsHost ? slot >= 0 : fromHost);

@@ -16,6 +16,11 @@ public:
     // An application event of the session (join the chosen game, start, send the own lobby
     // record), for the main control's queue; a sink that drives the session itself ignores them.
     virtual void PostSessionEvent(const int32_t* /*block*/) {}
+    // A word of the game's state, taken where a turn's checksum is latched (every machine at the
+    // same tick): machines whose games drifted apart give different words.
+    virtual int32_t GetStateChecksum() { return 0; }
+    // This client's game has drifted from the host's: the checksums latched at that turn differ.
+    virtual void OnChecksumError(int32_t /*turn*/) {}
 
 protected:
     ~CNetComSink() = default;

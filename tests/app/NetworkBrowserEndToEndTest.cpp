@@ -118,8 +118,17 @@ TEST(NetworkBrowserEndToEnd, APlayerHostsFromTheMenusAndAnotherJoinsFromTheList)
     h.After(1, "waitlog 60 Host wartet an Port");
     h.After(1, "waitlog 300 AddClientPlayer - client");
     // The joined player's own record comes back to the host.
+    h.After(1, "waitlog 300 Lobby: Spieler 0");
+    h.After(30, "click left " + At(1130, 362));  // the host's own ready
+    h.After(10, "click left " + At(400, 971));   // the chat line
+    for (char letter : std::string("willkommen"))
+        h.After(1, std::string("key ") + letter);
+    h.After(1, "key Return");
+    // The client has chosen its nation, said hello and is ready.
+    h.After(1, "waitlog 300 Lobby-Chat bert: hallo");
+    h.After(1, "waitlog 300 Nation 1 Team 1 Farbe 1 Handicap 0 bereit 1");
     h.After(60, "screenshot lobby.bmp");
-    h.After(1, "click left " + At(805, 858));  // start
+    h.After(1, "click left " + At(204, 716));  // start
     h.After(1, "waitlog 300 das Spiel beginnt");
     h.After(200, "quit");
     std::ofstream(host / "input.txt") << h.Text();
@@ -133,6 +142,17 @@ TEST(NetworkBrowserEndToEnd, APlayerHostsFromTheMenusAndAnotherJoinsFromTheList)
     c.After(1, "waitlog 300 neues Game gefunden");
     c.After(90, "click left " + At(640, 362));
     c.After(10, "click left " + At(495, 678));  // Join
+    c.After(1, "waitlog 300 Verbunden mit dem");
+    c.After(90, "click left " + At(440, 404));  // the client's nation
+    c.After(20, "screenshot nations.bmp");
+    c.After(1, "click left " + At(440, 485));  // its second row
+    c.After(20, "click left " + At(1130, 404));  // ready
+    c.After(10, "click left " + At(400, 971));
+    for (char letter : std::string("hallo"))
+        c.After(1, std::string("key ") + letter);
+    c.After(1, "key Return");
+    c.After(1, "waitlog 300 Lobby-Chat alma: willkommen");
+    c.After(60, "screenshot lobby.bmp");
     c.After(1, "waitlog 300 das Spiel beginnt");
     c.After(100, "screenshot game.bmp");
     c.After(1, "waitlog 300 Host migrated");
@@ -157,6 +177,11 @@ TEST(NetworkBrowserEndToEnd, APlayerHostsFromTheMenusAndAnotherJoinsFromTheList)
     ASSERT_EQ(hostExit, 0) << hostLog;
     ExpectOneGameBeganOnBoth(hostLog, clientLog);
     EXPECT_NE(clientLog.find("LevelName: riverford"), std::string::npos) << clientLog;
+    // Both lines of the chat reached both machines, in their senders' names.
+    for (const std::string* log : {&hostLog, &clientLog}) {
+        EXPECT_NE(log->find("Lobby-Chat alma: willkommen"), std::string::npos) << *log;
+        EXPECT_NE(log->find("Lobby-Chat bert: hallo"), std::string::npos) << *log;
+    }
     const Picture lobby = ReadBmp(host / "lobby.bmp");
     const Picture game = ReadBmp(client / "game.bmp");
     ASSERT_TRUE(lobby.Ok() && game.Ok());
