@@ -516,6 +516,7 @@ private:
     void OnLoadSavegame(const int32_t* block);
     void OnSaveGame(const int32_t* block);
     void OnChecksumDump(const int32_t* block);
+    void OnGameAppMessage(int32_t id, const std::string& name);
     void OnSendSaveCommand(const int32_t* block);
     // The loading screen of a level file, or the fallback when it cannot be read.
     void LoadLevelLoadingScreen(const std::string& levelFile, bool networkGame);

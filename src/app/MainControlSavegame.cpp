@@ -373,6 +373,20 @@ void CMainControl::OnSaveGame(const int32_t*)
     SaveGame(false);
 }
 
+// A save or dump command of a network turn has halted the game on every machine; each writes
+// its file under the name the command gave.
+void CMainControl::OnGameAppMessage(int32_t id, const std::string& name)
+{
+    if (id == MCMSG_OPEN_DIALOG_NOW) {
+        QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, kSavingDialog);
+        return;
+    }
+    if (id != MCMSG_SAVE_GAME && id != MCMSG_CHECKSUM_DUMP)
+        return;
+    SetSavegameName(MultiByteToWideNew(name));
+    QueueMessage(MessageBlock{id, 0});
+}
+
 void CMainControl::OnChecksumDump(const int32_t*)
 {
     if (SaveGame(true))
