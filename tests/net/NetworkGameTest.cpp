@@ -45,6 +45,12 @@ struct Machine final : CNetComSink {
     std::vector<std::array<int32_t, 4>> gameEnds;  // tick, sender, player, status
     bool reported = false;
 
+    // The word of the game's state each turn's checksum holds, from driftFrom on (-1 never).
+    int32_t driftFrom = -1;
+    std::vector<int32_t> errorTurns;
+    int32_t GetStateChecksum() override { return driftFrom >= 0 && net->GetTickCount() >= driftFrom ? 1 : 0; }
+    void OnChecksumError(int32_t turn) override { errorTurns.push_back(turn); }
+
     void HandleGameMessage(const int32_t*) override {}
     // Players 0 to 3 sit at the host and the slots 0 to 2.
     int32_t GetPlayerOfNetComId(int32_t netComId) const override { return netComId + 1; }
@@ -203,6 +209,25 @@ TEST(NetworkGame, AMachineThatDriftsIsToldByTheChecksumAndStops)
             x->Frame();
     EXPECT_EQ(m[0]->net->GetTickCount(), host);
     EXPECT_EQ(m[1]->net->GetTickCount(), client);
+}
+
+TEST(NetworkGame, TheGamesStateCountsInTheTurnsChecksumAndTheFirstDriftIsReportedOnce)
+{
+    auto m = StartGame(1);
+    ASSERT_FALSE(HasFailure());
+    // Only the state word differs: the ticks' own sums stay equal.
+    m[1]->driftFrom = 60;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            for (auto& x : m)
+                x->Frame();
+        },
+        [&] { return m[1]->net->GetChecksumErrorCount() >= 3; }));
+    ASSERT_EQ(m[1]->errorTurns.size(), 1u) << "the report is asked for once, not per turn";
+    // The turn is one latched after the drift began, and the first such.
+    EXPECT_GE(m[1]->errorTurns[0], 60 - 4);
+    EXPECT_LE(m[1]->errorTurns[0], 60 + 8);
+    EXPECT_TRUE(m[0]->errorTurns.empty()) << "the host hears of a drift from its client";
 }
 
 TEST(NetworkGame, WhenTheHostLeavesMidGameTheOthersGoOnTogether)
