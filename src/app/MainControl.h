@@ -432,6 +432,7 @@ private:
     void OnClientLobbyRecord(const int32_t* block);
     // The report of a game that drifted apart (MainControlDesync.cpp).
     int32_t GetStateChecksum() override;
+    bool IsLevelAvailable(const GameDescriptor& descriptor) override;
     void OnChecksumError(int32_t turn) override;
     void ApplyTestDesync(CHandleManager& handles);
     void OnDesyncDumpWritten();

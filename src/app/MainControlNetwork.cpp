@@ -240,6 +240,25 @@ void CMainControl::HandleSessionMessage(const int32_t* block)
     }
 }
 
+bool CMainControl::IsLevelAvailable(const GameDescriptor& d)
+{
+    switch (d.levelSourceKind) {
+    case 0: {
+        // The path came from a host: a level below the game's folder, and the very level.
+        LevelInfo here;
+        DescribeLevelFile(d.levelFile, here);
+        return IsRecordedLevelPathInside(d.levelFile) && FillLevelInfos(d.levelFile, here, false) &&
+               here.LevelCheckSum == d.levelCheck;
+    }
+    case 1:
+    case -1:
+        return true;
+    default:
+        // TODO(net): a host's multiplayer savegame, once one can be joined.
+        return false;
+    }
+}
+
 bool CMainControl::StartNetworkLevel()
 {
     const GameDescriptor& d = m_pNetCom->GetGameDescriptor();

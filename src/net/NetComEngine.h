@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,8 @@ private:
     std::vector<NetAddress> m_EnumTargets;
     OpenGameRecord m_SelectedGame;
     std::deque<OpenGameRecord> m_OpenGames;
+    // Games found whose level this machine lacks: told once, never listed.
+    std::set<NetGuid> m_GamesWithoutLevel;
     int32_t m_AutoStartMode = 0;
 
     bool m_SessionOpen = false;

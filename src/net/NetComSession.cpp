@@ -149,7 +149,11 @@ void CNetComEngine::OnOpenGameFound(const OpenGameRecord& record)
         Logger().Info("Host hat andere Buildnummer %d\n", record.descriptor.buildNumber);
         return;
     }
-    // TODO(net): a game whose level is not present here is not listed.
+    if (m_pSink && !m_pSink->IsLevelAvailable(record.descriptor)) {
+        if (m_GamesWithoutLevel.insert(record.instance).second)
+            Logger().Info("Level des Spiels fehlt hier: %s\n", record.descriptor.levelFile.c_str());
+        return;
+    }
     m_OpenGames.push_back(record);
     m_OpenGames.back().expiry = now + kOpenGameLifeMs;
     Logger().Info("neues Game gefunden, Count: %d\n", int32_t(m_OpenGames.size()));
