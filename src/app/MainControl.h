@@ -364,6 +364,8 @@ public:
     bool SelectOpenGame(int index) override;
     int GetLobbyPlayerCount() const override;
     bool IsSessionHost() const override;
+    // The handle-list check with one client (MainControlCheck.cpp); false without a hosted game.
+    bool CheckProcedure(int32_t client);
     int GetNetComID() const override;
     bool IsNetworkGame() const override { return IsNetworkSession(); }
     bool UpdateLobbyPlayer(const LobbyPlayerRecord& record) override;
@@ -430,6 +432,9 @@ private:
     void OnHostGame(const int32_t* block);
     void RefreshLobbyPage();
     void OnClientLobbyRecord(const int32_t* block);
+    void CheckNextList(int32_t previous);
+    void CheckHandleFrom(int32_t list, int32_t slot);
+    void HandleCheckMessage(const int32_t* block);
     // The report of a game that drifted apart (MainControlDesync.cpp).
     int32_t GetStateChecksum() override;
     bool IsLevelAvailable(const GameDescriptor& descriptor) override;
@@ -605,6 +610,7 @@ private:
     std::u16string m_LobbyChatText;
     // The drift report: the turn it began (-1 none), the client that saw it (host), whether this
     // machine has written its dump, and the client's lists when they came before it.
+    int32_t m_CheckClient = -1;
     int32_t m_DesyncTurn = -1;
     int32_t m_DesyncClient = -1;
     bool m_bDesyncDumped = false;

@@ -187,6 +187,14 @@ void CMainControl::HandleSessionMessage(const int32_t* block)
     case NETMSG_LOBBY_CHAT:
         OnLobbyChat(block);
         break;
+    case NETMSG_CHECK_LIST:
+    case NETMSG_CHECK_HANDLE:
+    case NETMSG_CHECK_LIST_EQUAL:
+    case NETMSG_CHECK_HANDLE_EQUAL:
+    case NETMSG_CHECK_LIST_DIFFERS:
+    case NETMSG_CHECK_HANDLE_DIFFERS:
+        HandleCheckMessage(block);
+        break;
     case NETMSG_DESYNC_SEEN:
     case NETMSG_DESYNC_LISTS:
     case NETMSG_DESYNC_LIST_QUERY:

@@ -74,6 +74,14 @@ inline constexpr int32_t NETMSG_PLAYER_JOINED = 0x10000002;
 inline constexpr int32_t NETMSG_START_GAME = 0x10000004;
 inline constexpr int32_t NETMSG_START_LEVEL = 0x10000005;
 inline constexpr int32_t NETMSG_CLIENT_READY = 0x10000006;
+// The handle-list check: the host's list {list, checksum} and object {HID, checksum}; the
+// client's answers {list} and {HID}.
+inline constexpr int32_t NETMSG_CHECK_LIST = 0x10000007;
+inline constexpr int32_t NETMSG_CHECK_HANDLE = 0x10000008;
+inline constexpr int32_t NETMSG_CHECK_LIST_EQUAL = 0x10000009;
+inline constexpr int32_t NETMSG_CHECK_HANDLE_EQUAL = 0x1000000A;
+inline constexpr int32_t NETMSG_CHECK_LIST_DIFFERS = 0x1000000B;
+inline constexpr int32_t NETMSG_CHECK_HANDLE_DIFFERS = 0x1000000C;
 inline constexpr int32_t NETMSG_PLAYER_LEFT = 0x1000000d;
 inline constexpr int32_t NETMSG_NO_HOST = 0x1000000e;
 inline constexpr int32_t NETMSG_LOBBY_RECORD_TO_HOST = 0x1000000f;

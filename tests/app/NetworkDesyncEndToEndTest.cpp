@@ -1,7 +1,8 @@
 // Two real programs play one game over 127.0.0.1, and the test makes the client's game differ
 // from the host's in one member of one object at a tick it names. The client sees its turn's
 // checksum differ from the host's; every machine writes its checksum dump at one turn, and both
-// screens and logs name the turn, the object and the member that differs.
+// screens and logs name the turn, the object and the member that differs. The console's
+// handle-list check then finds the same object.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -58,7 +59,15 @@ TEST(NetworkDesyncEndToEnd, AGameThatDriftsApartIsReportedOnBothMachinesWithTurn
         s.After(0, "waitlog 300 das Spiel beginnt");
         s.After(1, std::string("waitlog 300 ") + kReport);
         s.After(30, "screenshot report.bmp");
-        s.After(1, "quit");
+        if (dir == host) {
+            // The games stand at the dump's turn: the console's handle-list check walks them.
+            s.After(5, "key F12");
+            s.Typed(5, "check(0)");
+            s.After(1, "waitlog 120 Checking HandleList 10");
+        } else {
+            s.After(1, "waitlog 120 Checking HandleList 10");
+        }
+        s.After(10, "quit");
         std::ofstream(dir / "input.txt") << s.Text();
     }
     auto run = [](const fs::path& dir, std::vector<std::string> args) {
@@ -101,6 +110,15 @@ TEST(NetworkDesyncEndToEnd, AGameThatDriftsApartIsReportedOnBothMachinesWithTurn
     // The turn is the one whose checksums first differed, after the change.
     EXPECT_GE(onHost.turn, 200 - 8);
     EXPECT_LE(onHost.turn, 200 + 16);
+    // The check found the list and the object that differ, and went on to the last list.
+    EXPECT_NE(hostLog.find("Starte CheckProcedure f\xC3\xBCr Client 0"), std::string::npos) << hostLog;
+    EXPECT_NE(clientLog.find("fehler ist in handlelist " + std::to_string(std::stoul(object, nullptr, 16) >> 11 & 0x1F)),
+              std::string::npos)
+        << clientLog;
+    char differs[64];
+    std::snprintf(differs, sizeof differs, "Checksumerror bei Handle %lX", std::stoul(object, nullptr, 16));
+    EXPECT_NE(hostLog.find(differs), std::string::npos) << hostLog;
+    EXPECT_EQ(hostLog.find("nicht mehr gewartet"), std::string::npos) << hostLog;
     for (const fs::path& dir : {host, client}) {
         bool dumped = false;
         std::error_code error;
