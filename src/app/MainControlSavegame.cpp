@@ -206,6 +206,7 @@ bool CMainControl::SaveGame(bool checksumDump)
         Logger().Warning("Spielstand \"%s\" konnte nicht geschrieben werden, der alte bleibt.\n", path.c_str());
         return false;
     }
+    Logger().Info("Spielstand \"%s\" geschrieben\n", path.c_str());
     if (m_pMenuManager)
         m_pMenuManager->CloseDialog(kSavingDialog, false);
     // The time spent writing is not played as game time; a dump stops the game for the
