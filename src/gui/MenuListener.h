@@ -147,8 +147,6 @@ private:
     // the page opened.
     int32_t m_OpenGame = -1;
     bool m_Joining = false;
-    // The lobby's slot names as the labels show them.
-    std::array<std::u16string, 8> m_SlotNames;
     // The lobby has once shown this machine's own slot as its player's: when it stops being so,
     // the host has given the slot away.
     bool m_LobbyJoined = false;

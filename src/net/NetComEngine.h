@@ -119,6 +119,8 @@ inline constexpr int32_t LOBBY_RECORD_WORDS = 27;
 void WriteLobbyRecord(const LobbyPlayerRecord& record, int32_t* words);
 // The choices a slot offers; a record outside them is refused.
 inline constexpr int32_t LOBBY_NATIONS = 3;
+// A level's slot whose nation the level names wrongly.
+inline constexpr int32_t LOBBY_UNKNOWN_NATION = -1;
 inline constexpr int32_t LOBBY_TEAMS = 8;
 inline constexpr int32_t LOBBY_COLOURS = 9;
 inline constexpr int32_t LOBBY_HANDICAPS = 6;
@@ -131,7 +133,8 @@ enum ELobbySlotCheck : int32_t { LOBBYCHECK_KEPT, LOBBYCHECK_COLOUR, LOBBYCHECK_
 // stored (the changed record's own slot included): a colour another occupied slot has, or a
 // team that would put every occupied slot into one, takes the record back to its stored copy.
 // With one occupied slot nothing is checked. A ready slot keeps its nation, team, colour and
-// handicap until its player clears ready (LOBBYCHECK_READY).
+// handicap until its player clears ready or the host gives it to another kind of player
+// (LOBBYCHECK_READY).
 ELobbySlotCheck CheckLobbySlot(const std::vector<LobbyPlayerRecord>& lobby, LobbyPlayerRecord& record);
 // The team of the first other occupied slot that is a computer player's (netcom-id order);
 // false when there is none.

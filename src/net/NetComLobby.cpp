@@ -48,7 +48,7 @@ bool ReadLobbyRecord(const int32_t* words, LobbyPlayerRecord& out)
     r.ready = rest[6];
     const auto within = [](int32_t v, int32_t count) { return v >= 0 && v < count; };
     if (!IsKnownKind(r.kind) || r.netcomId < -1 || r.netcomId > 6 || (r.ready != 0 && r.ready != 1) ||
-        !within(r.nation, LOBBY_NATIONS) || !within(r.team, LOBBY_TEAMS) || !within(r.colour, LOBBY_COLOURS) ||
+        !(within(r.nation, LOBBY_NATIONS) || r.nation == LOBBY_UNKNOWN_NATION) || !within(r.team, LOBBY_TEAMS) || !within(r.colour, LOBBY_COLOURS) ||
         !within(r.handicap, LOBBY_HANDICAPS))
         return false;
     out = std::move(r);
@@ -83,7 +83,7 @@ ELobbySlotCheck CheckLobbySlot(const std::vector<LobbyPlayerRecord>& lobby, Lobb
     // A slot new to the lobby has nothing to go back to.
     if (!stored)
         return LOBBYCHECK_KEPT;
-    if (stored->ready != 0 && record.ready != 0 &&
+    if (stored->ready != 0 && record.ready != 0 && record.kind == stored->kind &&
         (record.nation != stored->nation || record.team != stored->team || record.colour != stored->colour ||
          record.handicap != stored->handicap)) {
         record = *stored;

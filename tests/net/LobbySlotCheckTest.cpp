@@ -69,6 +69,15 @@ TEST(LobbySlotCheck, AReadySlotKeepsItsChoicesUntilReadyIsCleared)
     cleared.colour = 4;
     EXPECT_EQ(CheckLobbySlot(lobby, cleared), LOBBYCHECK_KEPT);
     EXPECT_EQ(cleared.colour, 4);
+    // The host makes a ready computer player another one: its handicap goes with its kind.
+    LobbyPlayerRecord computer = Slot(1, 1, 2, 2);
+    computer.ready = 1;
+    computer.handicap = 5;
+    LobbyPlayerRecord harder = computer;
+    harder.kind = 2;
+    harder.handicap = 2;
+    EXPECT_EQ(CheckLobbySlot({Slot(-1, LOBBY_HUMAN, 0, 0), computer}, harder), LOBBYCHECK_KEPT);
+    EXPECT_EQ(harder.handicap, 2);
 }
 
 TEST(LobbySlotCheck, AComputerSlotTakesTheTeamOfTheFirstOtherComputer)
@@ -92,6 +101,8 @@ TEST(LobbySlotCheck, RecordsOutsideTheSlotsChoicesAreRefused)
         bool taken;
     } rows[] = {
         {"last nation", &LobbyPlayerRecord::nation, 2, true},   {"nation 3", &LobbyPlayerRecord::nation, 3, false},
+        {"a level's unknown nation", &LobbyPlayerRecord::nation, -1, true},
+        {"nation -2", &LobbyPlayerRecord::nation, -2, false},
         {"team 8", &LobbyPlayerRecord::team, 8, false},         {"team 7", &LobbyPlayerRecord::team, 7, true},
         {"colour 8", &LobbyPlayerRecord::colour, 8, true},      {"colour 9", &LobbyPlayerRecord::colour, 9, false},
         {"negative colour", &LobbyPlayerRecord::colour, -1, false}, {"handicap 5", &LobbyPlayerRecord::handicap, 5, true},
