@@ -7,8 +7,6 @@
 namespace {
 constexpr int32_t kPlayerNameSize = 30;
 constexpr int32_t kListRefreshMs = 1000;
-// "Frei", the name list's row of a free slot.
-constexpr int32_t kTextFreeSlot = 15190;
 }  // namespace
 
 int CMenuListener::OnLan1(CControlQuery& q)

@@ -3,6 +3,7 @@
 // own slot, as the human at its machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -220,6 +221,31 @@ TEST(NetworkLobby, AClientsChatLineIsHeardOnlyInItsOwnName)
     EXPECT_TRUE(host.net->SendToClient(-1, fromHost.data(), int32_t(fromHost.size()), true));
     ASSERT_TRUE(RunUntil(pump, [&] { return !chatLines(client).empty(); }));
     EXPECT_EQ(chatLines(client), std::vector<std::u16string>{u"willkommen"});
+
+    // The answers of a drift report name their client: a client answers only for itself, and
+    // the host's questions come only from the host.
+    auto seen = [](const LobbyMachine& m) {
+        std::vector<int32_t> who;
+        for (const MessageBlock& b : m.delivered)
+            if (b[0] == NETMSG_DESYNC_SEEN)
+                who.push_back(b[2]);
+        return who;
+    };
+    for (int32_t who : {1, -1, 0}) {
+        const MessageBlock report = MakeMessage(NETMSG_DESYNC_SEEN, {who, 40});
+        EXPECT_TRUE(client.net->SendToHost(report.data(), int32_t(report.size()), true));
+    }
+    ASSERT_TRUE(RunUntil(pump, [&] { return !seen(host).empty(); }));
+    EXPECT_EQ(seen(host), std::vector<int32_t>{0});
+    const MessageBlock query = MakeMessage(NETMSG_DESYNC_LIST_QUERY, {0});
+    EXPECT_TRUE(client.net->SendToHost(query.data(), int32_t(query.size()), true));
+    EXPECT_TRUE(host.net->SendToClient(0, query.data(), int32_t(query.size()), true));
+    ASSERT_TRUE(RunUntil(pump, [&] {
+        return std::any_of(client.delivered.begin(), client.delivered.end(),
+                           [](const MessageBlock& b) { return b[0] == NETMSG_DESYNC_LIST_QUERY; });
+    }));
+    EXPECT_FALSE(std::any_of(host.delivered.begin(), host.delivered.end(),
+                             [](const MessageBlock& b) { return b[0] == NETMSG_DESYNC_LIST_QUERY; }));
 }
 
 }  // namespace network_lobby
