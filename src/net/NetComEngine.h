@@ -21,7 +21,7 @@
 // slots); the host's copy is the one that counts, and it sends it to every client whenever a
 // client's own record changes.
 //
-// TODO(net): the old host's player leaving after host migration, and joining a host's saved game.
+// TODO(net): joining a host's saved game.
 #include <cstdint>
 #include <deque>
 #include <map>

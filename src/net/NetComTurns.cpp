@@ -3,6 +3,7 @@
 // turn carries it to be compared.
 #include "core/Logger.h"
 #include "net/NetComEngine.h"
+#include "objects/PlayerCommandIds.h"
 
 namespace {
 // Words of a sync message before its packed list.
@@ -300,8 +301,11 @@ void CNetComEngine::OnHostMigrated(int32_t dpnid)
         m_ChecksumGrace = kMigrationGrace;
         return;
     }
-    // TODO(net): the old host's player leaves the game (game-end status) at a turn every
-    // machine runs, and the game's host player becomes this machine's there.
+    // The old host's player leaves the game at this turn on every machine, as its own command:
+    // the game's host player stays the old host's, and only a player may give up for itself.
+    const int32_t oldHostPlayer = m_LevelStarted && m_pSink ? m_pSink->GetPlayerOfNetComId(-1) : -1;
+    if (oldHostPlayer >= 0)
+        m_LocalCommands.push_front({-1, MakeMessage(PCMD_SET_GAME_END_STATUS, {oldHostPlayer, 1})});
     m_IsHost = true;
     m_NetComID = -1;
     m_HostReady = true;

@@ -256,6 +256,15 @@ TEST(NetworkGame, WhenTheHostLeavesMidGameTheOthersGoOnTogether)
         ExpectSameStates(*m[1], *m[i], leftAt + 180);
         EXPECT_EQ(m[i]->net->GetChecksumErrorCount(), 0);
     }
+    // The old host's player (player 0) left the game at one turn on every machine that stayed,
+    // as its own command.
+    for (size_t i = 1; i < m.size(); ++i) {
+        ASSERT_EQ(m[i]->gameEnds.size(), 1u) << "machine " << i;
+        EXPECT_EQ(m[i]->gameEnds[0][1], -1);
+        EXPECT_EQ(m[i]->gameEnds[0][2], 0);
+        EXPECT_EQ(m[i]->gameEnds[0][3], 1);
+        EXPECT_EQ(m[i]->gameEnds[0][0], m[1]->gameEnds[0][0]);
+    }
 }
 
 }  // namespace
