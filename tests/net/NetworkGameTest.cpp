@@ -186,6 +186,34 @@ TEST(NetworkGame, FourMachinesRunTheSameTurnsWithTheSameChecksums)
     EXPECT_EQ(m[1]->values, m[0]->values);
 }
 
+TEST(NetworkGame, EightMachinesPlayOnTogetherAfterTheirHostLeaves)
+{
+    auto m = StartGame(7);
+    ASSERT_FALSE(HasFailure());
+    auto frame = [&] {
+        for (auto& x : m)
+            if (x->net)
+                x->Frame();
+    };
+    ASSERT_TRUE(RunUntil(frame, [&] { return m[0]->net->GetTickCount() >= 200; }));
+    m[0]->net.reset();
+    const int32_t leftAt = m[1]->net->GetTickCount();
+    ASSERT_TRUE(RunUntil(frame, [&] {
+        for (size_t i = 1; i < m.size(); ++i)
+            if (m[i]->net->GetTickCount() < leftAt + 400)
+                return false;
+        return true;
+    })) << "the game stood still after the host left";
+    std::set<int32_t> senders;
+    for (size_t i = 1; i < m.size(); ++i) {
+        ExpectSameStates(*m[1], *m[i], leftAt + 380);
+        EXPECT_EQ(m[i]->net->GetChecksumErrorCount(), 0) << "machine " << i;
+        senders.insert(m[i]->senders.begin(), m[i]->senders.end());
+    }
+    // All eight machines' commands ran.
+    EXPECT_EQ(senders, (std::set<int32_t>{-1, 0, 1, 2, 3, 4, 5, 6}));
+}
+
 TEST(NetworkGame, AMachineThatDriftsIsToldByTheChecksumAndStops)
 {
     auto m = StartGame(1);
