@@ -37,6 +37,10 @@ bool CMainControl::UpdateLobbyPlayer(const LobbyPlayerRecord& record)
     }
     const bool kept = CheckLobbySlot(m_pNetCom->GetLobbyPlayers(), checked) == LOBBYCHECK_KEPT;
     if (m_pNetCom->IsConnected()) {
+        LobbyPlayerRecord stored;
+        if (m_pNetCom->GetLobbyPlayer(checked.netcomId, stored) && stored.kind == LOBBY_HUMAN &&
+            checked.kind != LOBBY_HUMAN)
+            m_pNetCom->EvictLobbySlot(checked.netcomId);
         m_pNetCom->SetLobbyPlayer(checked);
         m_pNetCom->BroadcastLobbyPlayers();
         return kept;

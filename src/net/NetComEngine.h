@@ -240,6 +240,9 @@ public:
     // Below 0: the own record to the host; else this one record to that client slot.
     bool SendLobbyPlayer(int32_t target, const LobbyPlayerRecord& record);
     void BroadcastLobbyPlayers();
+    // Host: the client slot's machine no longer speaks for it (the host made it free or a
+    // computer player's); a machine that joins the slot anew does.
+    void EvictLobbySlot(int32_t slot);
     void CheckAutoStart();
 
     // ---- turns (NetComTurns.cpp) ----
@@ -294,6 +297,8 @@ private:
         bool ready = false;
         int32_t dpnid = 0;
         bool connected = false;
+        // The host gave this machine's slot to another: its records are no longer heard.
+        bool evicted = false;
     };
 
     // routing

@@ -242,6 +242,12 @@ void CNetComEngine::BroadcastLobbyPlayers()
             SendToClient(int32_t(slot), block.data(), int32_t(block.size()), true);
 }
 
+void CNetComEngine::EvictLobbySlot(int32_t slot)
+{
+    if (m_IsHost && slot >= 0 && size_t(slot) < m_Slots.size() && m_Slots[size_t(slot)].connected)
+        m_Slots[size_t(slot)].evicted = true;
+}
+
 void CNetComEngine::CheckAutoStart()
 {
     if (!m_IsHost || m_AutoStartMode != 1)

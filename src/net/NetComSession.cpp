@@ -377,7 +377,8 @@ void CNetComEngine::RouteSession(const Incoming& in)
         // A client speaks only for its own slot, and only as the human at its machine.
         LobbyPlayerRecord r;
         accepted = m_IsHost && n == kLobbyRecordWords + 1 && b[2] == 1 && ReadLobbyRecord(&b[3], r) &&
-                   (local || (slot >= 0 && r.netcomId == slot && r.kind == LOBBY_HUMAN));
+                   (local || (slot >= 0 && r.netcomId == slot && r.kind == LOBBY_HUMAN &&
+                              !m_Slots[size_t(slot)].evicted));
         break;
     }
     case NETMSG_LOBBY_RECORDS: {

@@ -151,6 +151,36 @@ TEST(NetworkLobby, TheWelcomeCarriesTheHostsRecordsAndTheClientsOwnRecordComesBa
     EXPECT_EQ(lobby[1].name, u"Bert2");
 }
 
+TEST(NetworkLobby, AClientWhoseSlotTheHostGaveAwayNoLongerSpeaksForIt)
+{
+    LobbyMachine host, client;
+    host.net->SetPeerSettings(Loopback());
+    client.net->SetPeerSettings(Loopback());
+    host.net->SetLobbyPlayer(Slot(-1, LOBBY_HUMAN, u"Alma"));
+    host.net->SetLobbyPlayer(Slot(0, LOBBY_FREE, u""));
+    ASSERT_TRUE(host.net->InitHost(1));
+    client.net->SetOwnPlayer(u"Bert", 0);
+    client.net->SetHostName("127.0.0.1:" + std::to_string(host.net->GetPort()));
+    client.net->SetAutoStartMode(2);
+    ASSERT_TRUE(client.net->ConnectDirect());
+    auto pump = [&] {
+        host.net->ProcessIncomingMessage();
+        client.net->ProcessIncomingMessage();
+    };
+    ASSERT_TRUE(RunUntil(pump, [&] { return !host.RecordsFromClients().empty(); }));
+    host.net->EvictLobbySlot(0);
+    EXPECT_TRUE(client.net->SendLobbyPlayer(-1, Slot(0, LOBBY_HUMAN, u"Bert again")));
+    // A chat line after it shows the record has been handled.
+    const MessageBlock line = MakeLobbyChatBlock(0, u"noch da");
+    EXPECT_TRUE(client.net->SendToHost(line.data(), int32_t(line.size()), true));
+    ASSERT_TRUE(RunUntil(pump, [&] {
+        return std::any_of(host.delivered.begin(), host.delivered.end(),
+                           [](const MessageBlock& b) { return b[0] == NETMSG_LOBBY_CHAT; });
+    }));
+    EXPECT_EQ(host.RecordsFromClients().size(), 1u);
+    EXPECT_EQ(host.RecordsFromClients().back().name, u"Bert");
+}
+
 TEST(NetworkLobby, TheHostStartsByItselfOnceEverySlotHasItsPlayer)
 {
     LobbyMachine host, client;
