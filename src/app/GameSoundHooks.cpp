@@ -29,14 +29,24 @@ public:
             Logger().Info("Chat %08X: %s\n", static_cast<unsigned>(line->colour), WideToMultiByteNew(line->text).c_str());
     }
 
+    void PostAppMessage(int32_t id, const std::string& name) override
+    {
+        if (m_Target)
+            m_Target(id, name);
+    }
+    void SetTarget(GameAppMessageTarget target) { m_Target = std::move(target); }
+
 private:
     const CGameEngine* m_Game = nullptr;
+    GameAppMessageTarget m_Target;
 };
 
 CGameChatFeedback g_Feedback(SoundManager());
 CWalkSound g_WalkSound(SoundManager());
 
 }  // namespace
+
+void SetGameAppMessageTarget(GameAppMessageTarget target) { g_Feedback.SetTarget(std::move(target)); }
 
 void AttachGameSound(CGameEngine& game)
 {

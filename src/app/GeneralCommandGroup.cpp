@@ -141,7 +141,9 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
              return PlayCameraCommand(game);
          }},
         {kBuild, "build", {}, [](Self&, const Command&) -> std::string { return "not more implemented"; }},
-        {kCheck, "check", {{"player#", I}}, [](Self&, const Command&) -> std::string { return NotAvailable("check"); }},
+        {kCheck, "check", {{"player#", I}}, [](Self& g, const Command&) -> std::string {
+             return g.m_pMainControl->CheckProcedure(g.IntParam(0)) ? std::string() : NotAvailable("check");
+         }},
         {kBind, "bind", {{"Tastencode", S}, {"Konsolenkommando", S}}, [](Self& g, const Command&) -> std::string {
              CConsole* console = g.m_pMainControl->GetConsole();
              return console ? console->Bind(g.StringParam(0), g.StringParam(1)) : std::string();

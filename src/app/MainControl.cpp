@@ -159,8 +159,8 @@ CMainControl::CMainControl()
     TextureCompressionSwitch = g_pSettings && g_pSettings->CompressedTextures;
     m_pCommandGroup = std::make_unique<CGeneralCommandGroup>(this);
     SelectSavegameFolder(1);
-    // TODO(net): clear the lobby chat once there is one; its lines arrive only as network
-    // session messages.
+    ClearLobbyChat();
+    SetGameAppMessageTarget([this](int32_t id, const std::string& name) { OnGameAppMessage(id, name); });
     m_pDesktop = std::make_unique<CGuiDesktop>(this, DESIGN_WIDTH, DESIGN_HEIGHT, true);
     GameFrontEnd().SetMenuOpener([this](const std::string& page) {
         // TODO(gui): the quest page ("questmenu2") has no page file nor listener yet.
@@ -206,6 +206,7 @@ void CMainControl::SetMouseSpeed(int speed)
 
 CMainControl::~CMainControl()
 {
+    SetGameAppMessageTarget(nullptr);
     GameFrontEnd().SetMenuOpener(nullptr);
     GameFrontEnd().SetMenuCloser(nullptr);
     GameFrontEnd().SetSaveRequester(nullptr);
@@ -852,8 +853,7 @@ void CMainControl::OnWaitForDialogs(const int32_t*)
 
 void CMainControl::OnLobbyOpening(const int32_t*)
 {
-    // TODO(net): the lobby chat is cleared here once there is one (its lines arrive only as
-    // network session messages).
+    ClearLobbyChat();
     ShowLanDialogs(true);
 }
 

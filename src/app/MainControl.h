@@ -22,6 +22,7 @@
 #include "app/MessageQueues.h"
 #include "core/Clock.h"
 #include "core/Logger.h"
+#include "core/MessageBlock.h"
 #include "core/TextArchive.h"
 #include "game/Accounting.h"
 #include "gui/MenuHost.h"
@@ -40,6 +41,7 @@ class CGameEngine;
 class CGeneralCommandGroup;
 class CGuiDesktop;
 class CGuiTextValues;
+class CHandleManager;
 class CHudElement;
 class CIngameGui;
 class CMainFrame;
@@ -364,6 +366,16 @@ public:
     bool SelectOpenGame(int index) override;
     int GetLobbyPlayerCount() const override;
     bool IsSessionHost() const override;
+    // The handle-list check with one client (MainControlCheck.cpp); false without a hosted game.
+    bool CheckProcedure(int32_t client);
+    int GetNetComID() const override;
+    bool IsNetworkGame() const override { return IsNetworkSession(); }
+    bool UpdateLobbyPlayer(const LobbyPlayerRecord& record) override;
+    const char16_t* GetLobbyChatText() const override { return m_LobbyChatText.c_str(); }
+    void SendLobbyChat() override;
+    // A lobby chat line of the machine with this netcom id; none without its lobby record.
+    void AddLobbyChatLine(int32_t netcomId, const std::u16string& text);
+    void ClearLobbyChat();
     bool GetLobbyPlayer(int netcomId, LobbyPlayerRecord& out) const override;
     // Replaces the record of the same netcom id, or adds it.
     void SetLobbyPlayer(const LobbyPlayerRecord& record) override;
@@ -421,6 +433,24 @@ private:
     void OnJoinGame(const int32_t* block);
     void OnHostGame(const int32_t* block);
     void RefreshLobbyPage();
+    void OnClientLobbyRecord(const int32_t* block);
+    void CheckNextList(int32_t previous);
+    void CheckHandleFrom(int32_t list, int32_t slot);
+    void HandleCheckMessage(const int32_t* block);
+    // The report of a game that drifted apart (MainControlDesync.cpp).
+    int32_t GetStateChecksum() override;
+    bool IsLevelAvailable(const GameDescriptor& descriptor) override;
+    void OnChecksumError(int32_t turn) override;
+    void ApplyTestDesync(CHandleManager& handles);
+    void OnDesyncDumpWritten();
+    void HandleDesyncMessage(const int32_t* block);
+    std::vector<int32_t> DesyncListSums() const;
+    std::vector<std::pair<int32_t, int32_t>> DesyncListHandles(int32_t list) const;
+    void SendDesyncReport(int32_t hid, const std::string& member, const std::string& client, const std::string& host);
+    void ReportDesync(int32_t turn, int32_t hid, const std::string& member, const std::string& client,
+                      const std::string& host);
+    void OnLobbyChat(const int32_t* block);
+    void ComposeLobbyChat();
     // The session's descriptor of the level file and the settings' rules; false when the level
     // cannot be read.
     bool FillGameDescriptor(const std::string& levelFile);
@@ -494,6 +524,7 @@ private:
     void OnLoadSavegame(const int32_t* block);
     void OnSaveGame(const int32_t* block);
     void OnChecksumDump(const int32_t* block);
+    void OnGameAppMessage(int32_t id, const std::string& name);
     void OnSendSaveCommand(const int32_t* block);
     // The loading screen of a level file, or the fallback when it cannot be read.
     void LoadLevelLoadingScreen(const std::string& levelFile, bool networkGame);
@@ -571,6 +602,22 @@ private:
     int64_t m_PlaybackOffset = 0;
     std::array<char16_t, 40> m_SavegameName{};
     std::array<char16_t, IMenuHost::CHAT_INPUT_SIZE> m_ChatInput{};
+    // The lobby chat's last lines, oldest first, and the text the chat label shows.
+    struct LobbyChatLine {
+        std::u16string text;
+        std::u16string name;
+    };
+    static constexpr size_t kLobbyChatLines = 5;
+    std::array<LobbyChatLine, kLobbyChatLines> m_LobbyChat;
+    std::u16string m_LobbyChatText;
+    // The drift report: the turn it began (-1 none), the client that saw it (host), whether this
+    // machine has written its dump, and the client's lists when they came before it.
+    int32_t m_CheckClient = -1;
+    int32_t m_DesyncTurn = -1;
+    int32_t m_DesyncClient = -1;
+    bool m_bDesyncDumped = false;
+    bool m_bTestDesyncDone = false;
+    MessageBlock m_DesyncClientLists;
     CKeyFunctionList m_KeyFunctions;
     std::string m_SavegameFolder;
     uint8_t m_EnableFog = 1;

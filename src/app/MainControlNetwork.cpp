@@ -181,17 +181,29 @@ void CMainControl::HandleSessionMessage(const int32_t* block)
         ShowLanDialogs(false);
         QueueMessage(MakeMessage(MCMSG_START_GAME));
         break;
-    case NETMSG_LOBBY_RECORD_TO_HOST: {
-        LobbyPlayerRecord r;
-        if (!m_pNetCom->IsSessionOpen() || !ReadLobbyRecord(block + 3, r))
-            break;
-        // TODO(net): the colour and team checks of the lobby pages (CheckLobbySlot).
-        m_pNetCom->SetLobbyPlayer(r);
-        m_pNetCom->BroadcastLobbyPlayers();
-        RefreshLobbyPage();
-        m_pNetCom->CheckAutoStart();
+    case NETMSG_LOBBY_RECORD_TO_HOST:
+        OnClientLobbyRecord(block);
         break;
-    }
+    case NETMSG_LOBBY_CHAT:
+        OnLobbyChat(block);
+        break;
+    case NETMSG_CHECK_LIST:
+    case NETMSG_CHECK_HANDLE:
+    case NETMSG_CHECK_LIST_EQUAL:
+    case NETMSG_CHECK_HANDLE_EQUAL:
+    case NETMSG_CHECK_LIST_DIFFERS:
+    case NETMSG_CHECK_HANDLE_DIFFERS:
+        HandleCheckMessage(block);
+        break;
+    case NETMSG_DESYNC_SEEN:
+    case NETMSG_DESYNC_LISTS:
+    case NETMSG_DESYNC_LIST_QUERY:
+    case NETMSG_DESYNC_HANDLES:
+    case NETMSG_DESYNC_HANDLE_QUERY:
+    case NETMSG_DESYNC_RECORD:
+    case NETMSG_DESYNC_REPORT:
+        HandleDesyncMessage(block);
+        break;
     case NETMSG_LOBBY_RECORDS: {
         std::vector<LobbyPlayerRecord> records;
         if (!ReadLobbyBlock(block, records))
@@ -236,6 +248,25 @@ void CMainControl::HandleSessionMessage(const int32_t* block)
     }
 }
 
+bool CMainControl::IsLevelAvailable(const GameDescriptor& d)
+{
+    switch (d.levelSourceKind) {
+    case 0: {
+        // The path came from a host: a level below the game's folder, and the very level.
+        LevelInfo here;
+        DescribeLevelFile(d.levelFile, here);
+        return IsRecordedLevelPathInside(d.levelFile) && FillLevelInfos(d.levelFile, here, false) &&
+               here.LevelCheckSum == d.levelCheck;
+    }
+    case 1:
+    case -1:
+        return true;
+    default:
+        // TODO(net): a host's multiplayer savegame, once one can be joined.
+        return false;
+    }
+}
+
 bool CMainControl::StartNetworkLevel()
 {
     const GameDescriptor& d = m_pNetCom->GetGameDescriptor();
@@ -253,6 +284,10 @@ bool CMainControl::StartNetworkLevel()
     }
     m_pNetCom->PurgeRemovedLobbyPlayers();
     m_LobbyRecords = m_pNetCom->GetLobbyPlayers();
+    m_DesyncTurn = -1;
+    m_DesyncClient = -1;
+    m_bDesyncDumped = false;
+    m_DesyncClientLists.clear();
     LogLobby(m_LobbyRecords);
     m_SessionGameType = std::max(0, d.gameType);
     const int32_t speed = d.gameSpeed > 0 ? d.gameSpeed : kNormalGameSpeed;
@@ -308,6 +343,7 @@ void CMainControl::OnJoinGame(const int32_t*)
     if (!m_pNetCom || !g_pSettings)
         return;
     SetSavegameFolder(2);
+    ClearLobbyChat();
     m_bOwnLobbyRecordSeen = false;
     m_pNetCom->SetOwnPlayer(std::u16string(g_pSettings->NetName.data()), g_pSettings->Nation);
     if (!m_pNetCom->ConnectToSelectedGame()) {
@@ -323,6 +359,7 @@ void CMainControl::OnHostGame(const int32_t*)
     if (!m_pNetCom || !g_pSettings)
         return;
     SetSavegameFolder(2);
+    ClearLobbyChat();
     // The set-up page has chosen the level and made its slots, the host's own taken.
     const int32_t clients = std::clamp(m_CurLevel.SpielerCount - 1, 0, kMaxClients);
     const std::vector<LobbyPlayerRecord> slots = m_LobbyRecords;
@@ -340,17 +377,6 @@ void CMainControl::OnHostGame(const int32_t*)
     m_pNetCom->SetTurnLength(kTurnLengthTicks);
     Logger().Info("Host wartet an Port %u auf %d Mitspieler\n", unsigned(m_pNetCom->GetPort()), clients);
     ShowLanDialogs(true);
-}
-
-void CMainControl::RefreshLobbyPage()
-{
-    if (!m_pMenuManager)
-        return;
-    // The slot labels ask again for their players' names.
-    for (int slot = 0; slot < 8; ++slot) {
-        CControlQuery query("lan2", "name" + std::to_string(slot), CQ_STATUS);
-        m_pMenuManager->SendQuery(query);
-    }
 }
 
 bool CMainControl::IsSessionHost() const { return m_pNetCom && m_pNetCom->IsConnected(); }

@@ -206,6 +206,7 @@ bool CMainControl::SaveGame(bool checksumDump)
         Logger().Warning("Spielstand \"%s\" konnte nicht geschrieben werden, der alte bleibt.\n", path.c_str());
         return false;
     }
+    Logger().Info("Spielstand \"%s\" geschrieben\n", path.c_str());
     if (m_pMenuManager)
         m_pMenuManager->CloseDialog(kSavingDialog, false);
     // The time spent writing is not played as game time; a dump stops the game for the
@@ -373,9 +374,24 @@ void CMainControl::OnSaveGame(const int32_t*)
     SaveGame(false);
 }
 
+// A save or dump command of a network turn has halted the game on every machine; each writes
+// its file under the name the command gave.
+void CMainControl::OnGameAppMessage(int32_t id, const std::string& name)
+{
+    if (id == MCMSG_OPEN_DIALOG_NOW) {
+        QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, kSavingDialog);
+        return;
+    }
+    if (id != MCMSG_SAVE_GAME && id != MCMSG_CHECKSUM_DUMP)
+        return;
+    SetSavegameName(MultiByteToWideNew(name));
+    QueueMessage(MessageBlock{id, 0});
+}
+
 void CMainControl::OnChecksumDump(const int32_t*)
 {
-    SaveGame(true);
+    if (SaveGame(true))
+        OnDesyncDumpWritten();
 }
 
 void CMainControl::OnSendSaveCommand(const int32_t*)

@@ -74,6 +74,22 @@ public:
     virtual bool SelectOpenGame(int index) { return index < 0 && false; }
     // Whether this machine hosts the network session of the lobby.
     virtual bool IsSessionHost() const { return false; }
+    // ---- the lobby of a network game ----
+    // This machine's netcom id: -1 the host's (or the single player's) slot, 0 and up a client's.
+    virtual int GetNetComID() const { return -1; }
+    virtual bool IsNetworkGame() const { return false; }
+    // Stores a slot a player changed on a lobby page after its colour and team check; in a
+    // network game the host sends it on to every machine, a client sends only its own slot to
+    // the host, which checks it again. False when the check took the change back.
+    virtual bool UpdateLobbyPlayer(const LobbyPlayerRecord& record)
+    {
+        SetLobbyPlayer(record);
+        return true;
+    }
+    // The lobby chat: the last lines with their senders' names, as the chat label shows them,
+    // and the sending of the input line (GetChatInputBuffer), which empties it.
+    virtual const char16_t* GetLobbyChatText() const { return u""; }
+    virtual void SendLobbyChat() {}
     // ---- key bindings: the bindable functions and the one being edited ----
     static constexpr int KEY_TEXT_SIZE = 40;
     virtual void GetKeyFunctionNames(std::vector<std::u16string>& names) { names.clear(); }

@@ -56,6 +56,8 @@ const CMenuListener::PageEntry CMenuListener::PAGE_TABLE[] = {
     {"credits", &CMenuListener::OnCredits},
     {"lan1", &CMenuListener::OnLan1},
     {"lan2", &CMenuListener::OnLan2},
+    {"lan4", &CMenuListener::OnLan4},
+    {"chatframe", &CMenuListener::OnChatFrame},
     {"chatwindow", &CMenuListener::OnChatWindow},
     {"chatwindow2", &CMenuListener::OnChatWindow},
     {"chatwindow3", &CMenuListener::OnChatWindow},

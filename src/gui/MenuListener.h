@@ -77,6 +77,12 @@ private:
     int OnChatWindow(CControlQuery& q);
     int OnLan1(CControlQuery& q);
     int OnLan2(CControlQuery& q);
+    // One control of a lobby slot row on "lan2": prefix "ready", "race", "team", "color",
+    // "handicap" or "name", N the row (netcom id N - 1).
+    int OnLan2Slot(CControlQuery& q, const std::string& prefix, int N);
+    int OnLan4(CControlQuery& q);
+    // The lobby chat beside the lobby pages.
+    int OnChatFrame(CControlQuery& q);
     // Game set-up and player slots.
     int OnGameSetup(CControlQuery& q);
     int OnLoadMultiplayerMap(CControlQuery& q);
@@ -141,7 +147,8 @@ private:
     // the page opened.
     int32_t m_OpenGame = -1;
     bool m_Joining = false;
-    // The lobby's slot names as the labels show them.
-    std::array<std::u16string, 8> m_SlotNames;
+    // The lobby has once shown this machine's own slot as its player's: when it stops being so,
+    // the host has given the slot away.
+    bool m_LobbyJoined = false;
     int32_t m_SpeechTestId = -1;
 };

@@ -7,8 +7,6 @@
 namespace {
 constexpr int32_t kPlayerNameSize = 30;
 constexpr int32_t kListRefreshMs = 1000;
-// "Frei", the name list's row of a free slot.
-constexpr int32_t kTextFreeSlot = 15190;
 }  // namespace
 
 int CMenuListener::OnLan1(CControlQuery& q)
@@ -111,46 +109,3 @@ int CMenuListener::OnLan1(CControlQuery& q)
     return -1;
 }
 
-// The lobby "lan2": one label per slot with its player's name, the host's start and the way out.
-// TODO(net): the slot rows' nation, team, handicap, colour and ready choices, "changegame", and
-// the lobby chat beside the page.
-int CMenuListener::OnLan2(CControlQuery& q)
-{
-    const std::string& c = q.GetControlName();
-    const int32_t request = q.GetRequest();
-    if (c.size() == 5 && c.compare(0, 4, "name") == 0 && c[4] >= '0' && c[4] <= '7') {
-        if (request != CQ_TEXT)
-            return -1;
-        const int slot = c[4] - '0';
-        LobbyPlayerRecord r;
-        std::u16string& text = m_SlotNames[size_t(slot)];
-        text.clear();
-        if (m_Host->GetLobbyPlayer(slot - 1, r))
-            text = r.kind == LOBBY_FREE ? std::u16string(TextManager().GetText(kTextFreeSlot)) : r.name;
-        q.SetPointer("text", text.c_str());
-        return 1;
-    }
-    if (c == "start") {
-        if (request == CQ_STATUS) {
-            q.SetInt("status", m_Host->IsSessionHost() ? 0 : int32_t(CONTROL_HIDDEN));
-            return 1;
-        }
-        if (request != CQ_ACTIVATED || !m_Host->IsSessionHost())
-            return -1;
-        ClosePage(q);
-        PostPageRequest(MCMSG_CLOSE_DIALOG_NOW, "levelinfo");
-        PostPageRequest(MCMSG_CLOSE_DIALOG_NOW, "chatframe");
-        QueuePlain(MCMSG_WAIT_FOR_DIALOGS);
-        QueuePlain(MCMSG_CLOSE_SESSION_AND_START);
-        return 1;
-    }
-    if (c == "exit" && request == CQ_ACTIVATED) {
-        ClosePage(q);
-        PostPageRequest(MCMSG_CLOSE_DIALOG_NOW, "levelinfo");
-        PostPageRequest(MCMSG_CLOSE_DIALOG_NOW, "chatframe");
-        QueuePlain(MCMSG_LEAVE_SESSION);
-        PostPageRequest(MCMSG_OPEN_DIALOG, "lan1");
-        return 1;
-    }
-    return -1;
-}

@@ -21,12 +21,13 @@
 // slots); the host's copy is the one that counts, and it sends it to every client whenever a
 // client's own record changes.
 //
-// TODO(net): the checksum dump, and the old host's player leaving after host migration.
+// TODO(net): joining a host's saved game.
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,14 @@ inline constexpr int32_t NETMSG_PLAYER_JOINED = 0x10000002;
 inline constexpr int32_t NETMSG_START_GAME = 0x10000004;
 inline constexpr int32_t NETMSG_START_LEVEL = 0x10000005;
 inline constexpr int32_t NETMSG_CLIENT_READY = 0x10000006;
+// The handle-list check: the host's list {list, checksum} and object {HID, checksum}; the
+// client's answers {list} and {HID}.
+inline constexpr int32_t NETMSG_CHECK_LIST = 0x10000007;
+inline constexpr int32_t NETMSG_CHECK_HANDLE = 0x10000008;
+inline constexpr int32_t NETMSG_CHECK_LIST_EQUAL = 0x10000009;
+inline constexpr int32_t NETMSG_CHECK_HANDLE_EQUAL = 0x1000000A;
+inline constexpr int32_t NETMSG_CHECK_LIST_DIFFERS = 0x1000000B;
+inline constexpr int32_t NETMSG_CHECK_HANDLE_DIFFERS = 0x1000000C;
 inline constexpr int32_t NETMSG_PLAYER_LEFT = 0x1000000d;
 inline constexpr int32_t NETMSG_NO_HOST = 0x1000000e;
 inline constexpr int32_t NETMSG_LOBBY_RECORD_TO_HOST = 0x1000000f;
@@ -82,6 +91,19 @@ inline constexpr int32_t NETMSG_CLOSE_WAIT_DIALOG = 0x10000011;
 inline constexpr int32_t NETMSG_LOBBY_CHAT = 0x10000012;
 inline constexpr int32_t NETMSG_GAME_CHAT = 0x10000013;
 inline constexpr int32_t NETMSG_GAME_DESCRIPTION = 0x10000014;
+// The report of a game that drifted apart: the client that saw it tells the host {netcom id,
+// turn}; after every machine has written its dump at one turn the host asks that client for its
+// handle lists' checksums {netcom id, tick, 9 sums}, then for one list's objects {list} ->
+// {netcom id, list, k, k pairs of HID and checksum}, then for one object's checksum record
+// {HID} -> {netcom id, HID, its text four bytes a word}; the host names turn, object and member
+// to every client {turn, HID, member, the client's value, the host's value, as texts}.
+inline constexpr int32_t NETMSG_DESYNC_SEEN = 0x10000016;
+inline constexpr int32_t NETMSG_DESYNC_LISTS = 0x10000017;
+inline constexpr int32_t NETMSG_DESYNC_LIST_QUERY = 0x10000018;
+inline constexpr int32_t NETMSG_DESYNC_HANDLES = 0x10000019;
+inline constexpr int32_t NETMSG_DESYNC_HANDLE_QUERY = 0x1000001A;
+inline constexpr int32_t NETMSG_DESYNC_RECORD = 0x1000001B;
+inline constexpr int32_t NETMSG_DESYNC_REPORT = 0x1000001C;
 
 // The application events the session posts to the main control (PostSessionEvent), with the
 // main control's own numbers.
@@ -95,9 +117,33 @@ enum ESessionEvent : int32_t {
 // kind, netcom id, nation, team, handicap, colour, ready.
 inline constexpr int32_t LOBBY_RECORD_WORDS = 27;
 void WriteLobbyRecord(const LobbyPlayerRecord& record, int32_t* words);
+// The choices a slot offers; a record outside them is refused.
+inline constexpr int32_t LOBBY_NATIONS = 3;
+// A level's slot whose nation the level names wrongly.
+inline constexpr int32_t LOBBY_UNKNOWN_NATION = -1;
+inline constexpr int32_t LOBBY_TEAMS = 8;
+inline constexpr int32_t LOBBY_COLOURS = 9;
+inline constexpr int32_t LOBBY_HANDICAPS = 6;
 // False for a record no machine may hold: a netcom id outside -1 to 6, an unknown kind, a
-// ready word other than 0 or 1.
+// ready word other than 0 or 1, a nation, team, colour or handicap no slot offers.
 bool ReadLobbyRecord(const int32_t* words, LobbyPlayerRecord& record);
+// What the slot check did to a changed record.
+enum ELobbySlotCheck : int32_t { LOBBYCHECK_KEPT, LOBBYCHECK_COLOUR, LOBBYCHECK_TEAM, LOBBYCHECK_READY };
+// The colour and team check of a record a player has just changed, against the lobby as it is
+// stored (the changed record's own slot included): a colour another occupied slot has, or a
+// team that would put every occupied slot into one, takes the record back to its stored copy.
+// With one occupied slot nothing is checked. A ready slot keeps its nation, team, colour and
+// handicap until its player clears ready or the host gives it to another kind of player
+// (LOBBYCHECK_READY).
+ELobbySlotCheck CheckLobbySlot(const std::vector<LobbyPlayerRecord>& lobby, LobbyPlayerRecord& record);
+// The team of the first other occupied slot that is a computer player's (netcom-id order);
+// false when there is none.
+bool TakeTeamFromOtherSlot(const std::vector<LobbyPlayerRecord>& lobby, LobbyPlayerRecord& record);
+// A lobby chat line {0x10000012, n, netcom id, text two units a word, low half first, with its
+// end}; the text is cut to 79 units.
+MessageBlock MakeLobbyChatBlock(int32_t netcomId, const std::u16string& text);
+// The sender's netcom id and the text of such a block; false when the block holds no ended text.
+bool ReadLobbyChatBlock(const int32_t* block, int32_t& netcomId, std::u16string& text);
 // The records of a lobby block (0x10000010 with all records or with one); false when its
 // counts do not fit or a record is refused.
 bool ReadLobbyBlock(const int32_t* block, std::vector<LobbyPlayerRecord>& records);
@@ -194,6 +240,9 @@ public:
     // Below 0: the own record to the host; else this one record to that client slot.
     bool SendLobbyPlayer(int32_t target, const LobbyPlayerRecord& record);
     void BroadcastLobbyPlayers();
+    // Host: the client slot's machine no longer speaks for it (the host made it free or a
+    // computer player's); a machine that joins the slot anew does.
+    void EvictLobbySlot(int32_t slot);
     void CheckAutoStart();
 
     // ---- turns (NetComTurns.cpp) ----
@@ -248,6 +297,8 @@ private:
         bool ready = false;
         int32_t dpnid = 0;
         bool connected = false;
+        // The host gave this machine's slot to another: its records are no longer heard.
+        bool evicted = false;
     };
 
     // routing
@@ -274,6 +325,8 @@ private:
     static bool UnpackCommandList(CommandList& list, const int32_t* packed, int32_t words, int32_t sender,
                                   bool sendersAllowed);
     void ExecuteCommands();
+    // The running sum and the game's state word at a turn's execution; the sum starts again.
+    int32_t LatchChecksum();
     void ClearQueues();
 
     CNetComSink* m_pSink;
@@ -285,6 +338,8 @@ private:
     std::vector<NetAddress> m_EnumTargets;
     OpenGameRecord m_SelectedGame;
     std::deque<OpenGameRecord> m_OpenGames;
+    // Games found whose level this machine lacks: told once, never listed.
+    std::set<NetGuid> m_GamesWithoutLevel;
     int32_t m_AutoStartMode = 0;
 
     bool m_SessionOpen = false;

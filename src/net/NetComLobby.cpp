@@ -8,6 +8,8 @@ namespace {
 constexpr int32_t kNameUnits = 40;
 constexpr int32_t kNameWords = kNameUnits / 2;
 constexpr int32_t kMaxRecords = 8;
+// A chat line's units, its end included.
+constexpr int32_t kChatUnits = 80;
 
 bool IsKnownKind(int32_t kind) { return kind == LOBBY_FREE || (kind >= 1 && kind <= 4) || kind == LOBBY_HUMAN; }
 }  // namespace
@@ -44,7 +46,10 @@ bool ReadLobbyRecord(const int32_t* words, LobbyPlayerRecord& out)
     r.handicap = rest[4];
     r.colour = rest[5];
     r.ready = rest[6];
-    if (!IsKnownKind(r.kind) || r.netcomId < -1 || r.netcomId > 6 || (r.ready != 0 && r.ready != 1))
+    const auto within = [](int32_t v, int32_t count) { return v >= 0 && v < count; };
+    if (!IsKnownKind(r.kind) || r.netcomId < -1 || r.netcomId > 6 || (r.ready != 0 && r.ready != 1) ||
+        !(within(r.nation, LOBBY_NATIONS) || r.nation == LOBBY_UNKNOWN_NATION) || !within(r.team, LOBBY_TEAMS) || !within(r.colour, LOBBY_COLOURS) ||
+        !within(r.handicap, LOBBY_HANDICAPS))
         return false;
     out = std::move(r);
     return true;
@@ -67,6 +72,95 @@ bool ReadLobbyBlock(const int32_t* b, std::vector<LobbyPlayerRecord>& records)
             return false;
     records = std::move(read);
     return true;
+}
+
+ELobbySlotCheck CheckLobbySlot(const std::vector<LobbyPlayerRecord>& lobby, LobbyPlayerRecord& record)
+{
+    const LobbyPlayerRecord* stored = nullptr;
+    for (const LobbyPlayerRecord& r : lobby)
+        if (r.netcomId == record.netcomId)
+            stored = &r;
+    // A slot new to the lobby has nothing to go back to.
+    if (!stored)
+        return LOBBYCHECK_KEPT;
+    if (stored->ready != 0 && record.ready != 0 && record.kind == stored->kind &&
+        (record.nation != stored->nation || record.team != stored->team || record.colour != stored->colour ||
+         record.handicap != stored->handicap)) {
+        record = *stored;
+        return LOBBYCHECK_READY;
+    }
+    std::vector<const LobbyPlayerRecord*> others;
+    for (const LobbyPlayerRecord& r : lobby)
+        if (r.netcomId != record.netcomId && r.kind != LOBBY_FREE)
+            others.push_back(&r);
+    std::sort(others.begin(), others.end(),
+              [](const LobbyPlayerRecord* a, const LobbyPlayerRecord* b) { return a->netcomId < b->netcomId; });
+    const bool selfOccupied = stored->kind != LOBBY_FREE || record.kind != LOBBY_FREE;
+    if (others.size() + (selfOccupied ? 1 : 0) == 1)
+        return LOBBYCHECK_KEPT;
+    for (const LobbyPlayerRecord* o : others)
+        if (o->colour == record.colour) {
+            Logger().Info("es wurde eine korrektur an der Spielerfarbe vorgenommen\n");
+            record = *stored;
+            return LOBBYCHECK_COLOUR;
+        }
+    const bool allInTeam =
+        std::all_of(others.begin(), others.end(), [&](const LobbyPlayerRecord* o) { return o->team == record.team; });
+    if (allInTeam) {
+        Logger().Info("es wurde eine korrektur an dem Team vorgenommen\n");
+        record = *stored;
+        return LOBBYCHECK_TEAM;
+    }
+    return LOBBYCHECK_KEPT;
+}
+
+bool TakeTeamFromOtherSlot(const std::vector<LobbyPlayerRecord>& lobby, LobbyPlayerRecord& record)
+{
+    const LobbyPlayerRecord* first = nullptr;
+    for (const LobbyPlayerRecord& r : lobby)
+        if (r.netcomId != record.netcomId && r.kind != LOBBY_FREE && r.kind != LOBBY_HUMAN &&
+            (!first || r.netcomId < first->netcomId))
+            first = &r;
+    if (!first)
+        return false;
+    record.team = first->team;
+    return true;
+}
+
+MessageBlock MakeLobbyChatBlock(int32_t netcomId, const std::u16string& text)
+{
+    const std::u16string line = text.substr(0, size_t(kChatUnits - 1));
+    const int32_t length = int32_t(line.size());
+    MessageBlock block{NETMSG_LOBBY_CHAT, (length + 1) / 2 + 2, netcomId};
+    for (int32_t i = 0; i <= length; i += 2) {
+        const uint32_t lo = i < length ? line[size_t(i)] : 0;
+        const uint32_t hi = i + 1 < length ? line[size_t(i + 1)] : 0;
+        block.push_back(int32_t(lo | hi << 16));
+    }
+    block.resize(size_t(block[1]) + 2, 0);
+    return block;
+}
+
+bool ReadLobbyChatBlock(const int32_t* block, int32_t& netcomId, std::u16string& text)
+{
+    const int32_t n = block[1];
+    if (block[0] != NETMSG_LOBBY_CHAT || n < 2)
+        return false;
+    std::u16string line;
+    for (int32_t i = 0; i < 2 * (n - 1); ++i) {
+        const uint32_t w = uint32_t(block[3 + i / 2]);
+        const char16_t c = char16_t(i % 2 == 0 ? w & 0xFFFF : w >> 16);
+        if (c == 0) {
+            netcomId = block[2];
+            text = line.substr(0, size_t(kChatUnits - 1));
+            return true;
+        }
+        // A chat line is text: no control characters, no markup of the transcript's own.
+        if (c < 0x20 || c == u'[' || c == u']')
+            return false;
+        line.push_back(c);
+    }
+    return false;
 }
 
 void CNetComEngine::SetLobbyPlayer(const LobbyPlayerRecord& record)
@@ -146,6 +240,12 @@ void CNetComEngine::BroadcastLobbyPlayers()
     for (size_t slot = 0; slot < m_Slots.size(); ++slot)
         if (m_Slots[slot].connected)
             SendToClient(int32_t(slot), block.data(), int32_t(block.size()), true);
+}
+
+void CNetComEngine::EvictLobbySlot(int32_t slot)
+{
+    if (m_IsHost && slot >= 0 && size_t(slot) < m_Slots.size() && m_Slots[size_t(slot)].connected)
+        m_Slots[size_t(slot)].evicted = true;
 }
 
 void CNetComEngine::CheckAutoStart()

@@ -149,7 +149,11 @@ void CNetComEngine::OnOpenGameFound(const OpenGameRecord& record)
         Logger().Info("Host hat andere Buildnummer %d\n", record.descriptor.buildNumber);
         return;
     }
-    // TODO(net): a game whose level is not present here is not listed.
+    if (m_pSink && !m_pSink->IsLevelAvailable(record.descriptor)) {
+        if (m_GamesWithoutLevel.insert(record.instance).second)
+            Logger().Info("Level des Spiels fehlt hier: %s\n", record.descriptor.levelFile.c_str());
+        return;
+    }
     m_OpenGames.push_back(record);
     m_OpenGames.back().expiry = now + kOpenGameLifeMs;
     Logger().Info("neues Game gefunden, Count: %d\n", int32_t(m_OpenGames.size()));
@@ -373,12 +377,21 @@ void CNetComEngine::RouteSession(const Incoming& in)
         // A client speaks only for its own slot, and only as the human at its machine.
         LobbyPlayerRecord r;
         accepted = m_IsHost && n == kLobbyRecordWords + 1 && b[2] == 1 && ReadLobbyRecord(&b[3], r) &&
-                   (local || (slot >= 0 && r.netcomId == slot && r.kind == LOBBY_HUMAN));
+                   (local || (slot >= 0 && r.netcomId == slot && r.kind == LOBBY_HUMAN &&
+                              !m_Slots[size_t(slot)].evicted));
         break;
     }
     case NETMSG_LOBBY_RECORDS: {
         std::vector<LobbyPlayerRecord> records;
         accepted = !m_IsHost && fromHost && ReadLobbyBlock(b.data(), records);
+        break;
+    }
+    case NETMSG_LOBBY_CHAT: {
+        // A client speaks for itself; the host passes on every machine's lines.
+        int32_t speaker = 0;
+        std::u16string text;
+        accepted = ReadLobbyChatBlock(b.data(), speaker, text) &&
+                   (local || (m_IsHost ? slot >= 0 && speaker == slot : fromHost && HasLobbyPlayer(speaker)));
         break;
     }
     case NETMSG_PLAYER_JOINED:
@@ -412,6 +425,18 @@ void CNetComEngine::RouteSession(const Incoming& in)
         accepted = m_IsHost && n == 1 && (local || slot == b[2]);
         if (accepted)
             SetClientReady(b[2]);
+        break;
+    case NETMSG_DESYNC_SEEN:
+    case NETMSG_DESYNC_LISTS:
+    case NETMSG_DESYNC_HANDLES:
+    case NETMSG_DESYNC_RECORD:
+        // A client's answers name the client: only its own.
+        accepted = m_IsHost && n >= 1 && (local || (slot >= 0 && b[2] == slot));
+        break;
+    case NETMSG_DESYNC_LIST_QUERY:
+    case NETMSG_DESYNC_HANDLE_QUERY:
+    case NETMSG_DESYNC_REPORT:
+        accepted = !m_IsHost && fromHost;
         break;
     default:
         // The main control's own messages: from the host to a client, from a client to the host.

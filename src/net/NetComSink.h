@@ -4,6 +4,8 @@
 // may give their own, or none (blocks are then dropped).
 #include <cstdint>
 
+#include "net/GameDescriptor.h"
+
 class CNetComSink {
 public:
     // A block {id, n, n parameters}, on the main thread, in the order of the turns.
@@ -16,6 +18,14 @@ public:
     // An application event of the session (join the chosen game, start, send the own lobby
     // record), for the main control's queue; a sink that drives the session itself ignores them.
     virtual void PostSessionEvent(const int32_t* /*block*/) {}
+    // A word of the game's state, taken where a turn's checksum is latched (every machine at the
+    // same tick): machines whose games drifted apart give different words.
+    virtual int32_t GetStateChecksum() { return 0; }
+    // Whether this machine has the level a host's game is played on (the very level, for a
+    // level file); a game whose level is missing is not offered to join.
+    virtual bool IsLevelAvailable(const GameDescriptor& /*descriptor*/) { return true; }
+    // This client's game has drifted from the host's: the checksums latched at that turn differ.
+    virtual void OnChecksumError(int32_t /*turn*/) {}
 
 protected:
     ~CNetComSink() = default;

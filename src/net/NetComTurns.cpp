@@ -3,6 +3,7 @@
 // turn carries it to be compared.
 #include "core/Logger.h"
 #include "net/NetComEngine.h"
+#include "objects/PlayerCommandIds.h"
 
 namespace {
 // Words of a sync message before its packed list.
@@ -112,8 +113,7 @@ int32_t CNetComEngine::HostTick()
     if (m_TickCount == m_ExecutionPoint) {
         if (m_Stopped)
             return NETTICK_STOPPED;
-        m_LatchedChecksum = m_RunningChecksum;
-        m_RunningChecksum = 0;
+        m_LatchedChecksum = LatchChecksum();
         ExecuteCommands();
     }
     ++m_TickCount;
@@ -133,10 +133,9 @@ int32_t CNetComEngine::ClientTick()
             }
             return NETTICK_WAIT;
         }
-        m_LatchedChecksum = m_RunningChecksum;
+        m_LatchedChecksum = LatchChecksum();
         m_ResendCountdown = m_ResendInterval;
         m_HostSynced = false;
-        m_RunningChecksum = 0;
         ExecuteCommands();
         const MessageBlock packed = PackCommandList(m_LocalCommands, false);
         m_LastSyncMsg = {NETMSG_CLIENT_SYNC, int32_t(packed.size()) + 4, m_NetComID, m_TickCount + m_TurnLength,
@@ -233,9 +232,13 @@ void CNetComEngine::NetComHostSync(const Incoming& in)
                        m_LatchedChecksum, b[3]);
         Logger().Error("CNetComEngine::NetComHostSync - checksumtime: %d\n", b[2] - m_TurnLength);
         ++m_ChecksumErrorCount;
-        // TODO(net): the checksum dump every machine writes at the same turn.
-        if (m_ChecksumErrorCount == 1)
+        // Once: the host has every machine write its dump at one turn, and the dumps name
+        // where the games differ.
+        if (m_ChecksumErrorCount == 1 && !m_DumpRequested) {
             m_DumpRequested = true;
+            if (m_pSink)
+                m_pSink->OnChecksumError(b[2] - m_TurnLength);
+        }
         if (m_ChecksumErrorCount > kChecksumErrorsBeforeStop) {
             Logger().Info("Will stop on Position %d\n", m_NextBoundary);
             m_ChecksumError = true;
@@ -251,6 +254,13 @@ void CNetComEngine::NetComHostSync(const Incoming& in)
     m_HostSynced = true;
     for (TurnCommand& c : commands)
         m_ExecuteList.push_back(std::move(c));
+}
+
+int32_t CNetComEngine::LatchChecksum()
+{
+    const int32_t sum = m_RunningChecksum + (m_pSink ? m_pSink->GetStateChecksum() : 0);
+    m_RunningChecksum = 0;
+    return sum;
 }
 
 bool CNetComEngine::SetTurnLength(int32_t ticks)
@@ -291,8 +301,11 @@ void CNetComEngine::OnHostMigrated(int32_t dpnid)
         m_ChecksumGrace = kMigrationGrace;
         return;
     }
-    // TODO(net): the old host's player leaves the game (game-end status) at a turn every
-    // machine runs, and the game's host player becomes this machine's there.
+    // The old host's player leaves the game at this turn on every machine, as its own command:
+    // the game's host player stays the old host's, and only a player may give up for itself.
+    const int32_t oldHostPlayer = m_LevelStarted && m_pSink ? m_pSink->GetPlayerOfNetComId(-1) : -1;
+    if (oldHostPlayer >= 0)
+        m_LocalCommands.push_front({-1, MakeMessage(PCMD_SET_GAME_END_STATUS, {oldHostPlayer, 1})});
     m_IsHost = true;
     m_NetComID = -1;
     m_HostReady = true;

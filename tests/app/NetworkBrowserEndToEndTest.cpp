@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -118,8 +119,17 @@ TEST(NetworkBrowserEndToEnd, APlayerHostsFromTheMenusAndAnotherJoinsFromTheList)
     h.After(1, "waitlog 60 Host wartet an Port");
     h.After(1, "waitlog 300 AddClientPlayer - client");
     // The joined player's own record comes back to the host.
+    h.After(1, "waitlog 300 Lobby: Spieler 0");
+    h.After(30, "click left " + At(1130, 362));  // the host's own ready
+    h.After(10, "click left " + At(400, 971));   // the chat line
+    for (char letter : std::string("willkommen"))
+        h.After(1, std::string("key ") + letter);
+    h.After(1, "key Return");
+    // The client has chosen its nation, said hello and is ready.
+    h.After(1, "waitlog 300 Lobby-Chat bert: hallo");
+    h.After(1, "waitlog 300 Nation 1 Team 1 Farbe 1 Handicap 0 bereit 1");
     h.After(60, "screenshot lobby.bmp");
-    h.After(1, "click left " + At(805, 858));  // start
+    h.After(1, "click left " + At(204, 716));  // start
     h.After(1, "waitlog 300 das Spiel beginnt");
     h.After(200, "quit");
     std::ofstream(host / "input.txt") << h.Text();
@@ -133,6 +143,17 @@ TEST(NetworkBrowserEndToEnd, APlayerHostsFromTheMenusAndAnotherJoinsFromTheList)
     c.After(1, "waitlog 300 neues Game gefunden");
     c.After(90, "click left " + At(640, 362));
     c.After(10, "click left " + At(495, 678));  // Join
+    c.After(1, "waitlog 300 Verbunden mit dem");
+    c.After(90, "click left " + At(440, 404));  // the client's nation
+    c.After(20, "screenshot nations.bmp");
+    c.After(1, "click left " + At(440, 485));  // its second row
+    c.After(20, "click left " + At(1130, 404));  // ready
+    c.After(10, "click left " + At(400, 971));
+    for (char letter : std::string("hallo"))
+        c.After(1, std::string("key ") + letter);
+    c.After(1, "key Return");
+    c.After(1, "waitlog 300 Lobby-Chat alma: willkommen");
+    c.After(60, "screenshot lobby.bmp");
     c.After(1, "waitlog 300 das Spiel beginnt");
     c.After(100, "screenshot game.bmp");
     c.After(1, "waitlog 300 Host migrated");
@@ -157,9 +178,64 @@ TEST(NetworkBrowserEndToEnd, APlayerHostsFromTheMenusAndAnotherJoinsFromTheList)
     ASSERT_EQ(hostExit, 0) << hostLog;
     ExpectOneGameBeganOnBoth(hostLog, clientLog);
     EXPECT_NE(clientLog.find("LevelName: riverford"), std::string::npos) << clientLog;
+    // Both lines of the chat reached both machines, in their senders' names.
+    for (const std::string* log : {&hostLog, &clientLog}) {
+        EXPECT_NE(log->find("Lobby-Chat alma: willkommen"), std::string::npos) << *log;
+        EXPECT_NE(log->find("Lobby-Chat bert: hallo"), std::string::npos) << *log;
+    }
     const Picture lobby = ReadBmp(host / "lobby.bmp");
     const Picture game = ReadBmp(client / "game.bmp");
     ASSERT_TRUE(lobby.Ok() && game.Ok());
+}
+
+TEST(NetworkBrowserEndToEnd, AGameOnALevelThisMachineHasInAnotherVersionIsNotListed)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    const int port = FreeUdpPort();
+    ASSERT_GT(port, 0);
+    ScratchFolder hostFolder("net_nolevel_host");
+    ScratchFolder clientFolder("net_nolevel_client");
+    const fs::path host = hostFolder.Absolute(), client = clientFolder.Absolute();
+    for (const fs::path& dir : {host, client}) {
+        LinkDemoData(dir);
+        std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nNET_PORT " << port << "\n" << kWindowedSettings;
+    }
+    // The client's riverford is another version of the level: one line more in its world.
+    WriteDemoLevelWithObjects(client, "\n// a line of another version\n");
+
+    StepScript h;
+    h.After(0, "waitlog 300 Level des Spiels fehlt");
+    h.After(1, "quit");
+    std::ofstream(host / "input.txt") << h.Text();
+    StepScript c;
+    c.After(kStartPage, "click left " + At(624, 688));  // Multiplayer
+    c.After(1, "waitlog 60 GetDialog: LAN1");
+    c.After(1, "waitlog 120 Level des Spiels fehlt");
+    // The list asks the engine again every second: still nothing to join.
+    c.After(120, "screenshot list.bmp");
+    c.After(1, "quit");
+    std::ofstream(client / "input.txt") << c.Text();
+    auto run = [](const fs::path& dir, std::vector<std::string> args) {
+        RealGameRun r = OnlyScreenshotsDrawn({std::move(args), kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
+        r.passMs = kPacedPassMs;
+        r.env.emplace_back("KORVANTH_INPUT_SCRIPT", (dir / "input.txt").string());
+        return r;
+    };
+    const pid_t hostPid = StartRealGame(host, run(host, {"-host", "2", "-level", "multiplayer/riverford", "-name", "Alma"}));
+    ASSERT_TRUE(WaitForLog(host, "Host wartet", std::chrono::seconds(120))) << RealGameLog(host);
+    const pid_t clientPid = StartRealGame(client, run(client, {}));
+    const int clientExit = WaitForRealGame(clientPid, std::chrono::seconds(600));
+    // The host's script waits for a line of the client's log; it is ended here.
+    kill(hostPid, SIGTERM);
+    WaitForRealGame(hostPid, std::chrono::seconds(60));
+    KeepShotsForALook(client, "KORVANTH_NET_SHOTS", "nolevel_client_");
+    const std::string clientLog = RealGameLog(client);
+    ASSERT_EQ(clientExit, 0) << clientLog;
+    EXPECT_NE(clientLog.find("Level des Spiels fehlt hier"), std::string::npos)
+        << clientLog;
+    EXPECT_EQ(clientLog.find("neues Game gefunden"), std::string::npos) << clientLog;
+    EXPECT_EQ(clientLog.find("nicht mehr gewartet"), std::string::npos) << clientLog;
+    EXPECT_TRUE(ReadBmp(client / "list.bmp").Ok());
 }
 
 }  // namespace network_browser_e2e

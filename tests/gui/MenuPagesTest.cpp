@@ -113,6 +113,8 @@ public:
     float* SettingFloat(const char* name) override { return std::string(name) == "Gamma" ? &gamma : nullptr; }
     char16_t* SettingText(const char* name) override { return std::string(name) == "NetName" ? netName : nullptr; }
     bool SaveSettings() override { return true; }
+    bool IsSessionHost() const override { return sessionHost; }
+    int GetNetComID() const override { return netComId; }
     char16_t* GetChatInputBuffer() override { return chatInput; }
     void SendGameChat(int kind) override { chatKinds.push_back(kind); }
     void GetKeyFunctionNames(std::vector<std::u16string>& names) override { names = keyFunctions; }
@@ -132,6 +134,8 @@ public:
     void SetCurLevel(int index) override { levelSet = index; }
     std::string GetCurVideoPath() const override { return "v.avi"; }
 
+    bool sessionHost = false;
+    int netComId = -1;
     bool autosave = false;
     bool nextEntry = false;
     int entryKind = 0;
@@ -434,6 +438,102 @@ TEST_F(MenuPages, AComputerInAFreeSlotTakesAComputerTeam)
     EXPECT_EQ(Int("status"), int32_t(CONTROL_DISABLED));
     EXPECT_EQ(Ask("singleplayerstart", "start2", CQ_STATUS), 1);
     EXPECT_EQ(Int("status"), 0);
+}
+
+TEST_F(MenuPages, EachMachineSetsItsOwnLobbyRowAndTheHostTheFreeAndComputerRows)
+{
+    auto slot = [](int32_t id, int32_t kind, int32_t ready) {
+        LobbyPlayerRecord r;
+        r.netcomId = id;
+        r.kind = kind;
+        r.ready = ready;
+        r.colour = id + 1;
+        r.team = id + 1;
+        return r;
+    };
+    // The host, this client (0), another client (1), a computer player (2), a free slot (3).
+    const std::vector<LobbyPlayerRecord> lobby = {slot(-1, LOBBY_HUMAN, 0), slot(0, LOBBY_HUMAN, 0),
+                                                  slot(1, LOBBY_HUMAN, 0), slot(2, LOBBY_COMPUTER, 1),
+                                                  slot(3, LOBBY_FREE, 0)};
+    const int32_t H = int32_t(CONTROL_HIDDEN), D = int32_t(CONTROL_DISABLED);
+    struct Row {
+        bool host;
+        const char* control;
+        int32_t status;
+    } rows[] = {
+        {false, "race1", 0},     {false, "color2", D},    {false, "team3", D},      {false, "race6", H},
+        {false, "ready1", 0},    {false, "ready2", D},    {false, "ready4", D},     {false, "name1", D},
+        {false, "name0", D},     {false, "start", H},     {false, "handicap1", 0},  {true, "ready4", 0},
+        {true, "name4", 0},      {true, "name2", 0},      {true, "race3", D},       {true, "handicap3", D},
+        {true, "race2", D},      {true, "race0", 0},      {true, "start", H},
+    };
+    for (const Row& row : rows) {
+        m_Host.records = lobby;
+        m_Host.sessionHost = row.host;
+        m_Host.netComId = row.host ? -1 : 0;
+        EXPECT_EQ(Ask("lan2", row.control, CQ_STATUS), 1) << row.control;
+        EXPECT_EQ(Int("status"), row.status) << (row.host ? "host " : "client ") << row.control;
+    }
+    // Every occupied slot ready: the host may start.
+    m_Host.records = lobby;
+    m_Host.sessionHost = true;
+    m_Host.netComId = -1;
+    for (LobbyPlayerRecord& r : m_Host.records)
+        r.ready = r.kind == LOBBY_FREE ? 0 : 1;
+    EXPECT_EQ(Ask("lan2", "start", CQ_STATUS), 1);
+    EXPECT_EQ(Int("status"), 0);
+    // Ready: the host's own row reports it through the engine's record.
+    m_Host.records = lobby;
+    EXPECT_EQ(Ask("lan2", "ready0", CQ_VALUE_CHANGED, [](CControlQuery& q) { q.SetInt("int", 1); }), 1);
+    EXPECT_EQ(m_Host.records[0].ready, 1);
+}
+
+TEST_F(MenuPages, AClientWhoseSlotTheHostGivesAwayIsToldOnce)
+{
+    LobbyPlayerRecord host, own;
+    host.netcomId = -1;
+    host.kind = LOBBY_HUMAN;
+    own.netcomId = 0;
+    own.kind = LOBBY_HUMAN;
+    own.colour = 1;
+    own.team = 1;
+    m_Host.records = {host, own};
+    m_Host.netComId = 0;
+    EXPECT_EQ(Ask("lan2", "lan2", CQ_STATUS), 0);
+    EXPECT_EQ(Ask("lan2", "name1", CQ_STATUS), 1);
+    EXPECT_TRUE(m_Host.queued.empty());
+    // The host makes the slot a computer player's.
+    m_Host.records[1].kind = LOBBY_COMPUTER;
+    m_Host.records[1].name.clear();
+    EXPECT_EQ(Ask("lan2", "name1", CQ_STATUS), 1);
+    ASSERT_EQ(m_Host.queued.size(), 1u);
+    EXPECT_EQ(m_Host.queued[0], Page(MCMSG_OPEN_DIALOG, "msgbox"));
+    Ask("lan2", "name1", CQ_STATUS);
+    EXPECT_EQ(m_Host.queued.size(), 1u) << "the box comes once, not at every refresh";
+}
+
+TEST_F(MenuPages, TheLobbyChatSendsOnReturnAndRefusesBrackets)
+{
+    struct ChatHost : FakeHost {
+        int sent = 0;
+        void SendLobbyChat() override { ++sent; }
+    };
+    ChatHost host;
+    CMenuListener listener{&host};
+    auto key = [&](int32_t k) {
+        CControlQuery q("chatframe", "input", CQ_KEY);
+        q.SetInt("key", k);
+        return listener.OnControlQuery(q);
+    };
+    EXPECT_EQ(key('['), 1);
+    EXPECT_EQ(key(']'), 1);
+    EXPECT_EQ(key('a'), -1) << "the field takes other keys itself";
+    EXPECT_EQ(host.sent, 0);
+    EXPECT_EQ(key(13), 1);
+    EXPECT_EQ(host.sent, 1);
+    CControlQuery send("chatframe", "send", CQ_ACTIVATED);
+    EXPECT_EQ(listener.OnControlQuery(send), 1);
+    EXPECT_EQ(host.sent, 2);
 }
 
 TEST_F(MenuPages, StatisticsPagesShowFourColumnsEach)

@@ -45,6 +45,12 @@ struct Machine final : CNetComSink {
     std::vector<std::array<int32_t, 4>> gameEnds;  // tick, sender, player, status
     bool reported = false;
 
+    // The word of the game's state each turn's checksum holds, from driftFrom on (-1 never).
+    int32_t driftFrom = -1;
+    std::vector<int32_t> errorTurns;
+    int32_t GetStateChecksum() override { return driftFrom >= 0 && net->GetTickCount() >= driftFrom ? 1 : 0; }
+    void OnChecksumError(int32_t turn) override { errorTurns.push_back(turn); }
+
     void HandleGameMessage(const int32_t*) override {}
     // Players 0 to 3 sit at the host and the slots 0 to 2.
     int32_t GetPlayerOfNetComId(int32_t netComId) const override { return netComId + 1; }
@@ -180,6 +186,34 @@ TEST(NetworkGame, FourMachinesRunTheSameTurnsWithTheSameChecksums)
     EXPECT_EQ(m[1]->values, m[0]->values);
 }
 
+TEST(NetworkGame, EightMachinesPlayOnTogetherAfterTheirHostLeaves)
+{
+    auto m = StartGame(7);
+    ASSERT_FALSE(HasFailure());
+    auto frame = [&] {
+        for (auto& x : m)
+            if (x->net)
+                x->Frame();
+    };
+    ASSERT_TRUE(RunUntil(frame, [&] { return m[0]->net->GetTickCount() >= 200; }));
+    m[0]->net.reset();
+    const int32_t leftAt = m[1]->net->GetTickCount();
+    ASSERT_TRUE(RunUntil(frame, [&] {
+        for (size_t i = 1; i < m.size(); ++i)
+            if (m[i]->net->GetTickCount() < leftAt + 400)
+                return false;
+        return true;
+    })) << "the game stood still after the host left";
+    std::set<int32_t> senders;
+    for (size_t i = 1; i < m.size(); ++i) {
+        ExpectSameStates(*m[1], *m[i], leftAt + 380);
+        EXPECT_EQ(m[i]->net->GetChecksumErrorCount(), 0) << "machine " << i;
+        senders.insert(m[i]->senders.begin(), m[i]->senders.end());
+    }
+    // All eight machines' commands ran.
+    EXPECT_EQ(senders, (std::set<int32_t>{-1, 0, 1, 2, 3, 4, 5, 6}));
+}
+
 TEST(NetworkGame, AMachineThatDriftsIsToldByTheChecksumAndStops)
 {
     auto m = StartGame(1);
@@ -203,6 +237,25 @@ TEST(NetworkGame, AMachineThatDriftsIsToldByTheChecksumAndStops)
             x->Frame();
     EXPECT_EQ(m[0]->net->GetTickCount(), host);
     EXPECT_EQ(m[1]->net->GetTickCount(), client);
+}
+
+TEST(NetworkGame, TheGamesStateCountsInTheTurnsChecksumAndTheFirstDriftIsReportedOnce)
+{
+    auto m = StartGame(1);
+    ASSERT_FALSE(HasFailure());
+    // Only the state word differs: the ticks' own sums stay equal.
+    m[1]->driftFrom = 60;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            for (auto& x : m)
+                x->Frame();
+        },
+        [&] { return m[1]->net->GetChecksumErrorCount() >= 3; }));
+    ASSERT_EQ(m[1]->errorTurns.size(), 1u) << "the report is asked for once, not per turn";
+    // The turn is one latched after the drift began, and the first such.
+    EXPECT_GE(m[1]->errorTurns[0], 60 - 4);
+    EXPECT_LE(m[1]->errorTurns[0], 60 + 8);
+    EXPECT_TRUE(m[0]->errorTurns.empty()) << "the host hears of a drift from its client";
 }
 
 TEST(NetworkGame, WhenTheHostLeavesMidGameTheOthersGoOnTogether)
@@ -230,6 +283,15 @@ TEST(NetworkGame, WhenTheHostLeavesMidGameTheOthersGoOnTogether)
     for (size_t i = 2; i < m.size(); ++i) {
         ExpectSameStates(*m[1], *m[i], leftAt + 180);
         EXPECT_EQ(m[i]->net->GetChecksumErrorCount(), 0);
+    }
+    // The old host's player (player 0) left the game at one turn on every machine that stayed,
+    // as its own command.
+    for (size_t i = 1; i < m.size(); ++i) {
+        ASSERT_EQ(m[i]->gameEnds.size(), 1u) << "machine " << i;
+        EXPECT_EQ(m[i]->gameEnds[0][1], -1);
+        EXPECT_EQ(m[i]->gameEnds[0][2], 0);
+        EXPECT_EQ(m[i]->gameEnds[0][3], 1);
+        EXPECT_EQ(m[i]->gameEnds[0][0], m[1]->gameEnds[0][0]);
     }
 }
 

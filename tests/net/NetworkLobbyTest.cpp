@@ -3,6 +3,7 @@
 // own slot, as the human at its machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -150,6 +151,36 @@ TEST(NetworkLobby, TheWelcomeCarriesTheHostsRecordsAndTheClientsOwnRecordComesBa
     EXPECT_EQ(lobby[1].name, u"Bert2");
 }
 
+TEST(NetworkLobby, AClientWhoseSlotTheHostGaveAwayNoLongerSpeaksForIt)
+{
+    LobbyMachine host, client;
+    host.net->SetPeerSettings(Loopback());
+    client.net->SetPeerSettings(Loopback());
+    host.net->SetLobbyPlayer(Slot(-1, LOBBY_HUMAN, u"Alma"));
+    host.net->SetLobbyPlayer(Slot(0, LOBBY_FREE, u""));
+    ASSERT_TRUE(host.net->InitHost(1));
+    client.net->SetOwnPlayer(u"Bert", 0);
+    client.net->SetHostName("127.0.0.1:" + std::to_string(host.net->GetPort()));
+    client.net->SetAutoStartMode(2);
+    ASSERT_TRUE(client.net->ConnectDirect());
+    auto pump = [&] {
+        host.net->ProcessIncomingMessage();
+        client.net->ProcessIncomingMessage();
+    };
+    ASSERT_TRUE(RunUntil(pump, [&] { return !host.RecordsFromClients().empty(); }));
+    host.net->EvictLobbySlot(0);
+    EXPECT_TRUE(client.net->SendLobbyPlayer(-1, Slot(0, LOBBY_HUMAN, u"Bert again")));
+    // A chat line after it shows the record has been handled.
+    const MessageBlock line = MakeLobbyChatBlock(0, u"noch da");
+    EXPECT_TRUE(client.net->SendToHost(line.data(), int32_t(line.size()), true));
+    ASSERT_TRUE(RunUntil(pump, [&] {
+        return std::any_of(host.delivered.begin(), host.delivered.end(),
+                           [](const MessageBlock& b) { return b[0] == NETMSG_LOBBY_CHAT; });
+    }));
+    EXPECT_EQ(host.RecordsFromClients().size(), 1u);
+    EXPECT_EQ(host.RecordsFromClients().back().name, u"Bert");
+}
+
 TEST(NetworkLobby, TheHostStartsByItselfOnceEverySlotHasItsPlayer)
 {
     LobbyMachine host, client;
@@ -179,6 +210,72 @@ TEST(NetworkLobby, TheHostStartsByItselfOnceEverySlotHasItsPlayer)
     host.net->CheckAutoStart();
     ASSERT_EQ(host.events.size(), 1u);
     EXPECT_EQ(host.events.front(), 13) << "the application event that starts the game";
+}
+
+TEST(NetworkLobby, AClientsChatLineIsHeardOnlyInItsOwnName)
+{
+    LobbyMachine host, client;
+    host.net->SetPeerSettings(Loopback());
+    client.net->SetPeerSettings(Loopback());
+    host.net->SetLobbyPlayer(Slot(-1, LOBBY_HUMAN, u"Alma"));
+    host.net->SetLobbyPlayer(Slot(0, LOBBY_FREE, u""));
+    ASSERT_TRUE(host.net->InitHost(1));
+    client.net->SetOwnPlayer(u"Bert", 0);
+    client.net->SetHostName("127.0.0.1:" + std::to_string(host.net->GetPort()));
+    client.net->SetAutoStartMode(2);
+    ASSERT_TRUE(client.net->ConnectDirect());
+    auto pump = [&] {
+        host.net->ProcessIncomingMessage();
+        client.net->ProcessIncomingMessage();
+    };
+    ASSERT_TRUE(RunUntil(pump, [&] { return !host.RecordsFromClients().empty(); }));
+    auto chatLines = [](const LobbyMachine& m) {
+        std::vector<std::u16string> lines;
+        for (const MessageBlock& b : m.delivered) {
+            int32_t who = 0;
+            std::u16string text;
+            if (b[0] == NETMSG_LOBBY_CHAT && ReadLobbyChatBlock(b.data(), who, text))
+                lines.push_back(text);
+        }
+        return lines;
+    };
+    for (const MessageBlock& forged : {MakeLobbyChatBlock(-1, u"as the host"), MakeLobbyChatBlock(1, u"as slot 1")})
+        EXPECT_TRUE(client.net->SendToHost(forged.data(), int32_t(forged.size()), true));
+    const MessageBlock own = MakeLobbyChatBlock(0, u"hallo");
+    EXPECT_TRUE(client.net->SendToHost(own.data(), int32_t(own.size()), true));
+    ASSERT_TRUE(RunUntil(pump, [&] { return !chatLines(host).empty(); }));
+    EXPECT_EQ(chatLines(host), std::vector<std::u16string>{u"hallo"});
+
+    // The host's lines, its own and those it passes on, reach the client.
+    const MessageBlock fromHost = MakeLobbyChatBlock(-1, u"willkommen");
+    EXPECT_TRUE(host.net->SendToClient(-1, fromHost.data(), int32_t(fromHost.size()), true));
+    ASSERT_TRUE(RunUntil(pump, [&] { return !chatLines(client).empty(); }));
+    EXPECT_EQ(chatLines(client), std::vector<std::u16string>{u"willkommen"});
+
+    // The answers of a drift report name their client: a client answers only for itself, and
+    // the host's questions come only from the host.
+    auto seen = [](const LobbyMachine& m) {
+        std::vector<int32_t> who;
+        for (const MessageBlock& b : m.delivered)
+            if (b[0] == NETMSG_DESYNC_SEEN)
+                who.push_back(b[2]);
+        return who;
+    };
+    for (int32_t who : {1, -1, 0}) {
+        const MessageBlock report = MakeMessage(NETMSG_DESYNC_SEEN, {who, 40});
+        EXPECT_TRUE(client.net->SendToHost(report.data(), int32_t(report.size()), true));
+    }
+    ASSERT_TRUE(RunUntil(pump, [&] { return !seen(host).empty(); }));
+    EXPECT_EQ(seen(host), std::vector<int32_t>{0});
+    const MessageBlock query = MakeMessage(NETMSG_DESYNC_LIST_QUERY, {0});
+    EXPECT_TRUE(client.net->SendToHost(query.data(), int32_t(query.size()), true));
+    EXPECT_TRUE(host.net->SendToClient(0, query.data(), int32_t(query.size()), true));
+    ASSERT_TRUE(RunUntil(pump, [&] {
+        return std::any_of(client.delivered.begin(), client.delivered.end(),
+                           [](const MessageBlock& b) { return b[0] == NETMSG_DESYNC_LIST_QUERY; });
+    }));
+    EXPECT_FALSE(std::any_of(host.delivered.begin(), host.delivered.end(),
+                             [](const MessageBlock& b) { return b[0] == NETMSG_DESYNC_LIST_QUERY; }));
 }
 
 }  // namespace network_lobby

@@ -2,6 +2,7 @@
 // game on the loopback address.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -101,3 +102,35 @@ TEST(OpenGames, AGameFoundAtALoopbackAddressIsJoined)
 }
 
 }  // namespace
+
+namespace {
+// A machine that has only the levels it names.
+struct LevelShelf final : CNetComSink {
+    std::vector<std::string> levels;
+    void HandleGameMessage(const int32_t*) override {}
+    void HandleTurnCommand(const int32_t*, int32_t) override {}
+    int32_t GetPlayerOfNetComId(int32_t) const override { return -1; }
+    bool IsLevelAvailable(const GameDescriptor& d) override
+    {
+        return std::find(levels.begin(), levels.end(), d.levelFile) != levels.end();
+    }
+};
+}  // namespace
+
+TEST(OpenGames, AGameWhoseLevelIsMissingHereIsNotListed)
+{
+    LevelShelf shelf;
+    shelf.levels = {"data/levels/multiplayer/riverford.lvl"};
+    CNetComEngine net(&shelf, nullptr);
+    OpenGameRecord here = Game(1, 2), missing = Game(2, 2);
+    here.descriptor.levelFile = "data/levels/multiplayer/riverford.lvl";
+    missing.descriptor.levelFile = "data/levels/multiplayer/elsewhere.lvl";
+    net.OnOpenGameFound(missing);
+    net.OnOpenGameFound(here);
+    // It stays away when its host answers again.
+    net.OnOpenGameFound(missing);
+    std::vector<const OpenGameRecord*> games;
+    net.GetOpenGames(games);
+    ASSERT_EQ(games.size(), 1u);
+    EXPECT_EQ(games[0]->descriptor.levelFile, here.descriptor.levelFile);
+}

@@ -5,6 +5,7 @@
 //
 // Runs in the game folder: the level and its data are read from "data/" below the working
 // directory, the models from the archive "kvt0.qma" beside it.
+#include "core/ArchiveDifference.h"
 #include "game/GameSavegame.h"
 #include "game/Accounting.h"
 #include "objects/CommandRecordHeader.h"
@@ -71,11 +72,6 @@ struct SimRunDivergence {
     // "diverged step <n> list <l> object <hid> member <name> whole <value> loaded <value>"
     std::string Line() const;
 };
-
-// The first leaf element whose path or text differs between two named-member texts: its dotted
-// path and both texts ("-" where a text has no such element). False when they are equal.
-bool FirstArchiveDifference(const std::string& a, const std::string& b, std::string& member, std::string& valueA,
-                            std::string& valueB);
 
 class CSimRun {
 public:
