@@ -30,6 +30,8 @@ constexpr int32_t kValuesWithCurrent[] = {VALUE_BUILDTIME, VALUE_HITPOINTS, VALU
                                           VALUE_QUARTER_CAPACITY, VALUE_ENDURANCE, VALUE_MORALE, VALUE_EXPERIENCE,
                                           34, 36, 37};
 constexpr int32_t kValuesFilled[] = {VALUE_HITPOINTS, VALUE_EXTRAENERGY, VALUE_ENDURANCE};
+// What a pattern object shows: its pattern, in the towers' pass.
+constexpr uint32_t kPatternShowStatus = RENDERPASS_TOWERS;
 // Regeneration of extra energy, tenths of a unit per tick.
 constexpr int32_t kExtraEnergyRegeneration = 1;
 constexpr float kRadToDegrees = 57.295776f;
@@ -127,7 +129,9 @@ bool CHandle::CreateProperties(const CHandleType* type, const CreateHandleReques
 {
     if (request.flags & CREATE_FROM_PATTERN) {
         m_MatchInt = 0;
-        // TODO: the pattern render handle comes with placed castle patterns.
+        // The pattern render handle (made by SetupRender for the pattern GUID) draws in the
+        // towers' pass; the wall behaviour may change what is shown.
+        SetShowStatus(kPatternShowStatus);
     } else {
         if (type)
             m_MatchInt = static_cast<uint32_t>(type->GetValue(TYPE_VALUE_FLAGS)) & ~0xFFu;
