@@ -348,7 +348,7 @@ void CGameEngine::HandlePatternBlock(const std::string& header)
         Logger().Warning("%s: [PATTERN] vor [TERRAIN], \xfc" "bersprungen\n", m_WldFileName.c_str());
         return;
     }
-    // TODO: towers and entrances of level patterns come with the tower objects.
+    // TODO: the entrance objects of level towers (PTN_ENTRANCE_GUID) come with the tower behaviour.
     m_HandleManager->Castle().CreateLevelPattern(record, entry->m_FileName);
 }
 

@@ -20,6 +20,9 @@
 #include "world/CastleTemplates.h"
 #include "world/HeightMap.h"
 #include "world/Pattern.h"
+#include "world/PatternDef.h"
+#include "world/PatternEntrance.h"
+#include "world/PatternObjectDef.h"
 #include "world/SectorGrid.h"
 #include "world/TerrainHeights.h"
 #include "world/WallLineTools.h"
@@ -203,7 +206,56 @@ bool CHandleManagerCastle::CreateLevelPattern(const SLevelPatternRecord& record,
         heights->RegisterHandle(*wall, true);
     Logger().Info("Muster %d steht auf Burgfeld %d/%d von Bauplatz %d\n", record.m_GUID, pattern->m_row, pattern->m_col,
                   record.m_Player);
+    if (record.m_TowerType != -1)
+        CreateLevelTower(record, *pattern);
     return true;
+}
+
+void CHandleManagerCastle::CreateLevelTower(const SLevelPatternRecord& record, CPattern& pattern)
+{
+    // The slot of the type whose reference point lies nearest to the pattern's middle.
+    const CPatternDef* def = pattern.GetDef();
+    int32_t slot = -1;
+    float nearest = 0.0f;
+    for (int32_t i = 0; def && i < def->GetTowerSlotCount(record.m_TowerType); ++i) {
+        const PatternTowerSlot* item = def->FindTowerSlot(record.m_TowerType, i);
+        const float d = item ? item->m_Ref.x * item->m_Ref.x + item->m_Ref.y * item->m_Ref.y + item->m_Ref.z * item->m_Ref.z
+                             : 0.0f;
+        if (item && (slot < 0 || d < nearest)) {
+            slot = i;
+            nearest = d;
+        }
+    }
+    const int32_t tid = slot < 0 ? 0 : pattern.CreateTower(slot, record.m_TowerType, -1);
+    CPatternEntrance* tower = m_PatternEngine.FindTower(tid);
+    if (!tower || !tower->GetTowerObject() || !tower->GetTowerItem()) {
+        Logger().Warning("Muster %d: kein Turm der Art %d\n", record.m_GUID, record.m_TowerType);
+        return;
+    }
+    if (record.m_TowerDemolitionLevel != -1)
+        tower->SetObjectDemolitionStage(record.m_TowerDemolitionLevel);
+    const Matrix4& world = tower->GetTowerObject()->GetMatrix();
+    CreateHandleRequest request;
+    request.flags = (record.m_Flags & ~CREATE_FROM_PATTERN) | CREATE_TOWER | CREATE_HAS_YROT | CREATE_HAS_POSITION |
+                    CREATE_LIST_CHOSEN;
+    request.guid = record.m_TowerGUID;
+    request.handleList = record.m_Player;
+    request.position = Vector3(world.m[3][0], world.m[3][1], world.m[3][2]);
+    request.yRot = pattern.m_Rot.y + tower->GetTowerItem()->m_Rot.y;
+    request.towerId = tid;
+    CHandle* object = m_Manager.CreateHandle(request, "");
+    if (!object) {
+        Logger().Warning("Muster %d: kein Objekt f\xfcr den Turm %d\n", record.m_GUID, record.m_TowerGUID);
+        pattern.RemoveTower();
+        return;
+    }
+    tower->m_GUID = record.m_TowerGUID;
+    tower->m_HID = static_cast<int32_t>(object->GetHID());
+    object->SendMessage(CMessageBlock(PMSG_TOWER_SET_PID, {pattern.m_PID}));
+    if (CHeightMap* heights = m_Manager.World().GetHeightMap())
+        heights->RegisterHandle(*object, true);
+    Logger().Info("Turm %d steht auf Burgfeld %d/%d von Bauplatz %d\n", record.m_TowerGUID, pattern.m_row, pattern.m_col,
+                  record.m_Player);
 }
 
 int32_t CHandleManagerCastle::FindNthPlayerSlot(int32_t player, int32_t n) const

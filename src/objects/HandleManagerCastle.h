@@ -16,6 +16,7 @@
 #include <string>
 
 class CHandleManager;
+struct CPattern;
 struct SLevelPatternRecord;
 
 class CHandleManagerCastle {
@@ -56,6 +57,10 @@ public:
     bool GetToolCell(int32_t& row, int32_t& column) const;
 
 private:
+    // The level pattern's tower (its slot of the record's tower type nearest to the pattern's
+    // middle) and the tower's object.
+    void CreateLevelTower(const SLevelPatternRecord& record, CPattern& pattern);
+
     CHandleManager& m_Manager;
     CCastleLots m_Lots;
     CPatternEngine m_PatternEngine;

@@ -13,8 +13,6 @@ constexpr float kPi = 3.14159265358979f;
 // for the player.
 constexpr uint32_t kPieceFlags = CREATE_VALID | CREATE_HAS_POSITION | CREATE_HAS_YROT | CREATE_LIST_CHOSEN |
                                  CREATE_HAS_COLOR | CREATE_COUNTS_FOR_PLAYER2;
-// The replies a piece sends its master when it is done, either way.
-constexpr int32_t kPieceDoneReply = 0x077F;
 } // namespace
 
 CEnclosure::CEnclosure(const SArea& rect, int32_t player, int32_t nation, CHandleManager& manager)
@@ -87,7 +85,7 @@ bool CEnclosure::Build()
     for (int32_t i = 1; i < count; ++i)
         if (CHandle* piece = m_HandleMgr.GetHandle(m_Pieces[static_cast<size_t>(i)], false))
             piece->QueueOrder(COrder(CMessageBlock(PMSG_CONSTRUCT_BUILDING, {master->GetHID()}),
-                                     CMessageBlock(kPieceDoneReply, {}), HID_INVALID,
+                                     CMessageBlock(PMSG_HANDLE_PART_CONSTRUCT_DONE, {}), HID_INVALID,
                                      CMessageBlock(PMSG_HANDLE_CONSTRUCT_DONE, {}), HID_INVALID),
                               true);
     return true;

@@ -28,6 +28,8 @@ const std::string kWallButton = HudSlots::Click(Hud().BuildMenuButton(0, 0));
 constexpr const char* kAside = "700 100";
 // The west lot's second row, beyond the open grass of the build mode's view of the lot.
 constexpr int kWallBox[4] = {300, 195, 460, 265};
+// The small round tower on that wall, its roof against the sky.
+constexpr int kTowerBox[4] = {375, 155, 420, 195};
 
 struct LevelRun {
     std::string log;
@@ -90,7 +92,9 @@ TEST(CastleStandingEndToEnd, TheLevelsWallsStandOnTheirLotsFromTheStart)
                   std::string::npos)
             << "the west wall's cell " << column;
     }
-    EXPECT_NE(log.find("Festungsbereich fort: yellow: 14 Mauerteile f\xfcr Spieler 0\n"), std::string::npos)
+    EXPECT_NE(log.find("Turm 1780 steht auf Burgfeld 1/1 von Bauplatz 0"), std::string::npos) << "the great tower";
+    EXPECT_NE(log.find("Turm 1790 steht auf Burgfeld 1/4 von Bauplatz 0"), std::string::npos) << "the small tower";
+    EXPECT_NE(log.find("Festungsbereich fort: yellow: 14 Mauerteile f\xc3\xbcr Spieler 0"), std::string::npos)
         << "the fort ring of 5 x 4 cells";
     for (int row = 0; row < 5; ++row)
         EXPECT_NE(log.find("Muster 6000 steht auf Burgfeld " + std::to_string(row) + "/0 von Bauplatz 1"),
@@ -122,6 +126,7 @@ TEST(CastleStandingEndToEnd, TheLevelsWallsStandOnTheirLotsFromTheStart)
     ASSERT_TRUE(castle.lot.Ok() && bare.lot.Ok());
     EXPECT_GT(ChangedShare(bare.lot, castle.lot, kWallBox[0], kWallBox[1], kWallBox[2], kWallBox[3]), 0.2)
         << "the wall on the west lot";
+    EXPECT_GT(ChangedShare(bare.lot, castle.lot, kTowerBox), 0.5) << "the small tower on the wall";
 }
 
 }  // namespace castle_standing_e2e

@@ -13,6 +13,7 @@
 #include "world/CastleLots.h"
 #include "world/Pattern.h"
 #include "world/PatternEngine.h"
+#include "world/PatternEntrance.h"
 
 #include <gtest/gtest.h>
 
@@ -180,4 +181,56 @@ TEST(PatternObjects, NeighbouringLevelPatternsAreLinked)
     EXPECT_EQ(right->GetNeighbourPID(PATTERN_LEFT), middle->m_PID);
     // The committed matrix is backed up: the walls of the level are the lot's standing walls.
     EXPECT_EQ(w.planner().GetBackupCell(2, 1), middle->m_PID);
+}
+
+TEST(PatternObjects, ALevelPatternsTowerStandsOnItsSlot)
+{
+    const std::string straight = "data/patterns/deutsche/gerade.ptn";
+    struct Case {
+        const char* name;
+        GUID tower;
+        int32_t type;
+        bool stands;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"the great tower", 1780, 1, true, ""},
+        {"the small tower", 1790, 0, true, ""},
+        {"a tower type the tile lacks", 1780, 5, false, "Muster 6000: kein Turm der Art 5\n"},
+        {"a tower of no object type", 1234, 1, false, "Muster 6000: kein Objekt f\xfcr den Turm 1234\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LevelPatternWorld w;
+        ASSERT_TRUE(w.world.ready);
+        SLevelPatternRecord record = Record(kStraightWall, CellCentre(2, 1), kOwner, 1.5707963f);
+        record.m_TowerGUID = c.tower;
+        record.m_TowerType = c.type;
+        LogCapture log;
+        ASSERT_TRUE(w.world.hm().Castle().CreateLevelPattern(record, straight)) << "the wall stands either way";
+        CPattern* pattern = w.engine().FindPattern(w.planner().GetMatrixCell(2, 1));
+        ASSERT_NE(pattern, nullptr);
+        CPatternEntrance* tower = pattern->GetTowerPattern();
+        if (!c.stands) {
+            EXPECT_EQ(tower, nullptr);
+            EXPECT_EQ(pattern->m_TID, 0);
+            EXPECT_EQ(w.engine().GetTowerCount(), 0u);
+            EXPECT_TRUE(log.Contains(c.warning)) << log.All();
+            continue;
+        }
+        ASSERT_NE(tower, nullptr);
+        EXPECT_EQ(tower->m_Type, c.type);
+        EXPECT_EQ(tower->m_GUID, c.tower);
+        CHandle* object = w.world.hm().GetHandle(static_cast<HID>(tower->m_HID), false);
+        ASSERT_NE(object, nullptr) << "the tower record names its object";
+        EXPECT_EQ(object->GetTypeGUID(), c.tower);
+        EXPECT_EQ(object->GetHandleList(), kOwner);
+        EXPECT_TRUE(object->HasProperty(PROPERTY_TOWER, true));
+        EXPECT_EQ(object->GetShowStatusWord() & RENDERPASS_TOWERS, static_cast<uint32_t>(RENDERPASS_TOWERS));
+        // The slot lies in the middle of the cell, turned with the wall.
+        EXPECT_NEAR(object->GetPosition().x, CellCentre(2, 1).x, 1e-2f);
+        EXPECT_NEAR(object->GetPosition().z, CellCentre(2, 1).z, 1e-2f);
+        EXPECT_NEAR(object->GetYRot(), 1.5707963f, 1e-5f);
+        EXPECT_EQ(log.Count(LOG_WARNING | LOG_ERROR), 0) << log.All();
+    }
 }
