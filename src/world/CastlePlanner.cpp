@@ -4,6 +4,7 @@
 
 #include "core/Logger.h"
 #include "core/TextArchive.h"
+#include "world/CastlePieceKinds.h"
 #include "world/PatternEngine.h"
 
 namespace {

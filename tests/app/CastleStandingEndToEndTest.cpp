@@ -26,6 +26,10 @@ namespace castle_standing_e2e {
 const std::string kCastleTab = HudSlots::Click(Hud().Tab(0));
 const std::string kWallButton = HudSlots::Click(Hud().BuildMenuButton(0, 0));
 constexpr const char* kAside = "700 100";
+// A piece of the west lot's wall in the view of the lot, and the first order of its toolbar.
+constexpr const char* kWallPiece = "440 235";
+const std::string kGatehouseButton = HudSlots::Click(Hud().Command(0, 0));
+constexpr int kGatehouseBox[4] = {415, 160, 465, 205};
 // The west lot's second row, beyond the open grass of the build mode's view of the lot.
 constexpr int kWallBox[4] = {300, 195, 460, 265};
 // The small round tower on that wall, its roof against the sky.
@@ -127,6 +131,49 @@ TEST(CastleStandingEndToEnd, TheLevelsWallsStandOnTheirLotsFromTheStart)
     EXPECT_GT(ChangedShare(bare.lot, castle.lot, kWallBox[0], kWallBox[1], kWallBox[2], kWallBox[3]), 0.2)
         << "the wall on the west lot";
     EXPECT_GT(ChangedShare(bare.lot, castle.lot, kTowerBox), 0.5) << "the small tower on the wall";
+}
+
+// The player picks a piece of the standing wall and gives it the gatehouse order of its
+// toolbar: the cell's wall becomes a gatehouse, paid, and the picture of the wall changes.
+TEST(CastleStandingEndToEnd, APlayerMakesAWallCellAGatehouse)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("castlegatehouse");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    std::ofstream(dir / "Engine.ini")
+        << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\nSCREEN_FORMAT 1\nSCREEN_XSIZE 800\nSCREEN_YSIZE 600\n";
+    StepScript steps;
+    steps.After(0, "waitlog 180 Versuche, LevelScript");
+    steps.After(150, std::string("click left ") + kCastleTab);
+    steps.After(1, std::string("mousemove ") + kAside);
+    steps.After(10, std::string("click left ") + kWallButton);
+    steps.After(5, std::string("mousemove ") + kAside);
+    // Out of the build mode, the view kept: a building of another tab taken up and put back.
+    steps.After(30, std::string("click left ") + HudSlots::Click(Hud().Tab(1)));
+    steps.After(10, std::string("click left ") + HudSlots::Click(Hud().BuildMenuButton(0, 0)));
+    steps.After(10, std::string("mousemove ") + kAside);
+    steps.After(5, std::string("click right ") + kAside);
+    steps.After(30, "screenshot wall.bmp");
+    steps.After(1, std::string("click left ") + kWallPiece);
+    steps.After(20, std::string("mousemove ") + kAside);
+    steps.After(10, "screenshot picked.bmp");
+    steps.After(1, std::string("click left ") + kGatehouseButton);
+    steps.After(1, "waitlog 60 Torhaus 6080");
+    steps.After(10, std::string("mousemove ") + kAside);
+    steps.After(30, "screenshot gatehouse.bmp");
+    steps.After(5, "quit");
+    const RealGameRun run = RealGameRun{{"-level", "multiplayer/burgtal"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    const int exit = RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(600));
+    KeepShotsForALook(dir, "KORVANTH_CASTLE_SHOTS", "castlegatehouse_");
+    ASSERT_EQ(exit, 0) << RealGameLog(dir);
+    const std::string log = RealGameLog(dir);
+    EXPECT_NE(log.find("Torhaus 6080 auf Burgfeld 1/5 von Bauplatz 0"), std::string::npos) << log;
+    const Picture wall = ReadBmp(dir / "wall.bmp");
+    const Picture gatehouse = ReadBmp(dir / "gatehouse.bmp");
+    ASSERT_TRUE(wall.Ok() && gatehouse.Ok());
+    // The far end of the wall (cell 1/5), where the gatehouse's roof rises over the battlements.
+    EXPECT_GT(ChangedShare(wall, gatehouse, kGatehouseBox), 0.3) << "the gatehouse in the wall";
 }
 
 }  // namespace castle_standing_e2e

@@ -5,6 +5,7 @@
 
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/MessageIds.h"
 #include "world/Enclosure.h"
 
 #include <gtest/gtest.h>
