@@ -28,6 +28,7 @@
 #include "objects/HID.h"
 #include "objects/ProjectCatalog.h"
 #include "path/PathPlanner.h"
+#include "world/Enclosure.h"
 
 #include <array>
 #include <cstdint>
@@ -818,6 +819,7 @@ public:
     void AddNoShadowRect(const SArea& rect) { m_NoShadowRects.push_back(rect); }
     const std::map<GUID, int32_t>& GetConfigMap() const { return m_ConfigMap; }
     const std::vector<HID>& GetWallStartList(int32_t index) const { return m_WallStartLists[index & 1]; }
+    const std::vector<std::unique_ptr<CEnclosure>>& GetLevelEnclosures() const { return m_LevelObjects; }
     const std::vector<SCastleAreaEntry>& GetCastleAreaList(int32_t index) const;
     int32_t GetCastleAreaCount() const { return m_CastleAreaCount; }
     const SFogSettings& GetFog() const { return m_Fog; }
@@ -1064,6 +1066,8 @@ private:
     std::map<std::string, SCameraRecord> m_Cameras;
     std::map<GUID, int32_t> m_ConfigMap;
     std::vector<HID> m_WallStartLists[2];
+    // The forts of the level's "fort" areas, built as the areas are read.
+    std::vector<std::unique_ptr<CEnclosure>> m_LevelObjects;
     std::vector<std::vector<SCastleAreaEntry>> m_CastleAreaLists;
     int32_t m_CastleAreaCount = 0;
     SFogSettings m_Fog;

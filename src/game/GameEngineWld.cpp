@@ -8,10 +8,12 @@
 #include "core/PathFunctions.h"
 #include "game/GameWorldView.h"
 #include "game/LevelServices.h"
+#include "game/Player.h"
 #include "game/StartObjects.h"
 #include "game/WldBlocks.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerCastle.h"
 #include "objects/HandleManagerWorld.h"
 #include "path/PathPlanner.h"
 #include "world/Area.h"
@@ -141,6 +143,7 @@ void CGameEngine::FailLevel(const char* reason)
     m_ConfigMap.clear();
     for (auto& list : m_WallStartLists)
         list.clear();
+    m_LevelObjects.clear();
     m_ProjectCatalog.Clear();
     m_HasTerrain = false;
     // A fresh, empty terrain: the engine always has one.
@@ -253,9 +256,14 @@ void CGameEngine::AddArea(const std::string& name, const SArea& rect, bool whole
             return;
         const int32_t player =
             ColorNameToPlayer(name.size() > kFortColorStart ? name.substr(kFortColorStart) : std::string());
-        // TODO: the fort enclosure (castle tools) is built for a valid player once it exists.
-        if (player >= 0)
-            Logger().Warning("Festungsbereich %s: Einfriedungen gibt es noch nicht, \xfc" "bersprungen\n", name.c_str());
+        if (player < 0 || !m_HandleManager)
+            return;
+        const CPlayer* owner = GetPlayer(player);
+        m_LevelObjects.push_back(
+            std::make_unique<CEnclosure>(rect, player, owner ? owner->GetNationID() : 0, *m_HandleManager));
+        const bool built = m_LevelObjects.back()->Build();
+        Logger().Info("Festungsbereich %s: %zu Mauerteile f\xfcr Spieler %d%s\n", name.c_str(),
+                      m_LevelObjects.back()->GetPieces().size(), player, built ? "" : ", nicht vollst\xe4ndig");
     } else if (StartsWithText(name, "noshadow")) {
         m_NoShadowRects.push_back(SArea{rect.left, rect.top, rect.right + 1, rect.bottom + 1});
     } else {
@@ -314,6 +322,10 @@ void CGameEngine::CreateLevelObject(SLevelObjectRecord& record, const std::strin
         Logger().Warning("%s: Objekt %d ohne OBJ_POSITION, \xfc" "bersprungen\n", m_WldFileName.c_str(), request.guid);
         return;
     }
+    // A piece of a fort stands already.
+    for (const std::unique_ptr<CEnclosure>& fort : m_LevelObjects)
+        if (fort->Contains(request))
+            return;
     if (!m_HandleManager->GetHandleType(request.guid)) {
         Logger().Warning("%s: Objekt %d: GUID unbekannt, \xfc" "bersprungen\n", m_WldFileName.c_str(), request.guid);
         return;
@@ -334,14 +346,18 @@ void CGameEngine::HandlePatternBlock(const std::string& header)
 {
     SLevelPatternRecord record;
     ReadWldPatternBlock(m_WldFile, header, record);
-    if (!m_ProjectCatalog.GetPatternEntry(record.m_GUID)) {
+    const ProjectPatternEntry* entry = m_ProjectCatalog.GetPatternEntry(record.m_GUID);
+    if (!entry) {
         Logger().Warning("%s: Muster %d ist im Projekt nicht bekannt, \xfc" "bersprungen\n", m_WldFileName.c_str(),
                          record.m_GUID);
         return;
     }
-    // TODO: the pattern is placed with all its fields once the tile reader and the wall behaviours exist.
-    Logger().Warning("%s: Muster %d: Mustersetzung gibt es noch nicht, \xfc" "bersprungen\n", m_WldFileName.c_str(),
-                     record.m_GUID);
+    if (!m_HasTerrain) {
+        Logger().Warning("%s: [PATTERN] vor [TERRAIN], \xfc" "bersprungen\n", m_WldFileName.c_str());
+        return;
+    }
+    // TODO: the entrance objects of level towers (PTN_ENTRANCE_GUID) come with the tower behaviour.
+    m_HandleManager->Castle().CreateLevelPattern(record, entry->m_FileName);
 }
 
 void CGameEngine::FinishWld(bool wholeLevel)

@@ -9,6 +9,7 @@
 #include "game/GameFeedback.h"
 #include "game/Player.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerCastle.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/HandleManagerWorld.h"
 #include "objects/HandleType.h"
@@ -30,6 +31,8 @@ constexpr int32_t kValuesWithCurrent[] = {VALUE_BUILDTIME, VALUE_HITPOINTS, VALU
                                           VALUE_QUARTER_CAPACITY, VALUE_ENDURANCE, VALUE_MORALE, VALUE_EXPERIENCE,
                                           34, 36, 37};
 constexpr int32_t kValuesFilled[] = {VALUE_HITPOINTS, VALUE_EXTRAENERGY, VALUE_ENDURANCE};
+// What a pattern or tower object shows: its pattern or tower model, in the towers' pass.
+constexpr uint32_t kPatternShowStatus = RENDERPASS_TOWERS;
 // Regeneration of extra energy, tenths of a unit per tick.
 constexpr int32_t kExtraEnergyRegeneration = 1;
 constexpr float kRadToDegrees = 57.295776f;
@@ -127,12 +130,20 @@ bool CHandle::CreateProperties(const CHandleType* type, const CreateHandleReques
 {
     if (request.flags & CREATE_FROM_PATTERN) {
         m_MatchInt = 0;
-        // TODO: the pattern render handle comes with placed castle patterns.
+        // The pattern render handle (made by SetupRender for the pattern GUID) draws in the
+        // towers' pass; the wall behaviour may change what is shown.
+        SetShowStatus(kPatternShowStatus);
     } else {
         if (type)
             m_MatchInt = static_cast<uint32_t>(type->GetValue(TYPE_VALUE_FLAGS)) & ~0xFFu;
-        if (request.flags & CREATE_TOWER)
-            return false; // TODO: towers come with placed castle patterns; until then none exists
+        // A tower object stands for a tower record of the pattern engine; its look is the
+        // tower's model, which the project gives its display GUID.
+        if (request.flags & CREATE_TOWER) {
+            if (!m_HandleManager || !m_HandleManager->Castle().PatternEngine().FindTower(request.towerId))
+                return false;
+            // Drawn in the towers' pass as the walls are; the tower behaviour may change it.
+            SetShowStatus(kPatternShowStatus);
+        }
         // The render handle for the display GUID is made by SetupRender, once the behaviours
         // that choose its kind exist.
     }

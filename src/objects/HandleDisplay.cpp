@@ -134,10 +134,15 @@ void CHandle::CreateRenderHandle(GUID guid, IModelInstance* object, bool swap)
     if (!visuals)
         return;
     if (guid >= kPatternGuidFirst && guid <= kPatternGuidLast) {
-        // TODO: the pattern render handle comes with placed castle patterns.
-        m_RenderHandle.reset();
-        if (m_DiscoveredHandle)
-            m_DiscoveredHandle->SetRenderHandle(nullptr);
+        // The pattern is looked up by this object's HID, so a pattern handle already made
+        // keeps drawing whatever pattern the object shows.
+        if (!m_RenderHandle || swap || m_ShowGUID != guid) {
+            m_RenderHandle = visuals->CreatePatternVisual(*this);
+            if (m_DiscoveredHandle)
+                m_DiscoveredHandle->SetRenderHandle(m_RenderHandle.get());
+        }
+        SetColorID(m_ColorID);
+        m_ShowGUID = guid;
         return;
     }
     const bool building = HasProperty(PROPERTY_BUILDING, true) || HasProperty(PROPERTY_PATTERN, true) ||

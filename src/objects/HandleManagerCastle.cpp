@@ -7,13 +7,24 @@
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
 #include "game/GameServices.h"
+#include "game/LevelRecords.h"
 #include "game/Player.h"
+#include "objects/Handle.h"
 #include "objects/HandleManagerEconomy.h"
+#include "objects/HandleManagerWorld.h"
+#include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "objects/MatchRule.h"
 #include "objects/PropertyIds.h"
 #include "world/CastlePlanner.h"
 #include "world/CastleTemplates.h"
+#include "world/HeightMap.h"
+#include "world/Pattern.h"
+#include "world/PatternDef.h"
+#include "world/PatternEntrance.h"
+#include "world/PatternObjectDef.h"
 #include "world/SectorGrid.h"
+#include "world/TerrainHeights.h"
 #include "world/WallLineTools.h"
 
 #include <algorithm>
@@ -23,6 +34,8 @@ namespace {
 // An enemy siege engine forbids building within this many cells.
 constexpr Fixed kSiegeEngineRange = 3 * 4096;
 constexpr int32_t kSiegeEngineTypeCode = 0x80002e;
+// Where the ground height of the lot is looked for from: above every terrain.
+constexpr float kGroundProbeHeight = 100000.0f;
 } // namespace
 
 CHandleManagerCastle::CHandleManagerCastle(CHandleManager& manager)
@@ -120,6 +133,13 @@ bool CHandleManagerCastle::SetupLot(int32_t slot)
     for (int32_t z = all.top; z <= all.bottom; ++z)
         for (int32_t x = all.left; x <= all.right; ++x)
             lot.planner->MarkMapCell(x, z, m_Manager.GetBuildingGridCell(x, z));
+    // New walls stand at the height of the lot's centre.
+    if (const ITerrainGround* ground = game->GetTerrainGround()) {
+        const int32_t tileX = m_Manager.GetTileSize(0), tileZ = m_Manager.GetTileSize(2);
+        const int32_t cx = all.left * tileX + tileX * CASTLE_CELL_SIDE * columns / 2;
+        const int32_t cz = (all.bottom + 1) * tileZ - tileZ * CASTLE_CELL_SIDE * rows / 2;
+        lot.planner->SetHeight0(ground->GetGroundHeight(static_cast<float>(cx), kGroundProbeHeight, static_cast<float>(cz)));
+    }
     Logger().Info("Bauplatz %d: %d x %d Burgfelder ab %d/%d\n", slot, columns, rows, all.left, all.bottom + 1);
     return true;
 }
@@ -138,6 +158,104 @@ void CHandleManagerCastle::InitPlanners()
         if (player && player->IsPlayerActive())
             SetupLot(slot);
     }
+}
+
+bool CHandleManagerCastle::CreateLevelPattern(const SLevelPatternRecord& record, const std::string& fileName)
+{
+    if (fileName.empty())
+        return false;
+    InitPlanners();
+    CastleLot* lot = m_Lots.GetLot(record.m_Player);
+    if (!lot || !lot->planner) {
+        Logger().Warning("Muster %d: Farbe %d hat keinen Bauplatz, \xfc" "bersprungen\n", record.m_GUID, record.m_Color);
+        return false;
+    }
+    CCastlePlanner& planner = *lot->planner;
+    const int32_t pid = m_PatternEngine.LoadPattern(fileName, false);
+    CPattern* pattern = m_PatternEngine.FindPattern(pid);
+    if (!pattern)
+        return false;
+    pattern->m_GUID = record.m_GUID;
+    pattern->m_Nation = planner.GetNation();
+    pattern->SetTransform(record.m_Position, Vector3(0.0f, record.m_YRot, 0.0f));
+    if (record.m_UpgradeLevel != -1)
+        pattern->SetUpgradeStage(record.m_UpgradeLevel);
+    for (size_t i = 0; i < record.m_DemolitionLevels.size(); ++i)
+        pattern->SetPieceDemolitionStage(static_cast<int32_t>(i), record.m_DemolitionLevels[i]);
+    if (!planner.PlacePattern(pid, true)) {
+        Logger().Warning("Muster %d bei %.0f/%.0f liegt nicht auf dem Bauplatz %d, \xfc" "bersprungen\n", record.m_GUID,
+                         static_cast<double>(record.m_Position.x), static_cast<double>(record.m_Position.z),
+                         record.m_Player);
+        m_PatternEngine.DeletePattern(pid);
+        return false;
+    }
+    planner.Backup();
+    CreateHandleRequest request;
+    request.flags = record.m_Flags | CREATE_LIST_CHOSEN;
+    request.handleList = record.m_Player;
+    request.patternPID = pid;
+    CHandle* wall = m_Manager.CreateHandle(request, record.m_Name);
+    if (!wall) {
+        Logger().Warning("Muster %d: kein Objekt f\xfcr die Mauer\n", record.m_GUID);
+        return true;
+    }
+    pattern->m_HID = static_cast<int32_t>(wall->GetHID());
+    // Height 0 left to build: the wall stands finished.
+    wall->SendMessage(CMessageBlock(PMSG_PATTERN_RISE, {0}));
+    if (CHeightMap* heights = m_Manager.World().GetHeightMap())
+        heights->RegisterHandle(*wall, true);
+    Logger().Info("Muster %d steht auf Burgfeld %d/%d von Bauplatz %d\n", record.m_GUID, pattern->m_row, pattern->m_col,
+                  record.m_Player);
+    if (record.m_TowerType != -1)
+        CreateLevelTower(record, *pattern);
+    return true;
+}
+
+void CHandleManagerCastle::CreateLevelTower(const SLevelPatternRecord& record, CPattern& pattern)
+{
+    // The slot of the type whose reference point lies nearest to the pattern's middle.
+    const CPatternDef* def = pattern.GetDef();
+    int32_t slot = -1;
+    float nearest = 0.0f;
+    for (int32_t i = 0; def && i < def->GetTowerSlotCount(record.m_TowerType); ++i) {
+        const PatternTowerSlot* item = def->FindTowerSlot(record.m_TowerType, i);
+        const float d = item ? item->m_Ref.x * item->m_Ref.x + item->m_Ref.y * item->m_Ref.y + item->m_Ref.z * item->m_Ref.z
+                             : 0.0f;
+        if (item && (slot < 0 || d < nearest)) {
+            slot = i;
+            nearest = d;
+        }
+    }
+    const int32_t tid = slot < 0 ? 0 : pattern.CreateTower(slot, record.m_TowerType, -1);
+    CPatternEntrance* tower = m_PatternEngine.FindTower(tid);
+    if (!tower || !tower->GetTowerObject() || !tower->GetTowerItem()) {
+        Logger().Warning("Muster %d: kein Turm der Art %d\n", record.m_GUID, record.m_TowerType);
+        return;
+    }
+    if (record.m_TowerDemolitionLevel != -1)
+        tower->SetObjectDemolitionStage(record.m_TowerDemolitionLevel);
+    const Matrix4& world = tower->GetTowerObject()->GetMatrix();
+    CreateHandleRequest request;
+    request.flags = (record.m_Flags & ~CREATE_FROM_PATTERN) | CREATE_TOWER | CREATE_HAS_YROT | CREATE_HAS_POSITION |
+                    CREATE_LIST_CHOSEN;
+    request.guid = record.m_TowerGUID;
+    request.handleList = record.m_Player;
+    request.position = Vector3(world.m[3][0], world.m[3][1], world.m[3][2]);
+    request.yRot = pattern.m_Rot.y + tower->GetTowerItem()->m_Rot.y;
+    request.towerId = tid;
+    CHandle* object = m_Manager.CreateHandle(request, "");
+    if (!object) {
+        Logger().Warning("Muster %d: kein Objekt f\xfcr den Turm %d\n", record.m_GUID, record.m_TowerGUID);
+        pattern.RemoveTower();
+        return;
+    }
+    tower->m_GUID = record.m_TowerGUID;
+    tower->m_HID = static_cast<int32_t>(object->GetHID());
+    object->SendMessage(CMessageBlock(PMSG_TOWER_SET_PID, {pattern.m_PID}));
+    if (CHeightMap* heights = m_Manager.World().GetHeightMap())
+        heights->RegisterHandle(*object, true);
+    Logger().Info("Turm %d steht auf Burgfeld %d/%d von Bauplatz %d\n", record.m_TowerGUID, pattern.m_row, pattern.m_col,
+                  record.m_Player);
 }
 
 int32_t CHandleManagerCastle::FindNthPlayerSlot(int32_t player, int32_t n) const

@@ -13,8 +13,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class CHandleManager;
+struct CPattern;
+struct SLevelPatternRecord;
 
 class CHandleManagerCastle {
 public:
@@ -38,6 +41,10 @@ public:
     // The slot's lot as the union of its areas, shrunk to whole castle cells; false without an
     // area.
     bool SetupLot(int32_t slot);
+    // One [PATTERN] entry of the level file: the tile file's pattern, placed on the lot of its
+    // colour, stands finished with its wall object. False when nothing could be placed (no
+    // file, no lot of that colour, a position outside the lot, no object type).
+    bool CreateLevelPattern(const SLevelPatternRecord& record, const std::string& fileName);
     // The n-th (from 0) lot slot of the player, scanning from the player's own slot; -1 none.
     int32_t FindNthPlayerSlot(int32_t player, int32_t n) const;
     // The local player's build mode on one of its lots (this machine only): the fog display
@@ -50,6 +57,10 @@ public:
     bool GetToolCell(int32_t& row, int32_t& column) const;
 
 private:
+    // The level pattern's tower (its slot of the record's tower type nearest to the pattern's
+    // middle) and the tower's object.
+    void CreateLevelTower(const SLevelPatternRecord& record, CPattern& pattern);
+
     CHandleManager& m_Manager;
     CCastleLots m_Lots;
     CPatternEngine m_PatternEngine;

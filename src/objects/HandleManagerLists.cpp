@@ -6,6 +6,7 @@
 #include "objects/GuidGroups.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerCastle.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/HandleManagerWorld.h"
 #include "objects/HandleType.h"
@@ -15,6 +16,7 @@
 #include "objects/PropertyIds.h"
 #include "path/PathPlanner.h"
 #include "world/HeightMap.h"
+#include "world/Pattern.h"
 
 #include <algorithm>
 #include <array>
@@ -124,8 +126,16 @@ CHandle* CHandleManager::CreateHandle(CreateHandleRequest& request, const std::s
 {
     if (!m_ListsAllocated)
         return nullptr;
-    if (request.flags & CREATE_FROM_PATTERN)
-        return nullptr; // TODO: position, GUID and rotation of a placed pattern once patterns are placed
+    if (request.flags & CREATE_FROM_PATTERN) {
+        // A placed pattern's object stands where the pattern lies, of its GUID and turn.
+        const CPattern* pattern = m_Castle->PatternEngine().FindPattern(request.patternPID);
+        if (!pattern)
+            return nullptr;
+        request.position = pattern->m_Pos;
+        request.guid = pattern->m_GUID;
+        request.yRot = pattern->m_Rot.y;
+        request.flags |= CREATE_VALID | CREATE_HAS_POSITION | CREATE_HAS_YROT;
+    }
     if (!(request.flags & CREATE_VALID))
         return nullptr;
 
@@ -163,9 +173,8 @@ CHandle* CHandleManager::CreateHandle(CreateHandleRequest& request, const std::s
         Logger().Warning("Konnte Handle nicht erstellen: init.Pos.z ung\xfc" "ltig (%f)\n", static_cast<double>(z));
         return nullptr;
     }
-    if (request.flags & CREATE_TOWER) {
-        // No tower exists before the pattern engine does; an object without its tower model
-        // could never be drawn.
+    if ((request.flags & CREATE_TOWER) && !m_Castle->PatternEngine().FindTower(request.towerId)) {
+        // An object without its tower model could never be drawn.
         Logger().Warning("Konnte Handle nicht erstellen: Turm %d existiert nicht\n", request.towerId);
         return nullptr;
     }

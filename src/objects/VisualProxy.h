@@ -134,6 +134,13 @@ public:
     // A look holding a new instance of the named model, for the owner; null when the model
     // cannot be loaded.
     virtual std::unique_ptr<IVisualProxy> CreateModelVisual(CHandle& owner, const std::string& model) = 0;
+    // The look of a castle-pattern object: the placed pattern whose m_HID is the owner's, drawn
+    // piece by piece. Null where nothing is drawn (a headless game).
+    virtual std::unique_ptr<IVisualProxy> CreatePatternVisual(CHandle& owner)
+    {
+        (void)owner;
+        return nullptr;
+    }
     // Cells of tileX by tileZ world units under the view, between two ground heights.
     virtual EViewCells GetViewCells(int32_t tileX, int32_t tileZ, float low, float high, int32_t& left, int32_t& top,
                                     int32_t& right, int32_t& bottom) const = 0;

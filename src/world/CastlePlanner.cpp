@@ -4,6 +4,7 @@
 
 #include "core/Logger.h"
 #include "core/TextArchive.h"
+#include "world/CastlePieceKinds.h"
 #include "world/PatternEngine.h"
 
 namespace {
@@ -191,6 +192,25 @@ int32_t CCastlePlanner::CreatePatternForCell(const CPatternMatrix& matrix, int32
     const Vector3 position(static_cast<float>(column) * CELL_WORLD + m_StartPos.x + kHalfCell, m_Height0,
                            m_StartPos.y - kHalfCell - static_cast<float>(row) * CELL_WORLD);
     pattern->SetTransform(position, pattern->m_Rot);
+    return pid;
+}
+
+int32_t CCastlePlanner::ReplaceKind(int32_t row, int32_t column, int32_t kindIndex)
+{
+    CPattern* previous = m_Engine ? m_Engine->FindPattern(GetMatrixCell(row, column)) : nullptr;
+    if (!previous || kindIndex < 0 || kindIndex >= CASTLE_PIECE_KINDS)
+        return 0;
+    const uint32_t value = m_Matrix.GetValue(row, column);
+    m_Matrix.SetValue(row, column, (value & ~PATTERN_KIND_BITS) | PieceKind(kindIndex));
+    const int32_t pid = CreatePatternForCell(m_Matrix, row, column, false);
+    CPattern* made = m_Engine->FindPattern(pid);
+    if (!made) {
+        m_Matrix.SetValue(row, column, value);
+        return 0;
+    }
+    // Where the old one stood, a level's wall at its own height too.
+    made->SetTransform(previous->m_Pos, made->m_Rot);
+    m_Matrix.SetPID(row, column, pid);
     return pid;
 }
 

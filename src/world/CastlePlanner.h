@@ -102,6 +102,10 @@ public:
     // A new pattern of the cell's piece from its template, turned and moved onto the cell: its
     // PID, 0 when the cell holds no piece or no template fits.
     int32_t CreatePatternForCell(const CPatternMatrix& matrix, int32_t row, int32_t column, bool temporary);
+    // The committed cell's pattern replaced by a new one of the kind index (its template, the
+    // cell's orientation, the old pattern's place): the new PID, 0 when the cell holds no
+    // pattern or the kind has no template. The old pattern is left to the caller.
+    int32_t ReplaceKind(int32_t row, int32_t column, int32_t kindIndex);
     // Enters an existing pattern into m_Matrix at the cell under its position; false outside.
     bool PlacePattern(int32_t pid, bool link);
     void LinkNeighbours(const CPatternMatrix& matrix, int32_t row, int32_t column);

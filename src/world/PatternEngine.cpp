@@ -89,6 +89,16 @@ CPattern* CPatternEngine::FindPattern(int32_t pid) const
     return it != map.end() ? it->second.get() : nullptr;
 }
 
+CPattern* CPatternEngine::FindPatternOfHandle(int32_t hid) const
+{
+    if (hid == 0)
+        return nullptr;
+    for (const auto& [pid, pattern] : m_AllPatterns)
+        if (pattern && pattern->m_HID == hid)
+            return pattern.get();
+    return nullptr;
+}
+
 CPatternEntrance* CPatternEngine::FindTower(int32_t tid) const
 {
     auto it = m_AllTowers.find(tid);

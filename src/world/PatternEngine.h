@@ -42,6 +42,8 @@ public:
     // Null for 0 or an id without an entry; ids below 1 are temporary.
     CPattern* FindPattern(int32_t pid) const;
     CPatternEntrance* FindTower(int32_t tid) const;
+    // The registered pattern whose game object the HID names; null for 0 or none.
+    CPattern* FindPatternOfHandle(int32_t hid) const;
     bool DeletePattern(int32_t pid);
     int32_t NewPID() { return ++m_PIDGenerator; }
     int32_t NewTemporaryPID() { return --m_TempPIDGenerator; }

@@ -10,8 +10,9 @@
 // PATTERN_VARIANT_DEPTH_MAX, as a file naming itself would) refuses the whole file with a log
 // line.
 //
-// TODO: the model itself (asked from the model manager on first use) and the geometric queries
-// on it come with the pattern render handle.
+// The pattern render handle draws the model file's shared instance. TODO: the definition's own
+// model (asked from the model manager on first use) and the geometric queries on it, which the
+// wall's rise and the tower heights need in the simulation.
 #include "engine/maths/Matrix4.h"
 #include "engine/maths/Vector3.h"
 

@@ -13,6 +13,7 @@
 #include "objects/PropertyIds.h"
 #include "world/CastleLots.h"
 #include "world/CastlePieceKinds.h"
+#include "world/Pattern.h"
 #include "world/PatternEngine.h"
 #include "world/CastlePlanner.h"
 
@@ -22,6 +23,10 @@
 
 namespace {
 constexpr float kWallQuarterTurn = 1.5707964f;
+// The kind index of the gatehouse a wall cell becomes.
+constexpr int32_t kGatehouseKindIndex = 8;
+// A charge of the whole price.
+constexpr int32_t kPayFull = -100;
 constexpr int32_t kWallHudFlags = 2;
 // The in-game GUI's message that leaves the placement mode.
 constexpr int32_t kWallLeavePlacement = 240;
@@ -387,4 +392,57 @@ void CWallLineTools::DiscardPlan(int32_t slot, bool reopen)
         if (reopen)
             m_Manager.SetPatternBuildMode(slot, true);
     }
+}
+
+bool CWallLineTools::ConvertToGatehouse(HID hid)
+{
+    CHandle* wall = m_Manager.GetHandle(hid, false);
+    CPatternEngine& engine = m_Manager.Castle().PatternEngine();
+    CPattern* old = wall ? engine.FindPatternOfHandle(static_cast<int32_t>(hid)) : nullptr;
+    if (!old)
+        return false;
+    const int32_t player = wall->GetHandleList();
+    const int32_t row = old->m_row, column = old->m_col;
+    // The last of the player's lots whose committed cell holds the pattern.
+    CCastleLots& lots = m_Manager.Castle().Lots();
+    int32_t slot = -1;
+    for (int32_t s = 0; s < CASTLE_LOT_SLOTS; ++s) {
+        const CastleLot& lot = *lots.GetLot(s);
+        if (lot.owner == player && lot.planner && lot.planner->IsValidCell(row, column) &&
+            lot.planner->GetMatrixCell(row, column) == old->m_PID)
+            slot = s;
+    }
+    if (slot < 0)
+        return false;
+    DiscardPlan(slot, false);
+    CCastlePlanner& planner = *lots.GetLot(slot)->planner;
+    const int32_t pid = planner.ReplaceKind(row, column, kGatehouseKindIndex);
+    CPattern* gatehouse = engine.FindPattern(pid);
+    if (!gatehouse)
+        return false;
+    const int32_t cellWord = (FixedToInt(wall->GetPosX()) << 16) | (FixedToInt(wall->GetPosZ()) & 0xFFFF);
+    if (!m_Manager.CanAfford(player, gatehouse->m_GUID, false, cellWord)) {
+        planner.Restore();
+        engine.DeletePattern(pid);
+        DiscardPlan(slot, false);
+        return false;
+    }
+    m_Manager.ChargeCosts(player, gatehouse->m_GUID, kPayFull);
+    planner.Backup();
+    planner.LinkNeighbours(planner.GetMatrix(), row, column);
+    // The pieces both patterns have keep their damage.
+    for (int32_t i = 0; i < std::min(old->m_NumSubTiles, gatehouse->m_NumSubTiles); ++i) {
+        gatehouse->SetPieceDemolitionStage(i, old->GetPieceDemolitionStage(i));
+        if (const PatternSubTileState* was = old->GetPieceState(i))
+            if (PatternSubTileState* now = gatehouse->GetPieceState(i))
+                now->m_Hitpoints = was->m_Hitpoints;
+    }
+    gatehouse->m_HID = old->m_HID;
+    old->m_HID = 0;
+    wall->SetGUID(gatehouse->m_GUID);
+    wall->CreateRenderHandle(gatehouse->m_GUID, nullptr, true);
+    wall->SendMessage(CMessageBlock(PMSG_PATTERN_SETPID, {pid, 0}));
+    engine.DeletePattern(old->m_PID);
+    Logger().Info("Torhaus %d auf Burgfeld %d/%d von Bauplatz %d\n", gatehouse->m_GUID, row, column, slot);
+    return true;
 }

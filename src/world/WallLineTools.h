@@ -86,7 +86,10 @@ public:
     // The building placement click arrives through the handle manager's own command.
     bool SetBuildingClick(const BuildingClick&) override { return false; }
     bool RebuildCastlePart(HID) override { return false; }
-    bool ConvertToGatehouse(HID) override { return false; }
+    // The wall object's cell becomes a gatehouse of the same turn: paid, linked, the object
+    // showing the new pattern with the old one's damage. False, and nothing changed, when the
+    // object, its pattern, its lot or the price is missing.
+    bool ConvertToGatehouse(HID hid) override;
     void DropPlannedAt(int32_t player, int32_t x, int32_t z) override;
     void RefreshPlanning(int32_t player) override { UpdateCastleCosts(player, true); }
     void UpdateCastleCosts(int32_t player, bool notify) override;

@@ -77,13 +77,16 @@ TEST(WldReader, FixtureBlocksFillTheEngine)
     EXPECT_EQ(CountObjects(hm, 0, 5101), 2);
     EXPECT_EQ(CountObjects(hm, 1, 5201), 1);
     EXPECT_EQ(CountObjects(hm, 1, 5101), 1);
-    EXPECT_EQ(hm.GetHandleCount(-1), 4);
+    // The red fort round cells 10..14: a ring of 16 wall pieces of player 3, besides the four.
+    EXPECT_EQ(CountObjects(hm, 3, 5204), 16);
+    EXPECT_EQ(hm.GetHandleCount(-1), 4 + 16);
     ASSERT_EQ(engine.GetWallStartList(0).size(), 1u);
     ASSERT_EQ(engine.GetWallStartList(1).size(), 1u);
     EXPECT_EQ(hm.GetHandle(engine.GetWallStartList(1)[0], false)->GetTypeGUID(), 5201);
     // Each bad record is named in the log and left out.
     for (const char* part : {"GUID unbekannt", "init.Pos.x", "OBJ_GUID ohne", "[OBJECT] ohne OBJ_GUID",
-                             "Mustersetzung", "Festungsbereich fort: red"})
+                             "Muster 6001: Farbe -1 hat keinen Bauplatz",
+                             "Festungsbereich fort: red: 16 Mauerteile f\xfcr Spieler 3\n"})
         EXPECT_TRUE(Logged(log, part)) << part << "\n" << log.All();
 
     // The players of the .lvl file with the level's start gold.
@@ -99,7 +102,7 @@ TEST(WldReader, SavegameLoadSkipsObjectsPatternsAndForts)
     ASSERT_TRUE(engine.LoadLevel(FixtureFolder::kLevel)) << log.All();
     EXPECT_EQ(engine.GetHandleManager()->GetHandleCount(-1), 0);
     EXPECT_TRUE(engine.GetWallStartList(0).empty());
-    EXPECT_FALSE(Logged(log, "Mustersetzung"));
+    EXPECT_FALSE(Logged(log, "Muster 6001"));
     EXPECT_FALSE(Logged(log, "Festungsbereich"));
     EXPECT_NE(engine.FindArea("nordufer"), nullptr);
     EXPECT_EQ(engine.GetCameras().size(), 2u);
@@ -167,7 +170,8 @@ TEST(WldReader, ObjectsBeforeTheTerrainAreSkippedWholly)
     LoadWholeLevel(engine, FixtureFolder::kLevel);
     ASSERT_FALSE(engine.HasLevelFailed()) << log.All();
     EXPECT_TRUE(log.Contains("[OBJECT] vor [TERRAIN]"));
-    EXPECT_EQ(engine.GetHandleManager()->GetHandleCount(-1), 4);
+    // The fixture's four objects and its fort's 16 pieces.
+    EXPECT_EQ(engine.GetHandleManager()->GetHandleCount(-1), 4 + 16);
 }
 
 TEST(WldReader, LevelFilesNamedOutsideTheDataFolderAreRefused)

@@ -277,6 +277,18 @@ TEST(Determinism, CompareLoadRunsBothGamesInOneProcess)
         EXPECT_NE(entry.path().extension(), ".sav") << entry.path();
 }
 
+TEST(Determinism, TheCastleLevelLoadsAndGoesOnAlike)
+{
+    // burgtal starts with its walls, towers and fort standing: saved with them and loaded, the
+    // game goes on as the one never saved.
+    SimFolder folder("determinism_castle_level");
+    int status = -1;
+    const std::string out =
+        RunTool(folder, "--level burgtal --random-commands 3 game.rec --steps 300 --compare-load 120", &status);
+    EXPECT_EQ(out, "same to step 300\n");
+    EXPECT_EQ(status, 0);
+}
+
 TEST(Determinism, AFixedScenarioGivesTheCommittedChecksums)
 {
     // The same sequence from every compiler and machine: a GCC build and a Clang build both

@@ -7,6 +7,7 @@
 #include "engine/device/RenderDevice.h"
 #include "render/handles/HandleDrawing.h"
 #include "render/handles/MeshHandle.h"
+#include "render/handles/PatternHandle.h"
 #include "render/handles/ViewVolume.h"
 #include "render/shadows/RenderTexturePool.h"
 #include "render/shadows/ShadowProjector.h"
@@ -110,6 +111,11 @@ std::unique_ptr<IVisualProxy> CRenderContext::CreateModelVisual(CHandle& owner, 
     auto made = std::make_unique<CMeshHandle>(&owner, this, nullptr);
     made->SetObject(std::move(object), false, false);
     return made;
+}
+
+std::unique_ptr<IVisualProxy> CRenderContext::CreatePatternVisual(CHandle& owner)
+{
+    return std::make_unique<CPatternHandle>(&owner, this);
 }
 
 bool CRenderContext::SwapVisual(IVisualProxy& current, CHandle& owner, int32_t guid, bool building, bool sharedModel)

@@ -87,6 +87,7 @@ public:
                                                bool sharedModel) override;
     bool SwapVisual(IVisualProxy& current, CHandle& owner, int32_t guid, bool building, bool sharedModel) override;
     std::unique_ptr<IVisualProxy> CreateModelVisual(CHandle& owner, const std::string& model) override;
+    std::unique_ptr<IVisualProxy> CreatePatternVisual(CHandle& owner) override;
     EViewCells GetViewCells(int32_t tileX, int32_t tileZ, float low, float high, int32_t& left, int32_t& top,
                             int32_t& right, int32_t& bottom) const override;
     bool IsInView(CHandle& handle) override;

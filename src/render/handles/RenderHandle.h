@@ -2,7 +2,8 @@
 // The drawable side of one game object: its 3D representation, world matrix, tint and
 // visibility, drawn in the render passes of a frame. A CHandle owns exactly one as its visual
 // proxy (objects/VisualProxy.h) and reaches it only through that interface; the mesh render
-// handle (CMeshHandle) is the one kind built so far. TODO: the pattern render handle of castle-pattern objects (GUIDs 6000..6999).
+// handle (CMeshHandle) of most objects, the pattern render handle (CPatternHandle) of
+// castle-pattern objects (GUIDs 6000..6999).
 //
 // Queries (bounds, dummies, animation labels) answer from the model geometry, so a headless
 // game gets the same answers as one on screen; without a 3D object they answer zeros, false
