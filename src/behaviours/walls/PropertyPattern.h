@@ -61,6 +61,8 @@ public:
     bool IsLocked() const { return m_locked; }
     int32_t GetPitchTimeout() const { return m_PechTimeout; }
 
+    // World position of a piece's placement in its placed pattern.
+    static Vector3 PieceCentre(const CPattern& pattern, int32_t piece);
     // 1 when no piece (but a four-piece gate's leaf when ignoreLeaf) has a stage, or with
     // onlyFullyDemolished none is at its last stage; else -1.
     int32_t IsStanding(bool ignoreLeaf, bool onlyFullyDemolished) const;
@@ -114,8 +116,6 @@ private:
     void SpreadDamage(int32_t piece, int32_t stage);
     void UpdatePathCells(bool standing, bool grid);
     int32_t SetUpgradeStage(int32_t stage);
-    // World position of a piece's placement.
-    Vector3 PieceCentre(const CPattern& pattern, int32_t piece) const;
     int32_t NearestPiece(const CPattern& pattern, const Vector3& point) const;
 
     // ---- gate, pitch, rise (PropertyPatternGate.cpp) ----

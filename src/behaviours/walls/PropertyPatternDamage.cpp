@@ -31,7 +31,7 @@ int32_t PieceFlatDistance(const Vector3& a, const Vector3& b)
 }
 } // namespace
 
-Vector3 CPropertyPattern::PieceCentre(const CPattern& pattern, int32_t piece) const
+Vector3 CPropertyPattern::PieceCentre(const CPattern& pattern, int32_t piece)
 {
     Vector3 centre;
     const CPatternObject* object = pattern.GetPieceObject(piece);
