@@ -6,7 +6,9 @@
 #include "behaviours/walls/PropertyPattern.h"
 #include "objects/HandleManagerCastle.h"
 #include "objects/HandleValues.h"
+#include "objects/HandleStatus.h"
 #include "objects/MessageIds.h"
+#include "objects/Order.h"
 #include "objects/PropertyIds.h"
 #include "support/ScratchFolder.h"
 #include "world/Pattern.h"
@@ -29,7 +31,8 @@ std::string TypesText()
 {
     return ReadDemoFile("data/gifcon/property.ini") +
            "\nGUID 5931\nNAME Mauerstueck\nVALUEID 100 0 0 2621440\nPROPID 41\nVALUEID 420001 0 0 0\n"
-           "\nGUID 5932\nNAME Mauertor\nVALUEID 100 0 0 2621440\nPROPID 41\nVALUEID 420001 0 0 2089\n";
+           "\nGUID 5932\nNAME Mauertor\nVALUEID 100 0 0 2621440\nPROPID 41\nVALUEID 420001 0 0 2089\n"
+           "\nGUID 5933\nNAME Rammbock\nVALUEID 100 0 0 327680\nPROPID 18\nVALUEID 180001 0 0 0\nPROPID 46\nVALUEID 470001 0 0 131072\n";
 }
 
 // A straight wall of three pieces one cell (128 units) apart along x with a walk path over
@@ -396,6 +399,41 @@ TEST(WallPiece, TheGateLeafTakesHitsAndAnotherPiecesDamageOpensTheGate)
     w.Ticks(12);
     EXPECT_FALSE(w.behaviour->IsClosed()) << "a damaged gate stands open";
     EXPECT_EQ(w.Ask(PMSG_PATTERN_GATE_CLOSE, {0}), -1) << "and cannot be closed";
+}
+
+// The ram's blows on a closed gate: the third opens it with a lock of a minute, which refuses
+// every close until it runs out.
+TEST(WallPiece, ARamsThirdBlowOpensTheGateForAMinute)
+{
+    constexpr GUID kRam = 5933;
+    WallWorld w("walls/gate.ptn", kGate);
+    ASSERT_NE(w.behaviour, nullptr);
+    w.Ticks(3);
+    ASSERT_EQ(w.Ask(PMSG_PATTERN_GATE_CLOSE, {0}), 1);
+    w.world.SetDefaults(kRam, {{14, 300}});
+    CHandle* ram = w.world.Create(kRam, 2, 12, 10);
+    ASSERT_NE(ram, nullptr);
+    ASSERT_NE(ram->GetProperty(PROPERTY_SIEGE_ENGINE), nullptr);
+    ram->GetProperty(PROPERTY_SIEGE_ENGINE)->SetMatchBits(0x2002E); // engine kind 2, the ram
+    CProperty* fight = ram->GetProperty(PROPERTY_FIGHT_NEAR);
+    ASSERT_NE(fight, nullptr);
+    fight->OnOrder(COrder(CMessageBlock(PMSG_FIGHTNEAR, {static_cast<int32_t>(w.wall->GetHID())})));
+    ASSERT_TRUE(ram->CheckMatchBits(0x2002E));
+    ASSERT_TRUE(w.wall->CheckMatchBits(0x229)) << "the closed gate as the ram sees it";
+    for (int blow = 1; blow <= 3; ++blow) {
+        ram->SetStatus(STATUS_FIGHTING, true);
+        EXPECT_TRUE(w.behaviour->IsClosed()) << blow;
+        CMessageBlock hit(PMSG_FIGHTNEAR_HIT, {10});
+        ram->SendMessage(hit);
+    }
+    EXPECT_FALSE(w.behaviour->IsClosed()) << "the third blow opened it";
+    EXPECT_TRUE(w.behaviour->IsLocked());
+    EXPECT_EQ(w.Ask(PMSG_PATTERN_GATE_CLOSE, {0}), -1);
+    w.Ticks(590);
+    EXPECT_EQ(w.Ask(PMSG_PATTERN_GATE_CLOSE, {0}), -1) << "still within the minute";
+    w.Ticks(20);
+    EXPECT_FALSE(w.behaviour->IsLocked());
+    EXPECT_EQ(w.Ask(PMSG_PATTERN_GATE_CLOSE, {0}), 1);
 }
 
 TEST(WallPiece, PitchNeedsStockAndAnIntactWall)
