@@ -9,6 +9,7 @@
 #include "objects/HandleStatus.h"
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
+#include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
 #include "support/ScratchFolder.h"
 #include "world/Pattern.h"
@@ -399,6 +400,34 @@ TEST(WallPiece, TheGateLeafTakesHitsAndAnotherPiecesDamageOpensTheGate)
     w.Ticks(12);
     EXPECT_FALSE(w.behaviour->IsClosed()) << "a damaged gate stands open";
     EXPECT_EQ(w.Ask(PMSG_PATTERN_GATE_CLOSE, {0}), -1) << "and cannot be closed";
+}
+
+// The door commands reach the wall gate from its owner only.
+TEST(WallPiece, OnlyTheOwnersDoorCommandsMoveTheGate)
+{
+    WallWorld w("walls/gate.ptn", kGate);
+    ASSERT_NE(w.behaviour, nullptr);
+    w.Ticks(3);
+    const auto command = [&](int32_t sender, EPlayerCommand id) {
+        CMessageBlock block = CMessageBlock::WithCount(id, 1);
+        block.SetParam(0, static_cast<int32_t>(w.wall->GetHID()));
+        w.world.hm().ExecuteCommandFrom(block, sender, true, true);
+    };
+    const struct {
+        const char* name;
+        int32_t sender;
+        EPlayerCommand id;
+        bool closed;
+    } steps[] = {
+        {"the enemy cannot close it", 2, PCMD_CLOSE_DOOR, false},
+        {"its owner closes it", 1, PCMD_CLOSE_DOOR, true},
+        {"the enemy cannot open it", 2, PCMD_OPEN_DOOR, true},
+        {"its owner opens it", 1, PCMD_OPEN_DOOR, false},
+    };
+    for (const auto& s : steps) {
+        command(s.sender, s.id);
+        EXPECT_EQ(w.behaviour->IsClosed(), s.closed) << s.name;
+    }
 }
 
 // The ram's blows on a closed gate: the third opens it with a lock of a minute, which refuses
