@@ -336,6 +336,43 @@ TEST(WallPiece, DockedHandlesGiveAnEntranceAndDieWithTheWall)
     EXPECT_GE(deaths(), 1) << "a damaged wall throws off its ladders";
     EXPECT_EQ(w.Ask(PMSG_PATTERN_REMOVE_DOCKED, {hid}), 0);
     EXPECT_EQ(w.Ask(PMSG_PATTERN_REMOVE_DOCKED, {hid}), -1);
+    EXPECT_EQ(w.Ask(PMSG_PATTERN_HAS_ENTRANCE, {}), 0);
+}
+
+// Exits over docked ladders: with any region the index-th one that still stands, else the
+// nearest in the unit's region.
+TEST(WallPiece, ExitsOverDockedHandles)
+{
+    WallWorld w;
+    ASSERT_NE(w.behaviour, nullptr);
+    CHandle* unit = w.world.Create(GUID_SOLDIER, 1, 20, 20);
+    CHandle* far = w.world.Create(GUID_SOLDIER, 1, 5, 5);
+    CHandle* near = w.world.Create(GUID_SOLDIER, 1, 18, 18);
+    const int32_t u = static_cast<int32_t>(unit->GetHID());
+    EXPECT_EQ(w.Ask(PMSG_PATTERN_GET_EXIT, {0, 0, 0, 0, u, -1, 0}), 0) << "no entrance yet";
+    for (CHandle* h : {far, near})
+        w.Ask(PMSG_PATTERN_ADD_DOCKED, {static_cast<int32_t>(h->GetHID())});
+    w.Ask(PMSG_PATTERN_ADD_DOCKED, {123456}); // gone meanwhile: skipped
+    const struct {
+        const char* name;
+        int32_t region, index, answer;
+        CHandle* exit;
+    } cases[] = {
+        {"the first", -1, 0, 1, far},
+        {"the second", -1, 1, 1, near},
+        {"beyond them", -1, 2, 0, nullptr},
+        {"the nearest in the unit's region", unit->GetPathRegion(0, -1, -1), 0, 1, near},
+    };
+    for (const auto& c : cases) {
+        CMessageBlock msg(PMSG_PATTERN_GET_EXIT, {0, 0, 0, 0, u, c.region, c.index});
+        EXPECT_EQ(w.wall->SendMessage(msg), c.answer) << c.name;
+        if (c.exit) {
+            EXPECT_EQ(msg.Param(3), static_cast<int32_t>(c.exit->GetHID())) << c.name;
+            EXPECT_EQ(msg.Param(0), c.exit->GetPos().m_x) << c.name;
+            EXPECT_EQ(msg.Param(2), c.exit->GetPos().m_z) << c.name;
+        }
+    }
+    EXPECT_EQ(w.Ask(PMSG_PATTERN_GET_EXIT, {0, 0, 0, 0, 999999, -1, 0}), 0) << "no such unit";
 }
 
 TEST(WallPiece, AGateOpensClosesAndKeepsALock)

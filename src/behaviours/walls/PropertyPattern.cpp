@@ -63,6 +63,7 @@ const CPropertyPattern::MessageRow CPropertyPattern::kMessages[] = {
     {PMSG_PATTERN_POUR_PITCH, &CPropertyPattern::OnPourPitch},
     {PMSG_PATTERN_GET_TOWER_HID, &CPropertyPattern::OnGetTowerHID},
     {PMSG_PATTERN_TOWER_GONE, &CPropertyPattern::OnTowerGone},
+    {PMSG_PATTERN_GET_EXIT, &CPropertyPattern::OnGetExit},
 };
 
 CPropertyPattern::~CPropertyPattern()
@@ -417,7 +418,63 @@ int32_t CPropertyPattern::OnTowerGone(CMessageBlock& msg)
     return 0;
 }
 
-// Dock positions, effect points and exits come from the model geometry (see the header).
+int32_t CPropertyPattern::OnGetExit(CMessageBlock& msg)
+{
+    CHandleManager* manager = m_Handle->GetHandleManager();
+    const CHandle* unit = manager ? manager->GetHandle(HID(msg.Param(4)), false) : nullptr;
+    if (!HasEntrance() || !unit)
+        return 0;
+    const auto write = [&msg](const CPoint3D& at, int32_t hid) {
+        msg.SetParam(0, at.m_x);
+        msg.SetParam(1, at.m_y);
+        msg.SetParam(2, at.m_z);
+        msg.SetParam(3, hid);
+        return 1;
+    };
+    if (!m_towerHIDs.empty()) {
+        const int32_t region = msg.Param(5);
+        int32_t index = msg.Param(6);
+        bool found = false;
+        int64_t best = 0;
+        CPoint3D bestPoint;
+        int32_t bestHID = 0;
+        for (int32_t hid : m_towerHIDs) {
+            const CHandle* docked = manager->GetHandle(HID(hid), false);
+            if (!docked)
+                continue;
+            CPoint3D exit;
+            if (!docked->GetDummyPoint("ausgang", exit))
+                exit = docked->GetPos();
+            if (region == -1) {
+                if (index-- == 0)
+                    return write(exit, hid);
+                continue;
+            }
+            if (unit->GetPathRegion(0, exit.m_x >> 12, exit.m_z >> 12) != region)
+                continue;
+            const int64_t dx = int64_t(exit.m_x) - unit->GetPos().m_x, dz = int64_t(exit.m_z) - unit->GetPos().m_z;
+            if (!found || dx * dx + dz * dz < best) {
+                found = true;
+                best = dx * dx + dz * dz;
+                bestPoint = exit;
+                bestHID = hid;
+            }
+        }
+        return found ? write(bestPoint, bestHID) : 0;
+    }
+    const CPattern* pattern = GetPattern();
+    const CPatternEntrance* tower = pattern ? pattern->GetTowerPattern() : nullptr;
+    const CHandle* entrance = tower ? manager->GetHandle(HID(tower->m_EntranceHID), false) : nullptr;
+    if (!entrance)
+        return 0;
+    CPoint3D exit = entrance->GetPos();
+    Fixed x = 0, z = 0, y = 0;
+    if (entrance->GetDummyMapPos("ausgang", x, z, y))
+        exit = CPoint3D(CPoint2D(x, z), y);
+    return write(exit, tower->m_EntranceHID);
+}
+
+// Dock positions and effect points come from the model geometry (see the header).
 int32_t CPropertyPattern::OnNoPoint(CMessageBlock&) { return 0; }
 
 bool CPropertyPattern::SerializeChecksumMembers(CTextArchive& archive)

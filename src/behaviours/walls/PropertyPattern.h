@@ -11,10 +11,12 @@
 //
 // Everything outside reaches it by message (PMSG_PATTERN_*); it has no orders.
 //
-// TODO: the walk-path, dock-position, effect-point and exit queries ask the pattern render
-// handle's model geometry; until it comes, a piece's centre is its placement in the pattern,
-// the nearest walk-path point is taken on the tile's walk-path polylines, and the dock, exit
-// and effect-point messages answer as for a pattern without those points.
+// TODO: the walk-path, dock-position and effect-point queries ask the pattern render handle's
+// model geometry; until it comes, a piece's centre is its placement in the pattern, the
+// nearest walk-path point is taken on the tile's walk-path polylines, a damaged piece covers
+// half a cell, and the dock and effect-point messages answer as for a pattern without those
+// points. Dust, smoke and impact effects come with it too. The player's list of wall pieces,
+// the planner's placed cells and the release of connected walls belong to the castle planner.
 #include "behaviours/Property.h"
 #include "core/Point3D.h"
 #include "engine/maths/Vector3.h"
@@ -92,6 +94,7 @@ private:
     int32_t OnTowerGone(CMessageBlock& msg);
     int32_t OnGetTowerHID(CMessageBlock& msg);
     int32_t OnNoPoint(CMessageBlock& msg);
+    int32_t OnGetExit(CMessageBlock& msg);
     bool IsRegPosFree(HID hid, int32_t timelabel, const CPoint2D& p, Fixed radius) const;
     bool NearestWalkPoint(const CPoint2D& p, CPoint2D& nearest) const;
     bool HasEntrance() const;
