@@ -33,7 +33,6 @@ constexpr uint32_t kTowerBuildTimeValue = 13;
 constexpr int32_t kTowerBuildTimeScale = 10;
 constexpr int32_t kTowerRiseStep = 5;
 constexpr Fixed kTowerSideOffset = 6144;
-constexpr int32_t kTowerCrewComplete = 0x202E;
 constexpr int32_t kTowerRasterPointsMax = 10;
 constexpr int32_t kTowerRepairInfo = 8;
 constexpr uint32_t kTowerRepairInfoFlags = 0x3010000;
