@@ -25,7 +25,7 @@
 
 namespace {
 constexpr uint32_t kWallTypeMatchValue = 420001;
-constexpr uint32_t kWallWallShowStatus = 0x400002;
+constexpr uint32_t kWallShowStatus = 0x400002;
 constexpr int32_t kWallBindDelayMs = 100;
 constexpr Fixed kWallCell = 4096;
 // The wall walk's nearest point must lie within a third of a cell of the place asked for.
@@ -83,7 +83,7 @@ bool CPropertyPattern::Init(const CValueArray* values, int32_t, bool)
     if (values)
         m_MatchInt = values->GetInt(kWallTypeMatchValue);
     if (m_Handle) {
-        m_Handle->SetShowStatus(kWallWallShowStatus);
+        m_Handle->SetShowStatus(kWallShowStatus);
         m_Handle->SetSelectable(true);
     }
     return true;
@@ -241,9 +241,8 @@ bool CPropertyPattern::NearestWalkPoint(const CPoint2D& p, CPoint2D& nearest) co
     return found;
 }
 
-bool CPropertyPattern::IsRegPosFree(HID hid, int32_t timelabel, const CPoint2D& p, Fixed radius) const
+bool CPropertyPattern::IsRegPosFree(HID, int32_t timelabel, const CPoint2D& p, Fixed radius) const
 {
-    (void)hid;
     const CPattern* pattern = GetPattern();
     if (!pattern || !HasMatchBits(UPGRADE_SHOWN) || pattern->m_TID != 0)
         return false;
@@ -264,7 +263,6 @@ bool CPropertyPattern::IsRegPosFree(HID hid, int32_t timelabel, const CPoint2D& 
             return false;
     }
     // No damaged piece under the walk point.
-    CPoint3D walkWorld(walk, 0);
     for (size_t i = 0; i < m_PieceStages.size(); ++i) {
         if (m_PieceStages[i] == -1)
             continue;
