@@ -60,7 +60,16 @@ const CMenuListener::PageEntry CMenuListener::PAGE_TABLE[] = {
     {"chatwindow2", &CMenuListener::OnChatWindow},
     {"chatwindow3", &CMenuListener::OnChatWindow},
     {"controloptions", &CMenuListener::OnControlOptions},
-    // TODO(gui): campaign, network lobby, quest, tip log, diplomacy and camera tool pages.
+    {"selectcampaign", &CMenuListener::OnSelectCampaign},
+    {"kampagne0", &CMenuListener::OnKampagne},
+    {"kampagne1", &CMenuListener::OnKampagne},
+    {"kampagne2", &CMenuListener::OnKampagne},
+    {"kampagne3", &CMenuListener::OnKampagne},
+    {"campaignlevel", &CMenuListener::OnCampaignLevel},
+    {"campaignlevel2", &CMenuListener::OnCampaignLevel},
+    {"campaignvideo", &CMenuListener::OnCampaignVideo},
+    {"kampagnen", &CMenuListener::OnKampagnen},
+    // TODO(gui): network lobby, quest, tip log, diplomacy and camera tool pages.
 };
 
 CMenuListener::CMenuListener(IMenuHost* host) : m_Host(host) {}

@@ -199,20 +199,20 @@ const CFlowMsgHandler::ActionEntry* CFlowMsgHandler::FindQuery(int32_t id)
     return it != end && it->id == id ? it : nullptr;
 }
 
-void CFlowMsgHandler::ExecuteAction(FlowBlock& block)
+bool CFlowMsgHandler::ExecuteAction(FlowBlock& block)
 {
-    if (!m_GameEngine || block.empty())
-        return;
-    if (const ActionEntry* entry = FindAction(block[0]))
+    const ActionEntry* entry = block.empty() ? nullptr : FindAction(block[0]);
+    if (entry && m_GameEngine)
         (this->*entry->run)(block);
+    return entry != nullptr;
 }
 
-void CFlowMsgHandler::Query(FlowBlock& block)
+bool CFlowMsgHandler::Query(FlowBlock& block)
 {
-    if (!m_GameEngine || block.empty())
-        return;
-    if (const ActionEntry* entry = FindQuery(block[0]))
+    const ActionEntry* entry = block.empty() ? nullptr : FindQuery(block[0]);
+    if (entry && m_GameEngine)
         (this->*entry->run)(block);
+    return entry != nullptr;
 }
 
 int32_t CFlowMsgHandler::Word(const FlowBlock& block, size_t index)

@@ -2,7 +2,8 @@
 // CFlowMsgHandler: a level script's bridge to the running game. The trigger engine turns an
 // action or a condition into a block {id, count, words} (a text is its length and one word per
 // character) and hands it here: ExecuteAction carries the action out, Query answers a question
-// in word 2 (and 3 where a question has two answers). Unknown ids leave the block as it came.
+// in word 2 (and 3 where a question has two answers). Unknown ids leave the block as it came
+// and answer false.
 //
 // Scripts run on every machine of a game at the same step, so what changes the simulation is
 // either done here directly in the same order everywhere or posted as a player command; what
@@ -31,8 +32,11 @@ public:
     int32_t GetTriggerEngineID() const { return m_TriggerEngineID; }
     void SetTriggerEngineID(int32_t id) { m_TriggerEngineID = id; }
 
-    void ExecuteAction(FlowBlock& block);
-    void Query(FlowBlock& block);
+    // False when the id has no row (the block stays as it came); the caller reports it.
+    bool ExecuteAction(FlowBlock& block);
+    bool Query(FlowBlock& block);
+    static bool HasAction(int32_t id) { return FindAction(id) != nullptr; }
+    static bool HasQuery(int32_t id) { return FindQuery(id) != nullptr; }
 
     // Word i of the block; 0 beyond its end.
     static int32_t Word(const FlowBlock& block, size_t index);

@@ -132,13 +132,15 @@ std::string CTriggerEngine::CutPrefixCopy(const std::string& text)
 
 int32_t CTriggerEngine::AskGame()
 {
-    m_flowMsgHandler.Query(m_MessageBuffer);
+    if (!m_flowMsgHandler.Query(m_MessageBuffer))
+        WarnUnknown(UnknownKind::Query, CFlowMsgHandler::Word(m_MessageBuffer, 0));
     return CFlowMsgHandler::Word(m_MessageBuffer, 2);
 }
 
 int32_t CTriggerEngine::TellGame()
 {
-    m_flowMsgHandler.ExecuteAction(m_MessageBuffer);
+    if (!m_flowMsgHandler.ExecuteAction(m_MessageBuffer))
+        WarnUnknown(UnknownKind::Action, CFlowMsgHandler::Word(m_MessageBuffer, 0));
     return CFlowMsgHandler::Word(m_MessageBuffer, 2);
 }
 
@@ -266,7 +268,9 @@ bool CTriggerEngine::EvaluateGameCondition(const CTriggerCondition& condition)
     case 62: return AskNamed(62, T(0), {}) != 0;
     case 63: return Ask(63, {I(0), I(1)}) != 0;
     case 64: return Ask(64, {I(0), I(1)}) != 0;
-    default: return false;
+    default:
+        WarnUnknown(UnknownKind::Condition, condition.m_iID);
+        return false;
     }
 }
 
@@ -287,7 +291,8 @@ bool CTriggerEngine::ForwardAction(const CTriggerAction& action)
                 for (char c : area)
                     ask.push_back(static_cast<signed char>(c));
                 ask[1] = int32_t(ask.size() - 2);
-                m_flowMsgHandler.Query(ask);
+                if (!m_flowMsgHandler.Query(ask))
+                    WarnUnknown(UnknownKind::Query, FQ_AREA_CENTRE);
                 args.push_back(CFlowMsgHandler::Word(ask, 2));
                 args.push_back(CFlowMsgHandler::Word(ask, 3));
             } else {
@@ -401,8 +406,10 @@ bool CTriggerEngine::RunGameAction(CTrigger* trigger, CTriggerAction* action)
         }
         break;
     }
-    if (!ForwardAction(*action))
+    if (!ForwardAction(*action)) {
+        WarnUnknown(UnknownKind::Action, id);
         return false;
+    }
     if (id == 142)
         trigger->StartWait(action, ScriptParamInt(p, 2));
     else if (id == 216 || id == 145 || id == 146)
