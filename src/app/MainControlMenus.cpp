@@ -623,6 +623,16 @@ bool CMainControl::OpenIngameMenu()
     return true;
 }
 
+bool CMainControl::OpenQuestMenu()
+{
+    // Over the running game, as the in-game options: the game waits while it is open.
+    if (!m_GameEngine || !(m_StateFlags & MCSTATE_GAME) || m_GameEngine->GetMenuState() != MENUSTATE_NONE)
+        return false;
+    m_GameEngine->SetMenuState(kMenuStateQuestMenu);
+    QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, "questmenu");
+    return true;
+}
+
 bool CMainControl::OpenIngameLoadPage()
 {
     if (!m_GameEngine || !(m_StateFlags & MCSTATE_GAME) || m_GameEngine->GetMenuState() != MENUSTATE_NONE)

@@ -650,6 +650,11 @@ public:
     const QuestEntry& GetSubQuest(int32_t index) const { return m_SubQuest[index]; }
     void SetMainQuest(int32_t index, const QuestEntry& entry) { m_MainQuest[index] = entry; }
     void SetSubQuest(int32_t index, const QuestEntry& entry) { m_SubQuest[index] = entry; }
+    // The quest page's texts, as text ids: per quest slot shown, its marker (11 solved, 2 open),
+    // its own text, 2 and 12 (GameEngineQuestList.cpp).
+    void FillQuestList(std::vector<int32_t>& textIds) const;
+    // The tips and information messages shown so far, oldest first.
+    const CIntList& GetInfoHistory() const { return m_InfoHistory; }
 
 private:
     // ---- saved members ----

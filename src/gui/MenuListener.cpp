@@ -69,7 +69,10 @@ const CMenuListener::PageEntry CMenuListener::PAGE_TABLE[] = {
     {"campaignlevel2", &CMenuListener::OnCampaignLevel},
     {"campaignvideo", &CMenuListener::OnCampaignVideo},
     {"kampagnen", &CMenuListener::OnKampagnen},
-    // TODO(gui): network lobby, quest, tip log, diplomacy and camera tool pages.
+    {"questmenu", &CMenuListener::OnQuestMenu},
+    {"questmenu2", &CMenuListener::OnQuestMenu},
+    {"tiplogmenu", &CMenuListener::OnTipLogMenu},
+    // TODO(gui): network lobby, diplomacy and camera tool pages.
 };
 
 CMenuListener::CMenuListener(IMenuHost* host) : m_Host(host) {}

@@ -94,6 +94,15 @@ private:
     void ActSaveVariableToProfile(FlowBlock& b);
     void ActLoadVariableFromProfile(FlowBlock& b);
     void ResourceChange(FlowBlock& b, int32_t sign);
+
+    // ---- a player's state as a whole (FlowMsgActionsPlayerState.cpp) ----
+    void ActSetPlayerFightMode(FlowBlock& b);
+    void ActSetAIData(FlowBlock& b);
+    void ActClearHitFactor(FlowBlock& b);
+    void ActResetHitFactor(FlowBlock& b);
+    void ActClearProduction(FlowBlock& b);
+    void ActCopyPlayerColour(FlowBlock& b);
+    void ActRecolourUnits(FlowBlock& b);
     void Relation(FlowBlock& b, bool isFriend, bool isEnemy);
 
     // ---- units and buildings (FlowMsgActionsUnits.cpp) ----

@@ -49,6 +49,7 @@ constexpr ForwardedAction kForwardedActions[] = {
     {401, ""},    {427, "tiii"}, {469, "i"},  {501, ""},    {502, ""},    {505, "iii"}, {506, "iiii"},
     {524, "i"},   {465, ""},    {466, ""},    {467, ""},    {468, ""},    {460, "ttiii"}, {461, "ts"},
     {462, "t"},   {543, "ti"},  {544, "t"},
+    {203, "ii"},  {340, "iii"}, {342, "i"},   {343, "i"},   {471, "i"},   {541, "ii"},  {542, "ti"},
 };
 
 const ForwardedAction* FindForwarded(int32_t id)
@@ -376,6 +377,12 @@ bool CTriggerEngine::RunGameAction(CTrigger* trigger, CTriggerAction* action)
     case 550:
         action->m_DoWait = true;
         trigger->StartWait(action, -1);
+        return false;
+    case 471:
+        // The production stops for everyone at once; the script gives it five seconds.
+        ForwardAction(*action);
+        action->m_DoWait = true;
+        trigger->StartWait(action, 5000);
         return false;
     case 183:
         ForwardAction(*action);

@@ -851,3 +851,52 @@ TEST_F(MenuPages, TheOlderCampaignMenuRemembersThePageItOpenedLast)
     EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG, "kampagnen"), Page(MCMSG_CLOSE_DIALOG_NOW, "kampagne0"),
                                                  Page(MCMSG_OPEN_DIALOG, "start")}));
 }
+
+// ---- the quest and tip log pages ----
+
+TEST_F(MenuPages, TheQuestPageListsOpenAndSolvedQuestsInSlotOrderAndClosesAsOpened)
+{
+    EXPECT_EQ(Ask("questmenu", "questtext", CQ_LIST), 0) << "no game";
+    CGameEngine game;
+    m_Host.game = &game;
+    // Slots 0 and 2 open, 5 solved, 7 neither (a failed quest): three lines of four texts.
+    game.SetMainQuest(0, QuestEntry{3, 17630});
+    game.SetMainQuest(2, QuestEntry{1, 17631});
+    game.SetMainQuest(5, QuestEntry{6, 17632});
+    game.SetMainQuest(7, QuestEntry{10, 17633});
+    std::vector<int32_t> ids;
+    game.FillQuestList(ids);
+    EXPECT_EQ(ids, (std::vector<int32_t>{2, 17630, 2, 12, 2, 17631, 2, 12, 11, 17632, 2, 12}));
+    WideStringArray texts;
+    EXPECT_EQ(Ask("questmenu2", "questtext", CQ_LIST, [&](CControlQuery& q) { q.SetPointer("array", &texts); }), 1);
+    ASSERT_EQ(texts.size(), ids.size());
+    EXPECT_EQ(std::u16string(texts[8]), std::u16string(TextManager().GetText(11)));
+    EXPECT_EQ(Ask("questmenu2", "questtext", CQ_LIST), 0) << "no array cell";
+    EXPECT_EQ(Ask("questmenu", "questmenu", CQ_STATUS), 1);
+    EXPECT_EQ(Ask("questmenu", "questtext", CQ_TEXT), 0);
+    EXPECT_EQ(Ask("questmenu", "questtext", CQ_TIMEOUT), 1);
+    EXPECT_EQ(Ask("questmenu", "ok", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Block{MCMSG_HIDE_QUEST_MENU, 0}}));
+    m_Host.queued.clear();
+    EXPECT_EQ(Ask("questmenu2", "ok2", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG, "questmenu2"), Page(MCMSG_OPEN_DIALOG, "ingameoptions")}));
+    // The in-game options lead to it.
+    m_Host.queued.clear();
+    EXPECT_EQ(Ask("ingameoptions", "questmenu", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG, "ingameoptions"), Page(MCMSG_OPEN_DIALOG, "questmenu2")}));
+    m_Host.game = nullptr;
+}
+
+TEST_F(MenuPages, AnEmptyTipLogListsNothingAndItsOkGoesBackToTheOptions)
+{
+    EXPECT_EQ(Ask("tiplogmenu", "tiplog", CQ_LIST), 0) << "no game";
+    CGameEngine game;
+    m_Host.game = &game;
+    WideStringArray texts{u"old"};
+    EXPECT_EQ(Ask("tiplogmenu", "tiplog", CQ_LIST, [&](CControlQuery& q) { q.SetPointer("array", &texts); }), 1);
+    EXPECT_TRUE(texts.empty());
+    EXPECT_EQ(Ask("tiplogmenu", "tiplog", CQ_TIMEOUT), 1);
+    EXPECT_EQ(Ask("tiplogmenu", "ok", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG, "tiplogmenu"), Page(MCMSG_OPEN_DIALOG, "ingameoptions")}));
+    m_Host.game = nullptr;
+}
