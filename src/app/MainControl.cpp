@@ -165,8 +165,8 @@ CMainControl::CMainControl()
     GameFrontEnd().SetMenuOpener([this](const std::string& page) {
         if (page == "ingameoptions")
             OpenIngameMenu();
-        else if (page == "questmenu")
-            OpenQuestMenu();
+        else if (page == "questmenu" || page == "diplomatie")
+            OpenPageOverGame(page);
         else if (page == "ingameloadgame")
             OpenIngameLoadPage();
         else if (page.rfind("chatwindow", 0) == 0)
@@ -838,7 +838,7 @@ void CMainControl::OnHideQuestMenu(const int32_t*)
 {
     if (m_pMenuManager)
         m_pMenuManager->CloseDialog("questmenu", false);
-    if (m_GameEngine && m_GameEngine->GetMenuState() == kMenuStateQuestMenu)
+    if (m_GameEngine && m_GameEngine->GetMenuState() == kMenuStatePageOverGame)
         m_GameEngine->SetMenuState(MENUSTATE_NONE);
 }
 

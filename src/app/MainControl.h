@@ -389,9 +389,10 @@ public:
     static bool IsReadableSavegame(const std::string& path);
     // ESCAPE in a running game opens the in-game menu; true when it did.
     bool OpenIngameMenu();
-    // The quest page over the running game; the game waits as under the in-game options.
-    bool OpenQuestMenu();
-    static constexpr int32_t kMenuStateQuestMenu = 1;
+    // The quest or diplomacy page over the running game, in the in-game options' menu state.
+    bool OpenPageOverGame(const std::string& page);
+    static constexpr int32_t kMenuStatePageOverGame = 1;
+    void SendTribute(int resource, int amount) override;
     // The in-game load page over the running game (the console's quick load).
     bool OpenIngameLoadPage();
     // A chat window page ("chatwindow", "chatwindow2", "chatwindow3") with an empty input line.

@@ -655,6 +655,14 @@ public:
     void FillQuestList(std::vector<int32_t>& textIds) const;
     // The tips and information messages shown so far, oldest first.
     const CIntList& GetInfoHistory() const { return m_InfoHistory; }
+    // The diplomacy page over the running game, opened or closed (GameEngineQuestList.cpp).
+    void ShowDiplomacyMenu(bool show);
+    // a's relation to b as the diplomacy page shows it: 1 enemy, 0 friend, 2 neutral.
+    int32_t GetDiplomacy(int32_t a, int32_t b) const;
+    bool IsViewShared(int32_t a, int32_t b) const;
+    // Posted as game commands, so that they take effect at the same turn on every machine.
+    void PostDiplomacy(int32_t a, int32_t b, int32_t relation);
+    void PostSharedView(int32_t a, int32_t b, bool on);
 
 private:
     // ---- saved members ----

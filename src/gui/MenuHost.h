@@ -148,6 +148,11 @@ public:
     virtual int GetCampaignDifficulty() const { return 1; }
     virtual void SetCampaignDifficulty(int value) { (void)value; }
 
+    // ---- the diplomacy page ----
+    // A tribute of the resource (0 gold, 1 wood, 2 stone, 3 ore) to every player in the local
+    // player's tribute mask, posted as a game command; nothing without a local player.
+    virtual void SendTribute(int resource, int amount) { (void)resource; (void)amount; }
+
     // ---- display and settings ----
     virtual void ChangeDisplayMode(int width, int height, int depth) = 0;
     // The settings member of that name, null when there is none of that type.

@@ -72,7 +72,8 @@ const CMenuListener::PageEntry CMenuListener::PAGE_TABLE[] = {
     {"questmenu", &CMenuListener::OnQuestMenu},
     {"questmenu2", &CMenuListener::OnQuestMenu},
     {"tiplogmenu", &CMenuListener::OnTipLogMenu},
-    // TODO(gui): network lobby, diplomacy and camera tool pages.
+    {"diplomatie", &CMenuListener::OnDiplomatie},
+    // TODO(gui): network lobby and camera tool pages.
 };
 
 CMenuListener::CMenuListener(IMenuHost* host) : m_Host(host) {}

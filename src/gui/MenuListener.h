@@ -102,6 +102,7 @@ private:
     // The running level's quests and the history of its tips (MenuPagesIngameInfo.cpp).
     int OnQuestMenu(CControlQuery& q);
     int OnTipLogMenu(CControlQuery& q);
+    int OnDiplomatie(CControlQuery& q);
     // Opens or closes the page of an entry kind (none for a headline).
     void PostEntryPage(int32_t code, int kind);
     // Game end and statistics.

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "game/GameEngine.h"
+#include "game/Player.h"
 #include "gui/MenuHost.h"
 #include "gui/MenuListener.h"
 #include "gui/TextManager.h"
@@ -15,6 +16,9 @@
 #include "platform/Audio.h"
 #include "sound/PlatformSoundInterface.h"
 #include "sound/SoundManager.h"
+#include "objects/HandleManager.h"
+#include "objects/PlayerCommandIds.h"
+#include "support/RecordingNetwork.h"
 
 namespace {
 
@@ -898,5 +902,88 @@ TEST_F(MenuPages, AnEmptyTipLogListsNothingAndItsOkGoesBackToTheOptions)
     EXPECT_EQ(Ask("tiplogmenu", "tiplog", CQ_TIMEOUT), 1);
     EXPECT_EQ(Ask("tiplogmenu", "ok", CQ_ACTIVATED), 1);
     EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG, "tiplogmenu"), Page(MCMSG_OPEN_DIALOG, "ingameoptions")}));
+    m_Host.game = nullptr;
+}
+
+// ---- the diplomacy page ----
+
+TEST_F(MenuPages, TheDiplomacyPageShowsEachPlayersRelationAndPostsItsChanges)
+{
+    EXPECT_EQ(Ask("diplomatie", "status1", CQ_VALUE), -1) << "no game";
+    CGameEngine game;
+    RecordingNetwork network;
+    game.SetNetwork(&network);
+    m_Host.game = &game;
+    for (int32_t p : {0, 1, 2}) {
+        game.GetPlayer(p)->SetActive(true);
+        game.GetPlayer(p)->SetGameEndStatus(0);
+    }
+    CHandleManager& handles = *game.GetHandleManager();
+    handles.SetDiplomacy(0, 1, 1);
+    handles.SetDiplomacy(0, 2, 0);
+    // The local player 0's relation to each: enemy 1, friend 0, neutral 2 (after a change).
+    const struct {
+        const char* control;
+        int32_t relation;
+    } relations[] = {{"status1", 1}, {"status2", 0}};
+    for (const auto& r : relations) {
+        EXPECT_EQ(Ask("diplomatie", r.control, CQ_VALUE), 1) << r.control;
+        EXPECT_EQ(Int("int"), r.relation) << r.control;
+    }
+    handles.SetDiplomacy(0, 2, 2);
+    EXPECT_EQ(Ask("diplomatie", "status2", CQ_VALUE), 1);
+    EXPECT_EQ(Int("int"), 2);
+    WideStringArray rows;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(Ask("diplomatie", "status1", CQ_LIST, [&](CControlQuery& q) { q.SetPointer("array", &rows); }), 1);
+    EXPECT_EQ(rows.size(), 3u);
+    // A change goes out as a game command; the relation itself waits for its turn.
+    EXPECT_EQ(Ask("diplomatie", "status1", CQ_SELECTION_CHANGED, [](CControlQuery& q) { q.SetInt("int", 2); }), 1);
+    EXPECT_EQ(Ask("diplomatie", "view2", CQ_VALUE_CHANGED, [](CControlQuery& q) { q.SetInt("int", 1); }), 1);
+    EXPECT_EQ(network.posted, (std::vector<std::vector<int32_t>>{{PCMD_SET_DIPLOMACY, 3, 0, 1, 2},
+                                                                 {PCMD_SET_SHARED_VIEW, 3, 2, 0, 1}}));
+    EXPECT_TRUE(handles.IsEnemy(0, 1));
+    // The local player's own row hides its switches; a player out of the game hides its row;
+    // locked teams grey the relations only.
+    const struct {
+        const char* control;
+        int32_t status;
+    } statuses[] = {{"status0", int32_t(CONTROL_HIDDEN)}, {"view0", int32_t(CONTROL_HIDDEN)},
+                    {"chat0", int32_t(CONTROL_HIDDEN)},   {"tribut0", int32_t(CONTROL_HIDDEN)},
+                    {"name0", 0},                         {"status1", 0},
+                    {"view1", 0},                         {"chat1", 0},
+                    {"tribut1", 0}};
+    for (const auto& s : statuses) {
+        EXPECT_EQ(Ask("diplomatie", s.control, CQ_STATUS), 1) << s.control;
+        EXPECT_EQ(Int("status"), s.status) << s.control;
+    }
+    game.GetPlayer(1)->SetGameEndStatus(1);
+    for (const char* c : {"name1", "status1", "view1", "chat1", "tribut1"}) {
+        EXPECT_EQ(Ask("diplomatie", c, CQ_STATUS), 1) << c;
+        EXPECT_EQ(Int("status"), int32_t(CONTROL_HIDDEN)) << c;
+    }
+    EXPECT_EQ(Ask("diplomatie", "status5", CQ_STATUS), -1) << "no such player";
+    EXPECT_EQ(Ask("diplomatie", "status2", CQ_TIMEOUT), 1);
+    EXPECT_EQ(Int("timeout"), 500);
+    m_Host.game = nullptr;
+}
+
+TEST_F(MenuPages, TheTributeSwitchSetsTheLocalMaskAtOnceWithoutACommand)
+{
+    CGameEngine game;
+    RecordingNetwork network;
+    game.SetNetwork(&network);
+    m_Host.game = &game;
+    for (int32_t p : {0, 3}) {
+        game.GetPlayer(p)->SetActive(true);
+        game.GetPlayer(p)->SetGameEndStatus(0);
+    }
+    EXPECT_EQ(Ask("diplomatie", "tribut3", CQ_VALUE_CHANGED, [](CControlQuery& q) { q.SetInt("int", 1); }), 1);
+    EXPECT_TRUE(game.GetPlayer(0)->IsInTributMask(3));
+    EXPECT_EQ(Ask("diplomatie", "tribut3", CQ_VALUE), 1);
+    EXPECT_EQ(Int("int"), 1);
+    EXPECT_EQ(Ask("diplomatie", "chat3", CQ_VALUE_CHANGED, [](CControlQuery& q) { q.SetInt("int", 1); }), 1);
+    EXPECT_TRUE(game.GetPlayer(0)->IsInChatMask(3));
+    EXPECT_TRUE(network.posted.empty());
     m_Host.game = nullptr;
 }
