@@ -655,6 +655,12 @@ public:
     void FillQuestList(std::vector<int32_t>& textIds) const;
     // The tips and information messages shown so far, oldest first.
     const CIntList& GetInfoHistory() const { return m_InfoHistory; }
+    // The level scripts' music by id, from "id=file" lines (data/txt/sound.txt, read at the
+    // first ask); false for an id the table lacks (GameEngineMusicTable.cpp).
+    bool GetMusicFile(int32_t id, std::string& file);
+    // Replaces the table by the file's lines; a line without a number, an "=" or a file name
+    // inside the game's folder is refused with a log line. False when the file cannot be read.
+    bool LoadMusicTable(const std::string& path);
     // The diplomacy page over the running game, opened or closed (GameEngineQuestList.cpp).
     void ShowDiplomacyMenu(bool show);
     // a's relation to b as the diplomacy page shows it: 1 enemy, 0 friend, 2 neutral.
@@ -668,6 +674,8 @@ private:
     // ---- saved members ----
     int32_t m_GameType = GAMETYPE_SINGLE_LEVEL;
     bool m_IsLockTeams = false;
+    std::map<int32_t, std::string> m_MusicTable;
+    bool m_IsMusicTableRead = false;
     bool m_IsSaveReplay = false;
     bool m_IsMapExplored = false;
     int32_t m_TimeLimit = 0;

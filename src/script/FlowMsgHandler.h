@@ -173,6 +173,11 @@ private:
     void ActFadeOut(FlowBlock& b);
     void ActFadeIn(FlowBlock& b);
     void ActStartAmbient(FlowBlock& b);
+    // (FlowMsgActionsMusic.cpp)
+    void ActPlayMusic(FlowBlock& b);
+    void ActSetAttackMusic(FlowBlock& b);
+    void ActSetAttackMusicPoints(FlowBlock& b);
+    void ActSetMusicPool(FlowBlock& b);
     void ActPlaySound(FlowBlock& b);
     void ActPlaySound2(FlowBlock& b);
     void ActMapSignal(FlowBlock& b);

@@ -50,6 +50,7 @@ constexpr ForwardedAction kForwardedActions[] = {
     {524, "i"},   {465, ""},    {466, ""},    {467, ""},    {468, ""},    {460, "ttiii"}, {461, "ts"},
     {462, "t"},   {543, "ti"},  {544, "t"},
     {203, "ii"},  {340, "iii"}, {342, "i"},   {343, "i"},   {471, "i"},   {541, "ii"},  {542, "ti"},
+    {9, "i"},     {370, "i"},   {371, "i"},   {377, "i"},
 };
 
 const ForwardedAction* FindForwarded(int32_t id)

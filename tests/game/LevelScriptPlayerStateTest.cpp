@@ -3,6 +3,7 @@
 // exist change nothing.
 #include "LevelScriptFixture.h"
 
+#include "game/GameServices.h"
 #include "game/Player.h"
 #include "game/ProductionQueue.h"
 #include "objects/Handle.h"
@@ -90,6 +91,79 @@ TEST_F(LevelScriptPlayerState, ClearingAPlayersProductionEmptiesItsQueueAndWaits
     script->Tick(50);
     script->Tick(50);
     EXPECT_EQ(Var(*script, "weiter"), 1);
+}
+
+} // namespace
+
+namespace {
+
+// What a level script asks of the music box.
+class RecordingMusic : public IGameMusic {
+public:
+    bool Serialize(CTextArchive&) override { return true; }
+    void SetAttackPoints(int32_t) override {}
+    void Tick(int32_t) override {}
+    void SelectNation(int32_t) override {}
+    void RestartMusic() override { calls.push_back("restart"); }
+    void PlayMusicFile(const std::string& file) override { calls.push_back("play " + file); }
+    void SetAttackMusicFile(const std::string& file) override { calls.push_back("attack " + file); }
+    void SetAttackStartPoints(int32_t points) override { calls.push_back("points " + std::to_string(points)); }
+    void SetPool(int32_t index) override { calls.push_back("pool " + std::to_string(index)); }
+    std::vector<std::string> calls;
+};
+
+TEST_F(LevelScriptPlayerState, MusicActionsPlayTheFilesOfTheMusicTableByTheirIds)
+{
+    auto owned = std::make_unique<RecordingMusic>();
+    RecordingMusic* music = owned.get();
+    m_Engine.SetMusicBox(std::move(owned));
+    const struct {
+        const char* action;
+        std::vector<std::string> calls;
+    } rows[] = {
+        {"9;1", {"play data/sfx/music_loop.wav"}},
+        {"9;77", {}}, // no such id in the table
+        {"370;2", {"attack data/sfx/music_attack.wav"}},
+        {"370;77", {}},
+        {"371;250", {"points 250"}},
+        {"377;2", {"pool 2", "restart"}},
+    };
+    for (const auto& row : rows) {
+        music->calls.clear();
+        Run(std::string("[AKTION=x") + row.action + ":Musik]\n");
+        EXPECT_EQ(music->calls, row.calls) << row.action;
+    }
+}
+
+TEST_F(LevelScriptPlayerState, TheMusicTableKeepsOnlyNumberedFilesInsideTheGamesFolder)
+{
+    ASSERT_TRUE(m_Folder.Write("musik.txt", "1=data/sfx/eins.wav\r\n"
+                                            "zwei=data/sfx/zwei.wav\n"
+                                            "3=../../etc/passwd\n"
+                                            "4=/etc/passwd\n"
+                                            "5\n"
+                                            "6=\n"
+                                            "7=data\\sfx\\sieben.wav\n"
+                                            "\n"
+                                            "8=data/sfx/c:acht.wav\n"));
+    LogCapture log;
+    ASSERT_TRUE(m_Engine.LoadMusicTable("musik.txt"));
+    std::string file;
+    const struct {
+        int32_t id;
+        const char* file;
+    } rows[] = {{1, "data/sfx/eins.wav"}, {3, nullptr}, {4, nullptr}, {5, nullptr},
+                {6, nullptr},             {7, "data\\sfx\\sieben.wav"}, {8, nullptr}};
+    for (const auto& row : rows) {
+        file.clear();
+        EXPECT_EQ(m_Engine.GetMusicFile(row.id, file), row.file != nullptr) << row.id;
+        if (row.file) {
+            EXPECT_EQ(file, row.file) << row.id;
+        }
+    }
+    EXPECT_EQ(log.Count(LOG_WARNING), 6u) << log.All();
+    EXPECT_FALSE(m_Engine.LoadMusicTable("keine.txt"));
+    EXPECT_FALSE(m_Engine.GetMusicFile(1, file)) << "a table that cannot be read is empty";
 }
 
 } // namespace
