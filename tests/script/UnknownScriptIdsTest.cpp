@@ -6,10 +6,13 @@
 #include "script/TriggerEngine.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,7 +42,8 @@ const std::vector<int32_t> kTableActionIds = {
     27, 182, 185, 184, 187, 186, 199, 198, 200,
 };
 
-// The actions a script carries out itself, without the game.
+// The actions the script engine takes on before the game's table: its own state, and the
+// dialogue, waits and camera timings it builds its blocks for itself.
 const std::set<int32_t> kScriptOwnActions = {10,  11,  12,  15,  16,  23,  25,  26,  33,  40,  137, 138, 139, 140,
                                              180, 230, 232, 233, 359, 360, 361, 362, 363, 364, 367, 368, 369, 382,
                                              383, 508, 510, 511, 512, 513, 550, 220, 221, 222, 223, 240, 241, 242,
@@ -161,4 +165,23 @@ TEST(UnknownScriptIds, ADamagedTriggerIsRefusedAndTheOthersRun)
     EXPECT_TRUE(s.engine.HasSwitch("nachher"));
     for (const auto& d : damaged)
         EXPECT_FALSE(s.engine.HasSwitch(d.name)) << d.name;
+}
+
+TEST(UnknownScriptIds, TheDemoCampaignsScriptsUseOnlyActionsTheGameCarriesOut)
+{
+    for (const char* level : {"data/levels/kampagne/grenzmark1.abl"}) {
+        std::ifstream file(std::string(KORVANTH_SOURCE_DIR) + "/" + level, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(text.empty()) << level;
+        LogCapture log;
+        Script s(text);
+        ASSERT_TRUE(s.loaded) << level;
+        EXPECT_EQ(log.Count(LOG_WARNING), 0u) << log.All();
+        const CTriggerEngine& engine = s.engine;
+        ASSERT_FALSE(engine.GetTriggers().empty()) << level;
+        for (const auto& trigger : engine.GetTriggers())
+            for (const auto& action : trigger->m_arrayAktion)
+                EXPECT_TRUE(kScriptOwnActions.count(action->m_iID) || CFlowMsgHandler::HasAction(action->m_iID))
+                    << level << ": " << trigger->m_TriggerName << " action " << action->m_iID;
+    }
 }
