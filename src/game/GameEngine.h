@@ -674,8 +674,6 @@ private:
     // ---- saved members ----
     int32_t m_GameType = GAMETYPE_SINGLE_LEVEL;
     bool m_IsLockTeams = false;
-    std::map<int32_t, std::string> m_MusicTable;
-    bool m_IsMusicTableRead = false;
     bool m_IsSaveReplay = false;
     bool m_IsMapExplored = false;
     int32_t m_TimeLimit = 0;
@@ -1039,6 +1037,9 @@ private:
     bool m_IsNewCamera = true;
     bool m_IsUpdateTerrain = true;
     bool m_QuestMenuKeyLatch = false;
+    // The level scripts' music files by id; read at the first ask, not saved.
+    std::map<int32_t, std::string> m_MusicTable;
+    bool m_IsMusicTableRead = false;
     int32_t m_CheckSumEnabled = 0;
     int32_t m_CheckSumTime = 0;
     // The frame game time of the world effects' clock.
