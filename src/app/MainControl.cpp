@@ -163,9 +163,10 @@ CMainControl::CMainControl()
     SetGameAppMessageTarget([this](int32_t id, const std::string& name) { OnGameAppMessage(id, name); });
     m_pDesktop = std::make_unique<CGuiDesktop>(this, DESIGN_WIDTH, DESIGN_HEIGHT, true);
     GameFrontEnd().SetMenuOpener([this](const std::string& page) {
-        // TODO(gui): the quest page ("questmenu2") has no page file nor listener yet.
         if (page == "ingameoptions")
             OpenIngameMenu();
+        else if (page == "questmenu" || page == "diplomatie")
+            OpenPageOverGame(page);
         else if (page == "ingameloadgame")
             OpenIngameLoadPage();
         else if (page.rfind("chatwindow", 0) == 0)
@@ -836,8 +837,10 @@ void CMainControl::OnHideIngameOptions(const int32_t*)
 
 void CMainControl::OnHideQuestMenu(const int32_t*)
 {
-    if (!m_GameEngine && m_pMenuManager)
+    if (m_pMenuManager)
         m_pMenuManager->CloseDialog("questmenu", false);
+    if (m_GameEngine && m_GameEngine->GetMenuState() == kMenuStatePageOverGame)
+        m_GameEngine->SetMenuState(MENUSTATE_NONE);
 }
 
 void CMainControl::OnCloseOptionsPage2(const int32_t*)

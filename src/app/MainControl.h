@@ -270,13 +270,13 @@ public:
     // Deletes every savegame of "savegame" that carries the profile id as its suffix.
     void DeleteProfileSavegames(int profileGuid);
     const CCampaign& GetCampaign() const { return m_Campaign; }
-    void SetCampaignDifficulty(int value) { m_CampaignDifficulty = value; }
-    int GetCampaignDifficulty() const { return m_CampaignDifficulty; }
+    void SetCampaignDifficulty(int value) override { m_CampaignDifficulty = value; }
+    int GetCampaignDifficulty() const override { return m_CampaignDifficulty; }
     // Values of the current profile; names are lower-cased, a missing one reads as 0.
     int32_t GetProfileValue(const std::string& name) const { return m_Campaign.GetProfileVar(name); }
     void SetProfileValue(const std::string& name, int32_t value) { m_Campaign.SetProfileVar(name, value); }
     // ---- the campaigns (MainControlMenus.cpp) ----
-    int GetCurCampaignID() const { return m_Campaign.GetCurCampaignID(); }
+    int GetCurCampaignID() const override { return m_Campaign.GetCurCampaignID(); }
     int GetCurLevelID() const override { return m_Campaign.GetCurLevelID(); }
     // 0 a level, 1 a video, 2 a headline; -1 when the position names no entry.
     int GetCurLevelEntry() const override { return m_Campaign.GetCurEntryKind(); }
@@ -286,8 +286,11 @@ public:
     std::string GetCurVideoPath() const override;
     int GetCurAutosaveTextID() const { return m_Campaign.GetCurEntryText(); }
     bool HasCampaignEntry(int campaign) const { return m_Campaign.IsCampaignUnlocked(campaign); }
+    bool IsCampaignAvailable(int campaign) const override { return HasCampaignEntry(campaign); }
+    void FillLevelNames(std::vector<std::u16string>& names) const override { GetCampaignLevelNames(names); }
+    int GetCurLevelTextID() const override { return m_Campaign.GetCurEntryText(); }
     // The campaign and, as its current entry, the furthest one the current profile reached.
-    void SelectCampaign(int campaign);
+    void SelectCampaign(int campaign) override;
     // The entry becomes current and its file the next level to start.
     void SelectCampaignLevel(int index);
     // The names of the current campaign's entries the current profile has reached.
@@ -400,6 +403,10 @@ public:
     static bool IsReadableSavegame(const std::string& path);
     // ESCAPE in a running game opens the in-game menu; true when it did.
     bool OpenIngameMenu();
+    // The quest or diplomacy page over the running game, in the in-game options' menu state.
+    bool OpenPageOverGame(const std::string& page);
+    static constexpr int32_t kMenuStatePageOverGame = 1;
+    void SendTribute(int resource, int amount) override;
     // The in-game load page over the running game (the console's quick load).
     bool OpenIngameLoadPage();
     // A chat window page ("chatwindow", "chatwindow2", "chatwindow3") with an empty input line.

@@ -478,6 +478,11 @@ void CMainControl::OpenGameControls()
     m_pIngameGui = std::make_unique<CIngameGui>(m_GameEngine.get(), m_pDesktop.get());
     if (g_pSettings)
         m_pIngameGui->GetCommandController().m_KeyMap = &g_pSettings->m_KeyMap;
+    // The panel's diplomacy button opens its page over the game.
+    m_pIngameGui->GetCommandController().m_ShowDiplomacyMenu = [this](int32_t show) {
+        if (m_GameEngine)
+            m_GameEngine->ShowDiplomacyMenu(show != 0);
+    };
     if (g_pSettings && m_pIngameGui->GetHudInfo())
         m_pIngameGui->GetHudInfo()->ApplySettings(g_pSettings->IsStatusBar != 0, g_pSettings->EnhancedTooltips != 0,
                                                     g_pSettings->TimePerChar);

@@ -623,6 +623,26 @@ bool CMainControl::OpenIngameMenu()
     return true;
 }
 
+bool CMainControl::OpenPageOverGame(const std::string& page)
+{
+    // As the in-game options: the page holds the game's menu state while it is open.
+    if (!m_GameEngine || !(m_StateFlags & MCSTATE_GAME) || m_GameEngine->GetMenuState() != MENUSTATE_NONE)
+        return false;
+    m_GameEngine->SetMenuState(kMenuStatePageOverGame);
+    QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, page.c_str());
+    return true;
+}
+
+void CMainControl::SendTribute(int resource, int amount)
+{
+    const CPlayer* local = m_GameEngine ? m_GameEngine->GetAktPlayer() : nullptr;
+    if (!local || !m_pNetCom)
+        return;
+    const MessageBlock command =
+        MakeMessage(PCMD_SEND_TRIBUTE, {local->GetPlayerID(), local->GetTributMask(), resource, amount});
+    m_pNetCom->PostCommand(command.data());
+}
+
 bool CMainControl::OpenIngameLoadPage()
 {
     if (!m_GameEngine || !(m_StateFlags & MCSTATE_GAME) || m_GameEngine->GetMenuState() != MENUSTATE_NONE)

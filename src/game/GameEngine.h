@@ -655,6 +655,25 @@ public:
     const QuestEntry& GetSubQuest(int32_t index) const { return m_SubQuest[index]; }
     void SetMainQuest(int32_t index, const QuestEntry& entry) { m_MainQuest[index] = entry; }
     void SetSubQuest(int32_t index, const QuestEntry& entry) { m_SubQuest[index] = entry; }
+    // The quest page's texts, as text ids: per quest slot shown, its marker (11 solved, 2 open),
+    // its own text, 2 and 12 (GameEngineQuestList.cpp).
+    void FillQuestList(std::vector<int32_t>& textIds) const;
+    // The tips and information messages shown so far, oldest first.
+    const CIntList& GetInfoHistory() const { return m_InfoHistory; }
+    // The level scripts' music by id, from "id=file" lines (data/txt/sound.txt, read at the
+    // first ask); false for an id the table lacks (GameEngineMusicTable.cpp).
+    bool GetMusicFile(int32_t id, std::string& file);
+    // Replaces the table by the file's lines; a line without a number, an "=" or a file name
+    // inside the game's folder is refused with a log line. False when the file cannot be read.
+    bool LoadMusicTable(const std::string& path);
+    // The diplomacy page over the running game, opened or closed (GameEngineQuestList.cpp).
+    void ShowDiplomacyMenu(bool show);
+    // a's relation to b as the diplomacy page shows it: 1 enemy, 0 friend, 2 neutral.
+    int32_t GetDiplomacy(int32_t a, int32_t b) const;
+    bool IsViewShared(int32_t a, int32_t b) const;
+    // Posted as game commands, so that they take effect at the same turn on every machine.
+    void PostDiplomacy(int32_t a, int32_t b, int32_t relation);
+    void PostSharedView(int32_t a, int32_t b, bool on);
 
 private:
     // ---- saved members ----
@@ -1035,6 +1054,9 @@ private:
     bool m_IsNewCamera = true;
     bool m_IsUpdateTerrain = true;
     bool m_QuestMenuKeyLatch = false;
+    // The level scripts' music files by id; read at the first ask, not saved.
+    std::map<int32_t, std::string> m_MusicTable;
+    bool m_IsMusicTableRead = false;
     int32_t m_CheckSumEnabled = 0;
     int32_t m_CheckSumTime = 0;
     // The frame game time of the world effects' clock.

@@ -145,6 +145,12 @@ public:
     // The nation's pool of tracks, played from its start.
     virtual void SelectNation(int32_t nation) = 0;
     virtual void RestartMusic() = 0;
+    // A level script's music: a file played in place of the pool's tracks, the battle track and
+    // its start points, and the pool by its index (a headless game has none to play).
+    virtual void PlayMusicFile(const std::string& file) { (void)file; }
+    virtual void SetAttackMusicFile(const std::string& file) { (void)file; }
+    virtual void SetAttackStartPoints(int32_t points) { (void)points; }
+    virtual void SetPool(int32_t index) { (void)index; }
 };
 
 // The lockstep of a network game (CNetComEngine in net/). Not owned.

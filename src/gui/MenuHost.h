@@ -151,6 +151,23 @@ public:
     // The entry becomes current and its file the next to start.
     virtual void SetCurLevel(int index) { (void)index; }
     virtual std::string GetCurVideoPath() const { return {}; }
+    // The current campaign 0..3, and whether the current profile has reached a campaign.
+    virtual int GetCurCampaignID() const { return -1; }
+    virtual bool IsCampaignAvailable(int campaign) const { (void)campaign; return false; }
+    // Makes the campaign current at the furthest entry the profile has reached in it.
+    virtual void SelectCampaign(int campaign) { (void)campaign; }
+    // The names of the current campaign's entries the profile has reached, in entry order.
+    virtual void FillLevelNames(std::vector<std::u16string>& names) const { names.clear(); }
+    // The text id of the current entry's title.
+    virtual int GetCurLevelTextID() const { return 0; }
+    // 0, 1 or 2.
+    virtual int GetCampaignDifficulty() const { return 1; }
+    virtual void SetCampaignDifficulty(int value) { (void)value; }
+
+    // ---- the diplomacy page ----
+    // A tribute of the resource (0 gold, 1 wood, 2 stone, 3 ore) to every player in the local
+    // player's tribute mask, posted as a game command; nothing without a local player.
+    virtual void SendTribute(int resource, int amount) { (void)resource; (void)amount; }
 
     // ---- display and settings ----
     virtual void ChangeDisplayMode(int width, int height, int depth) = 0;

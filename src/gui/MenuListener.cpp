@@ -62,7 +62,20 @@ const CMenuListener::PageEntry CMenuListener::PAGE_TABLE[] = {
     {"chatwindow2", &CMenuListener::OnChatWindow},
     {"chatwindow3", &CMenuListener::OnChatWindow},
     {"controloptions", &CMenuListener::OnControlOptions},
-    // TODO(gui): campaign, network lobby, quest, tip log, diplomacy and camera tool pages.
+    {"selectcampaign", &CMenuListener::OnSelectCampaign},
+    {"kampagne0", &CMenuListener::OnKampagne},
+    {"kampagne1", &CMenuListener::OnKampagne},
+    {"kampagne2", &CMenuListener::OnKampagne},
+    {"kampagne3", &CMenuListener::OnKampagne},
+    {"campaignlevel", &CMenuListener::OnCampaignLevel},
+    {"campaignlevel2", &CMenuListener::OnCampaignLevel},
+    {"campaignvideo", &CMenuListener::OnCampaignVideo},
+    {"kampagnen", &CMenuListener::OnKampagnen},
+    {"questmenu", &CMenuListener::OnQuestMenu},
+    {"questmenu2", &CMenuListener::OnQuestMenu},
+    {"tiplogmenu", &CMenuListener::OnTipLogMenu},
+    {"diplomatie", &CMenuListener::OnDiplomatie},
+    // TODO(gui): network lobby and camera tool pages.
 };
 
 CMenuListener::CMenuListener(IMenuHost* host) : m_Host(host) {}

@@ -6,7 +6,7 @@
 //
 // Handlers return 1 when they handled the query, 0 when they knew the control but had no
 // answer (a missing "int" or "array" cell), -1 otherwise. The handlers are grouped by page
-// family: MenuPagesStart.cpp, MenuPagesSetup.cpp, MenuPagesSave.cpp, MenuPagesOptions.cpp and
+// family: MenuPagesStart.cpp, MenuPagesCampaign.cpp, MenuPagesSetup.cpp, MenuPagesSave.cpp, MenuPagesOptions.cpp and
 // MenuPagesGameEnd.cpp.
 //
 // Threads: main thread only.
@@ -99,6 +99,18 @@ private:
     int OnGameplayOptions(CControlQuery& q);
     int OnIngameOptions(CControlQuery& q);
     int OnControlOptions(CControlQuery& q);
+    // Campaigns (MenuPagesCampaign.cpp).
+    int OnSelectCampaign(CControlQuery& q);
+    int OnKampagne(CControlQuery& q);
+    int OnCampaignLevel(CControlQuery& q);
+    int OnCampaignVideo(CControlQuery& q);
+    int OnKampagnen(CControlQuery& q);
+    // The running level's quests and the history of its tips (MenuPagesIngameInfo.cpp).
+    int OnQuestMenu(CControlQuery& q);
+    int OnTipLogMenu(CControlQuery& q);
+    int OnDiplomatie(CControlQuery& q);
+    // Opens or closes the page of an entry kind (none for a headline).
+    void PostEntryPage(int32_t code, int kind);
     // Game end and statistics.
     int OnGameEnd(CControlQuery& q);
     int OnAccounting(CControlQuery& q);
@@ -142,6 +154,8 @@ private:
     bool m_AutoplaySelected = false;
     bool m_LoadSelected = false;
     std::string m_AccountSubPage;
+    // The campaign page the older campaign menu opened last.
+    std::string m_LastCampaignPage;
     std::string m_PreviewName;
     // The open-game browser: the chosen game (-1 none) and whether a join was asked for since
     // the page opened.

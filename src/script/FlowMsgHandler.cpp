@@ -21,6 +21,7 @@ const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
     {6, &CFlowMsgHandler::ActRemoveObjectsInArea},
     {7, &CFlowMsgHandler::ActMapSignal},
     {8, &CFlowMsgHandler::ActMoveObjectsInArea},
+    {9, &CFlowMsgHandler::ActPlayMusic},
     {13, &CFlowMsgHandler::ActPlayerWins},
     {18, &CFlowMsgHandler::ActPauseGui},
     {19, &CFlowMsgHandler::ActResumeGui},
@@ -82,18 +83,25 @@ const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
     {199, &CFlowMsgHandler::ActResetMainQuests},
     {200, &CFlowMsgHandler::ActSetTask},
     {202, &CFlowMsgHandler::ActConvertUnits},
+    {203, &CFlowMsgHandler::ActSetPlayerFightMode},
     {209, &CFlowMsgHandler::ActSetWeather},
     {210, &CFlowMsgHandler::ActClearWeather},
     {212, &CFlowMsgHandler::ActRotateCamera},
     {213, &CFlowMsgHandler::ActStartIngameDialog},
     {216, &CFlowMsgHandler::ActQueueCameraHold},
     {231, &CFlowMsgHandler::ActClearTriggerFlag},
+    {340, &CFlowMsgHandler::ActSetAIData},
     {341, &CFlowMsgHandler::ActTransferAllObjects},
+    {342, &CFlowMsgHandler::ActClearHitFactor},
+    {343, &CFlowMsgHandler::ActResetHitFactor},
     {347, &CFlowMsgHandler::ActAddAreaView},
+    {370, &CFlowMsgHandler::ActSetAttackMusic},
+    {371, &CFlowMsgHandler::ActSetAttackMusicPoints},
     {372, &CFlowMsgHandler::ActUndiscoverArea},
     {373, &CFlowMsgHandler::ActMoveObjectsInArea},
     {374, &CFlowMsgHandler::ActMoveUnits},
     {376, &CFlowMsgHandler::ActMoveUnits},
+    {377, &CFlowMsgHandler::ActSetMusicPool},
     {381, &CFlowMsgHandler::ActRestoreLight},
     {382, &CFlowMsgHandler::ActSaveVariableToProfile},
     {383, &CFlowMsgHandler::ActLoadVariableFromProfile},
@@ -119,6 +127,7 @@ const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
     {468, &CFlowMsgHandler::ActHideToolbar},
     {469, &CFlowMsgHandler::ActGuiMessage298},
     {470, &CFlowMsgHandler::ActCameraLookAtUnit},
+    {471, &CFlowMsgHandler::ActClearProduction},
     {500, &CFlowMsgHandler::ActSpeechLength},
     {501, &CFlowMsgHandler::ActFogOn},
     {502, &CFlowMsgHandler::ActFogOff},
@@ -137,6 +146,8 @@ const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
     {534, &CFlowMsgHandler::ActPreloadModel},
     {535, &CFlowMsgHandler::ActSetToolbarButton},
     {540, &CFlowMsgHandler::ActPlaySound2},
+    {541, &CFlowMsgHandler::ActCopyPlayerColour},
+    {542, &CFlowMsgHandler::ActRecolourUnits},
     {543, &CFlowMsgHandler::ActSetVisionCone},
     {544, &CFlowMsgHandler::ActClearVisionCone},
     {551, &CFlowMsgHandler::ActStartAmbient},
@@ -199,20 +210,20 @@ const CFlowMsgHandler::ActionEntry* CFlowMsgHandler::FindQuery(int32_t id)
     return it != end && it->id == id ? it : nullptr;
 }
 
-void CFlowMsgHandler::ExecuteAction(FlowBlock& block)
+bool CFlowMsgHandler::ExecuteAction(FlowBlock& block)
 {
-    if (!m_GameEngine || block.empty())
-        return;
-    if (const ActionEntry* entry = FindAction(block[0]))
+    const ActionEntry* entry = block.empty() ? nullptr : FindAction(block[0]);
+    if (entry && m_GameEngine)
         (this->*entry->run)(block);
+    return entry != nullptr;
 }
 
-void CFlowMsgHandler::Query(FlowBlock& block)
+bool CFlowMsgHandler::Query(FlowBlock& block)
 {
-    if (!m_GameEngine || block.empty())
-        return;
-    if (const ActionEntry* entry = FindQuery(block[0]))
+    const ActionEntry* entry = block.empty() ? nullptr : FindQuery(block[0]);
+    if (entry && m_GameEngine)
         (this->*entry->run)(block);
+    return entry != nullptr;
 }
 
 int32_t CFlowMsgHandler::Word(const FlowBlock& block, size_t index)

@@ -2,7 +2,8 @@
 // CFlowMsgHandler: a level script's bridge to the running game. The trigger engine turns an
 // action or a condition into a block {id, count, words} (a text is its length and one word per
 // character) and hands it here: ExecuteAction carries the action out, Query answers a question
-// in word 2 (and 3 where a question has two answers). Unknown ids leave the block as it came.
+// in word 2 (and 3 where a question has two answers). Unknown ids leave the block as it came
+// and answer false.
 //
 // Scripts run on every machine of a game at the same step, so what changes the simulation is
 // either done here directly in the same order everywhere or posted as a player command; what
@@ -31,8 +32,11 @@ public:
     int32_t GetTriggerEngineID() const { return m_TriggerEngineID; }
     void SetTriggerEngineID(int32_t id) { m_TriggerEngineID = id; }
 
-    void ExecuteAction(FlowBlock& block);
-    void Query(FlowBlock& block);
+    // False when the id has no row (the block stays as it came); the caller reports it.
+    bool ExecuteAction(FlowBlock& block);
+    bool Query(FlowBlock& block);
+    static bool HasAction(int32_t id) { return FindAction(id) != nullptr; }
+    static bool HasQuery(int32_t id) { return FindQuery(id) != nullptr; }
 
     // Word i of the block; 0 beyond its end.
     static int32_t Word(const FlowBlock& block, size_t index);
@@ -90,6 +94,15 @@ private:
     void ActSaveVariableToProfile(FlowBlock& b);
     void ActLoadVariableFromProfile(FlowBlock& b);
     void ResourceChange(FlowBlock& b, int32_t sign);
+
+    // ---- a player's state as a whole (FlowMsgActionsPlayerState.cpp) ----
+    void ActSetPlayerFightMode(FlowBlock& b);
+    void ActSetAIData(FlowBlock& b);
+    void ActClearHitFactor(FlowBlock& b);
+    void ActResetHitFactor(FlowBlock& b);
+    void ActClearProduction(FlowBlock& b);
+    void ActCopyPlayerColour(FlowBlock& b);
+    void ActRecolourUnits(FlowBlock& b);
     void Relation(FlowBlock& b, bool isFriend, bool isEnemy);
 
     // ---- units and buildings (FlowMsgActionsUnits.cpp) ----
@@ -160,6 +173,11 @@ private:
     void ActFadeOut(FlowBlock& b);
     void ActFadeIn(FlowBlock& b);
     void ActStartAmbient(FlowBlock& b);
+    // (FlowMsgActionsMusic.cpp)
+    void ActPlayMusic(FlowBlock& b);
+    void ActSetAttackMusic(FlowBlock& b);
+    void ActSetAttackMusicPoints(FlowBlock& b);
+    void ActSetMusicPool(FlowBlock& b);
     void ActPlaySound(FlowBlock& b);
     void ActPlaySound2(FlowBlock& b);
     void ActMapSignal(FlowBlock& b);

@@ -110,13 +110,25 @@ int32_t CTriggerEngine::RunTriggers(int32_t ms)
             Logger().Info("sorry trigger %s brauchte %f ms!\n", trigger->m_TriggerName.c_str(), watch.GetLastMs());
     }
 
+    m_pCurTrigger = nullptr;
     if (m_iCounter > 0)
         m_iCounter = m_iCounter > ms ? m_iCounter - ms : 0;
     return static_cast<int32_t>(m_arrayTriggers.size());
 }
 
+void CTriggerEngine::WarnUnknown(UnknownKind kind, int32_t id)
+{
+    // A script asks the same every pass: once per id is enough to find the line.
+    if (!m_WarnedIds.insert({static_cast<int32_t>(kind), id}).second)
+        return;
+    static const char* const kKindNames[] = {"Aktion", "Bedingung", "Abfrage"};
+    Logger().Warning("Skript %s, Trigger %s: %s %d gibt es nicht, sie wird \xfc" "bersprungen\n", m_strFilename.c_str(),
+                     m_pCurTrigger ? m_pCurTrigger->m_TriggerName.c_str() : "", kKindNames[static_cast<int>(kind)], id);
+}
+
 bool CTriggerEngine::CheckConditions(const CTrigger& trigger)
 {
+    m_pCurTrigger = &trigger;
     bool result = true;
     bool first = true;
     // Every condition is evaluated: no short cut, a plain left-to-right fold.
@@ -169,6 +181,7 @@ bool CTriggerEngine::ExecuteActions(CTrigger* trigger, int32_t)
 {
     if (!trigger)
         return false;
+    m_pCurTrigger = trigger;
     bool endPass = false;
     const int32_t count = static_cast<int32_t>(trigger->m_arrayAktion.size());
     int32_t i = trigger->m_CurActionIndex;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,9 @@ public:
     static std::string CutPrefixCopy(const std::string& text);
 
     // ==== level start: the trigger file (TriggerEngineFile.cpp) ====
-    // Appends the file's triggers; false when it cannot be opened or a condition or action line
-    // is malformed (the triggers read before stay).
+    // Appends the file's triggers; false when it cannot be opened. A trigger with a malformed
+    // condition or action line (no id, no ":", too many parameters) is refused with a log line
+    // and the rest of the file is read.
     bool LoadTriggerFile(const std::string& file);
     const std::string& GetFileName() const { return m_strFilename; }
     const std::string& GetFileDir() const { return m_strFileDir; }
@@ -92,6 +94,9 @@ private:
     bool EvaluateGameCondition(const CTriggerCondition& condition);
     int32_t SpeechLength(int32_t textId);
     int32_t ScriptRandom();
+    // An id nothing carries out: a warning naming it and the trigger, once per script and id.
+    enum class UnknownKind { Action, Condition, Query };
+    void WarnUnknown(UnknownKind kind, int32_t id);
 
     CGameEngine* m_GameEngine;
     int32_t m_EngineID;
@@ -107,4 +112,7 @@ private:
     int32_t m_iCounter = -1;
     int32_t m_TickCount = 0;
     FlowBlock m_MessageBuffer;
+    // The trigger being checked or run, for the warnings; not saved.
+    const CTrigger* m_pCurTrigger = nullptr;
+    std::set<std::pair<int32_t, int32_t>> m_WarnedIds;
 };

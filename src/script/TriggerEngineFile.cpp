@@ -2,6 +2,7 @@
 #include "script/TriggerEngine.h"
 
 #include "core/EngineFile.h"
+#include "core/Logger.h"
 #include "script/Trigger.h"
 
 #include <algorithm>
@@ -12,6 +13,10 @@
 namespace {
 constexpr size_t kTriggerNameSkip = 15; // "[BESCHREIBUNG" and the two characters after it
 constexpr char kCommentedOutByte = '\xA7';
+// No action or condition id of the game reaches this, and no action has more parameters than
+// an AI module's arguments need: anything beyond is a damaged line.
+constexpr int32_t kMaxScriptId = 99999;
+constexpr size_t kMaxScriptParameters = 64;
 
 bool IsScriptBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -79,22 +84,29 @@ struct ScriptLineHead {
     std::string text;
 };
 
-// False for a malformed line: no ":" or nothing after the "=".
-bool ReadScriptLineHead(const std::string& line, ScriptLineHead& out)
+// Null for a sound line, else what is wrong with it: no ":", nothing after the "=", an id that
+// is no number of the game's, too many parameters.
+const char* ReadScriptLineHead(const std::string& line, ScriptLineHead& out)
 {
     const size_t colon = line.find(':');
     if (colon == std::string::npos)
-        return false;
+        return "kein ':'";
     out.text = line.substr(colon + 1);
     const std::string before = line.substr(0, colon);
     const size_t equals = before.find('=');
     const std::string head = equals == std::string::npos ? std::string() : before.substr(equals + 1);
     if (head.empty())
-        return false;
+        return "nichts nach '='";
     out.flag = head[0];
     const std::string rest = head.substr(1);
     const size_t semi = rest.find(';');
-    out.id = static_cast<int32_t>(std::atoi(rest.substr(0, semi).c_str()));
+    const std::string idText = TrimScriptToken(rest.substr(0, semi));
+    if (idText.empty() || idText.size() > 5 ||
+        !std::all_of(idText.begin(), idText.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return "keine Id";
+    out.id = static_cast<int32_t>(std::atoi(idText.c_str()));
+    if (out.id > kMaxScriptId)
+        return "keine Id";
     out.params.clear();
     if (semi != std::string::npos) {
         size_t begin = semi + 1;
@@ -104,8 +116,10 @@ bool ReadScriptLineHead(const std::string& line, ScriptLineHead& out)
         if (list.empty())
             list = "Fehlerhafte_ParameterListe";
         out.params = SplitScriptParameters(list);
+        if (out.params.size() > kMaxScriptParameters)
+            return "zu viele Parameter";
     }
-    return true;
+    return nullptr;
 }
 } // namespace
 
@@ -128,7 +142,9 @@ bool CTriggerEngine::LoadTriggerFile(const std::string& file)
     CTrigger* current = nullptr;
     bool deactivated = false;
     std::string line;
+    int32_t lineNumber = 0;
     while (triggers.ReadLine(line)) {
+        ++lineNumber;
         if (line.find('{') != std::string::npos) {
             deactivated = false;
         } else if (line.find("[DEACTIVATE]") != std::string::npos) {
@@ -145,8 +161,14 @@ bool CTriggerEngine::LoadTriggerFile(const std::string& file)
             if (!current || line.find(kCommentedOutByte) != std::string::npos)
                 continue;
             ScriptLineHead head;
-            if (!ReadScriptLineHead(line, head))
-                return false;
+            if (const char* fault = ReadScriptLineHead(line, head)) {
+                // One damaged line takes its trigger with it, never the rest of the script.
+                Logger().Warning("Skript %s: Trigger %s abgelehnt (Zeile %d: %s)\n", m_strFilename.c_str(),
+                                 current->m_TriggerName.c_str(), lineNumber, fault);
+                m_arrayTriggers.pop_back();
+                current = nullptr;
+                continue;
+            }
             if (line.find("[BEDINGUNG=") != std::string::npos) {
                 auto condition = std::make_unique<CTriggerCondition>();
                 condition->m_ConditionOr = head.flag != '&';

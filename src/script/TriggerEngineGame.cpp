@@ -49,6 +49,8 @@ constexpr ForwardedAction kForwardedActions[] = {
     {401, ""},    {427, "tiii"}, {469, "i"},  {501, ""},    {502, ""},    {505, "iii"}, {506, "iiii"},
     {524, "i"},   {465, ""},    {466, ""},    {467, ""},    {468, ""},    {460, "ttiii"}, {461, "ts"},
     {462, "t"},   {543, "ti"},  {544, "t"},
+    {203, "ii"},  {340, "iii"}, {342, "i"},   {343, "i"},   {471, "i"},   {541, "ii"},  {542, "ti"},
+    {9, "i"},     {370, "i"},   {371, "i"},   {377, "i"},
 };
 
 const ForwardedAction* FindForwarded(int32_t id)
@@ -132,13 +134,15 @@ std::string CTriggerEngine::CutPrefixCopy(const std::string& text)
 
 int32_t CTriggerEngine::AskGame()
 {
-    m_flowMsgHandler.Query(m_MessageBuffer);
+    if (!m_flowMsgHandler.Query(m_MessageBuffer))
+        WarnUnknown(UnknownKind::Query, CFlowMsgHandler::Word(m_MessageBuffer, 0));
     return CFlowMsgHandler::Word(m_MessageBuffer, 2);
 }
 
 int32_t CTriggerEngine::TellGame()
 {
-    m_flowMsgHandler.ExecuteAction(m_MessageBuffer);
+    if (!m_flowMsgHandler.ExecuteAction(m_MessageBuffer))
+        WarnUnknown(UnknownKind::Action, CFlowMsgHandler::Word(m_MessageBuffer, 0));
     return CFlowMsgHandler::Word(m_MessageBuffer, 2);
 }
 
@@ -266,7 +270,9 @@ bool CTriggerEngine::EvaluateGameCondition(const CTriggerCondition& condition)
     case 62: return AskNamed(62, T(0), {}) != 0;
     case 63: return Ask(63, {I(0), I(1)}) != 0;
     case 64: return Ask(64, {I(0), I(1)}) != 0;
-    default: return false;
+    default:
+        WarnUnknown(UnknownKind::Condition, condition.m_iID);
+        return false;
     }
 }
 
@@ -287,7 +293,8 @@ bool CTriggerEngine::ForwardAction(const CTriggerAction& action)
                 for (char c : area)
                     ask.push_back(static_cast<signed char>(c));
                 ask[1] = int32_t(ask.size() - 2);
-                m_flowMsgHandler.Query(ask);
+                if (!m_flowMsgHandler.Query(ask))
+                    WarnUnknown(UnknownKind::Query, FQ_AREA_CENTRE);
                 args.push_back(CFlowMsgHandler::Word(ask, 2));
                 args.push_back(CFlowMsgHandler::Word(ask, 3));
             } else {
@@ -372,6 +379,12 @@ bool CTriggerEngine::RunGameAction(CTrigger* trigger, CTriggerAction* action)
         action->m_DoWait = true;
         trigger->StartWait(action, -1);
         return false;
+    case 471:
+        // The production stops for everyone at once; the script gives it five seconds.
+        ForwardAction(*action);
+        action->m_DoWait = true;
+        trigger->StartWait(action, 5000);
+        return false;
     case 183:
         ForwardAction(*action);
         if (CFlowMsgHandler::Word(m_MessageBuffer, 2) == 1)
@@ -401,8 +414,10 @@ bool CTriggerEngine::RunGameAction(CTrigger* trigger, CTriggerAction* action)
         }
         break;
     }
-    if (!ForwardAction(*action))
+    if (!ForwardAction(*action)) {
+        WarnUnknown(UnknownKind::Action, id);
         return false;
+    }
     if (id == 142)
         trigger->StartWait(action, ScriptParamInt(p, 2));
     else if (id == 216 || id == 145 || id == 146)

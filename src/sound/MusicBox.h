@@ -33,13 +33,13 @@ public:
     void SetAttackPoints(int32_t points) override { m_AttackPoints = points; }
     void Tick(int32_t elapsedMs) override;
 
-    void SetPool(int32_t index);
+    void SetPool(int32_t index) override;
     void SelectNation(int32_t nation) override;
     void RestartMusic() override;
-    void PlayMusicFile(const std::string& file);
+    void PlayMusicFile(const std::string& file) override;
     void Stop();
-    void SetAttackMusicFile(const std::string& file);
-    void SetAttackStartPoints(int32_t points);
+    void SetAttackMusicFile(const std::string& file) override;
+    void SetAttackStartPoints(int32_t points) override;
     void ResumeMusic();
     void StopMusic();
 

@@ -370,7 +370,8 @@ TEST_F(GameStart, ACampaignLevelKeepsItsPlaceInTheSavegameAndAutosavesOnce)
     ASSERT_TRUE(m_Control->CreateProfile(index));
     m_Control->SelectProfile(index);
     m_Control->SelectCampaign(0);
-    m_Control->SelectCampaignLevel(1);
+    // The ford level, the first campaign's last entry.
+    m_Control->SelectCampaignLevel(3);
     ASSERT_TRUE(m_Control->StartLevel(LevelFileOfName(kDemoLevelName), GAMETYPE_SINGLE_LEVEL, true));
     m_Control->SetSavegameFolder(1);
     const auto runQueue = [this] {
@@ -400,7 +401,7 @@ TEST_F(GameStart, ACampaignLevelKeepsItsPlaceInTheSavegameAndAutosavesOnce)
     ASSERT_TRUE(std::filesystem::exists(path)) << path;
     std::string text;
     ASSERT_TRUE(CGameSavegame::ReadText(path, text));
-    EXPECT_NE(text.find("<m_Campaign><m_CurCampaignID>0</><m_CurLevelID>1</>"), std::string::npos);
+    EXPECT_NE(text.find("<m_Campaign><m_CurCampaignID>0</><m_CurLevelID>3</>"), std::string::npos);
     const auto written = std::filesystem::last_write_time(path);
 
     // The level's first autosave stays.
@@ -430,7 +431,7 @@ TEST_F(GameStart, ACampaignLevelKeepsItsPlaceInTheSavegameAndAutosavesOnce)
     m_Control->SetSavegameName(autosaveName);
     ASSERT_TRUE(m_Control->LoadSelectedSavegame());
     EXPECT_EQ(m_Control->GetCurCampaignID(), 0);
-    EXPECT_EQ(m_Control->GetCurLevelID(), 1);
+    EXPECT_EQ(m_Control->GetCurLevelID(), 3);
 
     // Only a campaign's level saves itself; a skirmish's script asks in vain.
     m_Control->GetGameEngine()->SetGameType(GAMETYPE_SKIRMISH);

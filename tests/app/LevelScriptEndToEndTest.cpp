@@ -162,7 +162,7 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptSendsReinforcementsToTheFordAndLetsTheP
         CCampaign campaign;
         campaign.SelectProfile(campaign.AddProfile(u"Anna"));
         campaign.SelectCampaign(0);
-        campaign.SetCurLevel(1);
+        campaign.SetCurLevel(3);
         ASSERT_TRUE(campaign.SaveProfiles((folder.Absolute() / "profiles.ini").string()));
     }
 

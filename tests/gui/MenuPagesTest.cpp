@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 
 #include "game/GameEngine.h"
+#include "game/Player.h"
 #include "gui/MenuHost.h"
 #include "gui/MenuListener.h"
 #include "gui/TextManager.h"
@@ -14,6 +16,9 @@
 #include "platform/Audio.h"
 #include "sound/PlatformSoundInterface.h"
 #include "sound/SoundManager.h"
+#include "objects/HandleManager.h"
+#include "objects/PlayerCommandIds.h"
+#include "support/RecordingNetwork.h"
 
 namespace {
 
@@ -130,9 +135,34 @@ public:
     bool MakeAutosaveName() override { return autosave; }
     bool HasNextCampaignEntry() const override { return nextEntry; }
     int GetCurLevelEntry() const override { return entryKind; }
-    int GetCurLevelID() const override { return 4; }
-    void SetCurLevel(int index) override { levelSet = index; }
+    int GetCurLevelID() const override { return curLevel; }
+    void SetCurLevel(int index) override
+    {
+        levelSet = index;
+        curLevel = index;
+        if (index >= 0 && index < int(entryKinds.size()))
+            entryKind = entryKinds[size_t(index)];
+    }
     std::string GetCurVideoPath() const override { return "v.avi"; }
+    int GetCurCampaignID() const override { return campaign; }
+    bool IsCampaignAvailable(int c) const override { return c >= 0 && c < 4 && available[size_t(c)]; }
+    void SelectCampaign(int c) override
+    {
+        campaign = c;
+        selectedCampaigns.push_back(c);
+    }
+    void FillLevelNames(std::vector<std::u16string>& names) const override { names = levelNames; }
+    int GetCurLevelTextID() const override { return 17000 + curLevel; }
+    int GetCampaignDifficulty() const override { return difficulty; }
+    void SetCampaignDifficulty(int value) override { difficulty = value; }
+
+    int curLevel = 4;
+    int campaign = -1;
+    std::array<bool, 4> available{true, true, false, false};
+    std::vector<int> selectedCampaigns;
+    std::vector<std::u16string> levelNames;
+    std::vector<int> entryKinds;
+    int difficulty = 1;
 
     bool sessionHost = false;
     int netComId = -1;
@@ -762,4 +792,298 @@ TEST_F(MenuPages, TheControlsPageListsTheKeyFunctionsAndBindsOnlyFreeKeys)
     EXPECT_TRUE(m_Host.cancelMessage.empty());
     EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_OPEN_DIALOG, "infoframe")}));
     EXPECT_EQ(Ask("controloptions", "keyname", CQ_ACTIVATED), -1);
+}
+
+// ---- the campaign pages ----
+
+TEST_F(MenuPages, TheCampaignMenuOpensTheCurrentCampaignsPageAndOffersOnlyReachedCampaigns)
+{
+    m_Host.campaign = 1;
+    EXPECT_EQ(Ask("selectcampaign", "selectcampaign", CQ_STATUS), 1);
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_OPEN_DIALOG_NOW, "kampagne1")}));
+    const struct {
+        const char* button;
+        int32_t status;
+    } rows[] = {{"kampagne0", 0}, {"kampagne1", 0}, {"kampagne2", int32_t(CONTROL_DISABLED)},
+                {"kampagne3", int32_t(CONTROL_DISABLED)}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(Ask("selectcampaign", row.button, CQ_STATUS), 1) << row.button;
+        EXPECT_EQ(Int("status"), row.status) << row.button;
+    }
+    // No campaign yet: the menu opens alone.
+    m_Host.queued.clear();
+    m_Host.campaign = -1;
+    EXPECT_EQ(Ask("selectcampaign", "selectcampaign", CQ_STATUS), 1);
+    EXPECT_TRUE(m_Host.queued.empty());
+    EXPECT_EQ(Ask("selectcampaign", "kampagne7", CQ_ACTIVATED), -1);
+}
+
+TEST_F(MenuPages, ClickingTheCurrentCampaignDoesNothingAndAnotherSwapsTheSubPages)
+{
+    m_Host.campaign = 0;
+    EXPECT_EQ(Ask("selectcampaign", "kampagne0", CQ_ACTIVATED), 1);
+    EXPECT_TRUE(m_Host.queued.empty());
+    EXPECT_TRUE(m_Host.selectedCampaigns.empty());
+    const struct {
+        int kind;
+        const char* entryPage;
+    } rows[] = {{0, "campaignlevel"}, {1, "campaignvideo"}, {2, "campaignlevel"}};
+    for (const auto& row : rows) {
+        m_Host.queued.clear();
+        m_Host.campaign = 0;
+        m_Host.entryKind = row.kind;
+        EXPECT_EQ(Ask("selectcampaign", "kampagne1", CQ_ACTIVATED), 1);
+        EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG, "kampagne0"),
+                                                     Page(MCMSG_CLOSE_DIALOG_NOW, row.entryPage),
+                                                     Page(MCMSG_OPEN_DIALOG, "kampagne1")}))
+            << row.kind;
+        EXPECT_EQ(m_Host.campaign, 1);
+    }
+    // Cancel closes the sub-pages and goes back to the single-player menu.
+    m_Host.queued.clear();
+    m_Host.entryKind = 1;
+    EXPECT_EQ(Ask("selectcampaign", "cancel", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG, "selectcampaign"),
+                                                 Page(MCMSG_CLOSE_DIALOG_NOW, "kampagne1"),
+                                                 Page(MCMSG_CLOSE_DIALOG_NOW, "campaignvideo"),
+                                                 Page(MCMSG_OPEN_DIALOG, "singleplayermenu")}));
+}
+
+TEST_F(MenuPages, TheSinglePlayerMenusCampaignButtonOpensTheCampaignMenu)
+{
+    EXPECT_EQ(Ask("singleplayermenu", "selectcampaign", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG, "singleplayermenu"),
+                                                 Page(MCMSG_OPEN_DIALOG, "selectcampaign")}));
+}
+
+TEST_F(MenuPages, ACampaignPageListsTheReachedEntriesAndShowsThePageOfTheChosenOnesKind)
+{
+    m_Host.campaign = 0;
+    m_Host.levelNames = {u"Die Grenzmark", u"Das Dorf", u"Das Intro"};
+    m_Host.entryKinds = {2, 0, 1};
+    m_Host.curLevel = 1;
+    m_Host.entryKind = 0;
+    EXPECT_EQ(Ask("kampagne0", "kampagne0", CQ_STATUS), 1);
+    EXPECT_EQ(m_Host.levelSet, 1);
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_OPEN_DIALOG_NOW, "campaignlevel")}));
+    EXPECT_EQ(Ask("kampagne0", "dir", CQ_VALUE), 1);
+    EXPECT_EQ(Int("int"), 1);
+    WideStringArray names;
+    EXPECT_EQ(Ask("kampagne0", "dir", CQ_LIST, [&](CControlQuery& q) { q.SetPointer("array", &names); }), 1);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(std::u16string(names[1]), u"Das Dorf");
+    EXPECT_EQ(Ask("kampagne0", "dir", CQ_LIST), 0) << "no array cell";
+    // Choosing the video closes the level page first.
+    m_Host.queued.clear();
+    EXPECT_EQ(Ask("kampagne0", "dir", CQ_SELECTION_CHANGED, [](CControlQuery& q) { q.SetInt("int", 2); }), 1);
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG_NOW, "campaignlevel"),
+                                                 Page(MCMSG_OPEN_DIALOG, "campaignvideo")}));
+    EXPECT_EQ(m_Host.curLevel, 2);
+    // A headline has no page of its own.
+    m_Host.queued.clear();
+    EXPECT_EQ(Ask("kampagne0", "dir", CQ_SELECTION_CHANGED, [](CControlQuery& q) { q.SetInt("int", 0); }), 1);
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG_NOW, "campaignvideo")}));
+    EXPECT_EQ(Ask("kampagne0", "dir", CQ_SELECTION_CHANGED), 0) << "no int cell";
+    EXPECT_EQ(Ask("kampagne0", "other", CQ_ACTIVATED), 0);
+}
+
+TEST_F(MenuPages, TheLevelPageSetsTheDifficultyAndStartsTheLevelOrAsksForItsAutosave)
+{
+    WideStringArray rows;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Ask("campaignlevel", "levellevel", CQ_LIST, [&](CControlQuery& q) { q.SetPointer("array", &rows); }), 1);
+    ASSERT_EQ(rows.size(), 3u) << "three rows however often it opens";
+    EXPECT_EQ(std::u16string(rows[2]), std::u16string(TextManager().GetText(15772)));
+    const struct {
+        int32_t answer, difficulty;
+    } answers[] = {{0, 0}, {2, 2}, {1, 1}, {5, 1}, {-1, 1}};
+    for (const auto& a : answers) {
+        EXPECT_EQ(Ask("campaignlevel", "levellevel", CQ_SELECTION_CHANGED,
+                      [&](CControlQuery& q) { q.SetInt("int", a.answer); }),
+                  1);
+        EXPECT_EQ(m_Host.difficulty, a.difficulty) << a.answer;
+        EXPECT_EQ(Ask("campaignlevel", "levellevel", CQ_VALUE), 1);
+        EXPECT_EQ(Int("int"), a.difficulty);
+    }
+    EXPECT_EQ(Ask("campaignlevel", "campaignlevel", CQ_STATUS), -1);
+
+    m_Host.campaign = 0;
+    const Block pagesClosed[] = {Page(MCMSG_CLOSE_DIALOG_NOW, "selectcampaign"), Page(MCMSG_CLOSE_DIALOG_NOW, "kampagne0"),
+                                 Page(MCMSG_CLOSE_DIALOG_NOW, "campaignlevel"), Block{MCMSG_WAIT_FOR_DIALOGS, 0}};
+    std::vector<Block> expected(std::begin(pagesClosed), std::end(pagesClosed));
+    EXPECT_EQ(Ask("campaignlevel", "levelstart", CQ_ACTIVATED), 1);
+    expected.push_back(Block{MCMSG_START_NEXT_LEVEL, 0});
+    EXPECT_EQ(m_Host.queued, expected);
+    // With an autosave it asks: OK loads it, Cancel starts afresh.
+    m_Host.queued.clear();
+    m_Host.autosave = true;
+    EXPECT_EQ(Ask("campaignlevel", "levelstart", CQ_ACTIVATED), 1);
+    expected.pop_back();
+    expected.push_back(Page(MCMSG_OPEN_DIALOG, "infoframe"));
+    EXPECT_EQ(m_Host.queued, expected);
+    EXPECT_EQ(m_Host.okMessage, (Block{MCMSG_LOAD_SAVEGAME, 0}));
+    EXPECT_EQ(m_Host.cancelMessage, (Block{MCMSG_START_NEXT_LEVEL, 0}));
+}
+
+TEST_F(MenuPages, TheVideoPageCountsTheEntryAsFinishedAndPlaysIt)
+{
+    m_Host.campaign = 2;
+    EXPECT_EQ(Ask("campaignvideo", "videostart", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.queued,
+              (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG_NOW, "selectcampaign"), Page(MCMSG_CLOSE_DIALOG_NOW, "kampagne2"),
+                                  Page(MCMSG_CLOSE_DIALOG_NOW, "campaignvideo"), Block{MCMSG_WAIT_FOR_DIALOGS, 0},
+                                  Block{MCMSG_LEVEL_FINISHED, 0}, Page(MCMSG_PLAY_VIDEO, "v.avi"),
+                                  Block{MCMSG_SKIP_FRAME, 0}, Block{MCMSG_LEAVE_VIDEO_CONTINUE, 0},
+                                  Page(MCMSG_OPEN_DIALOG, "selectcampaign")}));
+    EXPECT_EQ(Ask("campaignvideo", "videotitel", CQ_ACTIVATED), -1);
+}
+
+TEST_F(MenuPages, TheOlderCampaignMenuRemembersThePageItOpenedLast)
+{
+    // The first click closes nothing.
+    EXPECT_EQ(Ask("kampagnen", "kampagne1", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_OPEN_DIALOG, "kampagne1")}));
+    EXPECT_EQ(m_Host.selectedCampaigns, (std::vector<int>{1}));
+    EXPECT_EQ(Ask("kampagnen", "kampagne1", CQ_ACTIVATED), 0) << "the page already open";
+    m_Host.queued.clear();
+    EXPECT_EQ(Ask("kampagnen", "kampagne0", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG, "kampagne1"), Page(MCMSG_OPEN_DIALOG, "kampagne0")}));
+    EXPECT_EQ(Ask("kampagnen", "kampagne3", CQ_STATUS), 0);
+    EXPECT_EQ(Int("status"), int32_t(CONTROL_DISABLED));
+    m_Host.queued.clear();
+    EXPECT_EQ(Ask("kampagnen", "cancel", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG, "kampagnen"), Page(MCMSG_CLOSE_DIALOG_NOW, "kampagne0"),
+                                                 Page(MCMSG_OPEN_DIALOG, "start")}));
+}
+
+// ---- the quest and tip log pages ----
+
+TEST_F(MenuPages, TheQuestPageListsOpenAndSolvedQuestsInSlotOrderAndClosesAsOpened)
+{
+    EXPECT_EQ(Ask("questmenu", "questtext", CQ_LIST), 0) << "no game";
+    CGameEngine game;
+    m_Host.game = &game;
+    // Slots 0 and 2 open, 5 solved, 7 neither (a failed quest): three lines of four texts.
+    game.SetMainQuest(0, QuestEntry{3, 17630});
+    game.SetMainQuest(2, QuestEntry{1, 17631});
+    game.SetMainQuest(5, QuestEntry{6, 17632});
+    game.SetMainQuest(7, QuestEntry{10, 17633});
+    std::vector<int32_t> ids;
+    game.FillQuestList(ids);
+    EXPECT_EQ(ids, (std::vector<int32_t>{2, 17630, 2, 12, 2, 17631, 2, 12, 11, 17632, 2, 12}));
+    WideStringArray texts;
+    EXPECT_EQ(Ask("questmenu2", "questtext", CQ_LIST, [&](CControlQuery& q) { q.SetPointer("array", &texts); }), 1);
+    ASSERT_EQ(texts.size(), ids.size());
+    EXPECT_EQ(std::u16string(texts[8]), std::u16string(TextManager().GetText(11)));
+    EXPECT_EQ(Ask("questmenu2", "questtext", CQ_LIST), 0) << "no array cell";
+    EXPECT_EQ(Ask("questmenu", "questmenu", CQ_STATUS), 1);
+    EXPECT_EQ(Ask("questmenu", "questtext", CQ_TEXT), 0);
+    EXPECT_EQ(Ask("questmenu", "questtext", CQ_TIMEOUT), 1);
+    EXPECT_EQ(Ask("questmenu", "ok", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Block{MCMSG_HIDE_QUEST_MENU, 0}}));
+    m_Host.queued.clear();
+    EXPECT_EQ(Ask("questmenu2", "ok2", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG, "questmenu2"), Page(MCMSG_OPEN_DIALOG, "ingameoptions")}));
+    // The in-game options lead to it.
+    m_Host.queued.clear();
+    EXPECT_EQ(Ask("ingameoptions", "questmenu", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG, "ingameoptions"), Page(MCMSG_OPEN_DIALOG, "questmenu2")}));
+    m_Host.game = nullptr;
+}
+
+TEST_F(MenuPages, AnEmptyTipLogListsNothingAndItsOkGoesBackToTheOptions)
+{
+    EXPECT_EQ(Ask("tiplogmenu", "tiplog", CQ_LIST), 0) << "no game";
+    CGameEngine game;
+    m_Host.game = &game;
+    WideStringArray texts{u"old"};
+    EXPECT_EQ(Ask("tiplogmenu", "tiplog", CQ_LIST, [&](CControlQuery& q) { q.SetPointer("array", &texts); }), 1);
+    EXPECT_TRUE(texts.empty());
+    EXPECT_EQ(Ask("tiplogmenu", "tiplog", CQ_TIMEOUT), 1);
+    EXPECT_EQ(Ask("tiplogmenu", "ok", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG, "tiplogmenu"), Page(MCMSG_OPEN_DIALOG, "ingameoptions")}));
+    m_Host.game = nullptr;
+}
+
+// ---- the diplomacy page ----
+
+TEST_F(MenuPages, TheDiplomacyPageShowsEachPlayersRelationAndPostsItsChanges)
+{
+    EXPECT_EQ(Ask("diplomatie", "status1", CQ_VALUE), -1) << "no game";
+    CGameEngine game;
+    RecordingNetwork network;
+    game.SetNetwork(&network);
+    m_Host.game = &game;
+    for (int32_t p : {0, 1, 2}) {
+        game.GetPlayer(p)->SetActive(true);
+        game.GetPlayer(p)->SetGameEndStatus(0);
+    }
+    CHandleManager& handles = *game.GetHandleManager();
+    handles.SetDiplomacy(0, 1, 1);
+    handles.SetDiplomacy(0, 2, 0);
+    // The local player 0's relation to each: enemy 1, friend 0, neutral 2 (after a change).
+    const struct {
+        const char* control;
+        int32_t relation;
+    } relations[] = {{"status1", 1}, {"status2", 0}};
+    for (const auto& r : relations) {
+        EXPECT_EQ(Ask("diplomatie", r.control, CQ_VALUE), 1) << r.control;
+        EXPECT_EQ(Int("int"), r.relation) << r.control;
+    }
+    handles.SetDiplomacy(0, 2, 2);
+    EXPECT_EQ(Ask("diplomatie", "status2", CQ_VALUE), 1);
+    EXPECT_EQ(Int("int"), 2);
+    WideStringArray rows;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(Ask("diplomatie", "status1", CQ_LIST, [&](CControlQuery& q) { q.SetPointer("array", &rows); }), 1);
+    EXPECT_EQ(rows.size(), 3u);
+    // A change goes out as a game command; the relation itself waits for its turn.
+    EXPECT_EQ(Ask("diplomatie", "status1", CQ_SELECTION_CHANGED, [](CControlQuery& q) { q.SetInt("int", 2); }), 1);
+    EXPECT_EQ(Ask("diplomatie", "view2", CQ_VALUE_CHANGED, [](CControlQuery& q) { q.SetInt("int", 1); }), 1);
+    EXPECT_EQ(network.posted, (std::vector<std::vector<int32_t>>{{PCMD_SET_DIPLOMACY, 3, 0, 1, 2},
+                                                                 {PCMD_SET_SHARED_VIEW, 3, 2, 0, 1}}));
+    EXPECT_TRUE(handles.IsEnemy(0, 1));
+    // The local player's own row hides its switches; a player out of the game hides its row;
+    // locked teams grey the relations only.
+    const struct {
+        const char* control;
+        int32_t status;
+    } statuses[] = {{"status0", int32_t(CONTROL_HIDDEN)}, {"view0", int32_t(CONTROL_HIDDEN)},
+                    {"chat0", int32_t(CONTROL_HIDDEN)},   {"tribut0", int32_t(CONTROL_HIDDEN)},
+                    {"name0", 0},                         {"status1", 0},
+                    {"view1", 0},                         {"chat1", 0},
+                    {"tribut1", 0}};
+    for (const auto& s : statuses) {
+        EXPECT_EQ(Ask("diplomatie", s.control, CQ_STATUS), 1) << s.control;
+        EXPECT_EQ(Int("status"), s.status) << s.control;
+    }
+    game.GetPlayer(1)->SetGameEndStatus(1);
+    for (const char* c : {"name1", "status1", "view1", "chat1", "tribut1"}) {
+        EXPECT_EQ(Ask("diplomatie", c, CQ_STATUS), 1) << c;
+        EXPECT_EQ(Int("status"), int32_t(CONTROL_HIDDEN)) << c;
+    }
+    EXPECT_EQ(Ask("diplomatie", "status5", CQ_STATUS), -1) << "no such player";
+    EXPECT_EQ(Ask("diplomatie", "status2", CQ_TIMEOUT), 1);
+    EXPECT_EQ(Int("timeout"), 500);
+    m_Host.game = nullptr;
+}
+
+TEST_F(MenuPages, TheTributeSwitchSetsTheLocalMaskAtOnceWithoutACommand)
+{
+    CGameEngine game;
+    RecordingNetwork network;
+    game.SetNetwork(&network);
+    m_Host.game = &game;
+    for (int32_t p : {0, 3}) {
+        game.GetPlayer(p)->SetActive(true);
+        game.GetPlayer(p)->SetGameEndStatus(0);
+    }
+    EXPECT_EQ(Ask("diplomatie", "tribut3", CQ_VALUE_CHANGED, [](CControlQuery& q) { q.SetInt("int", 1); }), 1);
+    EXPECT_TRUE(game.GetPlayer(0)->IsInTributMask(3));
+    EXPECT_EQ(Ask("diplomatie", "tribut3", CQ_VALUE), 1);
+    EXPECT_EQ(Int("int"), 1);
+    EXPECT_EQ(Ask("diplomatie", "chat3", CQ_VALUE_CHANGED, [](CControlQuery& q) { q.SetInt("int", 1); }), 1);
+    EXPECT_TRUE(game.GetPlayer(0)->IsInChatMask(3));
+    EXPECT_TRUE(network.posted.empty());
+    m_Host.game = nullptr;
 }

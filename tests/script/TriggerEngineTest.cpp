@@ -95,16 +95,18 @@ TEST(TriggerFile, LinesBecomeTriggersConditionsAndActions)
     EXPECT_EQ(s.Trigger(1).m_arrayAktion[0]->m_iID, 10);
 }
 
-TEST(TriggerFile, MalformedLinesAndMissingFilesFailTheLoad)
+TEST(TriggerFile, MalformedLinesRefuseTheirTriggerAndMissingFilesFailTheLoad)
 {
     const std::pair<const char*, std::string> cases[] = {
         {"action without colon", Block("a", "[AKTION=x11;5]\n")},
         {"condition with nothing after =", Block("a", "[BEDINGUNG=:leer]\n")},
     };
     for (const auto& [name, text] : cases) {
-        ScriptFixture s(Block("first", "[AKTION=x10:gut]\n") + text);
-        EXPECT_FALSE(s.loaded) << name;
-        EXPECT_EQ(s.engine.GetTriggers().size(), 2u) << name << ": what was read stays";
+        ScriptFixture s(Block("first", "[AKTION=x10:gut]\n") + text + Block("last", "[AKTION=x10:gut]\n"));
+        EXPECT_TRUE(s.loaded) << name;
+        ASSERT_EQ(s.engine.GetTriggers().size(), 2u) << name << ": the triggers around the damaged one stay";
+        EXPECT_EQ(s.Trigger(0).m_TriggerName, "first") << name;
+        EXPECT_EQ(s.Trigger(1).m_TriggerName, "last") << name;
     }
     CTriggerEngine engine(nullptr, 1);
     EXPECT_FALSE(engine.LoadTriggerFile("no/such/level.abl"));
