@@ -121,9 +121,12 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
          }},
         {kResetCamera, "ResetCamera", {},
          [](Self& g, const Command&) -> std::string { return ResetCameraCommand(g.m_pMainControl->GetGameEngine()); }},
-        // No video writer is built: the capture does not start.
         {kMakeAvi, "makeavi", {{"fps", I}, {"length", I}, {"filename", S}},
-         [](Self&, const Command&) -> std::string { return "error makeing avi"; }},
+         [](Self& g, const Command&) -> std::string {
+             return g.m_pMainControl->StartAviCapture(g.IntParam(0), g.IntParam(1), g.StringParam(2))
+                        ? std::string()
+                        : std::string("error makeing avi");
+         }},
         {kRecordCam, "recordcam", {{"FrameCount", I}}, [](Self& g, const Command&) -> std::string {
              CGameEngine* game = g.m_pMainControl->GetGameEngine();
              if (!game)

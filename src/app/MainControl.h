@@ -20,6 +20,7 @@
 #include "app/LoadingScreen.h"
 #include "app/MainControlMessages.h"
 #include "app/MessageQueues.h"
+#include "app/Profiler.h"
 #include "core/Clock.h"
 #include "core/Logger.h"
 #include "core/TextArchive.h"
@@ -33,6 +34,7 @@
 class CSettings;
 
 class CAdapterEnumerator;
+class CAviRecorder;
 struct TextureEntry;
 class CConsole;
 class CConsoleSocket;
@@ -165,6 +167,25 @@ public:
     // The name automatic video capture would use.
     void SetAutoAviName(const std::string& name) { m_AutoAviName = name; }
     bool GetShowInfo() const { return m_bShowInfo; }
+
+    // ---- developer tools (MainControlDeveloper.cpp) ----
+    // value -1: the time since the previous mark.
+    void ProfileMark(int slot, float value = CProfiler::HIDDEN) { m_Profiler.Mark(slot, value); }
+    void ProfileTransfer(int from, int to, float amount) { m_Profiler.Transfer(from, to, amount); }
+    const CProfiler& GetProfiler() const { return m_Profiler; }
+    // Records fps x seconds frames into file on a fixed game step of 1000 / fps ms and stops by
+    // itself; false (nothing recorded) without a game, with fps 0 or when the file cannot be made.
+    bool StartAviRecording(int framesPerSecond, int seconds, const std::string& file);
+    // The console's makeavi: the recording into the AVI folder, the console closed at once.
+    bool StartAviCapture(int framesPerSecond, int seconds, const std::string& file);
+    void StopAviRecording();
+    bool IsAviRecording() const { return (m_StateFlags & MCSTATE_AVI) != 0; }
+    int GetAviFrameIndex() const { return m_AviFrameIndex; }
+    // The cinema recording's file: prefix and the file counter, "%s%02d.avi".
+    bool StartCinemaAvi(const std::string& prefix, int framesPerSecond, int seconds);
+    // The game asks for its demo while its level was loaded as autoplay; the next frame starts it.
+    void RequestAutoplay() { m_bStartAutoplay = true; }
+    void StopAutoplay();
     void SetRefreshRate(int rate) { m_RefreshRate = rate; }
     int GetRefreshRate() const { return m_RefreshRate; }
     void SetLobbyInstalled(bool installed) { m_bLobbyInstalled = installed; }
@@ -438,6 +459,11 @@ private:
     void HandleMouse();
     void FinishFrame();
     void DrawGui(int elapsedMs);
+    void CloseProfileRow();
+    void DrawDebugInfo();
+    void AddAviFrame();
+    // Once a second with the overlay on, the frame rate and mean frame time go to the log.
+    void CountFrameTime(int elapsedMs, int32_t now);
     void StartLogoSequence();
     void QueueDialogMessage(int32_t id, const char* dialog);
     // Queues the opening (show) or closing of the LAN lobby's three dialogs.
@@ -610,6 +636,17 @@ private:
     int m_FramesThisSecond = 0;
     int m_FrameRate = 0;
     uint32_t m_FrameCount = 0;
+    int m_FrameMsThisSecond = 0;
+    float m_FrameMs = 0;
+
+    // Developer tools: the profiler, the AVI recording (frames to record, ms per frame, frame
+    // index, file counter of the cinema recordings) and the path-search time the overlay shows.
+    CProfiler m_Profiler;
+    std::unique_ptr<CAviRecorder> m_pAviRecorder;
+    int m_AviFramesToRecord = 0;
+    int m_AviMsPerFrame = 0;
+    int m_AviFrameIndex = 0;
+    int m_AviFileCounter = 0;
 
     // Menu services: the question box's texts and answers, the level chosen on the set-up
     // page, the player slots of the game being set up, the statistics' play time.
