@@ -227,3 +227,47 @@ TEST(DeveloperToolsEndToEnd, MakeaviRecordsTenSecondsThatMatchAScreenshotAndLeav
     for (size_t i = 0; i < common; ++i)
         EXPECT_EQ(withAvi[i], without[i]) << "checksum " << i;
 }
+
+TEST(DeveloperToolsEndToEnd, ShowRasterDrawsThePathRegionsAndTheBuildingGridOnTheGround)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("dev_raster");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    folder.Write("Engine.ini", std::string("INITFILE V1.0\nLOG_FILE 2\n") + kWindowedSettings);
+
+    // Passes after the level's start until the fog of war has lifted around the camp.
+    constexpr int kFogLifted = 180;
+    int pass = kFogLifted;
+    std::string script = kWaitForLevelStart + std::to_string(pass++) + " screenshot ground.bmp\n";
+    script += TypedAndFolded({"game/showRaster(1)"}, pass);
+    script += std::to_string(pass++) + " screenshot regions.bmp\n";
+    script += TypedAndFolded({"game/showRaster(2)"}, pass);
+    script += std::to_string(pass++) + " screenshot grid.bmp\n";
+    script += TypedAndFolded({"game/showRaster(0)"}, pass);
+    script += std::to_string(pass++) + " screenshot off.bmp\n";
+    script += std::to_string(pass + 2) + " quit\n";
+    RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
+    run.passMs = kPacedPassMs;
+    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(600)), 0);
+    KeepShotsForALook(dir, "KORVANTH_DEVELOPER_SHOTS", "raster_");
+    const Picture ground = ReadBmp(dir / "ground.bmp");
+    const Picture regions = ReadBmp(dir / "regions.bmp");
+    const Picture grid = ReadBmp(dir / "grid.bmp");
+    const Picture off = ReadBmp(dir / "off.bmp");
+    ASSERT_TRUE(ground.Ok() && regions.Ok() && grid.Ok() && off.Ok()) << RealGameLog(dir);
+
+    auto red = [](int r, int g, int b) { return r > g + 20 && r > b + 20; };
+    auto chequer = [](int r, int g, int b) { return (g > r + 15 && g > b) || (b > r + 15 && b > g); };
+    // Open meadow east of the camp's house: walkable, and no building stands there.
+    const int meadow[4] = {460, 390, 640, 470};
+    // The house's own cells in front of its door.
+    const int footprint[4] = {200, 425, 280, 445};
+    EXPECT_LT(BoxShare(ground, meadow, red), 0.1);
+    EXPECT_GT(BoxShare(regions, meadow, red), 0.6);
+    EXPECT_LT(BoxShare(regions, footprint, red), 0.3);
+    EXPECT_GT(BoxShare(grid, footprint, red), 0.5);
+    EXPECT_LT(BoxShare(grid, meadow, red), 0.1);
+    EXPECT_GT(BoxShare(grid, meadow, chequer), 0.6);
+    EXPECT_LT(ChangedShare(ground, off, meadow), 0.05);
+}
