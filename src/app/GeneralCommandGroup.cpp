@@ -315,6 +315,9 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
           {"RaceForAll[0-2]", I}},
          [](Self& g, const Command&) { return g.LoadMultiplayer(); }},
         {kSetAutoAvi, "setautoavi", {{"String", S}}, [](Self& g, const Command&) -> std::string {
+             // The name starts the recordings' file names in their folder.
+             if (!IsBareFileName(g.StringParam(0)) || g.StringParam(0).empty())
+                 return kRefusedName;
              g.m_pMainControl->SetAutoAviName(g.StringParam(0));
              return "ok";
          }},

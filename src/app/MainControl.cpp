@@ -184,6 +184,8 @@ CMainControl::CMainControl()
         DefineRenderStates();
     });
     GameFrontEnd().SetScreenFader([this](int32_t ms, bool toBlack) { StartScreenFade(ms, toBlack); });
+    GameFrontEnd().SetCinemaRecorder([this](bool on) { OnCinemaScope(on); });
+    GameFrontEnd().SetAutoplayRequester([this] { RequestAutoplay(); });
     // The menu background waits for the logo sequence.
     m_pDesktop->SetHostQueries([this] { return !m_GameEngine && m_bLogoSequenceDone; },
                                [this] { return !m_GameEngine || !m_bGameActive; });
@@ -214,6 +216,8 @@ CMainControl::~CMainControl()
     GameFrontEnd().SetCampaign(nullptr);
     GameFrontEnd().SetFogSwitch(nullptr);
     GameFrontEnd().SetScreenFader(nullptr);
+    GameFrontEnd().SetCinemaRecorder(nullptr);
+    GameFrontEnd().SetAutoplayRequester(nullptr);
     // The logger must not keep asking a game clock that goes with this control.
     if (m_GameEngine)
         Logger().SetClockSource(nullptr);
@@ -403,9 +407,7 @@ bool CMainControl::DoFrame()
 
     if (m_bStartAutoplay) {
         m_bStartAutoplay = false;
-        // TODO(app): nothing asks for the screen-saver demo yet (no idle count starts it and the
-        // game does not ask again when its playback ends); the request then plays
-        // "ScreenSaverFile" back with StartPlayback, autoplay running.
+        StartScreenSaverDemo();
     } else if (m_bStopAutoplay) {
         m_bStopAutoplay = false;
         if (g_pSettings && !g_pSettings->LevelFile.empty()) {

@@ -165,7 +165,7 @@ public:
     bool TakeScreenshot();
     bool IsScreenshotRequested() const { return m_bScreenshotRequested; }
     // The name automatic video capture would use.
-    void SetAutoAviName(const std::string& name) { m_AutoAviName = name; }
+    void SetAutoAviName(const std::string& name) { SetCinemaAviName(name); }
     bool GetShowInfo() const { return m_bShowInfo; }
 
     // ---- developer tools (MainControlDeveloper.cpp) ----
@@ -182,10 +182,16 @@ public:
     bool IsAviRecording() const { return (m_StateFlags & MCSTATE_AVI) != 0; }
     int GetAviFrameIndex() const { return m_AviFrameIndex; }
     // The cinema recording's file: prefix and the file counter, "%s%02d.avi".
-    bool StartCinemaAvi(const std::string& prefix, int framesPerSecond, int seconds);
     // The game asks for its demo while its level was loaded as autoplay; the next frame starts it.
     void RequestAutoplay() { m_bStartAutoplay = true; }
     void StopAutoplay();
+    bool IsStartAutoplayRequested() const { return m_bStartAutoplay; }
+    bool IsStopAutoplayRequested() const { return m_bStopAutoplay; }
+    // "setautoavi": cut scenes are recorded into "<name>%02d.avi", counted from 0.
+    void SetCinemaAviName(const std::string& name);
+    bool IsCinemaAviEnabled() const { return m_bCinemaAvi; }
+    // The cut scene's recording: 25 frames a second, up to 10000 seconds.
+    bool StartCinemaAvi();
     void SetRefreshRate(int rate) { m_RefreshRate = rate; }
     int GetRefreshRate() const { return m_RefreshRate; }
     void SetLobbyInstalled(bool installed) { m_bLobbyInstalled = installed; }
@@ -462,6 +468,9 @@ private:
     void CloseProfileRow();
     void DrawDebugInfo();
     void AddAviFrame();
+    void OnCinemaScope(bool on);
+    // The demo asked for: "ScreenSaverFile" of the recorded games played back, autoplay running.
+    void StartScreenSaverDemo();
     // Once a second with the overlay on, the frame rate and mean frame time go to the log.
     void CountFrameTime(int elapsedMs, int32_t now);
     void StartLogoSequence();
@@ -647,6 +656,7 @@ private:
     int m_AviMsPerFrame = 0;
     int m_AviFrameIndex = 0;
     int m_AviFileCounter = 0;
+    bool m_bCinemaAvi = false;
 
     // Menu services: the question box's texts and answers, the level chosen on the set-up
     // page, the player slots of the game being set up, the statistics' play time.

@@ -8,6 +8,7 @@
 #include "app/DeveloperOverlay.h"
 #include "app/MainControl.h"
 #include "app/MainFrame.h"
+#include "app/Settings.h"
 #include "core/Logger.h"
 #include "core/PathFunctions.h"
 #include "engine/device/RenderDevice.h"
@@ -35,6 +36,10 @@ constexpr int32_t kStaticList = 10;
 constexpr int32_t kAllLists = -1;
 // Longest recording the console may ask for: an hour at 1000 frames a second.
 constexpr int64_t kMaxAviFrames = 3600 * 1000;
+constexpr int kCinemaFramesPerSecond = 25;
+constexpr int kCinemaSeconds = 10000;
+// The demo's recordings are played from the folder the automatic recordings go to.
+constexpr const char* kRecordedGamesFolder = "savegame/autoplay";
 
 std::string AviFileName(const std::string& name)
 {
@@ -144,11 +149,43 @@ bool CMainControl::StartAviCapture(int framesPerSecond, int seconds, const std::
     return StartAviRecording(framesPerSecond, seconds, std::string(kAviFolder) + "/" + AviFileName(file));
 }
 
-bool CMainControl::StartCinemaAvi(const std::string& prefix, int framesPerSecond, int seconds)
+void CMainControl::SetCinemaAviName(const std::string& name)
 {
-    char name[64];
-    std::snprintf(name, sizeof(name), "%02d.avi", m_AviFileCounter);
-    return StartAviCapture(framesPerSecond, seconds, prefix + name);
+    m_AutoAviName = name;
+    m_bCinemaAvi = true;
+    m_AviFileCounter = 0;
+}
+
+bool CMainControl::StartCinemaAvi()
+{
+    char number[16];
+    std::snprintf(number, sizeof(number), "%02d.avi", m_AviFileCounter);
+    return StartAviCapture(kCinemaFramesPerSecond, kCinemaSeconds, m_AutoAviName + number);
+}
+
+void CMainControl::OnCinemaScope(bool on)
+{
+    if (!m_bCinemaAvi)
+        return;
+    if (on)
+        StartCinemaAvi();
+    else
+        StopAviRecording();
+}
+
+void CMainControl::StartScreenSaverDemo()
+{
+    const std::string file = g_pSettings ? g_pSettings->ScreenSaverFile : std::string();
+    if (file.empty())
+        return;
+    // A name from the settings file: only a recording of the recorded games' folder is played.
+    if (!IsBareFileName(file)) {
+        Logger().Error("ScreenSaverFile %s: nur ein Name ohne Ordner ist erlaubt\n", file.c_str());
+        return;
+    }
+    m_bAutoplayRunning = true;
+    if (!StartPlayback(std::string(kRecordedGamesFolder) + "/" + file))
+        m_bAutoplayRunning = false;
 }
 
 void CMainControl::AddAviFrame()

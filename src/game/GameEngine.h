@@ -628,6 +628,8 @@ public:
 
     // The settings' screen-saver idle time (ms); the savegame keeps it.
     void SetScreenSaverTimeOut(int32_t ms) { m_ScreenSaverTimeOut = ms; }
+    // A level loaded as the screen-saver demo (StartLoadingLevel's autoplay).
+    bool IsScreenSaverActive() const { return m_IsScreenSaverActive; }
 
     bool IsLockTeams() const { return m_IsLockTeams; }
     int32_t GetCameraTime() const { return m_CameraTime; }

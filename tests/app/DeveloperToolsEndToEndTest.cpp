@@ -271,3 +271,33 @@ TEST(DeveloperToolsEndToEnd, ShowRasterDrawsThePathRegionsAndTheBuildingGridOnTh
     EXPECT_GT(BoxShare(grid, meadow, chequer), 0.6);
     EXPECT_LT(ChangedShare(ground, off, meadow), 0.05);
 }
+
+TEST(DeveloperToolsEndToEnd, ACutSceneIsRecordedIntoTheCinemaFileWhileSetautoaviIsSet)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("dev_cinema");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    folder.Write("Engine.ini", std::string("INITFILE V1.0\nLOG_FILE 2\n") + kWindowedSettings);
+    int pass = kGameSettled;
+    // The recording closes the console itself.
+    std::string script = kWaitForLevelStart + TypedAndFolded({"setautoavi(\"scene\")", "game/CinemaScope(1)"}, pass, false);
+    // The scene's 40 frames of 40 ms each.
+    pass += 40;
+    script += TypedAndFolded({"game/CinemaScope(0)"}, pass);
+    script += std::to_string(pass) + " waitlog 60 AVI geschlossen\n";
+    script += std::to_string(pass + 2) + " quit\n";
+    RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    run.passMs = kPacedPassMs;
+    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(600)), 0);
+    const std::string log = RealGameLog(dir);
+    const AviContents avi = ReadAvi(dir / "Videos" / "scene00.avi");
+    ASSERT_TRUE(avi.Ok()) << avi.fault << log;
+    EXPECT_EQ(avi.rate, 25u);
+    EXPECT_EQ(avi.width, 800u);
+    EXPECT_EQ(avi.height, 600u);
+    // Stopped by the scene's end long before its 10000 seconds: the file counts what it holds.
+    EXPECT_GT(avi.totalFrames, 40u);
+    EXPECT_EQ(avi.totalFrames, avi.index.size());
+    EXPECT_NE(log.find("AVI-Aufnahme Videos/scene00.avi: 250000 Bilder, 40 ms je Bild"), std::string::npos) << log;
+}
