@@ -4,6 +4,7 @@
 // stopwatch stop and start; the rows are a fixed ring, so nothing is allocated per frame.
 // Main thread only: the marks are placed in the frame step.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "core/Clock.h"
@@ -66,9 +67,9 @@ public:
     void CloseRow(int mode, const GameTimes* gameTimes);
     void Draw(CRenderDevice& device, CFontResource* font, int refreshRate) const;
 
-    float Value(int slot) const { return m_Rows[m_CurRow][size_t(slot)]; }
+    float Value(int slot) const { return m_Rows[size_t(m_CurRow)][size_t(slot)]; }
     // The row just closed, as drawn.
-    const std::array<float, SLOT_COUNT>& LastRow() const { return m_Rows[(m_CurRow + ROW_COUNT - 1) % ROW_COUNT]; }
+    const std::array<float, SLOT_COUNT>& LastRow() const { return m_Rows[size_t((m_CurRow + ROW_COUNT - 1) % ROW_COUNT)]; }
     bool IsSlotVisible(int slot) const { return m_SlotVisible[size_t(slot)]; }
     // Milliseconds of the last closed frame, all its marks together, before the mode scaled it.
     float GetLastFrameMs() const { return m_LastFrameMs; }
