@@ -229,16 +229,15 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
          }},
         {kRafael, "rafael", {}, [](Self&, const Command&) -> std::string { return std::string(); }},
         {kAddMsgFilter, "addmsgfilter", {{"msgid", I}}, [](Self& g, const Command&) -> std::string {
-             g.m_pMainControl->GetUnrecordedCommands().push_back(PCMD_NUMBER_BASE + g.IntParam(0));
+             g.m_pMainControl->AddUnrecordedCommand(g.IntParam(0));
              return std::string();
          }},
         {kClearMsgFilter, "clearmsgfilter", {}, [](Self& g, const Command&) -> std::string {
-             g.m_pMainControl->GetUnrecordedCommands().clear();
+             g.m_pMainControl->ClearUnrecordedCommands();
              return std::string();
          }},
         {kShowMsgFilter, "Showmsgfilter", {}, [](Self& g, const Command&) -> std::string {
-             for (int32_t id : g.m_pMainControl->GetUnrecordedCommands())
-                 Logger().Info("MSGID: %08X %d\n", static_cast<unsigned>(id), id);
+             g.m_pMainControl->LogUnrecordedCommands();
              return std::string();
          }},
         {kExit, "Exit", {}, &Self::Quit},

@@ -283,7 +283,13 @@ public:
     void OnTypedCharacter(char16_t character);
     const CAccounting& GetAccounting() const { return m_Accounting; }
     // Command ids that are neither recorded nor replayed.
-    std::vector<int32_t>& GetUnrecordedCommands() { return m_UnrecordedCommands; }
+    const std::vector<int32_t>& GetUnrecordedCommands() const { return m_UnrecordedCommands; }
+    // Player command 0x50000000 + n is neither recorded nor replayed from now on, in the running
+    // game too.
+    void AddUnrecordedCommand(int32_t n);
+    void ClearUnrecordedCommands();
+    // One INFO line "MSGID: %08X %d" per listed command.
+    void LogUnrecordedCommands() const;
 
     // ---- the menu pages' services (MainControlMenus.cpp) ----
     int GetCurProfileIndex() const override { return m_Campaign.GetCurProfileIndex(); }
@@ -469,6 +475,8 @@ private:
     void DrawDebugInfo();
     void AddAviFrame();
     void OnCinemaScope(bool on);
+    // The running game's recorder takes the list.
+    void PushUnrecordedCommands();
     // The demo asked for: "ScreenSaverFile" of the recorded games played back, autoplay running.
     void StartScreenSaverDemo();
     // Once a second with the overlay on, the frame rate and mean frame time go to the log.

@@ -22,6 +22,7 @@
 #include "objects/HandleManager.h"
 #include "objects/CommandRecorder.h"
 #include "objects/HandleRegistry.h"
+#include "objects/PlayerCommandIds.h"
 #include "behaviours/combat/AttackSearchQueue.h"
 #include "sound/SoundManager.h"
 #include "world/WorldParticleList.h"
@@ -212,6 +213,30 @@ void CMainControl::StopAviRecording()
         m_GameEngine->SetGameSpeedControl(false, 0);
     m_pAviRecorder.reset();
     ++m_AviFileCounter;
+}
+
+void CMainControl::AddUnrecordedCommand(int32_t n)
+{
+    m_UnrecordedCommands.push_back(int32_t(uint32_t(PCMD_NUMBER_BASE) + uint32_t(n)));
+    PushUnrecordedCommands();
+}
+
+void CMainControl::ClearUnrecordedCommands()
+{
+    m_UnrecordedCommands.clear();
+    PushUnrecordedCommands();
+}
+
+void CMainControl::LogUnrecordedCommands() const
+{
+    for (int32_t id : m_UnrecordedCommands)
+        Logger().Info("MSGID: %08X %d\n", uint32_t(id), int32_t(uint32_t(id) - uint32_t(PCMD_NUMBER_BASE)));
+}
+
+void CMainControl::PushUnrecordedCommands()
+{
+    if (CHandleManager* handles = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr)
+        handles->GetRecorder().SetUnrecordedCommands(m_UnrecordedCommands);
 }
 
 void CMainControl::StopAutoplay()

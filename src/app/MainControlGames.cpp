@@ -379,6 +379,8 @@ void CMainControl::FinishGameStart()
     // A console script held while the game started goes on with it.
     if (m_pConsole)
         m_pConsole->ContinueScript();
+    // The console's list of commands kept out of records holds for every game.
+    PushUnrecordedCommands();
     const int autoRecord = g_pSettings ? g_pSettings->IsAutoRecord : 0;
     if (m_GameEngine && autoRecord != 0 && !m_bAutoplayRunning &&
         !(autoRecord == kAutoRecordUnlessPlayback && m_bPlaybackActive)) {

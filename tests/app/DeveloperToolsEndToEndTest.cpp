@@ -301,3 +301,36 @@ TEST(DeveloperToolsEndToEnd, ACutSceneIsRecordedIntoTheCinemaFileWhileSetautoavi
     EXPECT_EQ(avi.totalFrames, avi.index.size());
     EXPECT_NE(log.find("AVI-Aufnahme Videos/scene00.avi: 250000 Bilder, 40 ms je Bild"), std::string::npos) << log;
 }
+
+namespace {
+
+// Records of the checksum period's command in a run that typed filterLine and then set the period.
+size_t PeriodCommandsAfter(const fs::path& dir, const std::string& filterLine)
+{
+    LinkDemoData(dir);
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 2\nAUTORECORD 1\n" << kWindowedSettings;
+    int pass = kGameSettled;
+    std::string script = kWaitForLevelStart + TypedAndFolded({filterLine, "game/setnewchecksumtime(100)"}, pass);
+    script += std::to_string(pass + 20) + " quit\n";
+    EXPECT_EQ(RunRealGameScript(dir, script, Undrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit,
+                                                      {{"KORVANTH_AUDIO", "null"}}}),
+                                std::chrono::seconds(600)),
+              0);
+    size_t found = 0;
+    ForEachRecordedCommand(dir / "autoplay.rec", [&](const CMessageBlock& command) {
+        found += command.Id() == PCMD_SET_CHECKSUM_TIME ? 1 : 0;
+    });
+    return found;
+}
+
+}  // namespace
+
+TEST(DeveloperToolsEndToEnd, AddmsgfilterKeepsACommandOutOfTheRunningGamesRecord)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder filtered("dev_msgfilter");
+    ScratchFolder plain("dev_msgfilter_plain");
+    // 0x50000092 is the checksum period's command; the other run types a line that changes nothing.
+    EXPECT_EQ(PeriodCommandsAfter(filtered.Absolute(), "addmsgfilter(146)"), 0u);
+    EXPECT_EQ(PeriodCommandsAfter(plain.Absolute(), "Showmsgfilter"), 1u);
+}
