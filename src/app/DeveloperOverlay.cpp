@@ -21,6 +21,8 @@ std::string OverlayTimeText(int32_t tenths)
                   int((t % 10) * 4));
 }
 
+// TODO(app): the lines of the linked particles, the mouse's world and raster position, the
+// B-star time, the visible terrain rectangle and the loaders' state wait for counters of their own.
 std::vector<OverlayLine> OverlayLines(const OverlayCounters& c)
 {
     std::vector<OverlayLine> lines;
@@ -37,6 +39,7 @@ std::vector<OverlayLine> OverlayLines(const OverlayCounters& c)
     add(Format("Anz. B\xE4ume %d/%d", g.trees, g.treeLimit));
     add(Format("Statische Handles %d/%d", g.statics, g.staticLimit));
     add(Format("RenderListSize %d", g.renderListSize));
+    add(Format("RenderTexture Static:%d Dynamic:%d", g.renderTexturesStatic, g.renderTexturesDynamic));
     add(Format("AttackPointsStatus %d", g.attackPoints));
     add(Format("UseTextureMem %d KB", g.textureMemory / 1024));
     add(Format("UseObjectMem %d KB", g.objectMemory / 1024));

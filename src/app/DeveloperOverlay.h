@@ -22,6 +22,7 @@ struct OverlayCounters {
         int trees = 0, treeLimit = 0;
         int statics = 0, staticLimit = 0;
         int renderListSize = 0;
+        int renderTexturesStatic = 0, renderTexturesDynamic = 0;
         int attackPoints = 0;
         int textureMemory = 0, objectMemory = 0;
         int triangles = 0;

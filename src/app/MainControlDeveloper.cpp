@@ -15,6 +15,7 @@
 #include "engine/models/Model.h"
 #include "engine/object3d/3DObject.h"
 #include "game/GameEngine.h"
+#include "game/GameWorldView.h"
 #include "gui/FontResource.h"
 #include "gui/TextManager.h"
 #include "input/Console.h"
@@ -64,7 +65,9 @@ void CMainControl::CountFrameTime(int elapsedMs, int32_t now)
 void CMainControl::CloseProfileRow()
 {
     const bool gameRuns = (m_StateFlags & MCSTATE_GAME) && m_GameEngine;
-    // The game step measures none of its parts apart yet; a game only turns the transfers on.
+    // TODO(game): the handle manager does not time walking, path planning, fog and the attack
+    // search yet, and the game marks none of its own slots (3, 4, 5, 16 to 24), the level loader
+    // neither 9, 31 nor 32: modes 3 and 4 move nothing out of the game tick.
     const CProfiler::GameTimes times;
     m_Profiler.CloseRow(m_ProfilerMode, gameRuns ? &times : nullptr);
 }
@@ -94,6 +97,12 @@ void CMainControl::DrawDebugInfo()
         game.statics = handles->GetHandleCount(kStaticList);
         game.staticLimit = handles->Registry().GetCapacity(kStaticList);
         game.renderListSize = handles->GetRenderListCount();
+        if (const IGameWorldView* view = m_GameEngine->GetWorldView()) {
+            int32_t statics = 0, frames = 0;
+            view->GetTexturePoolSizes(statics, frames);
+            game.renderTexturesStatic = statics;
+            game.renderTexturesDynamic = frames;
+        }
         game.attackPoints = handles->Tick().GetAttackPoints();
         game.textureMemory = g_pRenderDevice->GetTextureMemory();
         game.objectMemory = g_nObjectMemory.load();

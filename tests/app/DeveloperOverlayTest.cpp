@@ -161,6 +161,8 @@ TEST(DeveloperOverlay, TheLinesFollowTheGameAndTheRecording)
     g.treeLimit = 5000;
     g.triangles = 1000;
     g.textureMemory = 4096;
+    g.renderTexturesStatic = 3;
+    g.renderTexturesDynamic = 7;
     g.recording = true;
     g.tenths = 600;
     game.game = g;
@@ -170,6 +172,7 @@ TEST(DeveloperOverlay, TheLinesFollowTheGameAndTheRecording)
     EXPECT_EQ(texts[2], "Netz: 2 Spieler");
     EXPECT_TRUE(Has(texts, "Anz. B\xE4ume 52/5000"));
     EXPECT_TRUE(Has(texts, "UseTextureMem 4 KB"));
+    EXPECT_TRUE(Has(texts, "RenderTexture Static:3 Dynamic:7"));
     EXPECT_TRUE(Has(texts, "Triangles per sec 58000"));
     EXPECT_TRUE(Has(texts, "RECORD"));
     EXPECT_FALSE(Has(texts, "PLAYBACK"));
