@@ -280,11 +280,17 @@ std::span<const CDispatcherGameEngine::Command> CDispatcherGameEngine::Commands(
              return std::string();
          }},
         {kListPlayers, "listplayers", {}, [](Self& g, const Command&) { return g.ListPlayers(); }},
-        {kShowRaster, "showRaster", {{"show", I}}, &Self::NotBuilt},
+        {kShowRaster, "showRaster", {{"show", I}}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->SetShowRaster(g.IntParam(0));
+             return std::string();
+         }},
         {kSaveCameraOffset, "savecameraoffset", {}, [](Self& g, const Command&) -> std::string {
              return g.m_GameEngine->SaveCameraOffset() ? std::string() : "camera.ini writeprotected!";
          }},
-        {kSetPpRaster, "setppraster", {{"ppraster", I}}, &Self::NotBuilt},
+        {kSetPpRaster, "setppraster", {{"ppraster", I}}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->SetPathPlaneDisplay(g.IntParam(0));
+             return std::string();
+         }},
         {kRenderTerrain, "renderterrain", {{"splaton", I}}, renderSwitch},
         {kRenderWater, "renderwater", {{"wateron", I}}, renderSwitch},
         {kRenderEffects, "rendereffects", {{"effectson", I}}, renderSwitch},
@@ -384,7 +390,10 @@ std::span<const CDispatcherGameEngine::Command> CDispatcherGameEngine::Commands(
              g.m_GameEngine->ToggleShowKISelection();
              return std::string();
          }},
-        {kControlOtherUnits, "ControlOtherUnits", {{"set", I}}, &Self::NotBuilt},
+        {kControlOtherUnits, "ControlOtherUnits", {{"set", I}}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->SetControlOtherUnits(g.IntParam(0) != 0);
+             return std::string();
+         }},
         {kCinemaScope, "CinemaScope", {{"set", I}}, [](Self& g, const Command&) -> std::string {
              g.m_GameEngine->SetCinemaScope(g.IntParam(0) != 0);
              return std::string();
@@ -441,7 +450,13 @@ std::span<const CDispatcherGameEngine::Command> CDispatcherGameEngine::Commands(
              g.m_GameEngine->RemoveUnitFromTempRunningList(g.StringParam(0));
              return std::string();
          }},
-        {kShowPtnRaster, "ShowPtnRaster", {{"On", I}}, &Self::NotBuilt},
+        {kShowPtnRaster, "ShowPtnRaster", {{"On", I}}, [](Self& g, const Command& row) -> std::string {
+             CWorldRender* world = g.m_GameEngine->GetWorldRender();
+             if (!world)
+                 return CGeneralCommandGroup::NotAvailable(row.name);
+             world->m_IsShowPatternRaster = g.IntParam(0) < 0 ? !world->m_IsShowPatternRaster : g.IntParam(0) != 0;
+             return world->m_IsShowPatternRaster ? "Patternraster wird angezeigt." : "Patternraster ist ausgeblendet.";
+         }},
         {kBuildBuilding, "BuildBuilding", {{"unit", S}, {"guid", I}, {"rasterxpos", I}, {"rasterypos", I}},
          [](Self& g, const Command&) -> std::string {
              g.m_GameEngine->BuildBuildingByName(g.StringParam(0), g.IntParam(1), g.IntParam(2), g.IntParam(3));
@@ -474,7 +489,10 @@ std::span<const CDispatcherGameEngine::Command> CDispatcherGameEngine::Commands(
                  g.m_GameEngine->SetCameraHID(static_cast<HID>(hid));
              return std::string();
          }},
-        {kToogleAvailableNumbers, "ToogleAvailableNumbers", {}, &Self::NotBuilt},
+        {kToogleAvailableNumbers, "ToogleAvailableNumbers", {}, [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->ToggleAvailableNumbers();
+             return std::string();
+         }},
         {kSerialize, "Serialize", {{"filename", S}, {"in/out", I}},
          [](Self& g, const Command&) { return g.SerializeEngine(); }},
         {kToggleUpdateGrobRaster, "ToggleUpdateGrobRaster", {}, [](Self& g, const Command& row) -> std::string {
@@ -611,7 +629,14 @@ std::span<const CDispatcherGameEngine::Command> CDispatcherGameEngine::Commands(
         {kQuickSave, "quicksave", {}, [](Self& g, const Command&) -> std::string {
              return g.m_GameEngine->QuickSave() ? "ok" : kQuickSaveRefused;
          }},
-        {kCameraTool, "CameraTool", {}, &Self::NotBuilt},
+        {kCameraTool, "CameraTool", {}, [](Self& g, const Command&) -> std::string {
+             if (IGameFrontEnd* front = g.m_GameEngine->GetFrontEnd()) {
+                 front->CloseGameMenu("CameraTool2");
+                 front->CloseGameMenu("CameraTool3");
+                 front->OpenGameMenu("CameraTool");
+             }
+             return "ok";
+         }},
         {kLinkCameraToSelectedHandle, "LinkCameraToSelectedHandle", {}, [](Self& g, const Command&) -> std::string {
              CHandleManager* handles = g.m_GameEngine->GetHandleManager();
              if (!handles || handles->GetSelection().GetSelectionCount() == 0)

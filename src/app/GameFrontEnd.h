@@ -43,6 +43,19 @@ public:
     void SetProfileVar(const std::string& key, int32_t value) override;
     bool IsBloodModeEnabled() const override;
     void ToggleBloodMode() override;
+    // Cut scenes and the demo's requests go to the main control; none: dropped.
+    void SetCinemaRecorder(std::function<void(bool)> recorder) { m_CinemaRecorder = std::move(recorder); }
+    void OnCinemaScope(bool on) override
+    {
+        if (m_CinemaRecorder)
+            m_CinemaRecorder(on);
+    }
+    void SetAutoplayRequester(std::function<void()> requester) { m_AutoplayRequester = std::move(requester); }
+    void RequestAutoplay() override
+    {
+        if (m_AutoplayRequester)
+            m_AutoplayRequester();
+    }
 
 private:
     CPlatformWindow* m_Window = nullptr;
@@ -52,6 +65,8 @@ private:
     std::function<void()> m_AutosaveRequester;
     std::function<void(bool)> m_FogSwitch;
     std::function<void(int32_t, bool)> m_ScreenFader;
+    std::function<void(bool)> m_CinemaRecorder;
+    std::function<void()> m_AutoplayRequester;
     CCampaign* m_Campaign = nullptr;
 };
 

@@ -121,9 +121,12 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
          }},
         {kResetCamera, "ResetCamera", {},
          [](Self& g, const Command&) -> std::string { return ResetCameraCommand(g.m_pMainControl->GetGameEngine()); }},
-        // No video writer is built: the capture does not start.
         {kMakeAvi, "makeavi", {{"fps", I}, {"length", I}, {"filename", S}},
-         [](Self&, const Command&) -> std::string { return "error makeing avi"; }},
+         [](Self& g, const Command&) -> std::string {
+             return g.m_pMainControl->StartAviCapture(g.IntParam(0), g.IntParam(1), g.StringParam(2))
+                        ? std::string()
+                        : std::string("error makeing avi");
+         }},
         {kRecordCam, "recordcam", {{"FrameCount", I}}, [](Self& g, const Command&) -> std::string {
              CGameEngine* game = g.m_pMainControl->GetGameEngine();
              if (!game)
@@ -228,16 +231,15 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
          }},
         {kRafael, "rafael", {}, [](Self&, const Command&) -> std::string { return std::string(); }},
         {kAddMsgFilter, "addmsgfilter", {{"msgid", I}}, [](Self& g, const Command&) -> std::string {
-             g.m_pMainControl->GetUnrecordedCommands().push_back(PCMD_NUMBER_BASE + g.IntParam(0));
+             g.m_pMainControl->AddUnrecordedCommand(g.IntParam(0));
              return std::string();
          }},
         {kClearMsgFilter, "clearmsgfilter", {}, [](Self& g, const Command&) -> std::string {
-             g.m_pMainControl->GetUnrecordedCommands().clear();
+             g.m_pMainControl->ClearUnrecordedCommands();
              return std::string();
          }},
         {kShowMsgFilter, "Showmsgfilter", {}, [](Self& g, const Command&) -> std::string {
-             for (int32_t id : g.m_pMainControl->GetUnrecordedCommands())
-                 Logger().Info("MSGID: %08X %d\n", static_cast<unsigned>(id), id);
+             g.m_pMainControl->LogUnrecordedCommands();
              return std::string();
          }},
         {kExit, "Exit", {}, &Self::Quit},
@@ -314,6 +316,9 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
           {"RaceForAll[0-2]", I}},
          [](Self& g, const Command&) { return g.LoadMultiplayer(); }},
         {kSetAutoAvi, "setautoavi", {{"String", S}}, [](Self& g, const Command&) -> std::string {
+             // The name starts the recordings' file names in their folder.
+             if (!IsBareFileName(g.StringParam(0)) || g.StringParam(0).empty())
+                 return kRefusedName;
              g.m_pMainControl->SetAutoAviName(g.StringParam(0));
              return "ok";
          }},

@@ -1,5 +1,6 @@
 #include "app/MainControl.h"
 
+#include "app/AviRecorder.h"
 #include "app/ConsoleSocket.h"
 #include "app/GeneralCommandGroup.h"
 #include "app/GameApp.h"
@@ -184,6 +185,8 @@ CMainControl::CMainControl()
         DefineRenderStates();
     });
     GameFrontEnd().SetScreenFader([this](int32_t ms, bool toBlack) { StartScreenFade(ms, toBlack); });
+    GameFrontEnd().SetCinemaRecorder([this](bool on) { OnCinemaScope(on); });
+    GameFrontEnd().SetAutoplayRequester([this] { RequestAutoplay(); });
     // The menu background waits for the logo sequence.
     m_pDesktop->SetHostQueries([this] { return !m_GameEngine && m_bLogoSequenceDone; },
                                [this] { return !m_GameEngine || !m_bGameActive; });
@@ -215,6 +218,8 @@ CMainControl::~CMainControl()
     GameFrontEnd().SetCampaign(nullptr);
     GameFrontEnd().SetFogSwitch(nullptr);
     GameFrontEnd().SetScreenFader(nullptr);
+    GameFrontEnd().SetCinemaRecorder(nullptr);
+    GameFrontEnd().SetAutoplayRequester(nullptr);
     // The logger must not keep asking a game clock that goes with this control.
     if (m_GameEngine)
         Logger().SetClockSource(nullptr);
@@ -370,13 +375,16 @@ bool CMainControl::DoFrame()
     HandleKeys();
     if (m_StateFlags & MCSTATE_MOUSE)
         HandleMouse();
+    ProfileMark(CProfiler::SLOT_SYSTEM);
     if (m_pIngameGui)
         m_pIngameGui->Update();
+    ProfileMark(CProfiler::SLOT_GUITICK);
     if ((m_StateFlags & MCSTATE_GAME) && m_GameEngine) {
         m_GameEngine->Tick();
         m_GameLogClock.Refresh();
         OpenGameEndPage();
     }
+    ProfileMark(CProfiler::SLOT_GAMETICK);
     if (m_pConsoleSocket)
         m_pConsoleSocket->Poll();
     if (m_KIDebug)
@@ -387,20 +395,21 @@ bool CMainControl::DoFrame()
     if (gameRuns && g_pRenderDevice)
         RunGameShadowPasses(*m_GameEngine, *g_pRenderDevice, g_pSettings ? g_pSettings->ShadowQuality : 0,
                             (m_StateFlags & MCSTATE_RENDER) != 0);
+    ProfileMark(CProfiler::SLOT_SHADOW_PRERENDER);
     ClearFrame(GameFrameClearColour(gameRuns ? m_GameEngine.get() : nullptr, m_EnableFog != 0));
     if (BeginScene()) {
         if ((m_StateFlags & MCSTATE_GAME) && m_GameEngine && g_pRenderDevice)
             m_GameEngine->Render(*g_pRenderDevice);
         EndScene();
     }
+    ProfileMark(CProfiler::SLOT_RENDER_HANDLES);
+    CloseProfileRow();
     if (m_StateFlags & MCSTATE_RENDER)
         FinishFrame();
 
     if (m_bStartAutoplay) {
         m_bStartAutoplay = false;
-        // TODO(app): nothing asks for the screen-saver demo yet (no idle count starts it and the
-        // game does not ask again when its playback ends); the request then plays
-        // "ScreenSaverFile" back with StartPlayback, autoplay running.
+        StartScreenSaverDemo();
     } else if (m_bStopAutoplay) {
         m_bStopAutoplay = false;
         if (g_pSettings && !g_pSettings->LevelFile.empty()) {
@@ -446,18 +455,24 @@ void CMainControl::FinishFrame()
             MousePointer().DrawSoftwareCursor();
         EndScene();
     }
+    ProfileMark(CProfiler::SLOT_RENDER_GUI);
     if (BeginScene()) {
         DrawPicture();
-        // TODO(app): the developer overlay (SetShowInfo) and the profiler graph (SetProfilerMode)
-        // are switched by the console but not drawn yet.
+        if (m_bShowInfo)
+            DrawDebugInfo();
+        if (m_ProfilerMode != 0 && g_pRenderDevice)
+            m_Profiler.Draw(*g_pRenderDevice, TextManager().GetFont("TextFont"), m_RefreshRate);
         if (!(m_StateFlags & (MCSTATE_GAME | MCSTATE_VIDEO)))
             DrawVersionText();
         if (m_pConsole)
             m_pConsole->Draw();
         EndScene();
     }
+    ProfileMark(CProfiler::SLOT_BEFORE_FLIP);
     Present();
-    // TODO(app): AVI frames; the AVI writer is not built yet.
+    ProfileMark(CProfiler::SLOT_FLIP_WAIT);
+    AddAviFrame();
+    CountFrameTime(elapsed, now);
     // An AVI being recorded keeps the request until it ends.
     if (m_bScreenshotRequested && !(m_StateFlags & MCSTATE_AVI)) {
         m_bScreenshotRequested = false;

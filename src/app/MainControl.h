@@ -20,6 +20,7 @@
 #include "app/LoadingScreen.h"
 #include "app/MainControlMessages.h"
 #include "app/MessageQueues.h"
+#include "app/Profiler.h"
 #include "core/Clock.h"
 #include "core/Logger.h"
 #include "core/MessageBlock.h"
@@ -34,6 +35,7 @@
 class CSettings;
 
 class CAdapterEnumerator;
+class CAviRecorder;
 struct TextureEntry;
 class CConsole;
 class CConsoleSocket;
@@ -165,8 +167,33 @@ public:
     bool TakeScreenshot();
     bool IsScreenshotRequested() const { return m_bScreenshotRequested; }
     // The name automatic video capture would use.
-    void SetAutoAviName(const std::string& name) { m_AutoAviName = name; }
+    void SetAutoAviName(const std::string& name) { SetCinemaAviName(name); }
     bool GetShowInfo() const { return m_bShowInfo; }
+
+    // ---- developer tools (MainControlDeveloper.cpp) ----
+    // value -1: the time since the previous mark.
+    void ProfileMark(int slot, float value = CProfiler::HIDDEN) { m_Profiler.Mark(slot, value); }
+    void ProfileTransfer(int from, int to, float amount) { m_Profiler.Transfer(from, to, amount); }
+    const CProfiler& GetProfiler() const { return m_Profiler; }
+    // Records fps x seconds frames into file on a fixed game step of 1000 / fps ms and stops by
+    // itself; false (nothing recorded) without a game, with fps 0 or when the file cannot be made.
+    bool StartAviRecording(int framesPerSecond, int seconds, const std::string& file);
+    // The console's makeavi: the recording into the AVI folder, the console closed at once.
+    bool StartAviCapture(int framesPerSecond, int seconds, const std::string& file);
+    void StopAviRecording();
+    bool IsAviRecording() const { return (m_StateFlags & MCSTATE_AVI) != 0; }
+    int GetAviFrameIndex() const { return m_AviFrameIndex; }
+    // The cinema recording's file: prefix and the file counter, "%s%02d.avi".
+    // The game asks for its demo while its level was loaded as autoplay; the next frame starts it.
+    void RequestAutoplay() { m_bStartAutoplay = true; }
+    void StopAutoplay();
+    bool IsStartAutoplayRequested() const { return m_bStartAutoplay; }
+    bool IsStopAutoplayRequested() const { return m_bStopAutoplay; }
+    // "setautoavi": cut scenes are recorded into "<name>%02d.avi", counted from 0.
+    void SetCinemaAviName(const std::string& name);
+    bool IsCinemaAviEnabled() const { return m_bCinemaAvi; }
+    // The cut scene's recording: 25 frames a second, up to 10000 seconds.
+    bool StartCinemaAvi();
     void SetRefreshRate(int rate) { m_RefreshRate = rate; }
     int GetRefreshRate() const { return m_RefreshRate; }
     void SetLobbyInstalled(bool installed) { m_bLobbyInstalled = installed; }
@@ -258,7 +285,13 @@ public:
     void OnTypedCharacter(char16_t character);
     const CAccounting& GetAccounting() const { return m_Accounting; }
     // Command ids that are neither recorded nor replayed.
-    std::vector<int32_t>& GetUnrecordedCommands() { return m_UnrecordedCommands; }
+    const std::vector<int32_t>& GetUnrecordedCommands() const { return m_UnrecordedCommands; }
+    // Player command 0x50000000 + n is neither recorded nor replayed from now on, in the running
+    // game too.
+    void AddUnrecordedCommand(int32_t n);
+    void ClearUnrecordedCommands();
+    // One INFO line "MSGID: %08X %d" per listed command.
+    void LogUnrecordedCommands() const;
 
     // ---- the menu pages' services (MainControlMenus.cpp) ----
     int GetCurProfileIndex() const override { return m_Campaign.GetCurProfileIndex(); }
@@ -477,6 +510,16 @@ private:
     void HandleMouse();
     void FinishFrame();
     void DrawGui(int elapsedMs);
+    void CloseProfileRow();
+    void DrawDebugInfo();
+    void AddAviFrame();
+    void OnCinemaScope(bool on);
+    // The running game's recorder takes the list.
+    void PushUnrecordedCommands();
+    // The demo asked for: "ScreenSaverFile" of the recorded games played back, autoplay running.
+    void StartScreenSaverDemo();
+    // Once a second with the overlay on, the frame rate and mean frame time go to the log.
+    void CountFrameTime(int elapsedMs, int32_t now);
     void StartLogoSequence();
     void QueueDialogMessage(int32_t id, const char* dialog);
     // Queues the opening (show) or closing of the LAN lobby's three dialogs.
@@ -666,6 +709,18 @@ private:
     int m_FramesThisSecond = 0;
     int m_FrameRate = 0;
     uint32_t m_FrameCount = 0;
+    int m_FrameMsThisSecond = 0;
+    float m_FrameMs = 0;
+
+    // Developer tools: the profiler, the AVI recording (frames to record, ms per frame, frame
+    // index, file counter of the cinema recordings) and the path-search time the overlay shows.
+    CProfiler m_Profiler;
+    std::unique_ptr<CAviRecorder> m_pAviRecorder;
+    int m_AviFramesToRecord = 0;
+    int m_AviMsPerFrame = 0;
+    int m_AviFrameIndex = 0;
+    int m_AviFileCounter = 0;
+    bool m_bCinemaAvi = false;
 
     // Menu services: the question box's texts and answers, the level chosen on the set-up
     // page, the player slots of the game being set up, the statistics' play time.

@@ -380,6 +380,8 @@ void CMainControl::FinishGameStart()
     // A console script held while the game started goes on with it.
     if (m_pConsole)
         m_pConsole->ContinueScript();
+    // The console's list of commands kept out of records holds for every game.
+    PushUnrecordedCommands();
     const int autoRecord = g_pSettings ? g_pSettings->IsAutoRecord : 0;
     if (m_GameEngine && autoRecord != 0 && !m_bAutoplayRunning &&
         !(autoRecord == kAutoRecordUnlessPlayback && m_bPlaybackActive)) {
@@ -518,6 +520,8 @@ void CMainControl::ConnectLoadedGame()
 
 bool CMainControl::EndGame()
 {
+    // The recording ends with the game it records, with the frames written so far.
+    StopAviRecording();
     // No console line may reach the game, its AI or its GUI once they start to go.
     if (m_pCommandGroup)
         m_pCommandGroup->RemoveSubGroup(kGameGroupName);

@@ -24,6 +24,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <filesystem>
@@ -83,7 +84,10 @@ void CMainControl::StartAutoRecording()
         return;
     g_pSettings->IsAutoRecord = 0;
     CHandleManager* handles = m_GameEngine->GetHandleManager();
-    handles->GetRecorder().SetUnrecordedCommands(kUnrecordedInReplays);
+    for (int32_t id : kUnrecordedInReplays)
+        if (std::find(m_UnrecordedCommands.begin(), m_UnrecordedCommands.end(), id) == m_UnrecordedCommands.end())
+            m_UnrecordedCommands.push_back(id);
+    PushUnrecordedCommands();
     // The folder is made on the way; the menus' current folder stays.
     const std::string folder = m_SavegameFolder;
     SetSavegameFolder(kAutoplayFolder);

@@ -47,6 +47,11 @@ bool WritePicture(const uint8_t* bgra, int width, int height, size_t pitch, cons
 
 } // namespace
 
+bool ReadShownFrame(CRenderDevice& device, const ShownFrameUser& use)
+{
+    return WithFrontBuffer(device, use);
+}
+
 bool SaveShownFrame(CRenderDevice& device, const std::string& path)
 {
     const bool ok = WithFrontBuffer(device, [&](const uint8_t* bgra, int width, int height, size_t pitch) {

@@ -1,6 +1,9 @@
 #pragma once
 // The frame on screen written to a picture file, read back from the device's front buffer, so
 // the file shows exactly what the player saw after the last Present.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 class CRenderDevice;
@@ -11,6 +14,11 @@ enum EScreenshotFormat : int {
     SCREENSHOT_TGA = 1,
     SCREENSHOT_JPG = 2,
 };
+
+// The frame shown last, as BGRA rows from the top, handed to use while the copy is locked;
+// false when it cannot be read back, else use's answer.
+using ShownFrameUser = std::function<bool(const uint8_t* bgra, int width, int height, size_t pitch)>;
+bool ReadShownFrame(CRenderDevice& device, const ShownFrameUser& use);
 
 // The whole frame as a 24-bit BMP (test scripts compare these).
 bool SaveShownFrame(CRenderDevice& device, const std::string& path);

@@ -633,6 +633,8 @@ public:
 
     // The settings' screen-saver idle time (ms); the savegame keeps it.
     void SetScreenSaverTimeOut(int32_t ms) { m_ScreenSaverTimeOut = ms; }
+    // A level loaded as the screen-saver demo (StartLoadingLevel's autoplay).
+    bool IsScreenSaverActive() const { return m_IsScreenSaverActive; }
 
     bool IsLockTeams() const { return m_IsLockTeams; }
     int32_t GetCameraTime() const { return m_CameraTime; }
@@ -687,6 +689,11 @@ private:
     Vector3 m_BackupFrom;
     Vector3 m_BackupAt;
     bool m_IsShowKISelection = false;
+    int32_t m_RasterMode = 1;
+    int32_t m_PathPlaneDisplay = 0;
+    bool m_IsShowAvailableNumbers = false;
+    bool m_IsControlOtherUnits = false;
+    std::vector<std::pair<int32_t, int32_t>> m_MarkedCells;
     int32_t m_LastTriggerEngineID = 1;
     int32_t m_CountDown = 0;
     int32_t m_LastMouseX = 0;
@@ -879,6 +886,26 @@ public:
     bool FindNearestReachable(int32_t& x, int32_t& z) const;
     void ToggleShowKISelection() { m_IsShowKISelection = !m_IsShowKISelection; }
     bool IsShowKISelection() const { return m_IsShowKISelection; }
+    // The ground's developer overlay (GameEngineDebugDisplays.cpp): showRaster 1 shows the path
+    // regions, 2 the building grid, 0 nothing; setppraster chooses the path plane shown, and
+    // ToogleAvailableNumbers writes each cell's region number. Never saved but m_IsRenderPath.
+    void SetShowRaster(int32_t mode);
+    bool IsRenderPath() const { return m_IsRenderPath; }
+    // 1 path regions, 0 the building grid.
+    int32_t GetRasterMode() const { return m_RasterMode; }
+    void SetPathPlaneDisplay(int32_t plane) { m_PathPlaneDisplay = plane; }
+    int32_t GetPathPlaneDisplay() const { return m_PathPlaneDisplay; }
+    void ToggleAvailableNumbers() { m_IsShowAvailableNumbers = !m_IsShowAvailableNumbers; }
+    bool IsShowAvailableNumbers() const { return m_IsShowAvailableNumbers; }
+    // The region of the cell on the plane; 0 for none or a plane or cell outside the planner.
+    int32_t GetPathRegion(int32_t plane, int32_t x, int32_t z) const;
+    bool HasPathRegion(int32_t plane, int32_t x, int32_t z) const { return GetPathRegion(plane, x, z) != 0; }
+    // Cells a check showed (the building placement, a smoothed path), highlighted on the ground.
+    void SetMarkedCells(std::vector<std::pair<int32_t, int32_t>> cells) { m_MarkedCells = std::move(cells); }
+    bool IsMarkedCell(int32_t x, int32_t z) const;
+    // The console lets the local player order other players' units (one machine's test switch).
+    void SetControlOtherUnits(bool on) { m_IsControlOtherUnits = on; }
+    bool IsControlOtherUnits() const { return m_IsControlOtherUnits; }
     bool SetKISelectionFlag(HID hid, int32_t player, bool on) const;
     // The object's reply to the production question: the GUID in production (0 for none).
     int32_t QueryHandleF03(HID hid) const;

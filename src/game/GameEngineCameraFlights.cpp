@@ -180,8 +180,9 @@ void CGameEngine::SetCinemaScope(bool on)
     if (m_HandleManager)
         m_HandleManager->Frame().SetStatusDisplayMode(on ? 0 : m_ShowOccludedSetting);
     // TODO: message 29, which the in-game GUI takes without an effect, is not sent while the
-    // feedback hands every message but 17 and 28 to the info texts; the scene's video file
-    // (StartCinemaAvi) waits for the AVI writer.
+    // feedback hands every message but 17 and 28 to the info texts.
+    if (m_FrontEnd)
+        m_FrontEnd->OnCinemaScope(on);
     if (m_WorldView)
         m_WorldView->SetCinemaScopeDetail(on);
     if (on) {

@@ -2,6 +2,7 @@
 // named areas — as text the HUD draws. They belong to one machine and are never saved.
 #include "game/GameEngine.h"
 #include "objects/HandleManager.h"
+#include "path/PathPlanner.h"
 #include "script/TriggerEngine.h"
 
 #include <algorithm>
@@ -106,4 +107,26 @@ std::vector<CGameEngine::AreaLabel> CGameEngine::GetAreaLabels() const
                                         FixedToFloat(centre.m_z) * cellZ)});
     }
     return labels;
+}
+
+void CGameEngine::SetShowRaster(int32_t mode)
+{
+    if (mode < 0 || mode > 2)
+        return;
+    m_IsRenderPath = mode != 0;
+    m_RasterMode = mode == 2 ? 0 : 1;
+}
+
+int32_t CGameEngine::GetPathRegion(int32_t plane, int32_t x, int32_t z) const
+{
+    if (!m_PathPlanner)
+        return 0;
+    // The planner answers blocked for a plane or cell it does not have.
+    const uint16_t region = m_PathPlanner->GetRegionId(plane, x, z);
+    return region == PATH_CELL_BLOCKED ? 0 : int32_t(region);
+}
+
+bool CGameEngine::IsMarkedCell(int32_t x, int32_t z) const
+{
+    return std::find(m_MarkedCells.begin(), m_MarkedCells.end(), std::pair<int32_t, int32_t>(x, z)) != m_MarkedCells.end();
 }

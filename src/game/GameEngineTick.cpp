@@ -160,6 +160,9 @@ void CGameEngine::RunFrameWork(int32_t steps, bool lastResult, int32_t frameGame
 
 bool CGameEngine::GameTick()
 {
+    // The demo level asks for its recording while none plays, paused or not.
+    if (m_IsScreenSaverActive && m_FrontEnd && m_HandleManager && !m_HandleManager->GetRecorder().IsPlayingBack())
+        m_FrontEnd->RequestAutoplay();
     if (IsPaused() || IsKIHalted() || m_IsSaveHalt)
         return true;
     // A replay brings its commands and checksums with it: no turn to wait for, none to count.
@@ -185,9 +188,6 @@ bool CGameEngine::GameTick()
     // The computer players wait while a dialogue script runs, as the level scripts do.
     if (!IsPaused() && !m_IsDialogTriggerRunning)
         m_KIEngine->Tick();
-    // TODO: in screen-saver mode the main control restarts the demo game when the playback ends,
-    // once the screen-saver demo is started at all (the main control's start-autoplay request has
-    // no sender yet).
     return true;
 }
 

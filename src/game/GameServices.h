@@ -238,4 +238,8 @@ public:
     // mark while it is off. Off, and never switched, without a front end.
     virtual bool IsBloodModeEnabled() const { return false; }
     virtual void ToggleBloodMode() {}
+    // A cut scene began (on) or ended: the front end may record it as a video.
+    virtual void OnCinemaScope(bool on) { (void)on; }
+    // A level loaded as the screen-saver demo asks, each step, for the demo to go on.
+    virtual void RequestAutoplay() {}
 };

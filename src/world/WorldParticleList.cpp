@@ -25,4 +25,5 @@ void CWorldParticleList::UpdateFrame(int32_t frameMs)
 {
     for (auto& particle : m_Particles)
         particle->UpdateFrame(frameMs);
+    m_RenderCount = int(m_Particles.size());
 }

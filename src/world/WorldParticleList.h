@@ -32,10 +32,13 @@ public:
     // With a new camera the effects in view are collected again.
     void RebuildRenderList() { m_RenderListDirty = false; }
     size_t GetCount() const { return m_Particles.size(); }
+    // The effects the last frame step reached (the developer overlay's drawn count).
+    int GetRenderCount() const { return m_RenderCount; }
     // The savegame reads and writes the effects in list order.
     std::vector<std::unique_ptr<CWorldParticle>>& GetParticles() { return m_Particles; }
 
 private:
     std::vector<std::unique_ptr<CWorldParticle>> m_Particles;
     bool m_RenderListDirty = true;
+    int m_RenderCount = 0;
 };

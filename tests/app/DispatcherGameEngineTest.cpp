@@ -67,7 +67,7 @@ TEST_F(GameCommands, Answers)
         {"UnlinkCamera", "ok"},
         {"GetGuidCount(0, 4711)", "0"},
         {"randomcounter", std::to_string(m_Engine.GetRandomIndex())},
-        {"showRaster(1)", "showRaster: nicht verf\xFCgbar"},
+        {"showRaster(1)", ""},
         {"ShowAreas", "ok"},  // the areas are walked; nothing shows
         {"RenderAreas(1)", ""},
         {"ToogleTriggerEngine", ""},
@@ -599,3 +599,51 @@ TEST(ToolbarCommands, ButtonsClickedFromTheConsoleGiveTheirOrders)
 }
 
 }  // namespace
+
+TEST_F(GameCommands, TheGroundOverlaySwitches)
+{
+    AttachGameWorldView(m_Engine, nullptr);
+    const struct {
+        const char* line;
+        bool renderPath;
+        int32_t rasterMode;
+    } rasters[] = {
+        {"showRaster(1)", true, 1}, {"showRaster(2)", true, 0}, {"showRaster(7)", true, 0},
+        {"showRaster(-1)", true, 0}, {"showRaster(0)", false, 1},
+    };
+    for (const auto& c : rasters) {
+        EXPECT_EQ(Run(c.line), "") << c.line;
+        EXPECT_EQ(m_Engine.IsRenderPath(), c.renderPath) << c.line;
+        EXPECT_EQ(m_Engine.GetRasterMode(), c.rasterMode) << c.line;
+    }
+    EXPECT_EQ(Run("setppraster(2)"), "");
+    EXPECT_EQ(m_Engine.GetPathPlaneDisplay(), 2);
+    EXPECT_EQ(Run("ToogleAvailableNumbers"), "");
+    EXPECT_TRUE(m_Engine.IsShowAvailableNumbers());
+    EXPECT_EQ(Run("ToogleAvailableNumbers"), "");
+    EXPECT_FALSE(m_Engine.IsShowAvailableNumbers());
+    EXPECT_EQ(Run("ControlOtherUnits(1)"), "");
+    EXPECT_TRUE(m_Engine.IsControlOtherUnits());
+    EXPECT_EQ(Run("ControlOtherUnits(0)"), "");
+    EXPECT_FALSE(m_Engine.IsControlOtherUnits());
+
+    // The reply names the new state; -1 twice comes back to the first.
+    const struct {
+        const char* line;
+        const char* answer;
+    } patterns[] = {
+        {"ShowPtnRaster(-1)", "Patternraster wird angezeigt."}, {"ShowPtnRaster(-1)", "Patternraster ist ausgeblendet."},
+        {"ShowPtnRaster(5)", "Patternraster wird angezeigt."},  {"ShowPtnRaster(0)", "Patternraster ist ausgeblendet."},
+    };
+    for (const auto& c : patterns)
+        EXPECT_EQ(Run(c.line), c.answer) << c.line;
+}
+
+TEST_F(GameCommands, TheCameraToolPageReplacesItsOtherTwo)
+{
+    MenuRequests menus;
+    m_Engine.SetFrontEnd(&menus);
+    EXPECT_EQ(Run("CameraTool"), "ok");
+    EXPECT_EQ(menus.calls, (std::vector<std::string>{"close CameraTool2", "close CameraTool3", "open CameraTool"}));
+    m_Engine.SetFrontEnd(nullptr);
+}

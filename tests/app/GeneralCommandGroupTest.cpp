@@ -2,6 +2,7 @@
 // they refuse, and what they change.
 #include <gtest/gtest.h>
 
+#include "app/GameFrontEnd.h"
 #include "app/MainControl.h"
 #include "app/Settings.h"
 #include "gui/MenuManager.h"
@@ -72,6 +73,10 @@ TEST_F(GeneralCommands, Answers)
         {"EnablePropertyTraces(-1, 1)", "OK"},
         {"saveinifile", "ok"},
         {"setautoavi(\"auto\")", "ok"},
+        {"setautoavi(\"../scene\")", refusedName},
+        {"setautoavi(\"\")", refusedName},
+        {"makeavi(0, 10, \"film\")", "error makeing avi"},
+        {"makeavi(25, 10, \"../film\")", "error makeing avi"},
         {"writelog(\"../outside.log\")", refusedLogName},
         {"writelog(\"profiles.ini\")", refusedLogName},
         {"run(\"/etc/passwd\")", refusedName},
@@ -217,3 +222,25 @@ TEST_F(GeneralCommands, MenuAndNetworkGroupsBelowTheRoot)
 }
 
 }  // namespace
+
+// The cut scenes' recording and the demo's requests reach the main control from the game.
+TEST_F(GeneralCommands, CutScenesAndTheDemoAskTheMainControl)
+{
+    EXPECT_FALSE(m_Control->IsCinemaAviEnabled());
+    EXPECT_EQ(Run("setautoavi(\"scene\")"), "ok");
+    EXPECT_TRUE(m_Control->IsCinemaAviEnabled());
+    // Without a game nothing is recorded, and the end of the scene stops nothing.
+    GameFrontEnd().OnCinemaScope(true);
+    EXPECT_FALSE(m_Control->IsAviRecording());
+    GameFrontEnd().OnCinemaScope(false);
+    EXPECT_FALSE(m_Control->IsAviRecording());
+
+    EXPECT_FALSE(m_Control->IsStartAutoplayRequested());
+    GameFrontEnd().RequestAutoplay();
+    EXPECT_TRUE(m_Control->IsStartAutoplayRequested());
+    SetConsoleScriptStopped(false);
+    m_Control->StopAutoplay();
+    EXPECT_TRUE(m_Control->IsStopAutoplayRequested());
+    EXPECT_TRUE(IsConsoleScriptStopped());
+    SetConsoleScriptStopped(false);
+}

@@ -71,6 +71,10 @@ public:
     void RenderTiles(CRenderDevice& device);
     void RenderSplat(CRenderDevice& device);
     void RenderBorder(CRenderDevice& device);
+    // The developer overlay: each visible tile in colourOf(x, z) (ARGB); label, when given, gets
+    // the world position of each visible tile's corner (x, z + 1).
+    void RenderHighlight(CRenderDevice& device, const std::function<uint32_t(int, int)>& colourOf,
+                         const std::function<void(int, int, const Vector3&)>& label);
 
     // --- Water and weather (TerrainWater.cpp) -------------------------------------------
     // Once for every full 25 ms of real frame time.

@@ -50,6 +50,36 @@ void CTerrain::RenderTiles(CRenderDevice& device)
     d->SetTexture(0, nullptr);
 }
 
+void CTerrain::RenderHighlight(CRenderDevice& device, const std::function<uint32_t(int, int)>& colourOf,
+                               const std::function<void(int, int, const Vector3&)>& label)
+{
+    IGfxDevice* d = device.GetD3DDevice();
+    if (!d || !colourOf)
+        return;
+    device.ApplyStateBlock("Highlight");
+    device.SetWorldTransform(m_WorldMatrix);
+    d->SetTexture(0, nullptr);
+    const int row = m_Desc.m_DimX + 1;
+    for (int32_t index : m_Quadtree.VisibleNodes()) {
+        const STerrainQuadNode& node = m_Quadtree.Node(index);
+        for (int x = node.m_X; x < node.m_X + node.m_Size; ++x) {
+            for (int z = node.m_Z; z < node.m_Z + node.m_Size; ++z) {
+                const int v = VertexIndex(x, z);
+                const int corners[TERRAIN_TILE_CORNERS] = {v, v + row, v + 1, v + row + 1};
+                const uint32_t colour = colourOf(x, z);
+                ColouredVertex strip[TERRAIN_TILE_CORNERS];
+                for (int c = 0; c < TERRAIN_TILE_CORNERS; ++c) {
+                    const Vector3& at = m_Vertices[size_t(corners[c])].m_Position;
+                    strip[c] = ColouredVertex{at.x, at.y, at.z, colour, 0, 0.0f, 0.0f};
+                }
+                device.DrawTriangleStrip(strip, TERRAIN_TILE_CORNERS);
+                if (label)
+                    label(x, z, m_Vertices[size_t(v + row)].m_Position);
+            }
+        }
+    }
+}
+
 void CTerrain::RenderSplat(CRenderDevice& device)
 {
     IGfxDevice* d = device.GetD3DDevice();

@@ -1,6 +1,7 @@
 // CGameWorldView: drawing the running game. The world render fixes the order of the passes; the
 // view hands it the game's camera and keeps what the render handles need.
 #include "render/world/GameWorldView.h"
+#include "render/world/GroundHighlight.h"
 
 #include <algorithm>
 
@@ -210,6 +211,13 @@ void CGameWorldView::Render(CRenderDevice& device, const IGameCamera* camera, bo
     m_Game.GetHandleManager()->GetFog().SetDisplayClock(now);
     m_WorldRender->m_IsShowKISelection = m_Game.IsShowKISelection();
     m_WorldRender->m_IsMovementView = m_Game.IsMovementView();
+    m_WorldRender->m_IsRenderPath = m_Game.IsRenderPath();
+    if (m_Game.IsShowAvailableNumbers())
+        m_WorldRender->m_HighlightNumber = [this](int32_t x, int32_t z) {
+            return m_Game.GetPathRegion(m_Game.GetPathPlaneDisplay(), x, z);
+        };
+    else
+        m_WorldRender->m_HighlightNumber = nullptr;
     if (m_RenderContext)
         m_RenderContext->m_DebugTexts.clear();
     m_WorldRender->Render(device);
@@ -269,6 +277,7 @@ void CGameWorldView::MakeWorldRender()
         Logger().Warning("CGameEngine: keine Lichter in %s\n", kLightFile);
     m_WorldRender->SetObjectLight(ToWorldLight(m_Game.GetLight()));
     m_WorldRender->m_IsWeatherOn = m_Game.IsWeatherOn();
+    m_WorldRender->m_HighlightColour = [this](int32_t x, int32_t z) { return GroundHighlightColour(m_Game, x, z); };
 }
 
 CRenderContext& AttachGameWorldView(CGameEngine& game, CRenderDevice* device)

@@ -106,6 +106,23 @@ void CWorldRender::ApplyLight(CRenderDevice& device) const
                                -direction.x, -direction.y, -direction.z);
 }
 
+void CWorldRender::RenderHighlight(CRenderDevice& device)
+{
+    // Drawn a little nearer than the ground it lies on, so the two never fight over depth.
+    constexpr float kHighlightDepthBias = 0.0005f;
+    Matrix4 biased;
+    Mat4PerspectiveFovBiased(biased, device.m_NearPlane, device.m_FarPlane, device.m_FieldOfView, device.m_AspectFactor,
+                             kHighlightDepthBias);
+    device.SetProjectionTransform(biased);
+    std::function<void(int, int, const Vector3&)> label;
+    if (m_HighlightNumber && m_pContext)
+        label = [this](int x, int z, const Vector3& corner) {
+            m_pContext->m_DebugTexts.push_back({corner, std::to_string(m_HighlightNumber(x, z))});
+        };
+    m_pTerrain->RenderHighlight(device, m_HighlightColour, label);
+    device.SetProjectionTransform(m_Projection);
+}
+
 void CWorldRender::Render(CRenderDevice& device)
 {
     device.SetViewTransform(m_View);
@@ -128,6 +145,8 @@ void CWorldRender::Render(CRenderDevice& device)
             m_pTerrain->RenderTiles(device);
         }
         m_pTerrain->RenderBorder(device);
+        if ((m_IsMovementView || m_IsRenderPath) && m_HighlightColour)
+            RenderHighlight(device);
     }
     if (m_GroundMarkerPass) {
         m_FrameDevice = &device;

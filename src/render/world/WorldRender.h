@@ -97,7 +97,14 @@ public:
     bool m_IsMovementView = false;
     bool m_IsShowHeightmap = false;
     bool m_IsShowBBox = false;
+    // The console's pattern-raster switch (ShowPtnRaster).
+    bool m_IsShowPatternRaster = false;
     bool m_IsShowKISelection = false;
+    // The ground's developer overlay, drawn over the ground in the movement view and while
+    // m_IsRenderPath is set: the colour of each cell and, when set, the number written on it.
+    bool m_IsRenderPath = false;
+    std::function<uint32_t(int32_t, int32_t)> m_HighlightColour;
+    std::function<int32_t(int32_t, int32_t)> m_HighlightNumber;
     // The eye's curve in yellow, the look-at point's in cyan.
     bool m_IsShowSplines[2] = {false, false};
     bool m_IsWeatherOn = false;
@@ -109,6 +116,7 @@ private:
     // The world effect objects that carry a model: arrows in flight under their frame
     // trajectories' matrices, fading meshes at their opacity.
     void RenderWorldParticles(CRenderDevice& device);
+    void RenderHighlight(CRenderDevice& device);
 
     CTerrain* m_pTerrain;
     CRenderDevice* m_FrameDevice = nullptr;

@@ -1,0 +1,47 @@
+#pragma once
+// The developer's information overlay: frame rate and the engine's counters as text lines in
+// the top part of the screen. The lines are put together from a snapshot of the counters, so
+// what a line says can be checked without a device.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the overlay shows, taken once per frame. Game-only values are empty without a running game.
+struct OverlayCounters {
+    int frameRate = 0;
+    // Mean milliseconds of a frame over the last second.
+    float frameMs = 0;
+    // The AVI frame index while an AVI is recorded.
+    std::optional<int> aviFrame;
+    // The network engine's status line in a network game.
+    std::optional<std::string> networkStatus;
+    struct Game {
+        int particlesDrawn = 0, particlesAll = 0;
+        int handles = 0;
+        int trees = 0, treeLimit = 0;
+        int statics = 0, staticLimit = 0;
+        int renderListSize = 0;
+        int renderTexturesStatic = 0, renderTexturesDynamic = 0;
+        int attackPoints = 0;
+        int textureMemory = 0, objectMemory = 0;
+        int triangles = 0;
+        int attackQueue = 0;
+        std::string channelUsage;
+        bool recording = false, playback = false;
+        // Game time in tenths of a second.
+        int32_t tenths = 0;
+    };
+    std::optional<Game> game;
+};
+
+struct OverlayLine {
+    std::string text;
+    uint32_t colour;
+};
+
+constexpr uint32_t kOverlayWhite = 0xFFFFFFFF;
+
+std::vector<OverlayLine> OverlayLines(const OverlayCounters& counters);
+// "Time: hh:mm:ss´ff" of a game time in tenths of a second.
+std::string OverlayTimeText(int32_t tenths);

@@ -1,0 +1,185 @@
+// The profiler's rows and the overlay's lines, without a device: what each mode keeps, hides and
+// scales, and what each counter line says.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/DeveloperOverlay.h"
+#include "app/Profiler.h"
+
+namespace {
+
+// A row with every slot marked with its own value slot + 1 ms.
+void MarkEverySlot(CProfiler& profiler)
+{
+    for (int slot = 0; slot < CProfiler::SLOT_COUNT; ++slot)
+        profiler.Mark(slot, float(slot + 1));
+}
+
+std::vector<std::string> Texts(const OverlayCounters& counters)
+{
+    std::vector<std::string> texts;
+    for (const OverlayLine& line : OverlayLines(counters))
+        texts.push_back(line.text);
+    return texts;
+}
+
+bool Has(const std::vector<std::string>& texts, const std::string& text)
+{
+    for (const std::string& t : texts)
+        if (t == text)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(Profiler, TheOverviewFoldsTheRenderPartsIntoSlotSixAndItsColumnIsTheWholeFrame)
+{
+    CProfiler profiler;
+    MarkEverySlot(profiler);
+    profiler.CloseRow(1, nullptr);
+    const auto& row = profiler.LastRow();
+    float sum = 0;
+    for (int slot = 0; slot < CProfiler::SLOT_COUNT; ++slot) {
+        const bool folded = (slot >= 10 && slot <= 25) || slot == 27 || slot == 28;
+        EXPECT_EQ(profiler.IsSlotVisible(slot), !folded) << slot;
+        if (profiler.IsSlotVisible(slot))
+            sum += row[size_t(slot)];
+    }
+    // Fractions of the frame: the stacked column is 200 pixels tall.
+    EXPECT_NEAR(sum * 200.0f, 200.0f, 0.01f);
+    // Slot 6 (7 ms) carries 16..25, 27 and 28: 17+...+26 + 28 + 29 = 215 + 57; slots 10..15
+    // (11+...+16 = 81 ms) are left out of the overview.
+    float all = 0;
+    for (int slot = 0; slot < CProfiler::SLOT_COUNT; ++slot)
+        all += float(slot + 1);
+    EXPECT_NEAR(row[6], (7.0f + 215.0f + 57.0f) / (all - 81.0f), 1e-5f);
+}
+
+TEST(Profiler, EachModeShowsItsSlotsAndScalesByItsParity)
+{
+    struct Case {
+        const char* name;
+        int mode;
+        std::vector<int> shown;
+    } cases[] = {
+        {"game tick details, fractions", 3, {2, 10, 11, 12, 13, 14, 15}},
+        {"game tick details, milliseconds", 4, {2, 10, 11, 12, 13, 14, 15}},
+        {"render details", 5, {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 27, 28, 29, 30}},
+        {"render details, milliseconds", 6, {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 27, 28, 29, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CProfiler profiler;
+        MarkEverySlot(profiler);
+        profiler.CloseRow(c.mode, nullptr);
+        float sum = 0, expectedSum = 0;
+        for (int slot = 0; slot < CProfiler::SLOT_COUNT; ++slot) {
+            bool shown = false;
+            for (int s : c.shown)
+                shown = shown || s == slot;
+            EXPECT_EQ(profiler.IsSlotVisible(slot), shown) << slot;
+            if (shown) {
+                sum += profiler.LastRow()[size_t(slot)];
+                expectedSum += float(slot + 1);
+            }
+        }
+        if (c.mode % 2)
+            EXPECT_NEAR(sum, 1.0f, 1e-5f);
+        else
+            EXPECT_NEAR(sum, expectedSum * 0.01f, 1e-4f);
+    }
+}
+
+TEST(Profiler, TheGameTickDetailsMoveMeasuredTimesOutOfTheGameTick)
+{
+    CProfiler profiler;
+    profiler.Mark(CProfiler::SLOT_GAMETICK, 10.0f);
+    profiler.Mark(CProfiler::SLOT_RENDER_MAIN, 1.0f);
+    CProfiler::GameTimes times;
+    times.ptToPt = 2.0f;
+    times.fog = 3.0f;
+    // More than is left: only what the game tick still holds moves.
+    times.attackSearch = 20.0f;
+    times.pathSearch = 4.0f;
+    profiler.CloseRow(4, &times);
+    const auto& row = profiler.LastRow();
+    EXPECT_FLOAT_EQ(row[CProfiler::SLOT_PTTOPT], 0.02f);
+    EXPECT_FLOAT_EQ(row[CProfiler::SLOT_FOG], 0.03f);
+    EXPECT_FLOAT_EQ(row[CProfiler::SLOT_ATTACK_SEARCH], 0.05f);
+    EXPECT_FLOAT_EQ(row[CProfiler::SLOT_GAMETICK], 0.0f);
+    // Slot 8 held 1 ms: the path search takes that much, not more.
+    EXPECT_FLOAT_EQ(row[CProfiler::SLOT_BSTAR], 0.01f);
+}
+
+TEST(Profiler, AMarkWithoutValueTakesTheTimeSinceThePreviousMarkAndRowsWrapAfter400)
+{
+    CProfiler profiler;
+    profiler.Mark(0);
+    profiler.Mark(1);
+    EXPECT_GE(profiler.Value(1), 0.0f);
+    for (int i = 0; i < CProfiler::ROW_COUNT + 5; ++i) {
+        profiler.Mark(2, 50.0f);
+        profiler.CloseRow(2, nullptr);
+    }
+    EXPECT_FLOAT_EQ(profiler.LastRow()[2], 0.5f);
+    // The new row starts empty.
+    EXPECT_FLOAT_EQ(profiler.Value(2), 0.0f);
+    EXPECT_STREQ(CProfiler::SlotName(30), "30: Dauer des Wait f\xFCr Flip");
+    EXPECT_EQ(CProfiler::SlotColour(25), 0xFF20FF20u);
+}
+
+TEST(DeveloperOverlay, TheTimeLineSplitsTenthsIntoHoursMinutesSecondsAndQuarterTenths)
+{
+    struct Case {
+        int32_t tenths;
+        const char* text;
+    } cases[] = {
+        {37234, "Time: 01:02:03\xB4" "16"},
+        {0, "Time: 00:00:00\xB4" "00"},
+        {9, "Time: 00:00:00\xB4" "36"},
+        {35999, "Time: 00:59:59\xB4" "36"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OverlayTimeText(c.tenths), c.text) << c.tenths;
+}
+
+TEST(DeveloperOverlay, TheLinesFollowTheGameAndTheRecording)
+{
+    OverlayCounters menu;
+    menu.frameRate = 58;
+    menu.frameMs = 17.25f;
+    EXPECT_EQ(Texts(menu), (std::vector<std::string>{"fps: 58", "frametime: 17.2 ms"}));
+
+    OverlayCounters game = menu;
+    game.aviFrame = 12;
+    game.networkStatus = "Netz: 2 Spieler";
+    OverlayCounters::Game g;
+    g.trees = 52;
+    g.treeLimit = 5000;
+    g.triangles = 1000;
+    g.textureMemory = 4096;
+    g.renderTexturesStatic = 3;
+    g.renderTexturesDynamic = 7;
+    g.recording = true;
+    g.tenths = 600;
+    game.game = g;
+    const std::vector<std::string> texts = Texts(game);
+    ASSERT_GE(texts.size(), 3u);
+    EXPECT_EQ(texts[0], "frame: 12");
+    EXPECT_EQ(texts[2], "Netz: 2 Spieler");
+    EXPECT_TRUE(Has(texts, "Anz. B\xE4ume 52/5000"));
+    EXPECT_TRUE(Has(texts, "UseTextureMem 4 KB"));
+    EXPECT_TRUE(Has(texts, "RenderTexture Static:3 Dynamic:7"));
+    EXPECT_TRUE(Has(texts, "Triangles per sec 58000"));
+    EXPECT_TRUE(Has(texts, "RECORD"));
+    EXPECT_FALSE(Has(texts, "PLAYBACK"));
+    EXPECT_EQ(texts.back(), "Time: 00:01:00\xB4" "00");
+
+    game.game->recording = false;
+    game.game->playback = true;
+    EXPECT_TRUE(Has(Texts(game), "PLAYBACK"));
+    EXPECT_FALSE(Has(Texts(game), "RECORD"));
+}

@@ -1,0 +1,336 @@
+// The developer tools in the real program: the console's showinfos puts the frame rate, the
+// frame time and the game's counters on the screen (and the frame rate and time into the log
+// once a second), showtime draws the profiler's graph, and makeavi records the frames shown into
+// an AVI file that holds what a screenshot of the same moment holds, without changing the game.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/images/JpegDecoder.h"
+#include "objects/PlayerCommandIds.h"
+#include "RecordedCommands.h"
+#include "support/AviReader.h"
+#include "support/RealGame.h"
+#include "support/ScratchFolder.h"
+#include "support/Screenshot.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kGameSettled = 60;
+
+// Console lines typed into the console opened at pass; the console then closes itself
+// (ShowConsole(0)) unless the last line closed it already. pass ends once it has rolled up.
+std::string TypedAndFolded(std::vector<std::string> lines, int& pass, bool fold = true)
+{
+    std::string script = std::to_string(pass++) + " key F12\n";
+    pass += 5;
+    if (fold)
+        lines.push_back("ShowConsole(0)");
+    for (const std::string& line : lines)
+        script += TypedLine(line, pass);
+    pass += 73;
+    return script;
+}
+
+// The frame rate and frame time of the last "Overlay fps:" line of the log; false without one.
+bool LastOverlayLine(const std::string& log, int& fps, double& frameMs)
+{
+    const size_t at = log.rfind("Overlay fps: ");
+    return at != std::string::npos && std::sscanf(log.c_str() + at, "Overlay fps: %d frametime: %lf ms", &fps, &frameMs) == 2;
+}
+
+// Mean difference per channel of a picture and a decoded frame (BGRA rows from the top).
+double MeanDifference(const Picture& shot, const uint8_t* bgra, int width, int height)
+{
+    if (shot.width != width || shot.height != height)
+        return 255.0;
+    double sum = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = shot.At(x, y);
+            const uint8_t* q = bgra + (size_t(y) * size_t(width) + size_t(x)) * 4;
+            sum += std::abs(int(p[0]) - int(q[2])) + std::abs(int(p[1]) - int(q[1])) + std::abs(int(p[2]) - int(q[0]));
+        }
+    return sum / (double(width) * double(height) * 3.0);
+}
+
+std::vector<int32_t> RecordedChecksums(const fs::path& record)
+{
+    std::vector<int32_t> sums;
+    ForEachRecordedCommand(record, [&](const CMessageBlock& command) {
+        if (command.Id() == PCMD_CHECKSUM && command.Count() >= 1)
+            sums.push_back(command.Param(0));
+    });
+    return sums;
+}
+
+}  // namespace
+
+TEST(DeveloperToolsEndToEnd, TheOverlayShowsFrameRateFrameTimeAndCountersAndTheProfilerItsGraph)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("dev_overlay");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    folder.Write("Engine.ini", std::string("INITFILE V1.0\nLOG_FILE 2\n") + kWindowedSettings);
+
+    int pass = kGameSettled;
+    std::string script = kWaitForLevelStart + std::to_string(pass++) + " screenshot before.bmp\n";
+    script += TypedAndFolded({"showinfos", "showtime(2)"}, pass);
+    script += std::to_string(pass) + " waitlog 60 Overlay fps:\n";
+    // Another second, so the line shows a whole second's frame rate.
+    pass += 70;
+    script += std::to_string(pass++) + " screenshot overlay.bmp\n";
+    script += TypedAndFolded({"hideinfos", "showtime(0)"}, pass);
+    script += std::to_string(pass) + " screenshot after.bmp\n";
+    script += std::to_string(pass + 2) + " quit\n";
+    RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
+    run.passMs = kPacedPassMs;
+    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(600)), 0);
+    const std::string log = RealGameLog(dir);
+    KeepShotsForALook(dir, "KORVANTH_DEVELOPER_SHOTS", "overlay_");
+
+    // Paced time: each pass is 17 ms of the game's clock, so the frame time says so.
+    int fps = 0;
+    double frameMs = 0;
+    ASSERT_TRUE(LastOverlayLine(log, fps, frameMs)) << log;
+    EXPECT_NEAR(frameMs, double(kPacedPassMs), 2.0) << log;
+    EXPECT_NEAR(fps, 1000 / kPacedPassMs, 3) << log;
+
+    const Picture before = ReadBmp(dir / "before.bmp");
+    const Picture overlay = ReadBmp(dir / "overlay.bmp");
+    const Picture after = ReadBmp(dir / "after.bmp");
+    ASSERT_TRUE(before.Ok() && overlay.Ok() && after.Ok()) << log;
+    // The overlay's text column starts at 260/1280 of the width, 20 pixels down; white letters.
+    const int text[4] = {800 * 260 / 1280, 20, 800 * 260 / 1280 + 220, 190};
+    auto white = [](int r, int g, int b) { return r > 230 && g > 230 && b > 230; };
+    EXPECT_GT(BoxShare(overlay, text, white), 0.008);
+    EXPECT_LT(BoxShare(after, text, white), BoxShare(overlay, text, white) / 3);
+    // The profiler's graph: the frame lines across x 0..400 at y = 400 and above, and the legend
+    // at the left edge from y = 10.
+    auto light = [](int r, int g, int b) { return r > 150 && g > 150 && b > 150; };
+    auto frameLineRows = [&](const Picture& p) {
+        int rows = 0;
+        for (int y = 395; y <= 405; ++y) {
+            const int row[4] = {0, y, 400, y + 1};
+            rows += BoxShare(p, row, light) > 0.9 ? 1 : 0;
+        }
+        return rows;
+    };
+    EXPECT_GE(frameLineRows(overlay), 1);
+    EXPECT_EQ(frameLineRows(after), 0);
+    const int legend[4] = {8, 10, 150, 60};
+    EXPECT_GT(ChangedShare(before, overlay, legend), 0.02);
+}
+
+namespace {
+
+// One run of the demo level on a pace of 100 ms a pass, with the commands typed after the game
+// settled; the record of the run's commands and checksums is written to autoplay.rec.
+struct PacedRun {
+    std::string log;
+};
+
+PacedRun RunPaced(const fs::path& dir, const std::vector<std::string>& lines, bool consoleClosesItself,
+                  int shotPassesLater)
+{
+    LinkDemoData(dir);
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 2\nAUTORECORD 1\n" << kWindowedSettings;
+    int pass = kGameSettled;
+    std::string script = kWaitForLevelStart + TypedAndFolded(lines, pass, !consoleClosesItself);
+    script += std::to_string(pass + shotPassesLater) + " screenshot shot.bmp\n";
+    // The recording runs 100 passes; the game goes on another 200 after it.
+    script += std::to_string(pass + 300) + " quit\n";
+    RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    run.passMs = 100;
+    EXPECT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(900)), 0);
+    return {RealGameLog(dir)};
+}
+
+}  // namespace
+
+TEST(DeveloperToolsEndToEnd, MakeaviRecordsTenSecondsThatMatchAScreenshotAndLeaveTheGameAsItWas)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder recording("dev_avi");
+    ScratchFolder plain("dev_avi_plain");
+    // The overlay's frame line names each recorded frame, so the frame of the screenshot is the
+    // one frame of the file that shows it.
+    const PacedRun recorded = RunPaced(recording.Absolute(), {"showinfos", "makeavi(10,10,\"clip\")"}, true, 40);
+    const PacedRun unrecorded = RunPaced(plain.Absolute(), {"showinfos", "makeavi(0,10,\"clip\")"}, false, 40);
+    KeepShotsForALook(recording.Absolute(), "KORVANTH_DEVELOPER_SHOTS", "avi_");
+    ASSERT_NE(recorded.log.find("AVI geschlossen: 100 Bilder 800x600"), std::string::npos) << recorded.log;
+    EXPECT_FALSE(fs::exists(plain.Absolute() / "Videos" / "clip.avi"));
+
+    const fs::path clip = recording.Absolute() / "Videos" / "clip.avi";
+    const AviContents avi = ReadAvi(clip);
+    ASSERT_TRUE(avi.Ok()) << avi.fault;
+    EXPECT_EQ(avi.width, 800u);
+    EXPECT_EQ(avi.height, 600u);
+    EXPECT_EQ(avi.rate, 10u);
+    EXPECT_EQ(avi.totalFrames, 100u);
+    EXPECT_EQ(avi.length, 100u);
+    ASSERT_EQ(avi.index.size(), 100u);
+    if (std::system("command -v ffprobe >/dev/null 2>&1") == 0) {
+        const std::string out = (recording.Absolute() / "probe.txt").string();
+        const std::string command = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                    "stream=width,height,nb_read_frames -of default=noprint_wrappers=1 '" +
+                                    clip.string() + "' > '" + out + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const std::string probe = recording.Read("probe.txt");
+        EXPECT_NE(probe.find("width=800"), std::string::npos) << probe;
+        EXPECT_NE(probe.find("height=600"), std::string::npos) << probe;
+        EXPECT_NE(probe.find("nb_read_frames=100"), std::string::npos) << probe;
+    }
+
+    const Picture shot = ReadBmp(recording.Absolute() / "shot.bmp");
+    ASSERT_TRUE(shot.Ok());
+    double best = 255.0, first = 255.0;
+    size_t bestFrame = 0;
+    for (size_t i = 0; i < avi.index.size(); ++i) {
+        const std::vector<uint8_t>& jpeg = avi.index[i].data;
+        JpegDecoder decoder;
+        int width = 0, height = 0;
+        ASSERT_EQ(decoder.ReadHeader(jpeg.data(), jpeg.size(), width, height), 1) << i << decoder.LastError();
+        ASSERT_EQ(decoder.Decode(), 1) << i << decoder.LastError();
+        std::unique_ptr<uint8_t[]> pixels;
+        ASSERT_EQ(decoder.TakeImage(width, height, pixels), 1);
+        const double difference = MeanDifference(shot, pixels.get(), width, height);
+        if (i == 0)
+            first = difference;
+        if (difference < best) {
+            best = difference;
+            bestFrame = i;
+        }
+    }
+    // A JPEG picture of the same frame differs by its coding noise alone.
+    EXPECT_LT(best, 4.0) << "frame " << bestFrame;
+    EXPECT_GT(bestFrame, 0u);
+    EXPECT_LT(bestFrame, 99u);
+    EXPECT_GT(first, best);
+
+    // The game went the same way: the checksums the two records noted agree, also for the ticks
+    // while the recording ran.
+    const std::vector<int32_t> withAvi = RecordedChecksums(recording.Absolute() / "autoplay.rec");
+    const std::vector<int32_t> without = RecordedChecksums(plain.Absolute() / "autoplay.rec");
+    const size_t common = std::min(withAvi.size(), without.size());
+    ASSERT_GE(common, 5u) << withAvi.size() << " " << without.size();
+    for (size_t i = 0; i < common; ++i)
+        EXPECT_EQ(withAvi[i], without[i]) << "checksum " << i;
+}
+
+TEST(DeveloperToolsEndToEnd, ShowRasterDrawsThePathRegionsAndTheBuildingGridOnTheGround)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("dev_raster");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    folder.Write("Engine.ini", std::string("INITFILE V1.0\nLOG_FILE 2\n") + kWindowedSettings);
+
+    // Passes after the level's start until the fog of war has lifted around the camp.
+    constexpr int kFogLifted = 180;
+    int pass = kFogLifted;
+    std::string script = kWaitForLevelStart + std::to_string(pass++) + " screenshot ground.bmp\n";
+    script += TypedAndFolded({"game/showRaster(1)"}, pass);
+    script += std::to_string(pass++) + " screenshot regions.bmp\n";
+    script += TypedAndFolded({"game/showRaster(2)"}, pass);
+    script += std::to_string(pass++) + " screenshot grid.bmp\n";
+    script += TypedAndFolded({"game/showRaster(0)"}, pass);
+    script += std::to_string(pass++) + " screenshot off.bmp\n";
+    script += std::to_string(pass + 2) + " quit\n";
+    RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
+    run.passMs = kPacedPassMs;
+    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(600)), 0);
+    KeepShotsForALook(dir, "KORVANTH_DEVELOPER_SHOTS", "raster_");
+    const Picture ground = ReadBmp(dir / "ground.bmp");
+    const Picture regions = ReadBmp(dir / "regions.bmp");
+    const Picture grid = ReadBmp(dir / "grid.bmp");
+    const Picture off = ReadBmp(dir / "off.bmp");
+    ASSERT_TRUE(ground.Ok() && regions.Ok() && grid.Ok() && off.Ok()) << RealGameLog(dir);
+
+    auto red = [](int r, int g, int b) { return r > g + 20 && r > b + 20; };
+    auto chequer = [](int r, int g, int b) { return (g > r + 15 && g > b) || (b > r + 15 && b > g); };
+    // Open meadow east of the camp's house: walkable, and no building stands there.
+    const int meadow[4] = {460, 390, 640, 470};
+    // The house's own cells in front of its door.
+    const int footprint[4] = {200, 425, 280, 445};
+    EXPECT_LT(BoxShare(ground, meadow, red), 0.1);
+    EXPECT_GT(BoxShare(regions, meadow, red), 0.6);
+    EXPECT_LT(BoxShare(regions, footprint, red), 0.3);
+    EXPECT_GT(BoxShare(grid, footprint, red), 0.5);
+    EXPECT_LT(BoxShare(grid, meadow, red), 0.1);
+    EXPECT_GT(BoxShare(grid, meadow, chequer), 0.6);
+    EXPECT_LT(ChangedShare(ground, off, meadow), 0.05);
+}
+
+TEST(DeveloperToolsEndToEnd, ACutSceneIsRecordedIntoTheCinemaFileWhileSetautoaviIsSet)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("dev_cinema");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    folder.Write("Engine.ini", std::string("INITFILE V1.0\nLOG_FILE 2\n") + kWindowedSettings);
+    int pass = kGameSettled;
+    // The recording closes the console itself.
+    std::string script = kWaitForLevelStart + TypedAndFolded({"setautoavi(\"scene\")", "game/CinemaScope(1)"}, pass, false);
+    // The scene's 40 frames of 40 ms each.
+    pass += 40;
+    script += TypedAndFolded({"game/CinemaScope(0)"}, pass);
+    script += std::to_string(pass) + " waitlog 60 AVI geschlossen\n";
+    script += std::to_string(pass + 2) + " quit\n";
+    RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    run.passMs = kPacedPassMs;
+    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(600)), 0);
+    const std::string log = RealGameLog(dir);
+    const AviContents avi = ReadAvi(dir / "Videos" / "scene00.avi");
+    ASSERT_TRUE(avi.Ok()) << avi.fault << log;
+    EXPECT_EQ(avi.rate, 25u);
+    EXPECT_EQ(avi.width, 800u);
+    EXPECT_EQ(avi.height, 600u);
+    // Stopped by the scene's end long before its 10000 seconds: the file counts what it holds.
+    EXPECT_GT(avi.totalFrames, 40u);
+    EXPECT_EQ(avi.totalFrames, avi.index.size());
+    EXPECT_NE(log.find("AVI-Aufnahme Videos/scene00.avi: 250000 Bilder, 40 ms je Bild"), std::string::npos) << log;
+}
+
+namespace {
+
+// Records of the checksum period's command in a run that typed filterLine and then set the period.
+size_t PeriodCommandsAfter(const fs::path& dir, const std::string& filterLine)
+{
+    LinkDemoData(dir);
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 2\nAUTORECORD 1\n" << kWindowedSettings;
+    int pass = kGameSettled;
+    std::string script = kWaitForLevelStart + TypedAndFolded({filterLine, "game/setnewchecksumtime(100)"}, pass);
+    script += std::to_string(pass + 20) + " quit\n";
+    EXPECT_EQ(RunRealGameScript(dir, script, Undrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit,
+                                                      {{"KORVANTH_AUDIO", "null"}}}),
+                                std::chrono::seconds(600)),
+              0);
+    size_t found = 0;
+    ForEachRecordedCommand(dir / "autoplay.rec", [&](const CMessageBlock& command) {
+        found += command.Id() == PCMD_SET_CHECKSUM_TIME ? 1 : 0;
+    });
+    return found;
+}
+
+}  // namespace
+
+TEST(DeveloperToolsEndToEnd, AddmsgfilterKeepsACommandOutOfTheRunningGamesRecord)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder filtered("dev_msgfilter");
+    ScratchFolder plain("dev_msgfilter_plain");
+    // 0x50000092 is the checksum period's command; the other run types a line that changes nothing.
+    EXPECT_EQ(PeriodCommandsAfter(filtered.Absolute(), "addmsgfilter(146)"), 0u);
+    EXPECT_EQ(PeriodCommandsAfter(plain.Absolute(), "Showmsgfilter"), 1u);
+}
