@@ -21,7 +21,8 @@ constexpr int32_t kTextureBlocksBuilding = 16;
 
 void CGameEngine::SetPathCells(int32_t planeMask, int32_t x, int32_t z, bool blocked)
 {
-    PathPlanner* planner = m_HandleManager->World().GetPathPlanner();
+    // Objects that leave while the engine is torn down find the manager already gone.
+    PathPlanner* planner = m_HandleManager ? m_HandleManager->World().GetPathPlanner() : nullptr;
     if (!planner)
         return;
     planner->SetCell(planeMask, x, z, blocked);

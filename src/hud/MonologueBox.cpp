@@ -14,7 +14,7 @@ constexpr int32_t kDialogSlots = 2;
 }  // namespace
 
 CMonologueBox::CMonologueBox(const GuiRect& rect, CGuiIconTable* icons, CGameEngine* engine)
-    : CWidget(rect, 1), CCinemascopeElement(nullptr, &rect, 0), m_IconTable(icons)
+    : CWidget(rect, 1), CCinemascopeElement(nullptr, &rect, 0)
 {
     (void)engine;
     // The box covers the screen: the game view below must keep its clicks.

@@ -38,7 +38,6 @@ public:
 
 private:
     CHudLabel* m_Label = nullptr;
-    CGuiIconTable* m_IconTable = nullptr;
     GuiRect m_LabelSlot{0, 0, 0, 0};
     int32_t m_SlideFrom = 0;
     uint32_t m_SlideStart = 0;

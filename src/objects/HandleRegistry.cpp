@@ -127,6 +127,7 @@ bool CHandleRegistry::Restore(std::unique_ptr<CHandle> handle)
 
 void CHandleRegistry::DestroyAll()
 {
+    m_DestroyingAll = true;
     for (HandleList& list : m_Lists) {
         for (auto& slot : list.handles) {
             std::unique_ptr<CHandle> owned = std::move(slot);
@@ -135,6 +136,7 @@ void CHandleRegistry::DestroyAll()
         list.count = 0;
         list.tempRunning.clear();
     }
+    m_DestroyingAll = false;
     for (auto& tickList : m_GameTickList)
         tickList.clear();
     m_NewHandleList.clear();

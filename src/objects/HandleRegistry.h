@@ -56,6 +56,8 @@ public:
     // Destroys every object slot by slot (a destructor may still look others up) and empties
     // every list that names them.
     void DestroyAll();
+    // True while DestroyAll runs: a leaving object then has no neighbours left to tell.
+    bool IsDestroyingAll() const { return m_DestroyingAll; }
     // The objects of every list in slot order.
     template <class F> void ForEach(F&& visit) const;
     // The objects of one list (0..10) in slot order.
@@ -138,6 +140,7 @@ private:
     std::deque<int32_t> m_MoveList_newHandleList;
     std::vector<CHandle*> m_GameTickList[kTickListCount];
     std::vector<HID> m_GameTickOnDemandList;
+    bool m_DestroyingAll = false;
 };
 
 inline constexpr int32_t HANDLE_LIST_CAPACITY_MAX = 49999;

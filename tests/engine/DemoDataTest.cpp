@@ -592,7 +592,8 @@ namespace {
 // (models as ".max", which the game loads as ".qmo"; ground textures) and of the sky box and
 // menu-background descriptions, as game paths with forward slashes.
 struct NamedFiles {
-    std::set<std::string> models, textures;
+    // Patterns: the castle projects' tile files, read loose from data/.
+    std::set<std::string> models, textures, patterns;
     std::map<int32_t, std::string> modelOfType;
 };
 
@@ -617,6 +618,13 @@ void CollectNamedFiles(const std::filesystem::path& file, NamedFiles& out)
             continue;
         if (key == "OBJ_GUID")
             words >> type;
+        if (key == "PTN_FILENAME") {
+            // Tile file names may hold blanks: the whole quoted text.
+            const size_t open = line.find('"'), close = line.rfind('"');
+            if (open != std::string::npos && close > open)
+                out.patterns.insert(GamePathOf(line.substr(open + 1, close - open - 1)));
+            continue;
+        }
         if (key.find("FILENAME") == std::string::npos || !(words >> value))
             continue;
         if (value.size() >= 2 && value.front() == '"')
@@ -702,6 +710,18 @@ TEST_F(DemoData, EveryFileTheDemoDataNamesIsPackedAndLoads)
             int w = 0, h = 0;
             EXPECT_TRUE(LoadImage(m.m_TextureName, w, h)) << m.m_TextureName;
         }
+    }
+    // Game paths are Latin-1, the file names on disk UTF-8.
+    for (const std::string& pattern : named.patterns) {
+        std::string utf8;
+        for (unsigned char c : pattern)
+            if (c < 0x80) {
+                utf8 += char(c);
+            } else {
+                utf8 += char(0xC0 | (c >> 6));
+                utf8 += char(0x80 | (c & 0x3F));
+            }
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(KORVANTH_SOURCE_DIR) / utf8)) << utf8;
     }
     for (const std::string& texture : named.textures) {
         SCOPED_TRACE(texture);

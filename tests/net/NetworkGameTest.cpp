@@ -348,7 +348,9 @@ TEST(NetworkGame, PeersThatForgeOrFloodAreDroppedAndNothingOfTheirsRuns)
         ASSERT_TRUE(intruder.peer->Connect(session.host, kKorvanthApplication, session.instance));
         ASSERT_TRUE(RunUntil([&] { host.Frame(); }, [&] { return host.net->GetConnectedClientCount() == 1; }));
         const NetPlayerId hostId = intruder.peer->GetHostId();
-        ASSERT_TRUE(intruder.Send(hostId, r.block, r.bytes ? r.bytes : r.block.size() * 4));
+        // Its own peer learns of the host a moment after the host counts it in.
+        ASSERT_TRUE(RunUntil([&] { host.Frame(); },
+                             [&] { return intruder.Send(hostId, r.block, r.bytes ? r.bytes : r.block.size() * 4); }));
         for (int i = 1; i < r.repeat; ++i)
             if (!intruder.Send(hostId, r.block, r.bytes ? r.bytes : r.block.size() * 4))
                 break;

@@ -69,7 +69,7 @@ const CPropertyPattern::MessageRow CPropertyPattern::kMessages[] = {
 CPropertyPattern::~CPropertyPattern()
 {
     CHandleManager* manager = m_Handle ? m_Handle->GetHandleManager() : nullptr;
-    if (!manager || m_PID == 0)
+    if (!manager || m_PID == 0 || manager->Registry().IsDestroyingAll())
         return;
     if (GetPattern())
         UpdatePathCells(false, true);
