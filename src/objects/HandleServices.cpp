@@ -127,11 +127,12 @@ int32_t CHandle::SetAnimationAt(int32_t number, int32_t timeIndex, float speed, 
     m_newAnimSpeed = speed;
     m_NewAnimTimeIndex = timeIndex;
     if (forceRestart)
-        m_lastAnimNr = kAnimationRestart;
+        m_lastAnimNr = m_ShownAnimNr = kAnimationRestart;
     if (!startNow || m_lastAnimNr == number)
         return number;
+    m_lastAnimNr = number;
     if (m_RenderHandle && m_RenderHandle->StartAnimation(number, speed, flag, timeIndex) != 0) {
-        m_lastAnimNr = number;
+        m_ShownAnimNr = number;
         return number;
     }
     // Not started: the tick tries again with the flag.

@@ -289,6 +289,7 @@ int32_t CPropertyBuilding::OnDestroy()
 int32_t CPropertyBuilding::OnCollapseMove(CMessageBlock& msg)
 {
     m_DyingCounter = msg.Param(1);
+    // Where the ruin is shown: the first movement's end starts the second.
     const Vector3& at = GetHandle()->GetPosition();
     m_MoveStart[0] = at.x;
     m_MoveStart[1] = at.y;
@@ -309,7 +310,7 @@ void CPropertyBuilding::DoFrameTick(int32_t ms)
     // Only the drawn model sinks; the simulation's position stays.
     Vector3 drawn = owner->GetPosition();
     drawn.y = m_MoveStart[1] + m_MoveTime * m_MoveTime * m_Acceleration;
-    owner->StorePosition(drawn);
+    owner->StoreShownPosition(drawn);
     owner->UpdateWorldMatrix();
     m_DyingCounter -= dt;
     if (m_DyingCounter <= 0)
