@@ -92,6 +92,14 @@ TEST(FrameTickSavedState, FramesMoveWhatIsShownAndLeaveTheSavegameAlone)
         {"a standing tree swaying", 6,
          [](FramedWorld& w) { w.objects.push_back(w.t.world.Create(GUID_TREE, HANDLE_LIST_TREES, 8, 8)); },
          [](const FramedWorld& w) { return w.objects[0]->GetXRot() != 0.0f; }},
+        {"a destroyed house sinking", 16,
+         [](FramedWorld& w) {
+             CHandle* house = w.t.world.Create(GUID_HOUSE, 1, 12, 12);
+             w.objects.push_back(house);
+             CMessageBlock destroy(PMSG_BUILDING_DESTROY, {});
+             house->SendMessage(destroy);
+         },
+         [](const FramedWorld& w) { return w.objects[0]->GetPosition().y < w.objects[0]->GetSimPosition().y - 50.0f; }},
         {"a felled tree falling", 3,
          [](FramedWorld& w) {
              w.t.world.SetDefaults(GUID_TREE, {{14, 50}, {25, 1}});
