@@ -361,6 +361,11 @@ public:
     // The world effects start and step a record per name.
     const std::list<std::string>& GetHefList() const { return m_HefList; }
     HID GetMoveMsgHID() const { return m_MoveMsgHID; }
+    // Chance for the animation a behaviour chooses (0..32767): the effects' formula (x * 214013
+    // + 2531011, bits 16..30) on the object and the game time, draw 0, 1, ... The choice is
+    // saved, so it must not come from a generator the frames draw from; this one is the same on
+    // every machine, in a replay and after a load, and is never the game's own chance.
+    int32_t GetAnimationChance(uint32_t draw = 0) const;
     // The animation a behaviour asks for; the tick starts it (step 5).
     void RequestAnimation(int32_t number, float speed)
     {

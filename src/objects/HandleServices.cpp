@@ -115,6 +115,15 @@ bool CHandleManager::IsCounterUpgradeActive(GUID upgrade) const
     return m_Upgrades->CounterUpgrades().Contains(upgrade);
 }
 
+int32_t CHandle::GetAnimationChance(uint32_t draw) const
+{
+    const CGameEngine* engine = GetGameEngine();
+    uint32_t x = static_cast<uint32_t>(m_HID) * 2654435761u ^ static_cast<uint32_t>(engine ? engine->GetTimeElapsed() : 0);
+    for (uint32_t i = 0; i <= draw; ++i)
+        x = x * 214013u + 2531011u;
+    return static_cast<int32_t>((x >> 16) & 0x7FFF);
+}
+
 int32_t CHandle::SetAnimation(int32_t number, float speed, bool forceRestart, bool startNow, bool flag)
 {
     return SetAnimationAt(number, 0, speed, forceRestart, startNow, flag);

@@ -35,17 +35,11 @@ constexpr uint32_t kStandRandomStartBits = 0x1A4C0;
 // Only these bits let the tick look for a way out of a blocked spot.
 constexpr uint32_t kStandCheckPosBits = 0x135800;
 
-// The stand animation's chance: the effects' formula (x * 214013 + 2531011, bits 16..30) on
-// the unit and the game time. The choice is saved (m_Iterator, the requested animation), so it
-// must not come from a generator that the frames draw from: this one is the same on every
-// machine, in a replay and after a load, and steers nothing but the animation.
+// The stand animation's chance: saved with m_Iterator and the requested animation, so never
+// from a generator the frames draw from.
 int32_t VisualIndex(const CHandle& unit, uint32_t draw = 0)
 {
-    const CGameEngine* engine = unit.GetGameEngine();
-    uint32_t x = static_cast<uint32_t>(unit.GetHID()) * 2654435761u ^ static_cast<uint32_t>(engine ? engine->GetTimeElapsed() : 0);
-    for (uint32_t i = 0; i <= draw; ++i)
-        x = x * 214013u + 2531011u;
-    return static_cast<int32_t>((x >> 16) & 0x7FFF);
+    return unit.GetAnimationChance(draw);
 }
 } // namespace
 

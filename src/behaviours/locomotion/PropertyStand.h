@@ -6,7 +6,7 @@
 //
 // The random choices never come from the game's generator: animations must not steer the
 // simulation. They are saved all the same, so they are made in the game step only, from the
-// unit and the game time (see VisualIndex); the behaviour has no frame step.
+// unit and the game time (CHandle::GetAnimationChance); the behaviour has no frame step.
 //
 // Threads: game thread only.
 #include "behaviours/AnimList.h"
