@@ -15,6 +15,7 @@
 #include "world/HeightMap.h"
 #include "world/SectorGrid.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
