@@ -90,6 +90,7 @@ bool CHandle::InitFromType(const CreateHandleRequest& request)
     const float degrees = m_YRot * kRadToDegrees;
     m_Direction = FixedNormalizeAngle(WrapSub(FloatToFixed(degrees), FIXED_DEGREES_90));
     m_Pos.SetFromWorld(m_Position);
+    ShowSimPlacement();
     m_RasterPos = {FixedToInt(m_Pos.m_x), FixedToInt(m_Pos.m_z)};
     InitValues();
     // The project's block flag, before the behaviours: a decoration marks its cell by it.
@@ -424,8 +425,10 @@ void CHandle::SerializeProperties(CTextArchive& a)
 bool CHandle::Serialize(CTextArchive& a)
 {
     SerializeRecordMembers(a);
-    if (a.IsLoading())
+    if (a.IsLoading()) {
         m_Changed = true;
+        ShowSimPlacement();
+    }
     SerializeProperties(a);
     a.MemberIntList("m_EnabledProperties", m_Properties.GetEnabledList(), 0);
     m_Properties.SerializeRequests(a);

@@ -189,8 +189,14 @@ public:
     void DrawGroupCommandMarkers();
 
     // ---- position, orientation, geometry (HandlePosition.cpp) ----
-    // m_Pos is the simulation position in Fixed cells, m_Position its world position for
-    // drawing, m_RasterPos the whole cell clamped to the map.
+    // m_Pos is the simulation position in Fixed cells, m_Position its world position,
+    // m_RasterPos the whole cell clamped to the map.
+    //
+    // Two placements: the simulation's (m_Position and the three rotations: saved, written by
+    // the game step only) and the shown one, which the frame update moves between steps (the
+    // interpolated walk, the ground's height and tilt, a tree's sway, a sinking ruin) and which
+    // is drawn. Every write of the simulation's placement sets the shown one too; frame code
+    // writes only the shown one, so that a savegame never depends on how many frames were drawn.
     void SetWorldPosition(const Vector3& world, bool onGround);
     // The partner's answer for a carrier, else false (the sector grid's answer once it files
     // objects).
@@ -202,8 +208,8 @@ public:
     void SetRelDirection(Fixed degrees);
     Fixed GetAbsoluteDirection() const;
     void UpdateSectorGrid();
-    // Scale x RotationY x RotationZ x RotationX x Translation, row vectors; no scale when
-    // m_Scale.x is exactly 1.
+    // Scale x RotationY x RotationZ x RotationX x Translation of the shown placement, row
+    // vectors; no scale when m_Scale.x is exactly 1.
     Matrix4 BuildWorldMatrix() const;
     void UpdateWorldMatrix();
     const Matrix4& GetWorldMatrix() const { return m_WorldMatrix; }
@@ -355,6 +361,11 @@ public:
     // The world effects start and step a record per name.
     const std::list<std::string>& GetHefList() const { return m_HefList; }
     HID GetMoveMsgHID() const { return m_MoveMsgHID; }
+    // Chance for the animation a behaviour chooses (0..32767): the effects' formula (x * 214013
+    // + 2531011, bits 16..30) on the object and the game time, draw 0, 1, ... The choice is
+    // saved, so it must not come from a generator the frames draw from; this one is the same on
+    // every machine, in a replay and after a load, and is never the game's own chance.
+    int32_t GetAnimationChance(uint32_t draw = 0) const;
     // The animation a behaviour asks for; the tick starts it (step 5).
     void RequestAnimation(int32_t number, float speed)
     {
@@ -383,14 +394,18 @@ public:
     // The fire status in hundredths of a percent, as the match rules and attack reports weigh it.
     int32_t GetFireStatusHundredths() const { return m_FireStatus; }
 
-    // Drawn rotation in radians and scale; the build progress 0..1 shows a site or a tent
-    // half up, a carcass half eaten.
-    float GetXRot() const { return m_XRot; }
-    void SetXRot(float radians) { m_XRot = radians; }
-    float GetYRot() const { return m_YRot; }
-    void SetYRot(float radians) { m_YRot = radians; }
-    float GetZRot() const { return m_ZRot; }
-    void SetZRot(float radians) { m_ZRot = radians; }
+    // Rotation in radians and scale; the build progress 0..1 shows a site or a tent half up, a
+    // carcass half eaten. The getters answer the shown rotation; the setters are the game
+    // step's and set both placements, the SetShown* setters are the frame's.
+    float GetXRot() const { return m_Shown.xRot; }
+    void SetXRot(float radians) { m_XRot = m_Shown.xRot = radians; }
+    float GetYRot() const { return m_Shown.yRot; }
+    void SetYRot(float radians) { m_YRot = m_Shown.yRot = radians; }
+    float GetZRot() const { return m_Shown.zRot; }
+    void SetZRot(float radians) { m_ZRot = m_Shown.zRot = radians; }
+    void SetShownXRot(float radians) { m_Shown.xRot = radians; }
+    void SetShownYRot(float radians) { m_Shown.yRot = radians; }
+    void SetShownZRot(float radians) { m_Shown.zRot = radians; }
     const Vector3& GetScale() const { return m_Scale; }
     void SetScale(const Vector3& scale) { m_Scale = scale; }
     float GetBuildProgress() const { return m_BuildProgress; }
@@ -429,12 +444,18 @@ public:
     int32_t GetBannerFormation() const { return m_BannerFormation; }
     void SetBannerFormation(int32_t formation) { m_BannerFormation = formation; }
 
-    // The drawn world position (SetWorldPosition and SetPosition keep it with m_Pos).
-    const Vector3& GetPosition() const { return m_Position; }
+    // The shown world position, where the object is drawn this frame.
+    const Vector3& GetPosition() const { return m_Shown.position; }
+    // The simulation's world position (SetWorldPosition and SetPosition keep it with m_Pos):
+    // what the game step reads, the same on every machine whatever it draws.
+    const Vector3& GetSimPosition() const { return m_Position; }
     HID GetIgnoreHID() const { return m_IgnoreHID; }
     // The Store* setters only store: no refiling in the sector grid (SetColRadius), no cleared
     // ignore region (SetIgnoreHID), no ground or drawn matrix (SetPosition, SetWorldPosition).
-    void StorePosition(const Vector3& world) { m_Position = world; }
+    // StorePosition sets both placements; StoreShownPosition is the frame's, the simulation's
+    // position stays.
+    void StorePosition(const Vector3& world) { m_Position = m_Shown.position = world; }
+    void StoreShownPosition(const Vector3& world) { m_Shown.position = world; }
     void StorePos(const CPoint3D& cells) { m_Pos = cells; }
     void StoreColRadius(Fixed radius) { m_ColRadius = radius; }
     void StoreIgnoreHID(HID hid) { m_IgnoreHID = hid; }
@@ -514,6 +535,8 @@ public:
     void SetGUID(GUID guid);
     // Step 5 of the tick: the animation a behaviour asked for starts on the render handle.
     void StartRequestedAnimation();
+    // Display only: the requested animation to the render handle when it runs another.
+    void ShowRequestedAnimation();
     // A unit whose hit points ran out dies, a building collapses (once: the death sets DIED).
     void UpdateCollapseDust();
     void StartCameraShake(int32_t durationMs, int32_t strength, int32_t intervalTicks);
@@ -598,6 +621,15 @@ private:
     float m_XRot = 0.0f;
     float m_YRot = 0.0f;
     float m_ZRot = 0.0f;
+    // The shown placement (not saved; see above).
+    struct ShownPlacement {
+        Vector3 position;
+        float xRot = 0.0f;
+        float yRot = 0.0f;
+        float zRot = 0.0f;
+    } m_Shown;
+    // The shown placement back on the simulation's, after the step or a load set it.
+    void ShowSimPlacement() { m_Shown = {m_Position, m_XRot, m_YRot, m_ZRot}; }
     Fixed m_RelDirection = 0;
     CDiscoveredHandle* m_DiscoveredHandle = nullptr;
     GUID m_GUID = 0;
@@ -623,6 +655,10 @@ private:
     float m_newAnimSpeed = 0.0f;
     int32_t m_NewAnimTimeIndex = 0;
     bool m_NewAnimFlag = false;
+    // m_lastAnimNr is the animation the step last handed on, whatever the display answered;
+    // this one (not saved) is the animation the render handle took, -2 when it must start
+    // again. The tick and the frame hand the requested animation on while they differ.
+    int32_t m_ShownAnimNr = -1;
     bool m_IsClearingUp = false;
     bool m_ObjectBlockPath = false;
     int32_t m_LastExperienceRank = 0;

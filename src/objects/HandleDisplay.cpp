@@ -244,11 +244,11 @@ void CHandle::InitFireArray()
 Vector3 CHandle::GetHitZoneWorldPos(int32_t zone) const
 {
     if (zone < 0 || zone >= int32_t(m_HitZones.size()))
-        return m_Position;
+        return m_Shown.position;
     const Vector3& local = m_HitZones[size_t(zone)];
     float x = 0.0f, z = 0.0f;
-    TurnByYaw(m_YRot, local.x, local.z, x, z);
-    return Vector3(m_Position.x + x, m_Position.y + local.y, m_Position.z + z);
+    TurnByYaw(m_Shown.yRot, local.x, local.z, x, z);
+    return Vector3(m_Shown.position.x + x, m_Shown.position.y + local.y, m_Shown.position.z + z);
 }
 
 int32_t CHandle::GetAnimationLabelTime(int32_t animation, int32_t label)
@@ -270,7 +270,7 @@ bool CHandle::PickTest(int32_t x, int32_t y, float& best, float& bestCentre, Vec
         flags |= PICK_BY_DISTANCE;
     if (CheckMatchBits(MATCH_OWN_HITBOX_ONLY))
         flags |= PICK_HITBOX_ONLY;
-    return m_RenderHandle->PickAtScreenPoint(x, y, best, bestCentre, hit, m_Position, flags);
+    return m_RenderHandle->PickAtScreenPoint(x, y, best, bestCentre, hit, m_Shown.position, flags);
 }
 
 int32_t CHandle::PlaySpecialAnimation(int32_t animation, int32_t seconds)
@@ -278,7 +278,7 @@ int32_t CHandle::PlaySpecialAnimation(int32_t animation, int32_t seconds)
     AbortAllProperties();
     if (m_RenderHandle)
         m_RenderHandle->StartAnimation(animation, kNormalAnimationSpeed, false, 0);
-    m_lastAnimNr = animation;
+    m_lastAnimNr = m_ShownAnimNr = animation;
     SetStatus(STATUS_DONTCHANGEANIM, true);
     if (seconds > 0) {
         m_SpecialTimeCounter = seconds * 1000;

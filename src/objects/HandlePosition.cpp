@@ -105,6 +105,7 @@ bool CHandle::PlaceAt(const CPoint3D& cells, bool onGround, bool noGridUpdate)
             PlaceOnGround();
     }
     m_Position = GetWorldPos(m_Pos);
+    m_Shown.position = m_Position;
     // The grid files the object at its new cell, so that costs and collision pairs see it
     // where it stands.
     if (inPlace)
@@ -158,6 +159,7 @@ void CHandle::PlaceOnGround()
         m_Pos.m_y = height;
     }
     m_Position = GetWorldPos(m_Pos);
+    m_Shown.position = m_Position;
 }
 
 Fixed CHandle::GetAbsoluteDirection() const
@@ -169,7 +171,7 @@ Fixed CHandle::SetDirection(Fixed degrees)
 {
     m_Direction = FixedNormalizeAngle(WrapSub(degrees, m_RelDirection));
     const Fixed yaw = WrapAdd(GetAbsoluteDirection(), kDirectionToYaw);
-    m_YRot = FixedToFloat(yaw) * kDegToRad;
+    m_YRot = m_Shown.yRot = FixedToFloat(yaw) * kDegToRad;
     if (HasStatus(STATUS_CARRIING))
         if (CHandle* partner = GetLinkedHandle())
             partner->SetDirection(degrees);
@@ -198,10 +200,10 @@ Matrix4 CHandle::BuildWorldMatrix() const
         Mat4Multiply(tmp, next, result);
         result = tmp;
     };
-    then(Mat4RotationY(step, m_YRot));
-    then(Mat4RotationZ(step, m_ZRot));
-    then(Mat4RotationX(step, m_XRot));
-    then(Mat4TranslationVec(step, m_Position));
+    then(Mat4RotationY(step, m_Shown.yRot));
+    then(Mat4RotationZ(step, m_Shown.zRot));
+    then(Mat4RotationX(step, m_Shown.xRot));
+    then(Mat4TranslationVec(step, m_Shown.position));
     return result;
 }
 

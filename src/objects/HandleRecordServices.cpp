@@ -14,6 +14,7 @@
 void CHandle::MoveWorldPosition(const Vector3& offset)
 {
     m_Position += offset;
+    m_Shown.position = m_Position;
     UpdateWorldMatrix();
 }
 

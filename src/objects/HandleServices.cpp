@@ -115,6 +115,15 @@ bool CHandleManager::IsCounterUpgradeActive(GUID upgrade) const
     return m_Upgrades->CounterUpgrades().Contains(upgrade);
 }
 
+int32_t CHandle::GetAnimationChance(uint32_t draw) const
+{
+    const CGameEngine* engine = GetGameEngine();
+    uint32_t x = static_cast<uint32_t>(m_HID) * 2654435761u ^ static_cast<uint32_t>(engine ? engine->GetTimeElapsed() : 0);
+    for (uint32_t i = 0; i <= draw; ++i)
+        x = x * 214013u + 2531011u;
+    return static_cast<int32_t>((x >> 16) & 0x7FFF);
+}
+
 int32_t CHandle::SetAnimation(int32_t number, float speed, bool forceRestart, bool startNow, bool flag)
 {
     return SetAnimationAt(number, 0, speed, forceRestart, startNow, flag);
@@ -127,11 +136,12 @@ int32_t CHandle::SetAnimationAt(int32_t number, int32_t timeIndex, float speed, 
     m_newAnimSpeed = speed;
     m_NewAnimTimeIndex = timeIndex;
     if (forceRestart)
-        m_lastAnimNr = kAnimationRestart;
+        m_lastAnimNr = m_ShownAnimNr = kAnimationRestart;
     if (!startNow || m_lastAnimNr == number)
         return number;
+    m_lastAnimNr = number;
     if (m_RenderHandle && m_RenderHandle->StartAnimation(number, speed, flag, timeIndex) != 0) {
-        m_lastAnimNr = number;
+        m_ShownAnimNr = number;
         return number;
     }
     // Not started: the tick tries again with the flag.

@@ -152,7 +152,15 @@ void CHandle::UpdateCollapseDust()
 
 void CHandle::StartRequestedAnimation()
 {
-    if (m_lastAnimNr == m_newAnimNr || !m_RenderHandle)
+    // The request is handed on whether or not anything is drawn: the saved state must not
+    // depend on the display's answer.
+    m_lastAnimNr = m_newAnimNr;
+    ShowRequestedAnimation();
+}
+
+void CHandle::ShowRequestedAnimation()
+{
+    if (m_ShownAnimNr == m_newAnimNr || !m_RenderHandle)
         return;
     const CGameEngine* engine = GetGameEngine();
     if (engine && !engine->AreAnimationsShown())
@@ -164,11 +172,14 @@ void CHandle::StartRequestedAnimation()
         return;
     if (result != -1)
         m_NewAnimFlag = false;
-    m_lastAnimNr = m_newAnimNr;
+    m_ShownAnimNr = m_newAnimNr;
 }
 
 bool CHandle::FrameTick(int32_t ms)
 {
+    // A request made outside a step (a new object's first animation) is shown before the
+    // first step hands it on.
+    ShowRequestedAnimation();
     for (int32_t id : GetEnabledProperties())
         if (CProperty* p = GetProperty(id))
             p->DoFrameTick(ms);
@@ -181,26 +192,23 @@ bool CHandle::FrameTick(int32_t ms)
     const ITerrainGround* terrain = engine ? engine->GetTerrainGround() : nullptr;
     const bool followsGround = HasProperty(PROPERTY_WALKING, true) || HasProperty(kTickMultiPartProperty, true);
     if (followsGround && terrain && CheckMatchBits(kWalkSlopeMatch) && !CheckMatchBits(kSiegeUprightMatch)) {
-        float angleX = 0.0f;
-        float angleZ = 0.0f;
-        terrain->GetGroundTilt(m_Position.x, m_Position.y, m_Position.z, angleX, angleZ);
-        m_XRot = angleX;
-        m_ZRot = angleZ;
+        // The tilt is shown only: the simulation's rotations stay as the step set them.
+        const Vector3& at = m_Shown.position;
+        terrain->GetGroundTilt(at.x, at.y, at.z, m_Shown.xRot, m_Shown.zRot);
         if (rebuild)
             UpdateWorldMatrix();
     } else if (followsGround && terrain &&
                (CheckMatchBits(kWalkAlignMatch) || HasProperty(kTickMultiPartProperty, true))) {
-        terrain->AlignToGround(m_Position.x, m_Position.y, m_Position.z, m_YRot, m_WorldMatrix);
+        const Vector3& at = m_Shown.position;
+        terrain->AlignToGround(at.x, at.y, at.z, m_Shown.yRot, m_WorldMatrix);
         if (HasStatus(STATUS_CARRIING) && partner)
             partner->m_WorldMatrix = m_WorldMatrix;
     } else if (rebuild) {
         UpdateWorldMatrix();
     }
+    // Rider and mount are drawn as one; the step keeps their simulation placements together.
     const auto copyPlacement = [](CHandle& to, const CHandle& from) {
-        to.m_Position = from.m_Position;
-        to.m_YRot = from.m_YRot;
-        to.m_XRot = from.m_XRot;
-        to.m_ZRot = from.m_ZRot;
+        to.m_Shown = from.m_Shown;
         to.m_WorldMatrix = from.m_WorldMatrix;
     };
     if (partner && HasStatus(STATUS_CARRIING))

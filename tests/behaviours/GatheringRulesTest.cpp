@@ -3,6 +3,7 @@
 #include "behaviours/gathering/PropertyGetResource.h"
 #include "behaviours/gathering/PropertyResource.h"
 #include "behaviours/gathering/PropertyTree.h"
+#include "objects/HandleManagerTick.h"
 #include "objects/MessageIds.h"
 #include "objects/ObjectTestWorld.h"
 #include "objects/MatchRule.h"
@@ -141,18 +142,41 @@ TEST_F(TreeRules, FelledTreeFallsVanishesAndGrowsBack)
     EXPECT_EQ(Ask(PMSG_TREE_GETWOOD, {1}), 1) << "the grown tree gives wood again";
 }
 
-TEST_F(TreeRules, FallRotationRunsHalfASecondOfFrames)
+// The fall is shown from the step's fall time (500 ms from the tenth tick on) less the time
+// since the tree's last step: frames only show it, so many frames show the same angle.
+TEST(TreeFall, TheFallIsShownFromTheStepsFallTimeAndTheTimeSinceTheStep)
 {
-    Ask(PMSG_TREE_GETWOOD, {2});
-    for (int32_t i = 0; i < 10; ++i)
-        behaviour->DoGameTick(100);
-    float most = 0.0f;
-    for (int32_t i = 0; i < 40; ++i) {
-        behaviour->DoFrameTick(20);
-        most = std::max(most, tree->GetZRot());
+    constexpr float kThreePi = 9.424778f;
+    struct Row {
+        const char* name;
+        int32_t ticksFalling;  // after the tenth tick
+        int32_t since;         // ms since the tree's step
+        float seconds;         // of the fall shown
+    };
+    const Row rows[] = {
+        {"the fall begins", 0, 0, 0.0f},
+        {"half a step into it", 0, 50, 0.05f},
+        {"two steps on, a whole step since", 2, 100, 0.3f},
+        {"at its end", 4, 100, 0.5f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ObjectTestWorld world;
+        world.SetDefaults(GUID_TREE, {{14, 50}, {25, 2}});
+        CHandle* tree = world.Create(GUID_TREE, HANDLE_LIST_TREES, 10, 12);
+        ASSERT_NE(tree, nullptr);
+        auto* behaviour = static_cast<CPropertyTree*>(tree->GetProperty(PROPERTY_TREE));
+        CMessageBlock take(PMSG_TREE_GETWOOD, {2});
+        tree->SendMessage(take);
+        for (int32_t i = 0; i < 10 + row.ticksFalling; ++i)
+            behaviour->DoGameTick(100);
+        // The frame clock starts a step behind the first step.
+        world.hm().Tick().AddFrameTime(100 + row.since);
+        for (int32_t frame = 0; frame < 3; ++frame) {
+            behaviour->DoFrameTick(20);
+            EXPECT_NEAR(tree->GetZRot(), row.seconds * row.seconds * kThreePi, 1e-4f);
+        }
     }
-    EXPECT_GT(most, 2.0f);
-    EXPECT_LE(most, 2.3562f) << "(0.5)^2 x 3 pi at most";
 }
 
 TEST_F(TreeRules, TwoWorkPositions)

@@ -25,14 +25,16 @@ TEST(ObjectTickSteps, RequestedAnimationStartsOnTheRenderHandle)
         const char* name;
         std::vector<int32_t> results;
         int32_t expectedCalls;   // over three ticks
-        int32_t lastAnimAfter;   // m_lastAnimNr after them
         bool newFlagAfter;       // m_NewAnimFlag after them
+        int32_t shownAfter;      // the animation the render handle took
     };
+    // The saved m_lastAnimNr takes the request at the first tick whatever the render handle
+    // answers (a headless game has none); the render handle is asked again until it takes it.
     const Case cases[] = {
-        {"started", {1}, 1, 7, false},
-        {"nothing to start", {-1}, 1, 7, true},
-        {"not ready, asked again", {0}, 3, 2, true},
-        {"ready on the second tick", {0, 1}, 2, 7, false},
+        {"started", {1}, 1, false, 7},
+        {"nothing to start", {-1}, 1, true, 7},
+        {"not ready, asked again", {0}, 3, true, 2},
+        {"ready on the second tick", {0, 1}, 2, false, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -41,7 +43,7 @@ TEST(ObjectTickSteps, RequestedAnimationStartsOnTheRenderHandle)
         ASSERT_NE(soldier, nullptr);
         std::vector<AnimationStart> calls;
         soldier->SetRenderHandle(std::make_unique<CScriptedRenderHandle>(soldier, c.results, calls));
-        HandleProbe(*soldier).m_lastAnimNr = 2;
+        HandleProbe(*soldier).m_lastAnimNr = HandleProbe(*soldier).m_ShownAnimNr = 2;
         HandleProbe(*soldier).m_newAnimNr = 7;
         HandleProbe(*soldier).m_newAnimSpeed = 1.5f;
         HandleProbe(*soldier).m_NewAnimTimeIndex = 40;
@@ -54,8 +56,9 @@ TEST(ObjectTickSteps, RequestedAnimationStartsOnTheRenderHandle)
         EXPECT_FLOAT_EQ(calls[0].speed, 1.5f);
         EXPECT_TRUE(calls[0].blend);
         EXPECT_EQ(calls[0].startTime, 40);
-        EXPECT_EQ(HandleProbe(*soldier).m_lastAnimNr, c.lastAnimAfter);
+        EXPECT_EQ(HandleProbe(*soldier).m_lastAnimNr, 7);
         EXPECT_EQ(HandleProbe(*soldier).m_NewAnimFlag, c.newFlagAfter);
+        EXPECT_EQ(HandleProbe(*soldier).m_ShownAnimNr, c.shownAfter);
     }
 }
 
@@ -164,13 +167,16 @@ TEST(ObjectTickSteps, SetAnimationStartsAtOnceOrLeavesItToTheTick)
         int32_t returned;
         int32_t calls;
         int32_t lastAfter;
+        int32_t shownAfter;
     };
+    // A start the render handle could not make yet is the step's all the same (m_lastAnimNr,
+    // saved); the tick asks the render handle again.
     const Case cases[] = {
-        {"left to the tick", 1, false, false, 1, 9, 0, 1},
-        {"started at once", 1, false, true, 1, 9, 1, 9},
-        {"could not start yet", 1, false, true, 0, 0, 1, 1},
-        {"already running", 9, false, true, 1, 9, 0, 9},
-        {"running, but restarted", 9, true, true, 1, 9, 1, 9},
+        {"left to the tick", 1, false, false, 1, 9, 0, 1, 1},
+        {"started at once", 1, false, true, 1, 9, 1, 9, 9},
+        {"could not start yet", 1, false, true, 0, 0, 1, 9, 1},
+        {"already running", 9, false, true, 1, 9, 0, 9, 9},
+        {"running, but restarted", 9, true, true, 1, 9, 1, 9, 9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,7 +184,7 @@ TEST(ObjectTickSteps, SetAnimationStartsAtOnceOrLeavesItToTheTick)
         CHandle* soldier = world.Create(GUID_SOLDIER, kStepsPlayer);
         std::vector<AnimationStart> calls;
         soldier->SetRenderHandle(std::make_unique<CScriptedRenderHandle>(soldier, std::vector<int32_t>{c.result}, calls));
-        HandleProbe(*soldier).m_lastAnimNr = c.running;
+        HandleProbe(*soldier).m_lastAnimNr = HandleProbe(*soldier).m_ShownAnimNr = c.running;
         HandleProbe(*soldier).m_NewAnimFlag = false;
         EXPECT_EQ(soldier->SetAnimationAt(9, 250, 2.0f, c.forceRestart, c.startNow, true), c.returned);
         EXPECT_EQ(HandleProbe(*soldier).m_newAnimNr, 9);
@@ -189,6 +195,7 @@ TEST(ObjectTickSteps, SetAnimationStartsAtOnceOrLeavesItToTheTick)
             EXPECT_TRUE(calls[0].blend);
         }
         EXPECT_EQ(HandleProbe(*soldier).m_lastAnimNr, c.lastAfter);
+        EXPECT_EQ(HandleProbe(*soldier).m_ShownAnimNr, c.shownAfter);
         EXPECT_EQ(HandleProbe(*soldier).m_NewAnimFlag, c.returned == 0) << "a failed start keeps the flag for the tick";
     }
 }

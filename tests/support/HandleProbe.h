@@ -22,6 +22,7 @@ struct CHandleProbe {
           m_newAnimSpeed(h.m_newAnimSpeed),
           m_NewAnimTimeIndex(h.m_NewAnimTimeIndex),
           m_NewAnimFlag(h.m_NewAnimFlag),
+          m_ShownAnimNr(h.m_ShownAnimNr),
           m_IsInvulnerable(h.m_IsInvulnerable),
           m_IsClearingUp(h.m_IsClearingUp),
           m_QuarterParent(h.m_QuarterParent),
@@ -55,6 +56,7 @@ struct CHandleProbe {
     float& m_newAnimSpeed;
     int32_t& m_NewAnimTimeIndex;
     bool& m_NewAnimFlag;
+    int32_t& m_ShownAnimNr;
     bool& m_IsInvulnerable;
     bool& m_IsClearingUp;
     HID& m_QuarterParent;

@@ -179,6 +179,8 @@ void CPropertyBuilding::DoGameTick(int32_t ms)
         else
             m_MeetingTarget = -1;
     }
+    if (m_IsDead)
+        CollapseStep(ms);
     ProcessEvents(ms);
     if (m_IsDead)
         return;

@@ -169,6 +169,8 @@ private:
     int32_t OnDestroy();
     int32_t OnDemolish();
     int32_t OnCollapseMove(CMessageBlock& msg);
+    // The collapse movement counted by the step (saved); the frame only shows it.
+    void CollapseStep(int32_t ms);
     int32_t OnEndDestruction();
     int32_t OnFinallyDeath();
     void WakeSleeperBeneath();

@@ -15,6 +15,7 @@
 #include "world/HeightMap.h"
 #include "world/SectorGrid.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -264,6 +265,7 @@ int32_t CPropertyBuilding::OnDestroy()
     if (hm)
         hm->DeselectHandle(owner);
     m_DyingCounter = 0;
+    m_MoveTime = 0.0f;
     if (CHeightMap* map = hm ? hm->World().GetHeightMap() : nullptr)
         map->RegisterHandle(*owner, true);
     m_IsDead = true;
@@ -289,9 +291,12 @@ int32_t CPropertyBuilding::OnDestroy()
 int32_t CPropertyBuilding::OnCollapseMove(CMessageBlock& msg)
 {
     m_DyingCounter = msg.Param(1);
-    const Vector3& at = GetHandle()->GetPosition();
+    // The second movement starts where the first ended as the step counted it, not where a
+    // frame happened to show the ruin.
+    const Vector3& at = GetHandle()->GetSimPosition();
+    const float height = m_MoveTime > 0.0f ? m_MoveStart[1] + m_MoveTime * m_MoveTime * m_Acceleration : at.y;
     m_MoveStart[0] = at.x;
-    m_MoveStart[1] = at.y;
+    m_MoveStart[1] = height;
     m_MoveStart[2] = at.z;
     m_Acceleration = static_cast<float>(msg.Param(0));
     m_MoveTime = 0.0f;
@@ -299,21 +304,29 @@ int32_t CPropertyBuilding::OnCollapseMove(CMessageBlock& msg)
     return 1;
 }
 
-void CPropertyBuilding::DoFrameTick(int32_t ms)
+void CPropertyBuilding::CollapseStep(int32_t ms)
 {
-    if (!m_IsDead || !m_IsMoving)
+    if (!m_IsMoving)
         return;
-    CHandle* owner = GetHandle();
     const int32_t dt = std::min(ms, m_DyingCounter);
     m_MoveTime += static_cast<float>(dt) * 0.001f;
-    // Only the drawn model sinks; the simulation's position stays.
-    Vector3 drawn = owner->GetPosition();
-    drawn.y = m_MoveStart[1] + m_MoveTime * m_MoveTime * m_Acceleration;
-    owner->StorePosition(drawn);
-    owner->UpdateWorldMatrix();
     m_DyingCounter -= dt;
     if (m_DyingCounter <= 0)
         m_IsMoving = false;
+}
+
+void CPropertyBuilding::DoFrameTick(int32_t)
+{
+    if (!m_IsDead || (!m_IsMoving && m_MoveTime <= 0.0f))
+        return;
+    CHandle* owner = GetHandle();
+    // Only the drawn model sinks, between the step's count and the next.
+    int32_t since = 0;
+    if (const CHandleManager* hm = m_IsMoving ? owner->GetHandleManager() : nullptr)
+        since = std::clamp(hm->GetSinceLastGameTick(owner), 0, m_DyingCounter);
+    const float t = m_MoveTime + static_cast<float>(since) * 0.001f;
+    owner->StoreShownPosition(Vector3(m_MoveStart[0], m_MoveStart[1] + t * t * m_Acceleration, m_MoveStart[2]));
+    owner->UpdateWorldMatrix();
 }
 
 int32_t CPropertyBuilding::OnEndDestruction()

@@ -266,7 +266,7 @@ CHandle* CPropertyBuilding::CreateUnit(GUID guid, int32_t handleList, int32_t st
     request.flags = kCreateUnitFlags;
     request.guid = guid;
     request.handleList = handleList;
-    request.position = building->GetPosition();
+    request.position = building->GetSimPosition();
     request.color = building->GetColorID();
     CHandle* unit = hm->CreateHandle(request, "");
     if (!unit)

@@ -204,19 +204,27 @@ void CPropertyTree::DoGameTick(int32_t ms)
     ProcessEvents(ms);
 }
 
-void CPropertyTree::DoFrameTick(int32_t ms)
+void CPropertyTree::DoFrameTick(int32_t)
 {
     if (m_Status == STANDING) {
-        m_RotCount += delta;
-        if (std::abs(m_RotCount) > kSwayLimit)
-            delta = -delta;
-        m_Handle->SetXRot(static_cast<float>(m_RotCount) * kPi / 18000.0f);
+        if (!m_SwayShown) {
+            m_ShownRotCount = m_RotCount;
+            m_ShownDelta = delta;
+            m_SwayShown = true;
+        }
+        m_ShownRotCount += m_ShownDelta;
+        if (std::abs(m_ShownRotCount) > kSwayLimit)
+            m_ShownDelta = -m_ShownDelta;
+        m_Handle->SetShownXRot(static_cast<float>(m_ShownRotCount) * kPi / 18000.0f);
         m_Handle->UpdateWorldMatrix();
     } else if (m_Status == FALLING && m_FallingDuration != 0) {
-        const float s = static_cast<float>(kFallFrameMs - m_FallingDuration) * 0.001f;
-        m_Handle->SetZRot(s * s * kFallRate);
+        // The fall time left as the step counts it, less the time since the tree's last step.
+        const CHandleManager* hm = m_Handle->GetHandleManager();
+        const int32_t since = hm ? std::max(0, hm->GetSinceLastGameTick(m_Handle)) : 0;
+        const int32_t left = std::max(0, m_FallingDuration - since);
+        const float s = static_cast<float>(kFallFrameMs - left) * 0.001f;
+        m_Handle->SetShownZRot(s * s * kFallRate);
         m_Handle->UpdateWorldMatrix();
-        m_FallingDuration = std::max(0, m_FallingDuration - ms);
     }
 }
 

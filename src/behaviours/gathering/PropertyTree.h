@@ -42,4 +42,9 @@ private:
     bool m_IsTreeBlocked = false;
     int32_t m_FallingDuration = 0;
     int32_t m_TypeMatch = 0;
+    // The shown sway, which the frame moves from the saved one (not saved: the saved members
+    // are the game step's, the same however many frames were drawn).
+    bool m_SwayShown = false;
+    int32_t m_ShownRotCount = 0;
+    int32_t m_ShownDelta = 1;
 };

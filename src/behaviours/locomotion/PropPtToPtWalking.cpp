@@ -244,6 +244,7 @@ void CPropPtToPtWalking::DoGameTick(int32_t ms)
             ApplyUpgrades({});
     }
     ProcessEvents(ms);
+    ChooseWalkAnimation();
 }
 
 // ---- saving ----

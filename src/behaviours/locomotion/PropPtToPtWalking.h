@@ -89,6 +89,9 @@ public:
     // Display only: the shown height is the ground's under the unit, or the water's surface
     // for a unit that swims or floats.
     void ShowOnGround();
+    // The walk, turn or stand animation as the unit's state asks: the step's, since the
+    // request is saved (the frame only moves the shown unit).
+    void ChooseWalkAnimation();
 
     // ---- projection around obstacles (PropPtToPtWalkingProjection.cpp) ----
     bool ProjectPath(const CPoint2D& stuck);

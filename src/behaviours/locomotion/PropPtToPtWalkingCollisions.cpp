@@ -466,7 +466,7 @@ int32_t CPropPtToPtWalking::MakeWayFor(HID hid)
     CPoint2D chosen = candidates.front();
     // Tried in place only: refiling the unit in the sector grid would change the order of its
     // cell's objects, which a loaded game does not repeat.
-    const auto shown = m_Handle->GetPosition();
+    const Vector3 stood = m_Handle->GetSimPosition(), shown = m_Handle->GetPosition();
     for (const CPoint2D& p : candidates) {
         m_Handle->SetPosition(CPoint3D(p, home.m_y), false, true);
         if (!m_Handle->CheckCollision(*x, false)) {
@@ -475,7 +475,8 @@ int32_t CPropPtToPtWalking::MakeWayFor(HID hid)
         }
     }
     m_Handle->SetPosition(home, false, true);
-    m_Handle->StorePosition(shown);
+    m_Handle->StorePosition(stood);
+    m_Handle->StoreShownPosition(shown);
     CMessageBlock order(PMSG_PTTOPT_FINDTO, {chosen.m_x, chosen.m_z, -FIXED_ONE, NO_DIRECTION, kToleranceNone, WALKFLAG_OWN});
     return m_Handle->SendMessage(order) == 1 ? 1 : 0;
 }

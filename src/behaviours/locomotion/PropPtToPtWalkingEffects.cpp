@@ -111,7 +111,9 @@ void CPropPtToPtWalking::StartWalkAnimation()
     } else if (load > 0 && !m_Handle->HasStatus(STATUS_SWIMMING)) {
         for (const LoadAnim& entry : kLoadAnims)
             if (entry.loadType == loadType) {
-                int32_t answer = m_Handle->SendMessage(CMessageBlock(entry.message, {PresentationRandom()}));
+                // The choice is saved (the requested animation): the object's chance, not the
+                // presentation's.
+                int32_t answer = m_Handle->SendMessage(CMessageBlock(entry.message, {m_Handle->GetAnimationChance()}));
                 if (answer == -1 && entry.message == 0x30C)
                     answer = m_Handle->SendMessage(CMessageBlock(PMSG_HUNTING_GETWALKANIM, {}));
                 if (answer != -1)
@@ -137,7 +139,7 @@ void CPropPtToPtWalking::StartWalkAnimation()
         // Walkers side by side should not step in time. An animation too short for an offset
         // starts at its beginning.
         const int32_t length = m_Handle->GetAnimationLabelTime(anim, kWalkLengthLabel);
-        const int32_t offset = length > kRandomStartReserve ? PresentationRandom() % (length - kRandomStartReserve) : 0;
+        const int32_t offset = length > kRandomStartReserve ? m_Handle->GetAnimationChance(1) % (length - kRandomStartReserve) : 0;
         m_Handle->SetRequestedAnimationTime(offset);
         WalkLog("Randomstartzeit Walk: %d\n", offset);
     }

@@ -265,29 +265,33 @@ void CPropPtToPtWalking::ShowOnGround()
                         m_Handle->HasStatus(STATUS_SWIMMING);
     if (floats)
         world.y = std::max(world.y, terrain->GetWaterHeight());
-    m_Handle->StorePosition(world);
+    m_Handle->StoreShownPosition(world);
 }
 
 void CPropPtToPtWalking::DoFrameTick(int32_t)
 {
-    if (m_Handle->HasStatus(STATUS_MOVE)) {
-        CHandleManager* manager = GetManager();
-        const int32_t since = manager ? manager->GetSinceLastGameTick(m_Handle) : 0;
-        if (m_Handle->HasStatus(STATUS_WALK_WAITING) || since == 0 || m_Trajectory.empty()) {
-            m_Handle->StorePosition(m_Handle->GetWorldPos(m_Handle->GetPos()));
-        } else if (m_Status == WALK_WALKING) {
-            Fixed x, z, direction;
-            GetInterpolatedPosition(since, x, z, direction);
-            m_Handle->SetYRot(DegToRad(FixedToFloat(direction) + kDegreesToYaw));
-            const Vector3 world = m_Handle->GetWorldPos(CPoint3D(CPoint2D(x, z), m_Handle->GetPos().m_y));
-            Vector3 shown = m_Handle->GetPosition();
-            shown.x = world.x;
-            shown.z = world.z;
-            m_Handle->StorePosition(shown);
-        }
-        if (!m_Handle->HasStatus(STATUS_ONWALL | STATUS_DIVING | STATUS_ISMOUNTEDONBOAT))
-            ShowOnGround();
+    if (!m_Handle->HasStatus(STATUS_MOVE))
+        return;
+    CHandleManager* manager = GetManager();
+    const int32_t since = manager ? manager->GetSinceLastGameTick(m_Handle) : 0;
+    if (m_Handle->HasStatus(STATUS_WALK_WAITING) || since == 0 || m_Trajectory.empty()) {
+        m_Handle->StoreShownPosition(m_Handle->GetWorldPos(m_Handle->GetPos()));
+    } else if (m_Status == WALK_WALKING) {
+        Fixed x, z, direction;
+        GetInterpolatedPosition(since, x, z, direction);
+        m_Handle->SetShownYRot(DegToRad(FixedToFloat(direction) + kDegreesToYaw));
+        const Vector3 world = m_Handle->GetWorldPos(CPoint3D(CPoint2D(x, z), m_Handle->GetPos().m_y));
+        Vector3 shown = m_Handle->GetPosition();
+        shown.x = world.x;
+        shown.z = world.z;
+        m_Handle->StoreShownPosition(shown);
     }
+    if (!m_Handle->HasStatus(STATUS_ONWALL | STATUS_DIVING | STATUS_ISMOUNTEDONBOAT))
+        ShowOnGround();
+}
+
+void CPropPtToPtWalking::ChooseWalkAnimation()
+{
     CHandle* statusOf = m_Handle;
     if (m_Handle->HasStatus(STATUS_ISMOUNTED | STATUS_ISMOUNTEDONBOAT))
         if (CHandle* mount = m_Handle->GetLinkedHandle())

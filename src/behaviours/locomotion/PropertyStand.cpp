@@ -35,9 +35,11 @@ constexpr uint32_t kStandRandomStartBits = 0x1A4C0;
 // Only these bits let the tick look for a way out of a blocked spot.
 constexpr uint32_t kStandCheckPosBits = 0x135800;
 
-int32_t VisualIndex()
+// The stand animation's chance: saved with m_Iterator and the requested animation, so never
+// from a generator the frames draw from.
+int32_t VisualIndex(const CHandle& unit, uint32_t draw = 0)
 {
-    return EffectRand();
+    return unit.GetAnimationChance(draw);
 }
 } // namespace
 
@@ -152,7 +154,7 @@ void CPropertyStand::ShowStandAnim(int32_t index, bool restart, bool forced, int
     if (!(status & ~kStandRandomStartBits) && changed && start != -1) {
         // Animations of 200 ms or less have no room for a random start: they start at 0.
         if (left > kStandRandomStartMargin) {
-            randomStart = VisualIndex() % (left - kStandRandomStartMargin);
+            randomStart = VisualIndex(*m_Handle, 1) % (left - kStandRandomStartMargin);
         } else {
             LogDebug("Standanimation %d ist nur %d ms lang: Start bei 0\n", anim, left);
         }
@@ -183,7 +185,7 @@ int32_t CPropertyStand::HandleMessage(CMessageBlock& msg)
         return GetStandAnim(msg.Count() > 0 ? msg.Param(0) : 0);
     case PMSG_STAND_SHOW_STAND_ANIM: {
         const bool forced = msg.Count() == 3;
-        const int32_t index = forced ? msg.Param(1) : VisualIndex();
+        const int32_t index = forced ? msg.Param(1) : VisualIndex(*m_Handle);
         const bool restart = msg.Count() > 0 && msg.Param(0) != 0;
         ShowStandAnim(index, restart, forced, forced ? msg.Param(2) : 0);
         return 0;
@@ -207,7 +209,7 @@ int32_t CPropertyStand::HandleMessage(CMessageBlock& msg)
         m_Handle->SetStatus(STATUS_DONTCHANGEANIM, false);
         return 0;
     case kShowRandomMsg:
-        ShowStandAnim(VisualIndex(), false, true, -1);
+        ShowStandAnim(VisualIndex(*m_Handle), false, true, -1);
         return 0;
     case kNoBlendMsg:
         m_Blend = false;
@@ -224,14 +226,12 @@ void CPropertyStand::DoGameTick(int32_t ms)
     if (m_Iterator > 0) {
         m_Iterator -= ms;
         if (m_Iterator <= 0)
-            ShowStandAnim(VisualIndex(), false, true, -1);
+            ShowStandAnim(VisualIndex(*m_Handle), false, true, -1);
     }
     ProcessEvents(ms);
-}
-
-void CPropertyStand::DoFrameTick(int32_t)
-{
-    ShowStandAnim(VisualIndex(), false, false, 0);
+    // The change test runs once a step, after the step changed what the unit does: what it
+    // remembers is saved, and the animation it requests is started by this same step.
+    ShowStandAnim(VisualIndex(*m_Handle), false, false, 0);
 }
 
 bool CPropertyStand::SerializeMembers(CTextArchive& archive)

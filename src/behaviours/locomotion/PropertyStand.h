@@ -4,8 +4,9 @@
 // without load plays one of its own stand animations and changes to another at random when
 // one has played. The tick also sends an idle walker out of a blocked spot.
 //
-// The random choices come from the effects' generator, never the game's: animations differ
-// between machines and must not steer the simulation.
+// The random choices never come from the game's generator: animations must not steer the
+// simulation. They are saved all the same, so they are made in the game step only, from the
+// unit and the game time (CHandle::GetAnimationChance); the behaviour has no frame step.
 //
 // Threads: game thread only.
 #include "behaviours/AnimList.h"
@@ -30,7 +31,6 @@ public:
     bool Abort() override { return true; }
     bool OnOrder(const COrder&) override { return true; }
     void DoGameTick(int32_t ms) override;
-    void DoFrameTick(int32_t ms) override;
     bool SerializeMembers(CTextArchive& archive) override;
 
     // The stand animation for index i as the unit's state and load choose it.

@@ -46,7 +46,7 @@ void CPropertyTent::Pack()
     request.flags = kTravoisCreateFlags;
     request.guid = m_TravoisGuid;
     request.handleList = m_Handle->GetHandleList();
-    request.position = m_Handle->GetPosition();
+    request.position = m_Handle->GetSimPosition();
     request.color = m_Handle->GetColorID();
     CHandle* travois = hm->CreateHandle(request, "");
     if (!travois) {
