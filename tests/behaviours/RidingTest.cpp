@@ -1,4 +1,4 @@
-// A soldier mounts a horse of the demo types, rides it at the horse's speed and gets off again;
+// A rider mounts a horse of the demo types, rides it at the horse's speed and gets off again;
 // the riding keys answer the animations of each kind, a lost horse sends the rider looking for
 // another, a dying horse throws him, and a mounted pair saved and loaded goes on alike.
 #include "behaviours/WalkingTestWorld.h"
@@ -21,6 +21,7 @@ namespace riding_test {
 using walk_test::Cells;
 
 constexpr GUID kHorse = 5502;
+constexpr GUID kRider = 5108;
 constexpr int32_t kPlayer = 1;
 // The horse's walking radii in the demo types.
 constexpr Fixed kHorseRadius = 2048, kHorseWarnRadius = 3072;
@@ -30,8 +31,11 @@ class Riding : public ::testing::Test {
 protected:
     Riding()
     {
+        w.world.SetDefaults(kRider, {{13, 30}, {14, 120}, {16, walk_test::kSoldierSpeedValue}, {18, walk_test::kSoldierSight},
+                                     {19, 12}, {22, 1}, {28, 100}});
         w.world.SetDefaults(kHorse, {{14, 60}, {16, 2 * walk_test::kSoldierSpeedValue}, {18, 40}, {28, 100}});
     }
+    CHandle* Rider(int32_t x, int32_t z) { return w.world.Create(kRider, kPlayer, x, z); }
     CHandle* Horse(int32_t x, int32_t z, int32_t list = kPlayer) { return w.world.Create(kHorse, list, x, z); }
     static CPropertyRiding& Ride(CHandle* rider) { return *static_cast<CPropertyRiding*>(rider->GetProperty(PROPERTY_RIDING)); }
     void Rounds(int32_t n)
@@ -61,10 +65,10 @@ protected:
 
 TEST_F(Riding, ASoldierWalksToTheHorseMountsAndRidesAtItsSpeed)
 {
-    CHandle* soldier = w.Soldier(20, 20);
+    CHandle* soldier = Rider(20, 20);
     CHandle* horse = Horse(24, 20);
     ASSERT_TRUE(soldier && horse);
-    const Fixed onFoot = Covered(w.Soldier(20, 30), 10);
+    const Fixed onFoot = Covered(w.world.Create(kRider, kPlayer, 20, 30), 10);
     LogCapture log;
     ASSERT_TRUE(Mounted(soldier, horse)) << log.All();
     EXPECT_TRUE(log.Contains("Habe Nachricht PMSG_RIDING_MOUNT empfangen.")) << log.All();
@@ -86,7 +90,7 @@ TEST_F(Riding, ASoldierWalksToTheHorseMountsAndRidesAtItsSpeed)
 
 TEST_F(Riding, DismountingPutsTheRiderBesideTheHorseWithHisOwnRadii)
 {
-    CHandle* soldier = w.Soldier(20, 20);
+    CHandle* soldier = Rider(20, 20);
     CHandle* horse = Horse(22, 20);
     ASSERT_TRUE(Mounted(soldier, horse));
     Rounds(3);
@@ -112,13 +116,13 @@ TEST_F(Riding, DismountingPutsTheRiderBesideTheHorseWithHisOwnRadii)
 
 TEST_F(Riding, TheAnimationOfEachKindComesFromItsList)
 {
-    CHandle* soldier = w.Soldier(20, 20);
+    CHandle* soldier = Rider(20, 20);
     struct Case {
         const char* name;
         CMessageBlock ask;
         int32_t answer;
     };
-    // The demo soldier: walk and run 50, stand 51; kinds without a list answer 0.
+    // The demo rider: walk and run 50, stand 51; kinds without a list answer 0.
     const Case cases[] = {
         {"walk", CMessageBlock(PMSG_RIDING_GETANIM, {5}), 50},
         {"run", CMessageBlock(PMSG_RIDING_GETANIM, {6}), 50},
@@ -136,8 +140,8 @@ TEST_F(Riding, TheAnimationOfEachKindComesFromItsList)
 
 TEST_F(Riding, AHorseTakenMeanwhileSendsTheRiderToTheNextFreeOne)
 {
-    CHandle* first = w.Soldier(20, 20);
-    CHandle* second = w.Soldier(20, 22);
+    CHandle* first = Rider(20, 20);
+    CHandle* second = Rider(20, 22);
     CHandle* horse = Horse(24, 20);
     CHandle* spare = Horse(21, 24);
     ASSERT_TRUE(Mounted(first, horse));
@@ -153,14 +157,14 @@ TEST_F(Riding, AHorseTakenMeanwhileSendsTheRiderToTheNextFreeOne)
 
 TEST_F(Riding, AnOrderAtAHorseThatIsGoneEndsWithItsFault)
 {
-    CHandle* soldier = w.Soldier(20, 20);
+    CHandle* soldier = Rider(20, 20);
     EXPECT_FALSE(soldier->IssueOrder(COrder(CMessageBlock(PMSG_RIDING_MOUNT, {MakeHID(0, kPlayer, 999)}))));
     EXPECT_FALSE(soldier->HasStatus(0x1000 | STATUS_ISMOUNTED));
 }
 
 TEST_F(Riding, ADyingHorseThrowsItsRiderWhoWalksOnWithHisOwnRadii)
 {
-    CHandle* soldier = w.Soldier(20, 20);
+    CHandle* soldier = Rider(20, 20);
     CHandle* horse = Horse(22, 20);
     ASSERT_TRUE(Mounted(soldier, horse));
     const int32_t hitPoints = soldier->GetValues().GetCurrent(14);
@@ -176,7 +180,7 @@ TEST_F(Riding, ADyingHorseThrowsItsRiderWhoWalksOnWithHisOwnRadii)
 
 TEST_F(Riding, AMountedPairSavedAndLoadedGoesOnAlike)
 {
-    CHandle* soldier = w.Soldier(20, 20);
+    CHandle* soldier = Rider(20, 20);
     CHandle* horse = Horse(22, 20);
     ASSERT_TRUE(Mounted(soldier, horse));
     const std::string saved = SaveObject(Ride(soldier));
