@@ -14,6 +14,7 @@
 #include "objects/MatchRule.h"
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
+#include "objects/PlayerUpgrades.h"
 #include "objects/PropertyIds.h"
 #include "objects/SavegameChecks.h"
 #include "world/SectorGrid.h"
@@ -292,6 +293,17 @@ void CPropertyRiding::ApplyMountedBonus()
         m_Handle->RemoveFromPlayerStats();
         m_Handle->AddToPlayerStats(0xFFFFFFFFu, 0);
     }
+    RefreshWalkingSpeed();
+}
+
+void CPropertyRiding::RefreshWalkingSpeed()
+{
+    // The walking keeps its speed from the values; a loaded game computes it again from them
+    // (with the bonus), so the running game must too, or the two part.
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    CProperty* walking = m_Handle->GetProperty(PROPERTY_WALKING);
+    if (hm && walking && m_Handle->GetHandleList() < HANDLE_LIST_PLAYER_COUNT)
+        walking->ApplyUpgrades(hm->GetUpgrades().GetPlayerUpgrades(m_Handle->GetHandleList()));
 }
 
 void CPropertyRiding::RemoveMountedBonus()

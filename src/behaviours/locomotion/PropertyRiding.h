@@ -109,6 +109,7 @@ private:
     void SetLance(bool ready);
     // The rider's own radii from its type (values 10004 and 10005 of its walking).
     void RestoreOwnRadii();
+    void RefreshWalkingSpeed();
     // Plays entry 0 of list at speed 128, restarted at once; its label-1 time (0: none).
     int32_t PlayFirst(const CAnimList& list);
 };
