@@ -201,7 +201,10 @@ Matrix4 CHandle::BuildWorldMatrix() const
     then(Mat4RotationY(step, m_YRot));
     then(Mat4RotationZ(step, m_ZRot));
     then(Mat4RotationX(step, m_XRot));
-    then(Mat4TranslationVec(step, m_Position));
+    Vector3 at = m_Position;
+    if (m_YOffset != 0 && m_HandleManager)
+        at.y += FixedToFloat(m_YOffset) * static_cast<float>(m_HandleManager->GetTileSize(1));
+    then(Mat4TranslationVec(step, at));
     return result;
 }
 
