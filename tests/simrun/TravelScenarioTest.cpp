@@ -1,6 +1,7 @@
-// A rider and a horse on the demo level's west bank: saved while the rider walks to the horse,
-// just after he mounted and while he rides off, the loaded game goes on exactly like the
-// uninterrupted one, to the last member of the savegame.
+// Units beyond walking on the demo level, saved and loaded: a rider walking to his horse, just
+// mounted and riding off; a scout swimming across the river and diving at its far bank. Each
+// time the loaded game goes on exactly like the uninterrupted one, to the last member of the
+// savegame.
 #include "SimRun.h"
 #include "behaviours/locomotion/WalkingIds.h"
 #include "core/ResourceArchive.h"
@@ -16,12 +17,13 @@
 
 #include <filesystem>
 
-namespace riding_scenario {
+namespace travel_scenario {
 
 namespace fs = std::filesystem;
 
 constexpr GUID kRider = 5108;
 constexpr GUID kHorse = 5502;
+constexpr GUID kScout = 5109;
 constexpr int32_t kWest = 0;
 constexpr int32_t kCellWorld = 128;
 constexpr int32_t kStepsAfterLoad = 60;
@@ -37,7 +39,7 @@ CHandle* Put(CHandleManager& hm, GUID guid, int32_t cx, int32_t cz)
     return hm.CreateHandle(request, "");
 }
 
-TEST(RidingScenario, SavedWhileMountingOrRidingTheLoadedGameGoesOnAlike)
+TEST(TravelScenario, SavedWhileMountingOrRidingTheLoadedGameGoesOnAlike)
 {
     ScratchFolder scratch{"riding_scenario"};
     const fs::path folder = scratch.Absolute();
@@ -102,4 +104,69 @@ TEST(RidingScenario, SavedWhileMountingOrRidingTheLoadedGameGoesOnAlike)
     ResourceArchive().SetFolder("");
 }
 
-} // namespace riding_scenario
+// The loaded game beside the whole one, both stepped on: the same to the last member.
+void ExpectLoadGoesOnAlike(CSimRun& whole, int32_t steps)
+{
+    ASSERT_TRUE(whole.Save("scenario.sav"));
+    SimRunOptions loadOptions;
+    loadOptions.load = "scenario.sav";
+    loadOptions.steps = whole.GetStep() + steps;
+    CSimRun loaded;
+    ASSERT_TRUE(loaded.Start(loadOptions));
+    ASSERT_EQ(loaded.GetStep(), whole.GetStep());
+    EXPECT_EQ(loaded.ListChecksums(), whole.ListChecksums());
+    const SimRunDivergence divergence = CSimRun::FindDivergence(whole, loaded, loadOptions.steps, true);
+    EXPECT_LT(divergence.step, 0) << divergence.Line();
+    std::string member, a, b;
+    EXPECT_FALSE(FirstArchiveDifference(whole.SavegameText(), loaded.SavegameText(), member, a, b))
+        << "to the last member: " << member << " " << a << " / " << b;
+    fs::remove("scenario.sav");
+}
+
+TEST(TravelScenario, SavedWhileSwimmingOrDivingTheLoadedGameGoesOnAlike)
+{
+    ScratchFolder scratch{"swimming_scenario"};
+    const fs::path folder = scratch.Absolute();
+    fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", folder / "data");
+    fs::create_symlink(fs::path(KORVANTH_BINARY_DIR) / "data" / "kvt0.qma", folder / "kvt0.qma");
+    ScopedWorkingFolder inFolder(folder);
+    ResourceArchive().SetFolder(folder.string());
+    ASSERT_EQ(ResourceArchive().Mount("kvt"), CResourceArchive::MOUNT_OK);
+
+    for (const bool diving : {false, true}) {
+        SCOPED_TRACE(diving ? "diving" : "swimming");
+        SimRunOptions options;
+        options.level = "riverford";
+        options.steps = 100000;
+        CSimRun whole;
+        ASSERT_TRUE(whole.Start(options));
+        CHandleManager& hm = *whole.GetGame()->GetHandleManager();
+        CHandle* scout = Put(hm, kScout, 57, 50);
+        ASSERT_NE(scout, nullptr);
+        ASSERT_TRUE(scout->IssueOrder(COrder(CMessageBlock(
+            PMSG_PTTOPT_FINDTO, {IntToFixed(74), IntToFixed(50), 0, walking::NO_DIRECTION, 5, walking::WALKFLAG_OWN}))));
+        for (int32_t s = 0; s < 600 && !scout->HasStatus(STATUS_SWIMMING); ++s)
+            whole.Step();
+        ASSERT_TRUE(scout->HasStatus(STATUS_SWIMMING)) << "he swims the river";
+        if (diving) {
+            for (int32_t s = 0; s < 600 && scout->HasStatus(STATUS_SWIMMING); ++s)
+                whole.Step();
+            ASSERT_FALSE(scout->HasStatus(STATUS_SWIMMING)) << "he reached the far bank";
+            // The first cell of the ground plane's region on the bank takes the dive.
+            for (int32_t s = 0; s < 200 && !scout->HasStatus(STATUS_DIVING); ++s) {
+                scout->SendMessage(CMessageBlock(PMSG_DIVING_DIVE, {}));
+                whole.Step();
+            }
+            ASSERT_TRUE(scout->HasStatus(STATUS_DIVING));
+            whole.Step();
+            whole.Step();
+        } else {
+            for (int32_t s = 0; s < 4; ++s)
+                whole.Step();
+        }
+        ExpectLoadGoesOnAlike(whole, kStepsAfterLoad);
+    }
+    ResourceArchive().SetFolder("");
+}
+
+} // namespace travel_scenario
