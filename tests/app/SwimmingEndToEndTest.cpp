@@ -34,6 +34,21 @@ constexpr const char* kFarBank = "410 235";
 const std::string kDiveButton = HudSlots::Click(Hud().Command(0, 1));
 const std::string kSurfaceButton = HudSlots::Click(Hud().Command(1, 1));
 
+// Foam-white pixels in the river before the scout (the surf rings he makes), off the view's
+// vertical centre line that every picture has.
+int FoamPixels(const Picture& p)
+{
+    int n = 0;
+    for (int y = 250; y < 360 && y < p.height; ++y)
+        for (int x = 250; x < 650 && x < p.width; ++x) {
+            if (x >= 396 && x <= 404)
+                continue;
+            const uint8_t* c = p.At(x, y);
+            n += c[0] > 150 && c[1] > 150 && c[2] > 140 ? 1 : 0;
+        }
+    return n;
+}
+
 TEST(SwimmingEndToEnd, AScoutSentAcrossTheRiverSwimsAndDives)
 {
     REQUIRE_REAL_GAME_AND_ARCHIVE();
@@ -59,7 +74,8 @@ TEST(SwimmingEndToEnd, AScoutSentAcrossTheRiverSwimsAndDives)
     // The diving plane is the one of the walk flags 36, which the path planner's table maps to
     // the ground plane: it has its regions where the ground plane has them, at the bank and
     // in the ford, not in the deep river. So he dives at the far bank.
-    s.After(5, std::string("click left ") + kDiveButton);
+    // A second of game time on: he is past the deep bank's edge.
+    s.After(60, std::string("click left ") + kDiveButton);
     s.After(1, "waitlog 30 Tauche ab.");
     s.After(20, "screenshot diving.bmp");
     s.After(1, "key F12");
@@ -69,8 +85,9 @@ TEST(SwimmingEndToEnd, AScoutSentAcrossTheRiverSwimsAndDives)
     s.After(1, "waitlog 30 Tauche auf.");
     s.After(20, "screenshot surfaced.bmp");
     s.After(5, "quit");
-    const RealGameRun run =
+    RealGameRun run =
         OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, s.Pass() + 8000, {{"KORVANTH_AUDIO", "null"}}});
+    run.passMs = kPacedPassMs;
     ASSERT_EQ(RunRealGameScript(dir, kWaitForLevelStart + s.Text(), run, std::chrono::seconds(900)), 0);
 
     // KORVANTH_SWIMMING_SHOTS=<folder> keeps the screenshots and the log for a look.
@@ -97,7 +114,9 @@ TEST(SwimmingEndToEnd, AScoutSentAcrossTheRiverSwimsAndDives)
     const uint32_t status = uint32_t(SavedInt(scout.substr(list), "m_Status"));
     EXPECT_TRUE(status & STATUS_DIVING);
     EXPECT_LT(SavedInt(scout, "m_YOffset"), 0) << "drawn below the surface";
-    EXPECT_TRUE(ReadBmp(dir / "swimming.bmp").Ok());
+    const Picture start = ReadBmp(dir / "start.bmp"), swimming = ReadBmp(dir / "swimming.bmp");
+    ASSERT_TRUE(start.Ok() && swimming.Ok());
+    EXPECT_GT(FoamPixels(swimming), FoamPixels(start) + 40) << "surf rings spread around the swimmer";
     EXPECT_TRUE(ReadBmp(dir / "diving.bmp").Ok());
     EXPECT_TRUE(ReadBmp(dir / "ashore.bmp").Ok());
     EXPECT_TRUE(ReadBmp(dir / "surfaced.bmp").Ok());
