@@ -43,6 +43,7 @@ TEST(SurfRing, WithoutItsModelARingIsNeverDrawn)
     for (int32_t kind : {CSurfRingParticle::kRingKind, 1, 3}) {
         CSurfRingParticle ring(nullptr, nullptr, nullptr, Vector3(), 0.0f, kind);
         EXPECT_FALSE(ring.HasModel());
+        EXPECT_EQ(ring.GetKind(), kind);
         EXPECT_FALSE(ring.IsVisible()) << kind;
         EXPECT_EQ(ring.TickFlags(), WORLDEFFECT_KEEP) << kind;
         ring.Render();

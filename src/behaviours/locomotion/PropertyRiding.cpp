@@ -2,6 +2,7 @@
 
 #include "behaviours/combat/AttackInfo.h"
 #include "behaviours/locomotion/PropertyStand.h"
+#include "core/Common.h"
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
 #include "objects/AttackModeMsg.h"

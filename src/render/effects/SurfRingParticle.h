@@ -33,6 +33,7 @@ public:
     float GetTransparency() const { return m_Transparency; }
     const Vector3& GetPosition() const { return m_Position; }
     bool HasModel() const { return m_Model != nullptr; }
+    int32_t GetKind() const { return m_Type; }
 
 private:
     CHandleManager* m_Handles;
