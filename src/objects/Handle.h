@@ -434,6 +434,9 @@ public:
     // The object carried, carrying or linked (GetLinkedHandle finds it).
     HID GetLinkedHID() const { return m_LinkedHID; }
     void SetLinkedHID(HID hid) { m_LinkedHID = hid; }
+    // Fixed height units the object is drawn below its place (a diver under the surface).
+    int32_t GetYOffset() const { return m_YOffset; }
+    void SetYOffset(int32_t offset) { m_YOffset = offset; }
     // The object's own match word (GetMatchInt(0) reads it).
     void SetMatchInt(uint32_t word) { m_MatchInt = word; }
     // The handle registry's place of the object in its game-tick list.

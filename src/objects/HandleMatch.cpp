@@ -384,7 +384,8 @@ bool CHandle::IsInIgnoreRegionAt(const CPoint2D* point) const
     if (m_IgnoreHID == HID_INVALID)
         return true;
     const CHandle* other = m_HandleManager ? m_HandleManager->GetHandle(m_IgnoreHID, false) : nullptr;
-    return other && PointDistance(at, other->m_Pos) < m_IgnoreRadius;
+    // Near enough to overlap the object ignored (a rider at his horse, a crew at its ship).
+    return other && PointDistance(at, other->m_Pos) < WrapAdd(m_ColWarnRadius, other->m_ColWarnRadius);
 }
 
 void CHandle::SetColRadius(Fixed radius)

@@ -203,7 +203,10 @@ Matrix4 CHandle::BuildWorldMatrix() const
     then(Mat4RotationY(step, m_Shown.yRot));
     then(Mat4RotationZ(step, m_Shown.zRot));
     then(Mat4RotationX(step, m_Shown.xRot));
-    then(Mat4TranslationVec(step, m_Shown.position));
+    Vector3 at = m_Shown.position;
+    if (m_YOffset != 0 && m_HandleManager)
+        at.y += FixedToFloat(m_YOffset) * static_cast<float>(m_HandleManager->GetTileSize(1));
+    then(Mat4TranslationVec(step, at));
     return result;
 }
 

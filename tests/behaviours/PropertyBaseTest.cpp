@@ -63,13 +63,16 @@ TEST(BehaviourBase, FactoryKnowsEveryId)
         // behaviour names its stand animation (0 from an empty list); the worker's job change
         // reaches an owner the dying behaviour's message has killed, and a dead worker takes
         // any job (0); the wall piece takes its binding to a pattern (to none: 0), the sapper
-        // its start (towards nothing: 0).
+        // its start (towards nothing: 0); the rider's mount and the passenger's boarding (at no
+        // mount) are taken as orders (0); the swimmer names its swim animation (0 without values)
+        // and the diver's dive does nothing (0).
         CMessageBlock msg(1 * 256 + id, {});
         const bool answers = id == PROPERTY_WALKING || id == PROPERTY_BUILDING || id == PROPERTY_TREE ||
                              id == PROPERTY_RESOURCE || id == PROPERTY_SHOOT_PROJECTILE || id == PROPERTY_DYING ||
                              id == PROPERTY_ARMING || id == PROPERTY_EDIBLE_ANIMAL || id == PROPERTY_HUNTING ||
                              id == PROPERTY_STAND || id == PROPERTY_TENT || id == PROPERTY_BOND_SLAVE ||
-                             id == PROPERTY_PATTERN || id == PROPERTY_SAPPING;
+                             id == PROPERTY_PATTERN || id == PROPERTY_SAPPING || id == PROPERTY_RIDING ||
+                             id == PROPERTY_RIDING_BOAT || id == PROPERTY_SWIMMING || id == PROPERTY_DIVING;
         EXPECT_EQ(p->HandleMessage(msg), id == PROPERTY_ANIMAL || id == PROPERTY_NATUR ? 1 : answers ? 0 : -1);
     }
 }

@@ -41,6 +41,8 @@ void CEffectWalkPresentation::AddFootprint(const Vector3& world, float yaw, int3
 
 void CEffectWalkPresentation::AddSurfRing(const Vector3& world)
 {
+    if (CWorldEffects* effects = GetWorldEffects())
+        effects->AddSurfRing(world);
     if (m_Next)
         m_Next->AddSurfRing(world);
 }

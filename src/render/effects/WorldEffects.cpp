@@ -7,6 +7,7 @@
 #include "render/effects/FootprintParticle.h"
 #include "render/effects/GroundDecal.h"
 #include "render/effects/HandleEffect.h"
+#include "render/effects/SurfRingParticle.h"
 #include "render/effects/TreadMarkParticle.h"
 #include "game/GameEngine.h"
 #include "core/Logger.h"
@@ -210,6 +211,16 @@ void CWorldEffects::AddFootprint(const Vector3& world, float yaw, int32_t side, 
     if (m_Terrain && m_Terrain->HasGrid())
         ground.y = m_Terrain->GetHeight(world.x, world.y + kGroundSearchHeight, world.z);
     PlaceEffect(EFFECT_STEP_DUST, ground, yaw);
+}
+
+void CWorldEffects::AddSurfRing(const Vector3& world)
+{
+    // The ring lies on the water, whatever height the walker reports.
+    Vector3 at = world;
+    if (m_Terrain)
+        at.y = m_Terrain->GetWaterHeight();
+    m_List.Add(std::make_unique<CSurfRingParticle>(m_Handles, m_Device, m_Manager.GetModelManager(), at, 0.0f,
+                                                   CSurfRingParticle::kRingKind));
 }
 
 bool CWorldEffects::HasSelectionDecal() const { return m_SelectionDecal && m_SelectionDecal->HasTexture(); }

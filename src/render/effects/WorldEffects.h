@@ -64,6 +64,8 @@ public:
     CEffectParticle* AttachEffect(const std::string& effectFile, HID object, const Vector3& offset,
                                   bool turnsWithObject = false);
     void AddFootprint(const Vector3& world, float yaw, int32_t side, int32_t type);
+    // The surf ring of a unit in water, on the water surface at its place.
+    void AddSurfRing(const Vector3& world);
     // The selection mark on the ground under an object (drawn by the object display).
     bool HasSelectionDecal() const;
     void DrawSelectionDecal(const Vector3& centre, float yaw, float radius, uint32_t colour, bool onWater = false);
