@@ -97,7 +97,10 @@ fs::path SimRunTool()
 
 TEST(SkirmishReplayEndToEnd, TheRecordOfASkirmishAgainstTheComputerReplaysToTheGamesOwnSavegame)
 {
-    using namespace skirmish_replay_e2e;
+    using skirmish_replay_e2e::FirstDifference, skirmish_replay_e2e::kHeight, skirmish_replay_e2e::kStartClick,
+        skirmish_replay_e2e::kStartPage, skirmish_replay_e2e::kWidth, skirmish_replay_e2e::SavedElement,
+        skirmish_replay_e2e::SimRunTool, skirmish_replay_e2e::Without, skirmish_replay_e2e::kFrameFrom,
+        skirmish_replay_e2e::kFrameTo, skirmish_replay_e2e::kMeadow;
     REQUIRE_REAL_GAME_AND_ARCHIVE();
     ScratchFolder folder("skirmish_replay");
     LinkDemoData(folder.Absolute());
