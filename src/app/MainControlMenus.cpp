@@ -467,7 +467,26 @@ void CMainControl::SelectLevelType(int typeIndex)
         if (file.size() > 4 && file.compare(file.size() - 4, 4, kMultiplayerLevelExtension) == 0)
             m_MultiplayerLevels.push_back(file.substr(0, file.size() - 4));
     }
-    std::sort(m_MultiplayerLevels.begin(), m_MultiplayerLevels.end());
+    // The levels the folder's list names come first, in its order (the demo map leads); the
+    // others follow by name.
+    std::vector<std::string> listed;
+    CDataLines lines("");
+    if (CDataLines::FromFile(std::string(kMultiplayerLevelFolder) + "/levels0000.ini", lines))
+        for (std::string line; lines.Next(line);)
+            if (const std::string_view text = TrimText(line); StartsWithText(text, "PATH ")) {
+                std::string path(TrimText(text.substr(5)));
+                const size_t slash = path.find_last_of('/');
+                std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
+                if (base.size() > 4)
+                    listed.push_back(base.substr(0, base.size() - 4));
+            }
+    const auto rank = [&listed](const std::string& level) {
+        return static_cast<size_t>(std::find(listed.begin(), listed.end(), level) - listed.begin());
+    };
+    std::sort(m_MultiplayerLevels.begin(), m_MultiplayerLevels.end(), [&](const std::string& a, const std::string& b) {
+        const size_t ra = rank(a), rb = rank(b);
+        return ra != rb ? ra < rb : a < b;
+    });
 }
 
 bool CMainControl::SelectMultiplayerLevel(int index)

@@ -34,8 +34,6 @@ namespace {
 // An enemy siege engine forbids building within this many cells.
 constexpr Fixed kSiegeEngineRange = 3 * 4096;
 constexpr int32_t kSiegeEngineTypeCode = 0x80002e;
-// Where the ground height of the lot is looked for from: above every terrain.
-constexpr float kGroundProbeHeight = 100000.0f;
 } // namespace
 
 CHandleManagerCastle::CHandleManagerCastle(CHandleManager& manager)
@@ -133,12 +131,14 @@ bool CHandleManagerCastle::SetupLot(int32_t slot)
     for (int32_t z = all.top; z <= all.bottom; ++z)
         for (int32_t x = all.left; x <= all.right; ++x)
             lot.planner->MarkMapCell(x, z, m_Manager.GetBuildingGridCell(x, z));
-    // New walls stand at the height of the lot's centre.
-    if (const ITerrainGround* ground = game->GetTerrainGround()) {
+    // New walls stand at the height of the lot's centre, from the simulation's own height map:
+    // the drawn terrain's ground answers apart from a headless game's, and the planner is saved.
+    if (const CHeightMap* heights = m_Manager.World().GetHeightMap()) {
         const int32_t tileX = m_Manager.GetTileSize(0), tileZ = m_Manager.GetTileSize(2);
         const int32_t cx = all.left * tileX + tileX * CASTLE_CELL_SIDE * columns / 2;
         const int32_t cz = (all.bottom + 1) * tileZ - tileZ * CASTLE_CELL_SIDE * rows / 2;
-        lot.planner->SetHeight0(ground->GetGroundHeight(static_cast<float>(cx), kGroundProbeHeight, static_cast<float>(cz)));
+        const Fixed height = heights->GetTerrainHeight(cx / std::max(tileX, 1), cz / std::max(tileZ, 1));
+        lot.planner->SetHeight0(FixedToFloat(height) * static_cast<float>(m_Manager.GetTileSize(1)));
     }
     Logger().Info("Bauplatz %d: %d x %d Burgfelder ab %d/%d\n", slot, columns, rows, all.left, all.bottom + 1);
     return true;

@@ -208,7 +208,7 @@ TEST(NetworkBrowserEndToEnd, AGameOnALevelThisMachineHasInAnotherVersionIsNotLis
     h.After(1, "quit");
     std::ofstream(host / "input.txt") << h.Text();
     StepScript c;
-    c.After(kStartPage, "click left " + At(624, 688));  // Multiplayer
+    c.After(kStartPage, "click left " + At(624, 448));  // Multiplayer
     c.After(1, "waitlog 60 GetDialog: LAN1");
     c.After(1, "waitlog 120 Level des Spiels fehlt");
     // The list asks the engine again every second: still nothing to join.

@@ -224,7 +224,9 @@ TEST(PlayLogEndToEnd, LinesCarryTheGameTimeAndDebugLinesOnlyWhenAskedFor)
         folder.Write("Engine.ini", "INITFILE V1.0\nLOG_FILE " + std::to_string(row.logLevel) + "\n" + kWindowedSettings);
         LinkDemoData(folder.Absolute());
         const auto started = std::chrono::steady_clock::now();
-        const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
+        // The wall clock: the log's game times are checked against it.
+        RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
+        run.passMs = 0;
         ASSERT_EQ(RunRealGameScript(folder.Absolute(), kWaitForLevelStart + "300 quit\n", run, std::chrono::seconds(600)), 0);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         const std::string log = RealGameLog(folder.Absolute());
