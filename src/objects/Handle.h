@@ -354,6 +354,10 @@ public:
     int32_t GetShowCounterUpgrade() const { return m_ShowCounterUpgrade; }
     // The world effects start and step a record per name.
     const std::list<std::string>& GetHefList() const { return m_HefList; }
+    // Handle effects by file name: the shown world starts one for each entry and steps it every
+    // frame while it is listed. Removing takes every entry of exactly that name.
+    void AddHEF(const std::string& file) { m_HefList.push_back(file); }
+    void RemoveHEF(const std::string& file) { m_HefList.remove(file); }
     HID GetMoveMsgHID() const { return m_MoveMsgHID; }
     // The animation a behaviour asks for; the tick starts it (step 5).
     void RequestAnimation(int32_t number, float speed)

@@ -107,169 +107,175 @@ bool CFootprintState::Tick()
 }
 
 CSurfRingParticle::CSurfRingParticle(const Vector3& position, float yRot, int32_t type)
-    : m_YRot(yRot), m_Position(position), m_Type(type)
 {
+    m_State.m_YRot = yRot;
+    m_State.m_Position = position;
+    m_State.m_Type = type;
 }
 
 bool CSurfRingParticle::Serialize(CTextArchive& a)
 {
-    a.MemberFloat("m_XRot", m_XRot, 0);
-    a.MemberFloat("m_YRot", m_YRot, 0);
-    a.MemberFloat("m_ZRot", m_ZRot, 0);
-    a.MemberVector3("m_Position", m_Position, 0);
-    a.MemberInt("m_Type", m_Type, 0);
-    a.MemberBool("m_Stopped", m_Stopped, 0);
-    a.MemberBool("Visible", m_Visible, 0);
-    a.MemberFloat("m_Scale", m_Scale, 0);
-    a.MemberFloat("m_Transparency", m_Transparency, 0);
-    a.MemberFloat("m_rad", m_rad, 0);
+    a.MemberFloat("m_XRot", m_State.m_XRot, 0);
+    a.MemberFloat("m_YRot", m_State.m_YRot, 0);
+    a.MemberFloat("m_ZRot", m_State.m_ZRot, 0);
+    a.MemberVector3("m_Position", m_State.m_Position, 0);
+    a.MemberInt("m_Type", m_State.m_Type, 0);
+    a.MemberBool("m_Stopped", m_State.m_Stopped, 0);
+    a.MemberBool("Visible", m_State.m_Visible, 0);
+    a.MemberFloat("m_Scale", m_State.m_Scale, 0);
+    a.MemberFloat("m_Transparency", m_State.m_Transparency, 0);
+    a.MemberFloat("m_rad", m_State.m_rad, 0);
     return true;
 }
 
 bool CSurfRingParticle::Tick()
 {
-    m_Scale += 0.1f;
-    m_Transparency = std::sin(m_rad) * 0.5f;
-    m_rad += 0.1f;
-    if (m_rad >= kPi)
-        m_Stopped = true;
-    return !m_Stopped;
+    m_State.m_Scale += 0.1f;
+    m_State.m_Transparency = std::sin(m_State.m_rad) * 0.5f;
+    m_State.m_rad += 0.1f;
+    if (m_State.m_rad >= kPi)
+        m_State.m_Stopped = true;
+    return !m_State.m_Stopped;
 }
 
 bool CEagleParticle::Serialize(CTextArchive& a)
 {
-    a.Member("m_EagleMesh", m_EagleMesh, 0);
-    a.MemberFloat("m_XRot", m_XRot, 0);
-    a.MemberFloat("m_YRot", m_YRot, 0);
-    a.MemberFloat("m_ZRot", m_ZRot, 0);
-    a.MemberVector3("m_Position", m_Position, 0);
-    a.MemberBool("Visible", m_Visible, 0);
-    a.MemberFloat("BoundingSphere", m_BoundingSphere, 0);
-    a.MemberVector3("m_Pos", m_Pos, 0);
-    a.MemberFloat("m_Rot", m_Rot, 0);
-    a.MemberFloat("xrot", m_xrot, 0);
-    a.MemberFloat("zrot", m_zrot, 0);
-    a.MemberInt("radius", m_radius, 0);
+    a.Member("m_EagleMesh", m_State.m_EagleMesh, 0);
+    a.MemberFloat("m_XRot", m_State.m_XRot, 0);
+    a.MemberFloat("m_YRot", m_State.m_YRot, 0);
+    a.MemberFloat("m_ZRot", m_State.m_ZRot, 0);
+    a.MemberVector3("m_Position", m_State.m_Position, 0);
+    a.MemberBool("Visible", m_State.m_Visible, 0);
+    a.MemberFloat("BoundingSphere", m_State.m_BoundingSphere, 0);
+    a.MemberVector3("m_Pos", m_State.m_Pos, 0);
+    a.MemberFloat("m_Rot", m_State.m_Rot, 0);
+    a.MemberFloat("xrot", m_State.m_xrot, 0);
+    a.MemberFloat("zrot", m_State.m_zrot, 0);
+    a.MemberInt("radius", m_State.m_radius, 0);
     return true;
 }
 
 void CEagleParticle::UpdateFrame(int32_t frameMs)
 {
-    if (!m_Visible)
+    if (!m_State.m_Visible)
         return;
     const float d = float(frameMs) * 0.0004f;
-    Circle(m_Pos, m_Rot, m_xrot, m_zrot, m_Position, float(m_radius), d, d);
+    Circle(m_State.m_Pos, m_State.m_Rot, m_State.m_xrot, m_State.m_zrot, m_State.m_Position, float(m_State.m_radius), d, d);
 }
 
 bool CFishSwarmParticle::Serialize(CTextArchive& a)
 {
-    a.Member("m_FishMesh", m_FishMesh, 0);
-    a.MemberFloat("m_XRot", m_XRot, 0);
-    a.MemberFloat("m_YRot", m_YRot, 0);
-    a.MemberFloat("m_ZRot", m_ZRot, 0);
-    a.MemberVector3("m_Position", m_Position, 0);
-    a.MemberBool("Visible", m_Visible, 0);
-    a.MemberInt("numFishes", m_numFishes, 0);
-    a.MemberFloat("BoundingSphere", m_BoundingSphere, 0);
-    a.MemberFixedArray("m_Pos", m_Pos, FISHES, 0);
-    a.MemberFixedArray("m_Rot", m_Rot, FISHES, 0);
-    a.MemberFixedArray("xrot", m_xrot, FISHES, 0);
-    a.MemberFixedArray("zrot", m_zrot, FISHES, 0);
-    a.MemberFixedArray("radius", m_radius, FISHES, 0);
+    a.Member("m_FishMesh", m_State.m_FishMesh, 0);
+    a.MemberFloat("m_XRot", m_State.m_XRot, 0);
+    a.MemberFloat("m_YRot", m_State.m_YRot, 0);
+    a.MemberFloat("m_ZRot", m_State.m_ZRot, 0);
+    a.MemberVector3("m_Position", m_State.m_Position, 0);
+    a.MemberBool("Visible", m_State.m_Visible, 0);
+    a.MemberInt("numFishes", m_State.m_numFishes, 0);
+    a.MemberFloat("BoundingSphere", m_State.m_BoundingSphere, 0);
+    a.MemberFixedArray("m_Pos", m_State.m_Pos, FISHES, 0);
+    a.MemberFixedArray("m_Rot", m_State.m_Rot, FISHES, 0);
+    a.MemberFixedArray("xrot", m_State.m_xrot, FISHES, 0);
+    a.MemberFixedArray("zrot", m_State.m_zrot, FISHES, 0);
+    a.MemberFixedArray("radius", m_State.m_radius, FISHES, 0);
     return true;
 }
 
 void CFishSwarmParticle::UpdateFrame(int32_t frameMs)
 {
-    if (!m_Visible)
+    if (!m_State.m_Visible)
         return;
     for (int32_t i = 0; i < FISHES; ++i)
-        Circle(m_Pos[i], m_Rot[i], m_xrot[i], m_zrot[i], m_Position, float(m_radius[i]), float(frameMs) * 0.0002f,
+        Circle(m_State.m_Pos[i], m_State.m_Rot[i], m_State.m_xrot[i], m_State.m_zrot[i], m_State.m_Position, float(m_State.m_radius[i]), float(frameMs) * 0.0002f,
                float(frameMs) * 0.0003f);
 }
 
 bool CSurfWavesParticle::Serialize(CTextArchive& a)
 {
-    a.MemberBool("Visible", m_Visible, 0);
-    a.MemberInt("numWaves", m_numWaves, 0);
-    a.MemberInt("Type", m_WaveType, 0);
-    a.MemberInt("m_Guid", m_Guid, 0);
-    a.Member("m_SurfMesh", m_SurfMesh, 0);
-    a.MemberFloat("m_XRot", m_XRot, 0);
-    a.MemberFloat("m_YRot", m_YRot, 0);
-    a.MemberFloat("m_ZRot", m_ZRot, 0);
-    a.MemberVector3("m_Position", m_Position, 0);
-    a.MemberFloat("m_BoundingSphere", m_BoundingSphere, 0);
-    a.MemberVector3("m_CenterPos", m_CenterPos, 0);
-    a.MemberFixedArray("m_Transparency", m_Transparency, 2, 0);
-    a.MemberFixedArray("m_rad", m_rad, 2, 0);
-    a.MemberFixedArray("m_rad2", m_rad2, 2, 0);
-    a.MemberFixedArray("m_Pos", m_Pos, 2, 0);
-    a.MemberFixedArray("m_Scale", m_Scale, 2, 0);
-    a.MemberVector3("m_Direction", m_Direction, 0);
+    a.MemberBool("Visible", m_State.m_Visible, 0);
+    a.MemberInt("numWaves", m_State.m_numWaves, 0);
+    a.MemberInt("Type", m_State.m_WaveType, 0);
+    a.MemberInt("m_Guid", m_State.m_Guid, 0);
+    a.Member("m_SurfMesh", m_State.m_SurfMesh, 0);
+    a.MemberFloat("m_XRot", m_State.m_XRot, 0);
+    a.MemberFloat("m_YRot", m_State.m_YRot, 0);
+    a.MemberFloat("m_ZRot", m_State.m_ZRot, 0);
+    a.MemberVector3("m_Position", m_State.m_Position, 0);
+    a.MemberFloat("m_BoundingSphere", m_State.m_BoundingSphere, 0);
+    a.MemberVector3("m_CenterPos", m_State.m_CenterPos, 0);
+    a.MemberFixedArray("m_Transparency", m_State.m_Transparency, 2, 0);
+    a.MemberFixedArray("m_rad", m_State.m_rad, 2, 0);
+    a.MemberFixedArray("m_rad2", m_State.m_rad2, 2, 0);
+    a.MemberFixedArray("m_Pos", m_State.m_Pos, 2, 0);
+    a.MemberFixedArray("m_Scale", m_State.m_Scale, 2, 0);
+    a.MemberVector3("m_Direction", m_State.m_Direction, 0);
     // A saved count beyond the two waves the object holds would draw past them.
-    if (a.IsLoading() && (m_numWaves < 0 || m_numWaves > 2))
-        m_numWaves = m_numWaves < 0 ? 0 : 2;
+    if (a.IsLoading() && (m_State.m_numWaves < 0 || m_State.m_numWaves > 2))
+        m_State.m_numWaves = m_State.m_numWaves < 0 ? 0 : 2;
     return true;
 }
 
 bool CSurfWavesParticle::Tick()
 {
-    if (m_Visible && m_Owner)
-        m_Owner->GetEconomy().Feedback().PlayActionSound3D(kWaveSoundAction, kWaveSoundValue, m_Position, m_Guid, -1);
+    if (m_State.m_Visible && m_Owner)
+        m_Owner->GetEconomy().Feedback().PlayActionSound3D(kWaveSoundAction, kWaveSoundValue, m_State.m_Position, m_State.m_Guid, -1);
     return true;
 }
 
 void CSurfWavesParticle::UpdateFrame(int32_t frameMs)
 {
-    for (int32_t i = 0; i < m_numWaves; ++i) {
+    for (int32_t i = 0; i < m_State.m_numWaves; ++i) {
         const auto along = [&](float phase) {
             const float s = std::sin(phase);
-            return Vector3(m_Position.x + s * m_Direction.x, m_Position.y + s * m_Direction.y, m_Position.z + s * m_Direction.z);
+            return Vector3(m_State.m_Position.x + s * m_State.m_Direction.x, m_State.m_Position.y + s * m_State.m_Direction.y, m_State.m_Position.z + s * m_State.m_Direction.z);
         };
-        if (m_WaveType == 0) {
-            if (m_Visible) {
-                m_Scale[i] = Vector3(std::sin(m_rad2[i]) + 0.5f, 1.0f, std::sin(m_rad[i]) + 0.5f);
-                m_Transparency[i] = std::sin(m_rad[i]);
+        if (m_State.m_WaveType == 0) {
+            if (m_State.m_Visible) {
+                m_State.m_Scale[i] = Vector3(std::sin(m_State.m_rad2[i]) + 0.5f, 1.0f, std::sin(m_State.m_rad[i]) + 0.5f);
+                m_State.m_Transparency[i] = std::sin(m_State.m_rad[i]);
             }
-            m_Pos[i] = along(m_rad2[i]);
+            m_State.m_Pos[i] = along(m_State.m_rad2[i]);
             const float e = float(frameMs) * 0.0005f;
-            m_rad2[i] = std::min(m_rad2[i] + e, kHalfPi);
-            m_rad[i] += e;
-            if (m_rad[i] >= kPi)
-                m_rad[i] = m_rad2[i] = 0.0f;
+            m_State.m_rad2[i] = std::min(m_State.m_rad2[i] + e, kHalfPi);
+            m_State.m_rad[i] += e;
+            if (m_State.m_rad[i] >= kPi)
+                m_State.m_rad[i] = m_State.m_rad2[i] = 0.0f;
         } else {
-            if (m_Visible) {
-                m_Scale[i] = Vector3(std::sin(m_rad[i]), 1.0f, std::sin(m_rad[i]));
-                m_Transparency[i] = std::sin(m_rad2[i]);
+            if (m_State.m_Visible) {
+                m_State.m_Scale[i] = Vector3(std::sin(m_State.m_rad[i]), 1.0f, std::sin(m_State.m_rad[i]));
+                m_State.m_Transparency[i] = std::sin(m_State.m_rad2[i]);
             }
-            m_Pos[i] = along(m_rad[i]);
-            m_rad[i] += float(frameMs) * 0.0004f;
-            if (m_rad[i] >= kHalfPi)
-                m_rad[i] = 0.0f;
-            m_rad2[i] = 2.0f * m_rad[i];
+            m_State.m_Pos[i] = along(m_State.m_rad[i]);
+            m_State.m_rad[i] += float(frameMs) * 0.0004f;
+            if (m_State.m_rad[i] >= kHalfPi)
+                m_State.m_rad[i] = 0.0f;
+            m_State.m_rad2[i] = 2.0f * m_State.m_rad[i];
         }
     }
 }
 
 CSapperMarkerParticle::CSapperMarkerParticle(CHandleManager* owner, HID sapper, int32_t player, const Vector3& position,
                                              float yaw)
-    : m_Owner(owner), m_YRot(yaw), m_Pos(position), m_PlayerID(player), m_HID(sapper)
+    : m_Owner(owner)
 {
+    m_State.m_YRot = yaw;
+    m_State.m_Pos = position;
+    m_State.m_PlayerID = player;
+    m_State.m_HID = sapper;
 }
 
 bool CSapperMarkerParticle::Serialize(CTextArchive& a)
 {
-    a.MemberVector3("m_Pos", m_Pos, 0);
-    a.MemberFloat("m_YRot", m_YRot, 0);
-    a.MemberBool("m_Visible", m_Visible, 0);
-    a.MemberInt("m_PlayerID", m_PlayerID, 0);
-    a.MemberInt("m_HID", m_HID, 0);
+    a.MemberVector3("m_Pos", m_State.m_Pos, 0);
+    a.MemberFloat("m_YRot", m_State.m_YRot, 0);
+    a.MemberBool("m_Visible", m_State.m_Visible, 0);
+    a.MemberInt("m_PlayerID", m_State.m_PlayerID, 0);
+    a.MemberInt("m_HID", m_State.m_HID, 0);
     return true;
 }
 
 bool CSapperMarkerParticle::Tick()
 {
-    const CHandle* sapper = m_Owner ? m_Owner->GetHandle(m_HID, false) : nullptr;
+    const CHandle* sapper = m_Owner ? m_Owner->GetHandle(m_State.m_HID, false) : nullptr;
     return sapper && sapper->CheckMatchBits(UNDERGROUND_CODE);
 }

@@ -89,6 +89,10 @@ public:
     bool Tick() override;
     void UpdateFrame(int32_t) override {}
     void Stop() { m_Members.m_Stopped = true; }
+    EffectParticleMembers& Members() { return m_Members; }
+    const EffectParticleMembers& Members() const { return m_Members; }
+
+private:
     CHandleManager* m_Owner;
     EffectParticleMembers m_Members;
 };
@@ -106,19 +110,16 @@ public:
     }
     bool Tick() override;
     void UpdateFrame(int32_t) override {}
+    FootprintMembers& Members() { return m_Members; }
+    const FootprintMembers& Members() const { return m_Members; }
+
+private:
     FootprintMembers m_Members;
 };
 
 // Kind 2: a ring on the water around a wading unit, growing and fading for 16 steps.
-class CSurfRingParticle : public CWorldParticle {
-public:
-    CSurfRingParticle() = default;
-    CSurfRingParticle(const Vector3& position, float yRot, int32_t type);
-    int32_t GetType() const override { return WORLD_EFFECT_SURF_RING; }
-    bool Serialize(CTextArchive& archive) override;
-    bool Tick() override;
-    void UpdateFrame(int32_t) override {}
-
+// The saved members of CSurfRingParticle.
+struct SurfRingState {
     float m_XRot = 0.0f, m_YRot = 0.0f, m_ZRot = 0.0f;
     Vector3 m_Position;
     int32_t m_Type = 0;
@@ -129,17 +130,26 @@ public:
     float m_rad = 1.5707964f;
 };
 
+class CSurfRingParticle : public CWorldParticle {
+public:
+    CSurfRingParticle() = default;
+    CSurfRingParticle(const Vector3& position, float yRot, int32_t type);
+    int32_t GetType() const override { return WORLD_EFFECT_SURF_RING; }
+    bool Serialize(CTextArchive& archive) override;
+    bool Tick() override;
+    void UpdateFrame(int32_t) override {}
+
+    SurfRingState& State() { return m_State; }
+    const SurfRingState& State() const { return m_State; }
+
+private:
+    SurfRingState m_State;
+};
+
 // Kinds 5 and 7: a bird circling high above its place, five fish circling below the water.
 // Neither ends by itself.
-class CEagleParticle : public CWorldParticle {
-public:
-    explicit CEagleParticle(CHandleManager* owner) : m_Owner(owner) {}
-    int32_t GetType() const override { return WORLD_EFFECT_EAGLE; }
-    bool Serialize(CTextArchive& archive) override;
-    bool Tick() override { return true; }
-    void UpdateFrame(int32_t frameMs) override;
-
-    CHandleManager* m_Owner;
+// The saved members of CEagleParticle.
+struct EagleState {
     SMeshRef m_EagleMesh;
     float m_XRot = 0.0f, m_YRot = 0.0f, m_ZRot = 0.0f;
     Vector3 m_Position;
@@ -151,39 +161,59 @@ public:
     int32_t m_radius = 600;
 };
 
+class CEagleParticle : public CWorldParticle {
+public:
+    explicit CEagleParticle(CHandleManager* owner) : m_Owner(owner) {}
+    int32_t GetType() const override { return WORLD_EFFECT_EAGLE; }
+    bool Serialize(CTextArchive& archive) override;
+    bool Tick() override { return true; }
+    void UpdateFrame(int32_t frameMs) override;
+
+    EagleState& State() { return m_State; }
+    const EagleState& State() const { return m_State; }
+
+private:
+    CHandleManager* m_Owner;
+    EagleState m_State;
+};
+
+inline constexpr int32_t FISH_SWARM_FISHES = 5;
+
+// The saved members of CFishSwarmParticle.
+struct FishSwarmState {
+    SMeshRef m_FishMesh;
+    float m_XRot = 0.0f, m_YRot = 0.0f, m_ZRot = 0.0f;
+    Vector3 m_Position;
+    bool m_Visible = false;
+    int32_t m_numFishes = FISH_SWARM_FISHES;
+    float m_BoundingSphere = 0.0f;
+    Vector3 m_Pos[FISH_SWARM_FISHES];
+    float m_Rot[FISH_SWARM_FISHES] = {};
+    float m_xrot[FISH_SWARM_FISHES] = {};
+    float m_zrot[FISH_SWARM_FISHES] = {};
+    int32_t m_radius[FISH_SWARM_FISHES] = {60, 80, 100, 120, 140};
+};
+
 class CFishSwarmParticle : public CWorldParticle {
 public:
-    static constexpr int32_t FISHES = 5;
+    static constexpr int32_t FISHES = FISH_SWARM_FISHES;
     explicit CFishSwarmParticle(CHandleManager* owner) : m_Owner(owner) {}
     int32_t GetType() const override { return WORLD_EFFECT_FISH_SWARM; }
     bool Serialize(CTextArchive& archive) override;
     bool Tick() override { return true; }
     void UpdateFrame(int32_t frameMs) override;
 
+    FishSwarmState& State() { return m_State; }
+    const FishSwarmState& State() const { return m_State; }
+
+private:
     CHandleManager* m_Owner;
-    SMeshRef m_FishMesh;
-    float m_XRot = 0.0f, m_YRot = 0.0f, m_ZRot = 0.0f;
-    Vector3 m_Position;
-    bool m_Visible = false;
-    int32_t m_numFishes = FISHES;
-    float m_BoundingSphere = 0.0f;
-    Vector3 m_Pos[FISHES];
-    float m_Rot[FISHES] = {};
-    float m_xrot[FISHES] = {};
-    float m_zrot[FISHES] = {};
-    int32_t m_radius[FISHES] = {60, 80, 100, 120, 140};
+    FishSwarmState m_State;
 };
 
 // Kind 11: waves rolling onto a coast. Only savegames make them; they never end.
-class CSurfWavesParticle : public CWorldParticle {
-public:
-    explicit CSurfWavesParticle(CHandleManager* owner) : m_Owner(owner) {}
-    int32_t GetType() const override { return WORLD_EFFECT_SURF_WAVES; }
-    bool Serialize(CTextArchive& archive) override;
-    bool Tick() override;
-    void UpdateFrame(int32_t frameMs) override;
-
-    CHandleManager* m_Owner;
+// The saved members of CSurfWavesParticle.
+struct SurfWavesState {
     bool m_Visible = true;
     int32_t m_numWaves = 0;
     int32_t m_WaveType = 0;
@@ -201,7 +231,32 @@ public:
     Vector3 m_Direction;
 };
 
+class CSurfWavesParticle : public CWorldParticle {
+public:
+    explicit CSurfWavesParticle(CHandleManager* owner) : m_Owner(owner) {}
+    int32_t GetType() const override { return WORLD_EFFECT_SURF_WAVES; }
+    bool Serialize(CTextArchive& archive) override;
+    bool Tick() override;
+    void UpdateFrame(int32_t frameMs) override;
+
+    SurfWavesState& State() { return m_State; }
+    const SurfWavesState& State() const { return m_State; }
+
+private:
+    CHandleManager* m_Owner;
+    SurfWavesState m_State;
+};
+
 // Kind 13: a mark on the course of a sap, seen by the sapper's player while it is underground.
+// The saved members of CSapperMarkerParticle.
+struct SapperMarkerState {
+    float m_YRot = 0.0f;
+    Vector3 m_Pos;
+    bool m_Visible = false;
+    int32_t m_PlayerID = 0;
+    int32_t m_HID = 0;
+};
+
 class CSapperMarkerParticle : public CWorldParticle {
 public:
     // The sapping behaviour's match bit of a sapper underground.
@@ -213,10 +268,10 @@ public:
     bool Tick() override;
     void UpdateFrame(int32_t) override {}
 
+    SapperMarkerState& State() { return m_State; }
+    const SapperMarkerState& State() const { return m_State; }
+
+private:
     CHandleManager* m_Owner;
-    float m_YRot = 0.0f;
-    Vector3 m_Pos;
-    bool m_Visible = false;
-    int32_t m_PlayerID = 0;
-    int32_t m_HID = 0;
+    SapperMarkerState m_State;
 };

@@ -20,10 +20,11 @@ public:
 
 TEST(BehaviourBase, DefaultsOfANewBehaviour)
 {
+    // The base alone: a behaviour that overrides nothing but its creation.
     ObjectTestWorld world;
     CHandle* handle = world.Create(GUID_SOLDIER, 1);
-    std::unique_ptr<CProperty> p = handle->CreateProperty(PROPERTY_HEALING);
-    ASSERT_NE(p, nullptr);
+    auto p = std::make_unique<CReplyProbe>(handle);
+    p->SetPropertyId(PROPERTY_HEALING);
     EXPECT_EQ(p->GetPropBits(), -1);
     EXPECT_TRUE(p->IsEnabled());
     EXPECT_FALSE(p->IsIdle());

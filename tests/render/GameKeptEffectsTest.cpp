@@ -40,9 +40,9 @@ protected:
 TEST_F(GameKeptEffects, AGameEffectIsShownWhileItLivesAndEndsSoftlyWhenItGoes)
 {
     auto state = std::make_unique<CEffectParticleState>(&world.hm());
-    state->m_Members.m_effectname = kStream;
-    state->m_Members.m_Position = Vector3(50, 0, 60);
-    state->m_Members.m_TimeOut = 300;
+    state->Members().m_effectname = kStream;
+    state->Members().m_Position = Vector3(50, 0, 60);
+    state->Members().m_TimeOut = 300;
     world.hm().AddParticle(std::move(state), 0);
     effects.Advance(10);
     CEffectParticle* shown = ShownOfType<CEffectParticle>(WORLD_EFFECT_EFFECT);

@@ -72,24 +72,24 @@ void PutEveryKind(CHandleManager& hm, CHandle& archer, CHandle& enemy, CHandle& 
     hm.AddParticle(std::make_unique<CPestCloudParticle>(&hm, enemy.GetPos(), 3000), 0);
     hm.AddParticle(std::make_unique<CSurfRingParticle>(WorldOf(enemy), 0.5f, 2), 0);
     auto eagle = std::make_unique<CEagleParticle>(&hm);
-    eagle->m_Position = eagle->m_Pos = Vector3(4000.0f, 1000.0f, 4000.0f);
-    eagle->m_Visible = true;
+    eagle->State().m_Position = eagle->State().m_Pos = Vector3(4000.0f, 1000.0f, 4000.0f);
+    eagle->State().m_Visible = true;
     hm.AddParticle(std::move(eagle), 0);
     auto fish = std::make_unique<CFishSwarmParticle>(&hm);
-    fish->m_Position = Vector3(3000.0f, -20.0f, 3000.0f);
+    fish->State().m_Position = Vector3(3000.0f, -20.0f, 3000.0f);
     hm.AddParticle(std::move(fish), 0);
     auto waves = std::make_unique<CSurfWavesParticle>(&hm);
-    waves->m_numWaves = 2;
-    waves->m_Direction = Vector3(0.0f, 0.0f, 320.0f);
+    waves->State().m_numWaves = 2;
+    waves->State().m_Direction = Vector3(0.0f, 0.0f, 320.0f);
     hm.AddParticle(std::move(waves), 0);
     hm.AddParticle(std::make_unique<CSapperMarkerParticle>(&hm, archer.GetHID(), 0, WorldOf(archer), 0.0f), 0);
     auto effect = std::make_unique<CEffectParticleState>(&hm);
-    effect->m_Members.m_effectname = "data/effects/feuer.pef";
-    effect->m_Members.m_TimeOut = 0x7FFFFFFF;
+    effect->Members().m_effectname = "data/effects/feuer.pef";
+    effect->Members().m_TimeOut = 0x7FFFFFFF;
     hm.AddParticle(std::move(effect), 0);
     auto footprint = std::make_unique<CFootprintState>();
-    footprint->m_Members.m_Lifetime = 3000;
-    footprint->m_Members.m_FootprintType = 0x430;
+    footprint->Members().m_Lifetime = 3000;
+    footprint->Members().m_FootprintType = 0x430;
     hm.AddParticle(std::move(footprint), 0);
 }
 } // namespace

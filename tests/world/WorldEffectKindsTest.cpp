@@ -90,16 +90,16 @@ TEST(WorldEffectKinds, SavedValuesComeBack)
 {
     // A footprint half through its life and a running effect that streams toward an object.
     CFootprintState footprint;
-    footprint.m_Members.m_Position[1] = Vector3(10.5f, 2.0f, -7.25f);
-    footprint.m_Members.m_RenderPos = 3;
-    footprint.m_Members.m_Lifetime = 9800;
-    footprint.m_Members.m_FootprintType = 0x430;
+    footprint.Members().m_Position[1] = Vector3(10.5f, 2.0f, -7.25f);
+    footprint.Members().m_RenderPos = 3;
+    footprint.Members().m_Lifetime = 9800;
+    footprint.Members().m_FootprintType = 0x430;
     CEffectParticleState effect(nullptr);
-    effect.m_Members.m_effectname = "data/effects/heilung.pef";
-    effect.m_Members.m_SourceHID = 0x1804;
-    effect.m_Members.m_DrainHID = 0x2001;
-    effect.m_Members.m_DrainDummyIsAnimated = true;
-    effect.m_Members.m_TimeOut = 1500;
+    effect.Members().m_effectname = "data/effects/heilung.pef";
+    effect.Members().m_SourceHID = 0x1804;
+    effect.Members().m_DrainHID = 0x2001;
+    effect.Members().m_DrainDummyIsAnimated = true;
+    effect.Members().m_TimeOut = 1500;
     const std::string text = SaveArchiveText([&](CTextArchive& a) {
         footprint.Serialize(a);
         effect.Serialize(a);
@@ -110,15 +110,15 @@ TEST(WorldEffectKinds, SavedValuesComeBack)
         footprintBack.Serialize(a);
         effectBack.Serialize(a);
     }));
-    EXPECT_EQ(footprintBack.m_Members.m_Position[1], footprint.m_Members.m_Position[1]);
-    EXPECT_EQ(footprintBack.m_Members.m_RenderPos, 3);
-    EXPECT_EQ(footprintBack.m_Members.m_Lifetime, 9800);
-    EXPECT_EQ(footprintBack.m_Members.m_FootprintType, 0x430);
-    EXPECT_EQ(effectBack.m_Members.m_effectname, "data/effects/heilung.pef");
-    EXPECT_EQ(effectBack.m_Members.m_SourceHID, 0x1804);
-    EXPECT_EQ(effectBack.m_Members.m_DrainHID, 0x2001);
-    EXPECT_TRUE(effectBack.m_Members.m_DrainDummyIsAnimated);
-    EXPECT_EQ(effectBack.m_Members.m_TimeOut, 1500);
+    EXPECT_EQ(footprintBack.Members().m_Position[1], footprint.Members().m_Position[1]);
+    EXPECT_EQ(footprintBack.Members().m_RenderPos, 3);
+    EXPECT_EQ(footprintBack.Members().m_Lifetime, 9800);
+    EXPECT_EQ(footprintBack.Members().m_FootprintType, 0x430);
+    EXPECT_EQ(effectBack.Members().m_effectname, "data/effects/heilung.pef");
+    EXPECT_EQ(effectBack.Members().m_SourceHID, 0x1804);
+    EXPECT_EQ(effectBack.Members().m_DrainHID, 0x2001);
+    EXPECT_TRUE(effectBack.Members().m_DrainDummyIsAnimated);
+    EXPECT_EQ(effectBack.Members().m_TimeOut, 1500);
 }
 
 TEST(WorldEffectKinds, ShownKindsRunOutAsTheirKindSays)
@@ -129,7 +129,7 @@ TEST(WorldEffectKinds, ShownKindsRunOutAsTheirKindSays)
         int32_t ticksAlive; // -1: never ends
     };
     auto footprint = std::make_unique<CFootprintState>();
-    footprint->m_Members.m_Lifetime = 20000;
+    footprint->Members().m_Lifetime = 20000;
     std::vector<Row> rows;
     // A ring lives 16 steps, growing while it fades.
     rows.push_back({"surf ring", std::make_unique<CSurfRingParticle>(Vector3(), 0.0f, 2), 15});
@@ -137,9 +137,9 @@ TEST(WorldEffectKinds, ShownKindsRunOutAsTheirKindSays)
     rows.push_back({"footprint", std::move(footprint), 200});
     // A running effect of 1500 ms; one stopped by its owner goes at its next step.
     auto effect = std::make_unique<CEffectParticleState>(nullptr);
-    effect->m_Members.m_TimeOut = 1500;
+    effect->Members().m_TimeOut = 1500;
     auto stopped = std::make_unique<CEffectParticleState>(nullptr);
-    stopped->m_Members.m_TimeOut = 1500;
+    stopped->Members().m_TimeOut = 1500;
     stopped->Stop();
     rows.push_back({"running effect", std::move(effect), 14});
     rows.push_back({"stopped effect", std::move(stopped), 0});
@@ -161,10 +161,10 @@ TEST(WorldEffectKinds, ABlankSurfRingGrowsAndFadesByTheSteps)
 {
     CSurfRingParticle ring(Vector3(), 0.0f, 2);
     ring.Tick();
-    EXPECT_FLOAT_EQ(ring.m_Scale, 0.9f);
-    EXPECT_FLOAT_EQ(ring.m_Transparency, 0.5f);
+    EXPECT_FLOAT_EQ(ring.State().m_Scale, 0.9f);
+    EXPECT_FLOAT_EQ(ring.State().m_Transparency, 0.5f);
     for (int i = 0; i < 14; ++i)
         ring.Tick();
-    EXPECT_NEAR(ring.m_Scale, 2.3f, 1e-4f);
-    EXPECT_LT(ring.m_Transparency, 0.1f);
+    EXPECT_NEAR(ring.State().m_Scale, 2.3f, 1e-4f);
+    EXPECT_LT(ring.State().m_Transparency, 0.1f);
 }

@@ -234,14 +234,14 @@ void CWorldEffects::ShowGameEffects()
             was->Game = nullptr;
         } else if (const auto* footprint = dynamic_cast<const CFootprintState*>(particle.get())) {
             next.push_back({particle.get(), type,
-                            m_List.Add(std::make_unique<CFootprintParticle>(m_Handles, m_Terrain, m_Device, footprint->m_Members))});
+                            m_List.Add(std::make_unique<CFootprintParticle>(m_Handles, m_Terrain, m_Device, footprint->Members()))});
         } else if (const auto* effect = dynamic_cast<const CEffectParticleState*>(particle.get())) {
             SetEffectManager(&m_Manager);
-            next.push_back({particle.get(), type, m_List.Add(std::make_unique<CEffectParticle>(m_Handles, effect->m_Members))});
+            next.push_back({particle.get(), type, m_List.Add(std::make_unique<CEffectParticle>(m_Handles, effect->Members()))});
         }
         if (type == WORLD_EFFECT_EFFECT)
             if (CWorldEffect* shown = m_List.Find(next.back().Id);
-                shown && static_cast<const CEffectParticleState&>(*particle).m_Members.m_Stopped)
+                shown && static_cast<const CEffectParticleState&>(*particle).Members().m_Stopped)
                 shown->Stop();
     }
     for (const Shown& gone : m_Shown)
