@@ -30,7 +30,6 @@ constexpr int32_t kSpellLabelEnd = 1;
 constexpr int32_t kSpellCastSound = 30, kSpellEffectSound = 31, kSpellSoundFlags = 66;
 constexpr int32_t kSpellRaiseEnergy = 20;
 constexpr uint32_t kSpellRaiseFlags = 211;
-constexpr int32_t kSpellCreatureWakes = 0x0414;
 constexpr const char* kSpellAtFeet = "untenboden";
 
 struct SpellEffectEntry {
@@ -295,7 +294,7 @@ void CPropertySpell::RaiseFromBody()
     if (!creature)
         return;
     const HID raised = creature->GetHID();
-    creature->SendMessage(CMessageBlock(kSpellCreatureWakes, {}));
+    creature->SendMessage(CMessageBlock(PMSG_ANIMAL_SHOWEFFECT, {}));
     m_Handle->IssueOrder(COrder(CMessageBlock(PMSG_DIE_SETDEATHLISTENER, {}), CMessageBlock(PMSG_ANIMAL_EVOKER_DIED, {}), raised,
                                 OptionalBlock(), HID_INVALID));
     if (CHandle* again = hm->GetHandle(raised, false))
