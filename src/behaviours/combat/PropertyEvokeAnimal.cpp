@@ -230,9 +230,8 @@ bool CPropertyEvokeAnimal::SerializeMembers(CTextArchive& a)
     a.MemberInt("m_ExtraEnergy", m_ExtraEnergy, 0);
     a.MemberPoint3D("m_SpawnPos", m_SpawnPos, 0);
     a.MemberInt("m_SpellGuid", m_SpellGuid, 0);
-    // Written twice under the same names, as the saved form has them.
-    a.MemberInt("m_EvokeAnim", m_EvokeAnim, 0);
-    a.Member("m_DummyName", m_DummyName, 0);
+    // The animation and the dummy are written once: a second element of the same name would be
+    // read as the first and never count as read.
     a.Member("m_EffectName", m_EffectName, 0);
     a.MemberInt("m_UsedExtraEnergy", m_UsedExtraEnergy, 0);
     return true;
