@@ -60,7 +60,8 @@ TEST(BehaviourBase, FactoryKnowsEveryId)
         // the dying behaviour the death and the arming behaviour its walk to a building (none
         // found) with 0, as do the carcass its meat (none) and the hunter its cut (from no
         // carcass), and the tent its packing (without a travois type none is made); the animal
-        // takes the death of its conjurer (1), the decoration its flag check (1); the standing
+        // takes the death of its conjurer (1), the decoration its flag check (1), the ghost its
+        // appearing (1); the standing
         // behaviour names its stand animation (0 from an empty list); the worker's job change
         // reaches an owner the dying behaviour's message has killed, and a dead worker takes
         // any job (0); a summoner's call without an animal type summons nothing (0).
@@ -70,7 +71,9 @@ TEST(BehaviourBase, FactoryKnowsEveryId)
                              id == PROPERTY_ARMING || id == PROPERTY_EDIBLE_ANIMAL || id == PROPERTY_HUNTING ||
                              id == PROPERTY_STAND || id == PROPERTY_TENT || id == PROPERTY_BOND_SLAVE ||
                              id == PROPERTY_EVOKE_ANIMAL;
-        EXPECT_EQ(p->HandleMessage(msg), id == PROPERTY_ANIMAL || id == PROPERTY_NATUR ? 1 : answers ? 0 : -1);
+        EXPECT_EQ(p->HandleMessage(msg), id == PROPERTY_ANIMAL || id == PROPERTY_NATUR || id == PROPERTY_GHOST ? 1
+                                         : answers                                                           ? 0
+                                                                                                             : -1);
     }
 }
 

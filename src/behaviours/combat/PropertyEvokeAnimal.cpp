@@ -216,7 +216,8 @@ int32_t CPropertyEvokeAnimal::Evoked()
         hm->GetEconomy().Feedback().PlayActionSound3D(kEvokeAnimalSound, kEvokeAnimalSoundFlags, a->GetWorldPos(a->GetPos()),
                                                       m_SpellGuid, -1);
         CHandleValues& av = a->GetValues();
-        av.AddModifier(VALUE_HITPOINTS, av.GetModifier(VALUE_HITPOINTS, 0), false, 0);
+        // The base (modifier key 0) is replaced by twice itself.
+        av.AddModifier(VALUE_HITPOINTS, 2 * av.GetModifier(VALUE_HITPOINTS, 0), false, 0);
     }
     return 1;
 }

@@ -166,7 +166,7 @@ int32_t CPropertySpell::Cast(const CMessageBlock& msg)
         break;
     case SPELL_ON_TARGET:
         m_AnimID = 0;
-        if (!hm || !hm->GetHandle(msg.Param(2), true))
+        if (!hm || !hm->GetHandle(msg.Param(2), false))
             return 0;
         break;
     case SPELL_UPGRADE:
