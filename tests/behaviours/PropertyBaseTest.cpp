@@ -65,14 +65,15 @@ TEST(BehaviourBase, FactoryKnowsEveryId)
         // behaviour names its stand animation (0 from an empty list); the worker's job change
         // reaches an owner the dying behaviour's message has killed, and a dead worker takes
         // any job (0); a summoner's call without an animal type summons nothing (0), as a
-        // killer's kill without its victim kills nobody (0), and masking masks (0).
+        // killer's kill without its victim kills nobody (0), masking masks (0) and a plunderer
+        // finds no corpse (0).
         CMessageBlock msg(1 * 256 + id, {});
         const bool answers = id == PROPERTY_WALKING || id == PROPERTY_BUILDING || id == PROPERTY_TREE ||
                              id == PROPERTY_RESOURCE || id == PROPERTY_SHOOT_PROJECTILE || id == PROPERTY_DYING ||
                              id == PROPERTY_ARMING || id == PROPERTY_EDIBLE_ANIMAL || id == PROPERTY_HUNTING ||
                              id == PROPERTY_STAND || id == PROPERTY_TENT || id == PROPERTY_BOND_SLAVE ||
                              id == PROPERTY_EVOKE_ANIMAL || id == PROPERTY_KILLER ||
-                             id == PROPERTY_MASKING;
+                             id == PROPERTY_MASKING || id == PROPERTY_PLUNDER;
         EXPECT_EQ(p->HandleMessage(msg), id == PROPERTY_ANIMAL || id == PROPERTY_NATUR || id == PROPERTY_GHOST ? 1
                                          : answers                                                           ? 0
                                                                                                              : -1);
