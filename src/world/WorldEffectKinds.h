@@ -163,7 +163,7 @@ struct EagleState {
 
 class CEagleParticle : public CWorldParticle {
 public:
-    explicit CEagleParticle(CHandleManager* owner) : m_Owner(owner) {}
+    explicit CEagleParticle(CHandleManager*) {}
     int32_t GetType() const override { return WORLD_EFFECT_EAGLE; }
     bool Serialize(CTextArchive& archive) override;
     bool Tick() override { return true; }
@@ -173,7 +173,6 @@ public:
     const EagleState& State() const { return m_State; }
 
 private:
-    CHandleManager* m_Owner;
     EagleState m_State;
 };
 
@@ -197,7 +196,7 @@ struct FishSwarmState {
 class CFishSwarmParticle : public CWorldParticle {
 public:
     static constexpr int32_t FISHES = FISH_SWARM_FISHES;
-    explicit CFishSwarmParticle(CHandleManager* owner) : m_Owner(owner) {}
+    explicit CFishSwarmParticle(CHandleManager*) {}
     int32_t GetType() const override { return WORLD_EFFECT_FISH_SWARM; }
     bool Serialize(CTextArchive& archive) override;
     bool Tick() override { return true; }
@@ -207,7 +206,6 @@ public:
     const FishSwarmState& State() const { return m_State; }
 
 private:
-    CHandleManager* m_Owner;
     FishSwarmState m_State;
 };
 
