@@ -229,7 +229,9 @@ bool CArrowParticle::FlyToMessage()
     // the hit.
     const Vector3 way(m_Info.ziel.x - m_Info.start.x, m_Info.ziel.y - m_Info.start.y, m_Info.ziel.z - m_Info.start.z);
     const float length = std::sqrt(way.x * way.x + way.y * way.y + way.z * way.z);
-    const int32_t flight = m_Info.speed > 0.0f ? int32_t(length / m_Info.speed) : 0;
+    // A saved speed may be anything: the flight time is kept within what an int holds.
+    const float ms = m_Info.speed > 0.0f ? length / m_Info.speed : 0.0f;
+    const int32_t flight = std::isfinite(ms) ? int32_t(std::min(ms, 1.0e9f)) : 0;
     const float f = flight > 0 ? std::min(1.0f, float(m_Flighttime) / float(flight)) : 1.0f;
     m_Position = Vector3(m_Info.start.x + way.x * f, m_Info.start.y + way.y * f, m_Info.start.z + way.z * f);
     if (m_Flighttime < flight)

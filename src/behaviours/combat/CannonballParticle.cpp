@@ -51,7 +51,8 @@ CCannonballParticle::CCannonballParticle(CHandleManager* manager, ShotInfo info)
     const Vector3 launch = shooter ? shooter->GetWorldPos(shooter->GetPos()) : m_Info.start;
     m_ZielPos = (!target || IsStructure(*target)) ? m_Info.ziel : target->GetWorldPos(target->GetPos());
     const Vector3 way(launch.x - m_ZielPos.x, launch.y - m_ZielPos.y, launch.z - m_ZielPos.z);
-    m_Time = m_Info.speed > 0.0f ? int32_t(std::floor(Length(way) / m_Info.speed)) : 0;
+    const float flight = m_Info.speed > 0.0f ? std::floor(Length(way) / m_Info.speed) : 0.0f;
+    m_Time = std::isfinite(flight) ? int32_t(std::min(flight, 1.0e9f)) : 0;
     const float t = float(std::max(m_Time, 1));
     m_StartSpeed = Vector3((m_Info.ziel.x - m_Info.start.x) / t, (m_Info.ziel.y - m_Info.start.y) / t + t * kBallGravity,
                            (m_Info.ziel.z - m_Info.start.z) / t);

@@ -51,12 +51,12 @@ const SpellEffectEntry kSpellEffects[12] = {
     {"data/effects/gouver_steuern.pef", kSpellAtFeet},
 };
 
-// A world coordinate a message carries as the bits of a float; what is no finite number (a
-// damaged or hostile message) counts as 0.
+// A world coordinate a message carries as the bits of a float; what is no finite number or lies
+// far beyond any map (a damaged or hostile message) counts as 0.
 float WordToWorld(int32_t word)
 {
     const float f = std::bit_cast<float>(word);
-    return std::isfinite(f) && std::fabs(f) < 1.0e7f ? f : 0.0f;
+    return std::isfinite(f) && std::fabs(f) < 1.0e5f ? f : 0.0f;
 }
 } // namespace
 
