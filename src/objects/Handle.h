@@ -360,6 +360,10 @@ public:
     int32_t GetShowCounterUpgrade() const { return m_ShowCounterUpgrade; }
     // The world effects start and step a record per name.
     const std::list<std::string>& GetHefList() const { return m_HefList; }
+    // Handle effects by file name: the shown world starts one for each entry and steps it every
+    // frame while it is listed. Removing takes every entry of exactly that name.
+    void AddHEF(const std::string& file) { m_HefList.push_back(file); }
+    void RemoveHEF(const std::string& file) { m_HefList.remove(file); }
     HID GetMoveMsgHID() const { return m_MoveMsgHID; }
     // Chance for the animation a behaviour chooses (0..32767): the effects' formula (x * 214013
     // + 2531011, bits 16..30) on the object and the game time, draw 0, 1, ... The choice is

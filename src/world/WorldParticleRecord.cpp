@@ -2,32 +2,40 @@
 
 #include "core/Logger.h"
 #include "behaviours/combat/ArrowParticle.h"
+#include "behaviours/combat/CannonballParticle.h"
+#include "behaviours/combat/DynamiteParticle.h"
+#include "behaviours/combat/MedicineManParticles.h"
 #include "behaviours/combat/PestCloudParticle.h"
 #include "world/FadingMeshParticle.h"
+#include "world/WorldEffectKinds.h"
 #include "core/TextArchive.h"
 
 #include <algorithm>
 #include <list>
 
 namespace {
-// By kind number; index 0 is no kind.
-// TODO: the effect kinds still missing (projectiles, spell objects, ...) enter their makers
-// here or through SetWorldParticleMaker as they are built; until then a savegame naming one
-// fails to load.
-std::unique_ptr<CWorldParticle> MakeArrow(CHandleManager* owner) { return std::make_unique<CArrowParticle>(owner); }
-std::unique_ptr<CWorldParticle> MakeFadingMesh(CHandleManager* owner)
-{
-    return std::make_unique<CFadingMeshParticle>(owner);
-}
+template <class T> std::unique_ptr<CWorldParticle> Make(CHandleManager* owner) { return std::make_unique<T>(owner); }
+template <class T> std::unique_ptr<CWorldParticle> MakeBlank(CHandleManager*) { return std::make_unique<T>(); }
 
-std::unique_ptr<CWorldParticle> MakePestCloud(CHandleManager* owner)
-{
-    return std::make_unique<CPestCloudParticle>(owner);
-}
-
+// By kind number; index 0 is no kind. The shown world may enter makers of its own.
 WorldParticleMaker kParticleMakers[WORLD_PARTICLE_TYPE_MAX + 1] = {
-    nullptr, &MakeArrow, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &MakeFadingMesh,
-    nullptr, nullptr,    nullptr, nullptr, nullptr, &MakePestCloud};
+    nullptr,
+    &Make<CArrowParticle>,
+    &MakeBlank<CSurfRingParticle>,
+    &Make<CCannonballParticle>,
+    &Make<CDynamiteParticle>,
+    &Make<CEagleParticle>,
+    &Make<CMedicineManExplosionParticle>,
+    &Make<CFishSwarmParticle>,
+    &Make<CFadingMeshParticle>,
+    &Make<CEffectParticleState>,
+    &Make<CMedicineManStormParticle>,
+    &Make<CSurfWavesParticle>,
+    &MakeBlank<CFootprintState>,
+    &Make<CSapperMarkerParticle>,
+    &Make<CPestCloudParticle>,
+    nullptr,
+};
 } // namespace
 
 bool SetWorldParticleMaker(int32_t type, WorldParticleMaker maker)

@@ -20,10 +20,11 @@ public:
 
 TEST(BehaviourBase, DefaultsOfANewBehaviour)
 {
+    // The base alone: a behaviour that overrides nothing but its creation.
     ObjectTestWorld world;
     CHandle* handle = world.Create(GUID_SOLDIER, 1);
-    std::unique_ptr<CProperty> p = handle->CreateProperty(PROPERTY_HEALING);
-    ASSERT_NE(p, nullptr);
+    auto p = std::make_unique<CReplyProbe>(handle);
+    p->SetPropertyId(PROPERTY_HEALING);
     EXPECT_EQ(p->GetPropBits(), -1);
     EXPECT_TRUE(p->IsEnabled());
     EXPECT_FALSE(p->IsIdle());
@@ -59,21 +60,28 @@ TEST(BehaviourBase, FactoryKnowsEveryId)
         // the dying behaviour the death and the arming behaviour its walk to a building (none
         // found) with 0, as do the carcass its meat (none) and the hunter its cut (from no
         // carcass), and the tent its packing (without a travois type none is made); the animal
-        // takes the death of its conjurer (1), the decoration its flag check (1); the standing
+        // takes the death of its conjurer (1), the decoration its flag check (1), the ghost its
+        // appearing (1); the standing
         // behaviour names its stand animation (0 from an empty list); the worker's job change
         // reaches an owner the dying behaviour's message has killed, and a dead worker takes
         // any job (0); the wall piece takes its binding to a pattern (to none: 0), the sapper
         // its start (towards nothing: 0); the rider's mount and the passenger's boarding (at no
         // mount) are taken as orders (0); the swimmer names its swim animation (0 without values)
-        // and the diver's dive does nothing (0).
+        // and the diver's dive does nothing (0); a summoner's call without an animal type summons
+        // nothing (0), as a killer's kill without its victim kills nobody (0), masking masks (0)
+        // and a plunderer finds no corpse (0).
         CMessageBlock msg(1 * 256 + id, {});
         const bool answers = id == PROPERTY_WALKING || id == PROPERTY_BUILDING || id == PROPERTY_TREE ||
                              id == PROPERTY_RESOURCE || id == PROPERTY_SHOOT_PROJECTILE || id == PROPERTY_DYING ||
                              id == PROPERTY_ARMING || id == PROPERTY_EDIBLE_ANIMAL || id == PROPERTY_HUNTING ||
                              id == PROPERTY_STAND || id == PROPERTY_TENT || id == PROPERTY_BOND_SLAVE ||
                              id == PROPERTY_PATTERN || id == PROPERTY_SAPPING || id == PROPERTY_RIDING ||
-                             id == PROPERTY_RIDING_BOAT || id == PROPERTY_SWIMMING || id == PROPERTY_DIVING;
-        EXPECT_EQ(p->HandleMessage(msg), id == PROPERTY_ANIMAL || id == PROPERTY_NATUR ? 1 : answers ? 0 : -1);
+                             id == PROPERTY_RIDING_BOAT || id == PROPERTY_SWIMMING || id == PROPERTY_DIVING ||
+                             id == PROPERTY_EVOKE_ANIMAL || id == PROPERTY_KILLER || id == PROPERTY_MASKING ||
+                             id == PROPERTY_PLUNDER;
+        EXPECT_EQ(p->HandleMessage(msg), id == PROPERTY_ANIMAL || id == PROPERTY_NATUR || id == PROPERTY_GHOST ? 1
+                                         : answers                                                           ? 0
+                                                                                                             : -1);
     }
 }
 

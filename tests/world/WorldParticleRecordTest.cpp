@@ -39,9 +39,9 @@ TEST(WorldParticleRecord, AReferenceWritesItsKindThenItsMembers)
     EXPECT_EQ(list.GetCount(), 2u);
 }
 
-TEST(WorldParticleRecord, KindsWithoutAClassFailTheLoadAndAddNothing)
+TEST(WorldParticleRecord, KindsOutsideTheTableFailTheLoadAndAddNothing)
 {
-    for (const char* kind : {"0", "7", "13", "16", "-3"}) {
+    for (const char* kind : {"0", "16", "-3"}) {
         SCOPED_TRACE(kind);
         const std::string text = std::string("<m_ParticleManager><m_ParticleList><listsize>1</><i0000><ParticleID>") +
                                  kind + "</><m_Age>1</></></></>";
@@ -70,7 +70,7 @@ TEST(WorldParticleRecord, LinkedEffectsKeepTheirTimes)
     EXPECT_EQ(SaveArchiveText([&](CTextArchive& a) { SerializeLinkedEffects(a, timeouts); }), text);
 
     // An effect of a kind without a class is reported; its time stays with the object.
-    const std::string unknown = "<m_LinkedEffects><mapsize>1</><k0000>2</><v0000><Particle><ParticleID>12</></>"
+    const std::string unknown = "<m_LinkedEffects><mapsize>1</><k0000>2</><v0000><Particle><ParticleID>16</></>"
                                 "<ParticleTimeout>80</></></>";
     std::map<int32_t, int32_t> withUnknown;
     LogCapture log;

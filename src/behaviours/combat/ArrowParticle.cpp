@@ -19,6 +19,7 @@
 #include "world/SectorGrid.h"
 #include "world/WorldParticleRecord.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -159,6 +160,8 @@ CArrowParticle::EHit CArrowParticle::CheckHit(Fixed radius)
 bool CArrowParticle::Tick()
 {
     m_Flighttime += TICK_MS;
+    if (!m_Info.GameTrajectoryFunction && m_Info.msg && m_Manager)
+        return FlyToMessage();
     if (!m_Info.GameTrajectoryFunction || !m_Manager)
         return false;
     const CAttackInfo& attack = m_Info.AttackerValues;
@@ -216,6 +219,27 @@ bool CArrowParticle::Tick()
     SpawnWorldEffect(target->HasProperty(PROPERTY_PATTERN, true) ? kImpactPattern : kImpactBuilding, m_Position);
     Sound(kArrowSoundObject, g);
     SendHit(*target);
+    return false;
+}
+
+bool CArrowParticle::FlyToMessage()
+{
+    // A thrown charge (the head hunter's dynamite) has no trajectory: it flies straight from its
+    // start to its aim at its speed and, arriving, hands its message to the thrower, who deals
+    // the hit.
+    const Vector3 way(m_Info.ziel.x - m_Info.start.x, m_Info.ziel.y - m_Info.start.y, m_Info.ziel.z - m_Info.start.z);
+    const float length = std::sqrt(way.x * way.x + way.y * way.y + way.z * way.z);
+    // A saved speed may be anything: the flight time is kept within what an int holds.
+    const float ms = m_Info.speed > 0.0f ? length / m_Info.speed : 0.0f;
+    const int32_t flight = std::isfinite(ms) ? int32_t(std::min(ms, 1.0e9f)) : 0;
+    const float f = flight > 0 ? std::min(1.0f, float(m_Flighttime) / float(flight)) : 1.0f;
+    m_Position = Vector3(m_Info.start.x + way.x * f, m_Info.start.y + way.y * f, m_Info.start.z + way.z * f);
+    if (m_Flighttime < flight)
+        return true;
+    if (CHandle* thrower = m_Manager->GetHandle(m_Info.AttackerValues.AttackerHID, false)) {
+        CMessageBlock arrived = *m_Info.msg;
+        thrower->SendMessage(arrived);
+    }
     return false;
 }
 

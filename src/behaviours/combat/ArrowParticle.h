@@ -46,6 +46,8 @@ public:
 private:
     enum class EHit { None, Target, Object, Ground };
     EHit CheckHit(Fixed radius);
+    // A shot without a trajectory that carries a message; false once it has arrived.
+    bool FlyToMessage();
     void SendHit(CHandle& object);
     // The impact sound of the shooter's type at a point in cells; heard only, never decides.
     void Sound(int32_t action, const CPoint3D& at) const;

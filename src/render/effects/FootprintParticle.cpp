@@ -9,8 +9,6 @@
 int32_t CFootprintParticle::s_ParticlesQuality = 2;
 
 namespace {
-constexpr float kHalfPi = 1.5707964f;
-constexpr float kPairSpacing = 30.0f, kStepShift = 10.0f;
 constexpr float kVisibleRadius = 12.0f;
 
 struct TextureRule {
@@ -44,28 +42,50 @@ float CFootprintParticle::SizeFor(int32_t type)
 
 CFootprintParticle::CFootprintParticle(CHandleManager* handles, CTerrain* terrain, CRenderDevice* device,
                                        const Vector3& position, float yaw, bool forward, int32_t type)
-    : m_Handles(handles), m_Device(device), m_YRot(yaw), m_FootprintType(type)
+    : CFootprintParticle(handles, terrain, device,
+                         FootprintMembers::Make(position, yaw, forward, type, s_ParticlesQuality < 2 ? 10000 : 20000))
 {
-    for (Vector3& p : m_Positions)
-        p = position;
-    if (!(type & FOOTPRINT_AT_SOURCE)) {
-        if (type & FOOTPRINT_PAIR) {
-            m_RenderPos = 3;
-            m_Positions[0].x += kPairSpacing * std::cos(yaw + kHalfPi);
-            m_Positions[0].z += kPairSpacing * std::sin(yaw + kHalfPi);
-            m_Positions[1].x += kPairSpacing * std::cos(yaw - kHalfPi);
-            m_Positions[1].z += kPairSpacing * std::sin(yaw - kHalfPi);
-        }
-        const float shift = forward ? kStepShift : -kStepShift;
-        for (int i = 0; i < ((type & FOOTPRINT_PAIR) ? 2 : 1); ++i) {
-            m_Positions[i].x += shift * std::cos(yaw);
-            m_Positions[i].z += shift * std::sin(yaw);
-        }
-    }
-    m_Lifetime = s_ParticlesQuality < 2 ? 10000 : 20000;
+}
+
+
+CFootprintParticle::CFootprintParticle(CHandleManager* handles, CTerrain* terrain, CRenderDevice* device,
+                                       const FootprintMembers& saved)
+    : m_Handles(handles), m_Device(device), m_RenderPos(saved.m_RenderPos), m_YRot(saved.m_YRot),
+      m_Visible(saved.m_Visible), m_Stopped(saved.m_Stopped), m_Lifetime(saved.m_Lifetime),
+      m_FootprintType(saved.m_FootprintType)
+{
+    for (int i = 0; i < 4; ++i)
+        m_Positions[i] = saved.m_Position[i];
+    MakeDecal(terrain);
+}
+
+void CFootprintParticle::MakeDecal(CTerrain* terrain)
+{
     m_Decal = std::make_unique<CGroundDecal>(terrain);
-    if (!m_Decal->SetTexture(device, TextureFor(type)))
+    if (!m_Decal->SetTexture(m_Device, TextureFor(m_FootprintType)))
         m_Decal.reset();
+}
+
+FootprintMembers CFootprintParticle::GetMembers() const
+{
+    FootprintMembers m;
+    for (int i = 0; i < 4; ++i)
+        m.m_Position[i] = m_Positions[i];
+    m.m_RenderPos = m_RenderPos;
+    m.m_YRot = m_YRot;
+    m.m_Visible = m_Visible;
+    m.m_Stopped = m_Stopped;
+    m.m_Lifetime = m_Lifetime;
+    m.m_FootprintType = m_FootprintType;
+    return m;
+}
+
+bool CFootprintParticle::Serialize(CTextArchive& archive)
+{
+    // The game's own marks are saved as CFootprintState; this writes a shown copy's members.
+    FootprintMembers m = GetMembers();
+    m.Serialize(archive);
+    return true;
 }
 
 int32_t CFootprintParticle::GetOpacity() const

@@ -5,6 +5,7 @@
 #include "render/effects/GroundDecal.h"
 #include "render/effects/WorldEffect.h"
 #include "engine/maths/Vector3.h"
+#include "world/WorldEffectKinds.h"
 
 #include <memory>
 #include <string>
@@ -35,6 +36,9 @@ public:
     CFootprintParticle(CHandleManager* handles, CTerrain* terrain, CRenderDevice* device, const Vector3& position,
                        float yaw, bool forward, int32_t type);
 
+    // A mark a savegame kept: as it was, its decal made again from the type flags.
+    CFootprintParticle(CHandleManager* handles, CTerrain* terrain, CRenderDevice* device, const FootprintMembers& saved);
+
     static std::string TextureFor(int32_t type);
     static float SizeFor(int32_t type);
 
@@ -44,6 +48,8 @@ public:
     void Stop() override { m_Stopped = true; }
     void Render() override;
     int32_t TickFlags() override;
+    bool Serialize(CTextArchive& archive) override;
+    FootprintMembers GetMembers() const;
 
     const Vector3& GetMarkPosition(int32_t i) const { return m_Positions[i]; }
     int32_t GetRenderPos() const { return m_RenderPos; }
@@ -53,6 +59,8 @@ public:
     bool HasDecal() const { return m_Decal != nullptr; }
 
 private:
+    void MakeDecal(CTerrain* terrain);
+
     CHandleManager* m_Handles;
     CRenderDevice* m_Device;
     Vector3 m_Positions[4];

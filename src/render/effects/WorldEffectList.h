@@ -35,6 +35,7 @@ public:
     int32_t GetLastId() const { return m_LastId; }
     size_t GetCount() const { return m_Effects.size(); }
     CWorldEffect* Get(size_t i) const { return m_Effects[i].Effect.get(); }
+    int32_t GetId(size_t i) const { return m_Effects[i].Id; }
 
 private:
     struct Entry {

@@ -16,6 +16,8 @@
 #include "objects/ProjectCatalog.h"
 #include "objects/PropertyIds.h"
 #include "render/terrain/Terrain.h"
+#include "world/WorldEffectKinds.h"
+#include "world/WorldParticleList.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,6 +98,7 @@ void CWorldEffects::Advance(int32_t frameMs)
     SetEffectManager(&m_Manager);
     g_WorldEffects = this;
     SetObjectEffects(this);
+    ShowGameEffects();
     UpdateObjects(frameMs);
     m_List.Advance(frameMs);
 }
@@ -221,6 +224,42 @@ void CWorldEffects::AddSurfRing(const Vector3& world)
         at.y = m_Terrain->GetWaterHeight();
     m_List.Add(std::make_unique<CSurfRingParticle>(m_Handles, m_Device, m_Manager.GetModelManager(), at, 0.0f,
                                                    CSurfRingParticle::kRingKind));
+}
+
+void CWorldEffects::ShowGameEffects()
+{
+    CWorldParticleList* game = m_Handles ? m_Handles->GetWorldParticleList() : nullptr;
+    if (!game)
+        return;
+    // Matched by the game's object and its kind; a copy whose object is gone ends softly.
+    std::vector<Shown> next;
+    for (const auto& particle : game->GetParticles()) {
+        const int32_t type = particle->GetType();
+        if (type != WORLD_EFFECT_EFFECT && type != WORLD_EFFECT_FOOTPRINT)
+            continue;
+        const auto was = std::find_if(m_Shown.begin(), m_Shown.end(), [&](const Shown& s) {
+            return s.Game == particle.get() && s.Type == type;
+        });
+        if (was != m_Shown.end()) {
+            next.push_back(*was);
+            was->Game = nullptr;
+        } else if (const auto* footprint = dynamic_cast<const CFootprintState*>(particle.get())) {
+            next.push_back({particle.get(), type,
+                            m_List.Add(std::make_unique<CFootprintParticle>(m_Handles, m_Terrain, m_Device, footprint->Members()))});
+        } else if (const auto* effect = dynamic_cast<const CEffectParticleState*>(particle.get())) {
+            SetEffectManager(&m_Manager);
+            next.push_back({particle.get(), type, m_List.Add(std::make_unique<CEffectParticle>(m_Handles, effect->Members()))});
+        }
+        if (type == WORLD_EFFECT_EFFECT)
+            if (CWorldEffect* shown = m_List.Find(next.back().Id);
+                shown && static_cast<const CEffectParticleState&>(*particle).Members().m_Stopped)
+                shown->Stop();
+    }
+    for (const Shown& gone : m_Shown)
+        if (gone.Game)
+            if (CWorldEffect* shown = m_List.Find(gone.Id))
+                shown->Stop();
+    m_Shown = std::move(next);
 }
 
 bool CWorldEffects::HasSelectionDecal() const { return m_SelectionDecal && m_SelectionDecal->HasTexture(); }

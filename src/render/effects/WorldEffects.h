@@ -139,6 +139,15 @@ private:
     std::map<HID, std::vector<std::unique_ptr<class CHandleEffect>>> m_HandleEffects;
     std::map<HID, std::vector<int32_t>> m_Tracks;
     std::map<HID, std::vector<int32_t>> m_CollapseDust;
+    // The running effects and ground marks the game keeps in its own list are shown by copies
+    // here (the game's object, its kind, the copy's id in m_List).
+    struct Shown {
+        const class CWorldParticle* Game;
+        int32_t Type;
+        int32_t Id;
+    };
+    void ShowGameEffects();
+    std::vector<Shown> m_Shown;
     // Objects whose dummy effects were attached.
     std::map<HID, const CHandle*> m_Dressed;
 };
