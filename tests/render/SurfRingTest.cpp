@@ -9,7 +9,7 @@
 
 TEST(SurfRing, GrowsAndFadesForSixteenStepsThenEnds)
 {
-    CSurfRingParticle ring(nullptr, nullptr, nullptr, Vector3(300, 400, 500), 0.0f, CSurfRingParticle::kRingKind);
+    CSurfRingEffect ring(nullptr, nullptr, nullptr, Vector3(300, 400, 500), 0.0f, CSurfRingEffect::kRingKind);
     EXPECT_EQ(ring.GetType(), 2);
     EXPECT_EQ(ring.GetRenderPasses(), WORLDEFFECT_PASS_EFFECTS);
     EXPECT_FLOAT_EQ(ring.GetScale(), 0.8f);
@@ -40,8 +40,8 @@ TEST(SurfRing, GrowsAndFadesForSixteenStepsThenEnds)
 
 TEST(SurfRing, WithoutItsModelARingIsNeverDrawn)
 {
-    for (int32_t kind : {CSurfRingParticle::kRingKind, 1, 3}) {
-        CSurfRingParticle ring(nullptr, nullptr, nullptr, Vector3(), 0.0f, kind);
+    for (int32_t kind : {CSurfRingEffect::kRingKind, 1, 3}) {
+        CSurfRingEffect ring(nullptr, nullptr, nullptr, Vector3(), 0.0f, kind);
         EXPECT_FALSE(ring.HasModel());
         EXPECT_EQ(ring.GetKind(), kind);
         EXPECT_FALSE(ring.IsVisible()) << kind;

@@ -14,9 +14,9 @@ constexpr float kTint = 1.5f;
 constexpr int32_t kFogShown = 1;
 } // namespace surf
 
-const char* const CSurfRingParticle::kModelFile = "Data/Q3D/MISC/Surf/einheit_brandung01.qmo";
+const char* const CSurfRingEffect::kModelFile = "Data/Q3D/MISC/Surf/einheit_brandung01.qmo";
 
-CSurfRingParticle::CSurfRingParticle(CHandleManager* handles, CRenderDevice* device, CModelManager* models,
+CSurfRingEffect::CSurfRingEffect(CHandleManager* handles, CRenderDevice* device, CModelManager* models,
                                      const Vector3& position, float yRot, int32_t kind)
     : m_Handles(handles), m_Device(device), m_YRot(yRot), m_Position(position), m_Type(kind)
 {
@@ -24,7 +24,7 @@ CSurfRingParticle::CSurfRingParticle(CHandleManager* handles, CRenderDevice* dev
         m_Model = models->GetSharedObject(kModelFile, 0, 0);
 }
 
-bool CSurfRingParticle::IsVisible()
+bool CSurfRingEffect::IsVisible()
 {
     if (!m_Model)
         return m_Visible = false;
@@ -40,7 +40,7 @@ bool CSurfRingParticle::IsVisible()
     return m_Visible;
 }
 
-int32_t CSurfRingParticle::TickFlags()
+int32_t CSurfRingEffect::TickFlags()
 {
     m_Scale += surf::kGrowth;
     m_Transparency = std::sin(m_rad) * 0.5f;
@@ -52,7 +52,7 @@ int32_t CSurfRingParticle::TickFlags()
     return IsVisible() ? WORLDEFFECT_DRAW : WORLDEFFECT_KEEP;
 }
 
-void CSurfRingParticle::Render()
+void CSurfRingEffect::Render()
 {
     if (!m_Model || !m_Device)
         return;

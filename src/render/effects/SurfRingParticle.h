@@ -1,5 +1,5 @@
 #pragma once
-// CSurfRingParticle: the ring of surf that spreads and fades around a unit wading or swimming:
+// CSurfRingEffect: the drawn ring of surf that spreads and fades around a unit wading or swimming:
 // the walking behaviour asks for one at a step in water. It lives sixteen steps, growing from
 // 0.8 to 2.4 times its model while its alpha falls from 0.5 to nothing. Only kind 2 has a
 // model (shared, not owned).
@@ -13,13 +13,13 @@ class CHandleManager;
 class CModelManager;
 class CRenderDevice;
 
-class CSurfRingParticle : public CWorldEffect {
+class CSurfRingEffect : public CWorldEffect {
 public:
     static constexpr int32_t kRingKind = 2;
     static const char* const kModelFile;
 
     // position: x and z of the ring; its height is the water level the caller gives.
-    CSurfRingParticle(CHandleManager* handles, CRenderDevice* device, CModelManager* models, const Vector3& position,
+    CSurfRingEffect(CHandleManager* handles, CRenderDevice* device, CModelManager* models, const Vector3& position,
                       float yRot, int32_t kind);
 
     int32_t GetType() const override { return 2; }

@@ -222,8 +222,8 @@ void CWorldEffects::AddSurfRing(const Vector3& world)
     Vector3 at = world;
     if (m_Terrain)
         at.y = m_Terrain->GetWaterHeight();
-    m_List.Add(std::make_unique<CSurfRingParticle>(m_Handles, m_Device, m_Manager.GetModelManager(), at, 0.0f,
-                                                   CSurfRingParticle::kRingKind));
+    m_List.Add(std::make_unique<CSurfRingEffect>(m_Handles, m_Device, m_Manager.GetModelManager(), at, 0.0f,
+                                                   CSurfRingEffect::kRingKind));
 }
 
 void CWorldEffects::ShowGameEffects()
