@@ -83,7 +83,9 @@ TEST(HudMessagesEndToEnd, AToolbarButtonsTooltipShowsWhileThePointerRestsOnItAnd
     steps.After(1, std::string("mousemove ") + kHudAway);
     steps.After(60, "screenshot left.bmp");
     steps.After(1, "quit");
-    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
+    // The tooltip's delay and fade run on the wall clock: so does this run, alone (the test list).
+    RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
+    run.passMs = 0;
     ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(300)), 0) << RealGameLog(dir);
     KeepHudShots(dir, "tooltip_");
 
