@@ -15,6 +15,7 @@
 
 #include "game/GameSavegame.h"
 #include "support/RealGame.h"
+#include "SavedObjects.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
 #include "HudSlots.h"
@@ -73,18 +74,6 @@ LevelRun PlayToTheLot(const std::string& level, const std::string& name)
     return result;
 }
 
-// The savegame's "<name>value</>" entries of one element's text, in order.
-std::vector<std::string> Values(const std::string& text, const std::string& name)
-{
-    std::vector<std::string> values;
-    const std::string open = "<" + name + ">";
-    for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
-        const size_t from = at + open.size();
-        values.push_back(text.substr(from, text.find("</>", from) - from));
-    }
-    return values;
-}
-
 TEST(CastleStandingEndToEnd, TheLevelsWallsStandOnTheirLotsFromTheStart)
 {
     REQUIRE_REAL_GAME_AND_ARCHIVE();
@@ -110,8 +99,8 @@ TEST(CastleStandingEndToEnd, TheLevelsWallsStandOnTheirLotsFromTheStart)
     const size_t patterns = castle.save.find("<m_AllPatterns>");
     ASSERT_NE(patterns, std::string::npos);
     const std::string all = castle.save.substr(patterns, castle.save.find("<m_LineTool", patterns) - patterns);
-    std::vector<std::string> rows = Values(all, "m_row");
-    std::vector<std::string> hids = Values(all, "m_HID");
+    std::vector<std::string> rows = SavedValues(all, "m_row");
+    std::vector<std::string> hids = SavedValues(all, "m_HID");
     std::set<std::string> walls;
     int32_t placed = 0;
     ASSERT_EQ(rows.size(), hids.size());

@@ -17,6 +17,7 @@
 
 #include "game/GameSavegame.h"
 #include "support/RealGame.h"
+#include "SavedObjects.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
 #include "HudSlots.h"
@@ -34,18 +35,6 @@ constexpr const char* kLineStart = "448 368";
 constexpr const char* kLineEnd = "444 262";
 constexpr const char* kAside = "700 100";
 constexpr int kLotBox[4] = {250, 230, 600, 360};
-
-// The savegame's "<name>value</>" entries of one element's text, in order.
-std::vector<std::string> Values(const std::string& text, const std::string& name)
-{
-    std::vector<std::string> values;
-    const std::string open = "<" + name + ">";
-    for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
-        const size_t from = at + open.size();
-        values.push_back(text.substr(from, text.find("</>", from) - from));
-    }
-    return values;
-}
 
 TEST(CastleWallEndToEnd, APlayerLaysADiagonalWallAndItStandsJoined)
 {
@@ -103,7 +92,7 @@ TEST(CastleWallEndToEnd, APlayerLaysADiagonalWallAndItStandsJoined)
     const size_t tmp = text.find("<m_TmpMatrix>", matrix);
     ASSERT_TRUE(matrix != std::string::npos && tmp != std::string::npos);
     std::multiset<uint32_t> kinds;
-    for (const std::string& v : Values(text.substr(matrix, tmp - matrix), "val")) {
+    for (const std::string& v : SavedValues(text.substr(matrix, tmp - matrix), "val")) {
         const uint32_t value = static_cast<uint32_t>(std::stoul(v));
         if ((value & 0x1000000u) == 0 && (value & 0xFFFu) != 0)
             kinds.insert(value & 0xFFFu);
@@ -117,7 +106,7 @@ TEST(CastleWallEndToEnd, APlayerLaysADiagonalWallAndItStandsJoined)
     ASSERT_NE(patterns, std::string::npos);
     const std::string all = text.substr(patterns, text.find("<m_LineTool", patterns) - patterns);
     int32_t walls = 0;
-    for (const std::string& row : Values(all, "m_row"))
+    for (const std::string& row : SavedValues(all, "m_row"))
         walls += std::stoi(row) >= 0 ? 1 : 0; // templates lie at row -4
     EXPECT_EQ(walls, 7) << "a pattern per cell of the wall";
     std::map<int32_t, int32_t> linkCount;

@@ -39,10 +39,8 @@ TEST(NetworkBrowserEndToEnd, APlayerJoinsTheGameTheOpenGameListFinds)
     ScratchFolder hostFolder("net_browser_host");
     ScratchFolder clientFolder("net_browser_client");
     const fs::path host = hostFolder.Absolute(), client = clientFolder.Absolute();
-    for (const fs::path& dir : {host, client}) {
-        LinkDemoData(dir);
-        std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nNET_PORT " << port << "\n" << kWindowedSettings;
-    }
+    for (const fs::path& dir : {host, client})
+        PrepareNetworkFolder(dir, port);
 
     StepScript h;
     h.After(0, "waitlog 300 das Spiel beginnt");
@@ -67,15 +65,9 @@ TEST(NetworkBrowserEndToEnd, APlayerJoinsTheGameTheOpenGameListFinds)
     c.After(30, "quit");
     std::ofstream(client / "input.txt") << c.Text();
 
-    auto run = [](const fs::path& dir, std::vector<std::string> args) {
-        RealGameRun r = OnlyScreenshotsDrawn({std::move(args), kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
-        r.passMs = kPacedPassMs;
-        r.env.emplace_back("KORVANTH_INPUT_SCRIPT", (dir / "input.txt").string());
-        return r;
-    };
-    const pid_t hostPid = StartRealGame(host, run(host, {"-host", "2", "-level", "multiplayer/riverford", "-name", "Alma"}));
+    const pid_t hostPid = StartRealGame(host, NetworkRun(host, {"-host", "2", "-level", "multiplayer/riverford", "-name", "Alma"}));
     ASSERT_TRUE(WaitForLog(host, "Host wartet", std::chrono::seconds(120))) << RealGameLog(host);
-    const pid_t clientPid = StartRealGame(client, run(client, {}));
+    const pid_t clientPid = StartRealGame(client, NetworkRun(client, {}));
     const int clientExit = WaitForRealGame(clientPid, std::chrono::seconds(600));
     const int hostExit = WaitForRealGame(hostPid, std::chrono::seconds(60));
     KeepShotsForALook(host, "KORVANTH_NET_SHOTS", "browser_host_");
@@ -102,10 +94,8 @@ TEST(NetworkBrowserEndToEnd, APlayerHostsFromTheMenusAndAnotherJoinsFromTheList)
     ScratchFolder hostFolder("net_menus_host");
     ScratchFolder clientFolder("net_menus_client");
     const fs::path host = hostFolder.Absolute(), client = clientFolder.Absolute();
-    for (const fs::path& dir : {host, client}) {
-        LinkDemoData(dir);
-        std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nNET_PORT " << port << "\n" << kWindowedSettings;
-    }
+    for (const fs::path& dir : {host, client})
+        PrepareNetworkFolder(dir, port);
 
     StepScript h;
     h.After(kStartPage, "click left " + At(624, 448));  // Multiplayer
@@ -160,15 +150,9 @@ TEST(NetworkBrowserEndToEnd, APlayerHostsFromTheMenusAndAnotherJoinsFromTheList)
     c.After(30, "quit");
     std::ofstream(client / "input.txt") << c.Text();
 
-    auto run = [](const fs::path& dir) {
-        RealGameRun r = OnlyScreenshotsDrawn({{}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
-        r.passMs = kPacedPassMs;
-        r.env.emplace_back("KORVANTH_INPUT_SCRIPT", (dir / "input.txt").string());
-        return r;
-    };
-    const pid_t hostPid = StartRealGame(host, run(host));
+    const pid_t hostPid = StartRealGame(host, NetworkRun(host, {}));
     ASSERT_TRUE(WaitForLog(host, "Host wartet", std::chrono::seconds(180))) << RealGameLog(host);
-    const pid_t clientPid = StartRealGame(client, run(client));
+    const pid_t clientPid = StartRealGame(client, NetworkRun(client, {}));
     const int clientExit = WaitForRealGame(clientPid, std::chrono::seconds(600));
     const int hostExit = WaitForRealGame(hostPid, std::chrono::seconds(60));
     KeepShotsForALook(host, "KORVANTH_NET_SHOTS", "menus_host_");
@@ -196,10 +180,8 @@ TEST(NetworkBrowserEndToEnd, AGameOnALevelThisMachineHasInAnotherVersionIsNotLis
     ScratchFolder hostFolder("net_nolevel_host");
     ScratchFolder clientFolder("net_nolevel_client");
     const fs::path host = hostFolder.Absolute(), client = clientFolder.Absolute();
-    for (const fs::path& dir : {host, client}) {
-        LinkDemoData(dir);
-        std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nNET_PORT " << port << "\n" << kWindowedSettings;
-    }
+    for (const fs::path& dir : {host, client})
+        PrepareNetworkFolder(dir, port);
     // The client's riverford is another version of the level: one line more in its world.
     WriteDemoLevelWithObjects(client, "\n// a line of another version\n");
 
@@ -215,15 +197,9 @@ TEST(NetworkBrowserEndToEnd, AGameOnALevelThisMachineHasInAnotherVersionIsNotLis
     c.After(120, "screenshot list.bmp");
     c.After(1, "quit");
     std::ofstream(client / "input.txt") << c.Text();
-    auto run = [](const fs::path& dir, std::vector<std::string> args) {
-        RealGameRun r = OnlyScreenshotsDrawn({std::move(args), kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
-        r.passMs = kPacedPassMs;
-        r.env.emplace_back("KORVANTH_INPUT_SCRIPT", (dir / "input.txt").string());
-        return r;
-    };
-    const pid_t hostPid = StartRealGame(host, run(host, {"-host", "2", "-level", "multiplayer/riverford", "-name", "Alma"}));
+    const pid_t hostPid = StartRealGame(host, NetworkRun(host, {"-host", "2", "-level", "multiplayer/riverford", "-name", "Alma"}));
     ASSERT_TRUE(WaitForLog(host, "Host wartet", std::chrono::seconds(120))) << RealGameLog(host);
-    const pid_t clientPid = StartRealGame(client, run(client, {}));
+    const pid_t clientPid = StartRealGame(client, NetworkRun(client, {}));
     const int clientExit = WaitForRealGame(clientPid, std::chrono::seconds(600));
     // The host's script waits for a line of the client's log; it is ended here.
     kill(hostPid, SIGTERM);

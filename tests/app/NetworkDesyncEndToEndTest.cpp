@@ -50,10 +50,8 @@ TEST(NetworkDesyncEndToEnd, AGameThatDriftsApartIsReportedOnBothMachinesWithTurn
     ScratchFolder hostFolder("net_desync_host");
     ScratchFolder clientFolder("net_desync_client");
     const fs::path host = hostFolder.Absolute(), client = clientFolder.Absolute();
-    for (const fs::path& dir : {host, client}) {
-        LinkDemoData(dir);
-        std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nNET_PORT " << port << "\n" << kWindowedSettings;
-    }
+    for (const fs::path& dir : {host, client})
+        PrepareNetworkFolder(dir, port);
     for (const fs::path& dir : {host, client}) {
         StepScript s;
         s.After(0, "waitlog 300 das Spiel beginnt");
@@ -70,17 +68,11 @@ TEST(NetworkDesyncEndToEnd, AGameThatDriftsApartIsReportedOnBothMachinesWithTurn
         s.After(10, "quit");
         std::ofstream(dir / "input.txt") << s.Text();
     }
-    auto run = [](const fs::path& dir, std::vector<std::string> args) {
-        RealGameRun r = OnlyScreenshotsDrawn({std::move(args), kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
-        r.passMs = kPacedPassMs;
-        r.env.emplace_back("KORVANTH_INPUT_SCRIPT", (dir / "input.txt").string());
-        return r;
-    };
     const pid_t hostPid =
-        StartRealGame(host, run(host, {"-host", "2", "-level", "multiplayer/riverford", "-name", "Alma"}));
+        StartRealGame(host, NetworkRun(host, {"-host", "2", "-level", "multiplayer/riverford", "-name", "Alma"}));
     ASSERT_TRUE(WaitForLog(host, "Host wartet", std::chrono::seconds(120))) << RealGameLog(host);
     RealGameRun clientRun =
-        run(client, {"-client", "-hostname", "127.0.0.1:" + std::to_string(port), "-name", "Bert"});
+        NetworkRun(client, {"-client", "-hostname", "127.0.0.1:" + std::to_string(port), "-name", "Bert"});
     // Ten seconds into the game the client's game drifts.
     clientRun.env.emplace_back("KORVANTH_TEST_DESYNC", "200");
     const pid_t clientPid = StartRealGame(client, clientRun);

@@ -111,17 +111,11 @@ TEST(NetworkFlagsEndToEnd, AHostAndAClientOfTheCommandLinePlayOneGameThatOutlive
     c.After(2, "quit");
     std::ofstream(client / "input.txt") << c.Text();
 
-    auto run = [](const fs::path& dir, std::vector<std::string> args) {
-        RealGameRun r = OnlyScreenshotsDrawn({std::move(args), kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
-        r.passMs = kPacedPassMs;
-        r.env.emplace_back("KORVANTH_INPUT_SCRIPT", (dir / "input.txt").string());
-        return r;
-    };
     const pid_t hostPid =
-        StartRealGame(host, run(host, {"-host", "2", "-level", "multiplayer/riverford", "-name", "Alma"}));
+        StartRealGame(host, NetworkRun(host, {"-host", "2", "-level", "multiplayer/riverford", "-name", "Alma"}));
     ASSERT_TRUE(WaitForLog(host, "Host wartet", std::chrono::seconds(120))) << RealGameLog(host);
     const pid_t clientPid = StartRealGame(
-        client, run(client, {"-client", "-hostname", "127.0.0.1:" + std::to_string(port), "-name", "Bert"}));
+        client, NetworkRun(client, {"-client", "-hostname", "127.0.0.1:" + std::to_string(port), "-name", "Bert"}));
     const int hostExit = WaitForRealGame(hostPid, std::chrono::seconds(600));
     const int clientExit = WaitForRealGame(clientPid, std::chrono::seconds(300));
     KeepShotsForALook(host, "KORVANTH_NET_SHOTS", "host_");

@@ -1,6 +1,7 @@
 #pragma once
-// What the two-process network tests share: a free port for the host, a wait for a line of a
-// running game's log, and the checks that one game began on both machines.
+// What the two-process network tests share: a free port for the host, the machines' folders and
+// runs, a wait for a line of a running game's log, and the checks that one game began on both
+// machines.
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -9,8 +10,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/RealGame.h"
 
@@ -27,6 +30,23 @@ inline int FreeUdpPort()
     if (s >= 0)
         close(s);
     return ok ? ntohs(a.sin_port) : 0;
+}
+
+// A machine's folder: the demo data, and settings that log the session and take the port.
+inline void PrepareNetworkFolder(const std::filesystem::path& dir, int port)
+{
+    LinkDemoData(dir);
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nNET_PORT " << port << "\n" << kWindowedSettings;
+}
+
+// A machine's run on paced time, its input script the folder's input.txt, drawn only for the
+// script's screenshots, silent.
+inline RealGameRun NetworkRun(const std::filesystem::path& dir, std::vector<std::string> args)
+{
+    RealGameRun r = OnlyScreenshotsDrawn({std::move(args), kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
+    r.passMs = kPacedPassMs;
+    r.env.emplace_back("KORVANTH_INPUT_SCRIPT", (dir / "input.txt").string());
+    return r;
 }
 
 // Whether the game in dir has logged text within the bound of wall time.

@@ -41,10 +41,8 @@ TEST(NetworkSaveEndToEnd, TheHostsSaveIsWrittenOnEveryMachineAndTheGameGoesOn)
     ScratchFolder hostFolder("net_save_host");
     ScratchFolder clientFolder("net_save_client");
     const fs::path host = hostFolder.Absolute(), client = clientFolder.Absolute();
-    for (const fs::path& dir : {host, client}) {
-        LinkDemoData(dir);
-        std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nNET_PORT " << port << "\n" << kWindowedSettings;
-    }
+    for (const fs::path& dir : {host, client})
+        PrepareNetworkFolder(dir, port);
     // Two saves a few seconds apart: the second is a command of a later turn, so the game ran on
     // after the first on every machine.
     StepScript h;
@@ -62,17 +60,11 @@ TEST(NetworkSaveEndToEnd, TheHostsSaveIsWrittenOnEveryMachineAndTheGameGoesOn)
     c.After(30, "quit");
     std::ofstream(client / "input.txt") << c.Text();
 
-    auto run = [](const fs::path& dir, std::vector<std::string> args) {
-        RealGameRun r = OnlyScreenshotsDrawn({std::move(args), kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
-        r.passMs = kPacedPassMs;
-        r.env.emplace_back("KORVANTH_INPUT_SCRIPT", (dir / "input.txt").string());
-        return r;
-    };
     const pid_t hostPid =
-        StartRealGame(host, run(host, {"-host", "2", "-level", "multiplayer/riverford", "-name", "Alma"}));
+        StartRealGame(host, NetworkRun(host, {"-host", "2", "-level", "multiplayer/riverford", "-name", "Alma"}));
     ASSERT_TRUE(WaitForLog(host, "Host wartet", std::chrono::seconds(120))) << RealGameLog(host);
     const pid_t clientPid = StartRealGame(
-        client, run(client, {"-client", "-hostname", "127.0.0.1:" + std::to_string(port), "-name", "Bert"}));
+        client, NetworkRun(client, {"-client", "-hostname", "127.0.0.1:" + std::to_string(port), "-name", "Bert"}));
     const int clientExit = WaitForRealGame(clientPid, std::chrono::seconds(300));
     const int hostExit = WaitForRealGame(hostPid, std::chrono::seconds(120));
     const std::string hostLog = RealGameLog(host), clientLog = RealGameLog(client);

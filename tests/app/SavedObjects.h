@@ -1,11 +1,24 @@
 #pragma once
-// What a real-program run left behind, read as text: one object of a savegame and a count of
-// the log's lines.
+// What a real-program run left behind, read as text: one object of a savegame, the values of
+// one element name, and a count of the log's lines.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "objects/HandleStatus.h"
+
+// The savegame's "<name>value</>" entries of one element's text, in order.
+inline std::vector<std::string> SavedValues(const std::string& text, const std::string& name)
+{
+    std::vector<std::string> values;
+    const std::string open = "<" + name + ">";
+    for (size_t at = text.find(open); at != std::string::npos; at = text.find(open, at + 1)) {
+        const size_t from = at + open.size();
+        values.push_back(text.substr(from, text.find("</>", from) - from));
+    }
+    return values;
+}
 
 // The saved object of the type and player colour: from its GUID to the next object's; empty
 // when there is none.
