@@ -34,7 +34,8 @@ TEST(StartViewEndToEnd, TheFirstFramesShowTheToolbarWithoutAnEmptyDialogueFrame)
     std::ofstream(dir / "Engine.ini") << kWindowedSettings;
     const int frames[] = {1, 2, 3, 5, 10, 30, 150};
     StepScript steps;
-    steps.After(0, "waitlog 180 Loading Level");
+    // From the level's start: a pass after the load began may still show the loading screen.
+    steps.After(0, "waitlog 180 Versuche, LevelScript");
     int at = 0;
     for (int f : frames) {
         steps.After(f - at, "screenshot f" + std::to_string(f) + ".bmp");
