@@ -20,11 +20,14 @@ set(_long_tests
 # Tests of the real program that run alone: two start full screen from the default settings,
 # drawn on the wall clock (on the display the tests share another game's window takes the focus
 # and the full-screen game pauses); the tooltip's delay and fade run on the wall clock, which a
-# busy machine stretches between the script's passes.
+# busy machine stretches between the script's passes; the start view's pictures of the first
+# passes after its window opens are, beside other games on the shared display, not all the
+# game's own (alone they are).
 set(_serial_tests
   PlayEndToEnd.StartViewEveryTimeAndTheCameraFollowsKeysEdgeWheelAndTurn
   PlayEndToEnd.TheHeldMiddleButtonTurnsTheViewWithTheMouse
-  HudMessagesEndToEnd.AToolbarButtonsTooltipShowsWhileThePointerRestsOnItAndGoesAfter)
+  HudMessagesEndToEnd.AToolbarButtonsTooltipShowsWhileThePointerRestsOnItAndGoesAfter
+  StartViewEndToEnd.TheFirstFramesShowTheToolbarWithoutAnEmptyDialogueFrame)
 file(GLOB _test_files "${CMAKE_CURRENT_LIST_DIR}/*_tests?[12]?_tests.cmake")
 foreach(_file ${_test_files})
   file(STRINGS "${_file}" _lines REGEX "^add_test\\(\\[=\\[")
