@@ -244,9 +244,11 @@ int CGameApp::Run()
             m_InputScript.Inject(scriptPass, m_pMainFrame->GetWindow());
         if (m_pPump && m_pPump->PumpAll(g_pSettings->ActivateAltF4 != 0))
             quit = true;
+        // The frames an AVI records are looked at too.
         if (m_DrawnOnlyForScreenshots && m_pRenderDevice)
             if (auto* device = dynamic_cast<CGfxDeviceBase*>(m_pRenderDevice->GetD3DDevice()))
-                device->SetBackBufferDrawsSkipped(m_InputScript.ScreenshotsAt(scriptPass).empty());
+                device->SetBackBufferDrawsSkipped(m_InputScript.ScreenshotsAt(scriptPass).empty() &&
+                                                  !(m_pMainControl && m_pMainControl->IsAviRecording()));
         if (m_pMainFrame) {
             if (!m_pMainFrame->IsPaused())
                 m_pMainControl->DoFrame();

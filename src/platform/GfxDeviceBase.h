@@ -222,6 +222,7 @@ public:
     // buffer are left out (all state, resources and off-screen targets go on as before), so a
     // frame nobody looks at costs the back end no pixels.
     void SetBackBufferDrawsSkipped(bool on) { m_BackBufferDrawsSkipped = on; }
+    bool AreBackBufferDrawsSkipped() const { return m_BackBufferDrawsSkipped; }
 
     // The call log: one text line per device call while tracing is on.
     void SetTracing(bool on) { m_Tracing = on; }

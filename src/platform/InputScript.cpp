@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -14,7 +15,7 @@
 
 namespace {
 
-enum Kind : int { KEYDOWN = 1, KEYUP, KEY, MOUSEMOVE, BUTTONDOWN, BUTTONUP, CLICK, WHEEL, TEXT, SCREENSHOT, QUIT, WAITLOG };
+enum Kind : int { KEYDOWN = 1, KEYUP, KEY, MOUSEMOVE, BUTTONDOWN, BUTTONUP, CLICK, WHEEL, TEXT, SCREENSHOT, QUIT, WAITLOG, WAITFILE };
 
 const struct {
     const char* word;
@@ -22,7 +23,7 @@ const struct {
 } kWords[] = {
     {"keydown", KEYDOWN}, {"keyup", KEYUP}, {"key", KEY}, {"mousemove", MOUSEMOVE}, {"buttondown", BUTTONDOWN},
     {"buttonup", BUTTONUP}, {"click", CLICK}, {"wheel", WHEEL}, {"text", TEXT}, {"screenshot", SCREENSHOT},
-    {"quit", QUIT}, {"waitlog", WAITLOG},
+    {"quit", QUIT}, {"waitlog", WAITLOG}, {"waitfile", WAITFILE},
 };
 
 const struct {
@@ -148,10 +149,13 @@ uint32_t CInputScript::BeginPass(uint32_t mainPass)
     const uint32_t pass = mainPass - m_Held;
     for (size_t i = 0; i < m_Commands.size(); ++i) {
         const Command& c = m_Commands[i];
-        if (c.pass != pass || c.kind != WAITLOG || m_Done[i])
+        if (c.pass != pass || (c.kind != WAITLOG && c.kind != WAITFILE) || m_Done[i])
             continue;
         bool seen = false;
-        {
+        if (c.kind == WAITFILE) {
+            std::error_code ec;
+            seen = std::filesystem::exists(c.text, ec);
+        } else {
             std::lock_guard<std::mutex> lock(m_SeenLock);
             seen = m_Seen[i] != 0;
         }
@@ -220,6 +224,7 @@ bool CInputScript::ParseLine(const std::string& line, int)
             return false;
         break;
     case WAITLOG:
+    case WAITFILE:
         if (!ReadNumber(in, 1, kMaxWaitSeconds, c.a))
             return false;
         std::getline(in, rest);
@@ -231,7 +236,7 @@ bool CInputScript::ParseLine(const std::string& line, int)
     default: return false;
     }
     if (c.kind != KEYDOWN && c.kind != KEYUP && c.kind != KEY && c.kind != TEXT && c.kind != SCREENSHOT &&
-        c.kind != WAITLOG) {
+        c.kind != WAITLOG && c.kind != WAITFILE) {
         if (in >> rest) return false; // trailing words
     }
     m_Commands.push_back(c);

@@ -25,6 +25,8 @@
 //                            game goes on) until a log line holding text has been written since
 //                            the script was read, or for at most s seconds (then a warning line);
 //                            a paced program (core/Clock.h) counts them in its paced time
+//   waitfile <s> <file>      the same until the file exists (another process, say a screen
+//                            grabber, tells the script it may go on)
 // A bad line is refused with a log line naming it; the rest of the script still runs.
 //
 // Threads: the main thread only, like every SDL call of the window layer.

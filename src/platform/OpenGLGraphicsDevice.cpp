@@ -305,6 +305,9 @@ void COpenGLGfxDevice::OnClear(uint32_t count, const GfxRect* rects, uint32_t fl
 GfxResult COpenGLGfxDevice::OnPresent()
 {
     DeleteQueued();
+    // Nothing was drawn: the window keeps the last frame shown, and the pass costs no copy of a
+    // picture nobody looks at.
+    if (AreBackBufferDrawsSkipped()) return D3D_OK;
     const GLsizei w = GLsizei(m_BackBuffer->m_Desc.Width), h = GLsizei(m_BackBuffer->m_Desc.Height);
     if (!BindTarget(m_BackBuffer, nullptr)) return D3DERR_INVALIDCALL;
     const GLuint shown = ColourTexture(m_BackBuffer);

@@ -85,9 +85,9 @@ TEST(BeginnersPathEndToEnd, ANewPlayerStartsASkirmishAndRaisesAHouseOnTheDefault
     const HudSlots& hud = Hud();
     const int p = default_screen::kStartPage;
     MenuInputScript s(kPictureWidth, kPictureHeight);
-    // A grab holds the script a few seconds (each wait's text its own, as no log line holds it).
+    // A grab holds the script until the screen's picture is taken.
     auto grab = [&s](int pass, const std::string& name) {
-        s.At(pass, "screenshot " + name + ".bmp").At(pass + 1, "waitlog 4 (held for the grab of " + name + ")");
+        s.At(pass, "screenshot " + name + ".bmp").At(pass + 1, "waitfile 60 " + name + ".xwd");
     };
     // The start page fades in after the logos.
     s.At(p - 1, "waitlog 2 (the start page fades in)");
@@ -141,7 +141,7 @@ TEST(BeginnersPathEndToEnd, ANewPlayerStartsASkirmishAndRaisesAHouseOnTheDefault
     s.At(h + 79, std::string("mousemove ") + kAside);
     grab(h + 85, "idle");
     s.At(h + 90, "quit");
-    ASSERT_EQ(default_screen::RunAndGrab(dir, s.Text(), kGrabs), 0) << RealGameLog(dir);
+    ASSERT_EQ(default_screen::RunAndGrab(dir, s.Text(), kGrabs, true), 0) << RealGameLog(dir);
     for (const std::string& name : kGrabs)
         if (const Picture shown = default_screen::ReadXwd(dir / (name + ".xwd")); shown.Ok())
             default_screen::SaveForALook(shown, dir / (name + "_screen.bmp"));

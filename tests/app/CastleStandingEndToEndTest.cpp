@@ -63,7 +63,7 @@ LevelRun PlayToTheLot(const std::string& level, const std::string& name)
     steps.After(2, "key F12");
     steps.Typed(6, "serialize(\"castle.sav\",1)");
     steps.After(5, "quit");
-    const RealGameRun run = RealGameRun{{"-level", "multiplayer/" + level}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/" + level}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
     const int exit = RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(600));
     // KORVANTH_CASTLE_SHOTS=<folder> keeps the screenshots and the log for a look.
     KeepShotsForALook(dir, "KORVANTH_CASTLE_SHOTS", name + "_");
@@ -152,7 +152,7 @@ TEST(CastleStandingEndToEnd, APlayerMakesAWallCellAGatehouse)
     steps.After(10, std::string("mousemove ") + kAside);
     steps.After(30, "screenshot gatehouse.bmp");
     steps.After(5, "quit");
-    const RealGameRun run = RealGameRun{{"-level", "multiplayer/burgtal"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/burgtal"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
     const int exit = RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(600));
     KeepShotsForALook(dir, "KORVANTH_CASTLE_SHOTS", "castlegatehouse_");
     ASSERT_EQ(exit, 0) << RealGameLog(dir);

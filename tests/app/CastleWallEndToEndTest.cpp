@@ -68,7 +68,7 @@ TEST(CastleWallEndToEnd, APlayerLaysADiagonalWallAndItStandsJoined)
     steps.After(2, "key F12");
     steps.Typed(6, "serialize(\"wall.sav\",1)");
     steps.After(5, "quit");
-    const RealGameRun run = RealGameRun{{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}};
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
     const int exit = RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(900));
     // KORVANTH_CASTLE_SHOTS=<folder> keeps the screenshots and the log for a look.
     KeepShotsForALook(dir, "KORVANTH_CASTLE_SHOTS", "castlewall_");

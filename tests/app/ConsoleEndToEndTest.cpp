@@ -64,7 +64,8 @@ protected:
     // The script's passes count from the level's start.
     int Run(const std::string& script)
     {
-        const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+        const RealGameRun run =
+            OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
         return RunRealGameScript(m_Folder.Absolute(), kWaitForLevelStart + script, run, std::chrono::seconds(600));
     }
     Picture Shot(const std::string& name) const { return ReadBmp(m_Folder.Absolute() / name); }

@@ -45,13 +45,12 @@ TEST_F(DefaultScreenEndToEnd, TheScreenShowsTheWholePictureOnTheStartPageAndInAS
     // The clicks are placed in the game's picture, as the player sees the pages there.
     const int p = kStartPage;
     MenuInputScript s(kPictureWidth, kPictureHeight);
-    // Each grab holds the script a few seconds (no log line holds a wait's text but its own
-    // warning, so the texts differ).
-    s.At(p, "screenshot start.bmp").At(p + 1, "waitlog 4 (held for the grab of the start page)");
+    // Each grab holds the script until the screen's picture is taken.
+    s.At(p, "screenshot start.bmp").At(p + 1, "waitfile 60 start.xwd");
     ChooseSkirmishAgainstTheComputer(s, p, "ANNA");
     s.Click(p + 216, 220, 834); // start
     s.At(p + 220, "waitlog 180 Versuche, LevelScript");
-    s.At(p + 300, "screenshot game.bmp").At(p + 301, "waitlog 4 (held for the grab of the game)");
+    s.At(p + 300, "screenshot game.bmp").At(p + 301, "waitfile 60 game.xwd");
     s.At(p + 305, "quit");
     ASSERT_EQ(RunAndGrab(m_Folder.Absolute(), s.Text(), {"start", "game"}), 0);
     for (const char* name : {"start", "game"})

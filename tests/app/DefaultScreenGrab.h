@@ -134,7 +134,10 @@ inline void SaveForALook(const Picture& p, const fs::path& path)
 // Runs the game in folder on a display of its own (whatever display the test has) with the
 // input script; each screenshot named in shots is grabbed from the X server as soon as the game
 // has written it, while the script holds the picture. The game's exit code, -1 when hung.
-inline int RunAndGrab(const fs::path& folder, const std::string& script, const std::vector<std::string>& shots)
+// With onlyScreenshotsDrawn the run draws only the screenshots' frames, on paced time (see
+// OnlyScreenshotsDrawn): the screen keeps showing each until the next is drawn.
+inline int RunAndGrab(const fs::path& folder, const std::string& script, const std::vector<std::string>& shots,
+                      bool onlyScreenshotsDrawn = false)
 {
     std::ofstream(folder / "input.txt") << script;
     std::string grabber = "\"$KORVANTH_GAME\" & game=$!\nwhile kill -0 $game 2>/dev/null; do\n";
@@ -152,6 +155,10 @@ inline int RunAndGrab(const fs::path& folder, const std::string& script, const s
         setenv("KORVANTH_INPUT_SCRIPT", (folder / "input.txt").c_str(), 1);
         setenv("KORVANTH_AUDIO", "null", 1);
         setenv("KORVANTH_GAME", RealGameProgram().c_str(), 1);
+        if (onlyScreenshotsDrawn) {
+            setenv("KORVANTH_DRAWN", "shots", 1);
+            setenv("KORVANTH_PASS_MS", std::to_string(kDrawnPassMs).c_str(), 1);
+        }
         const std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
         setenv("ASAN_OPTIONS", (asan.empty() ? "detect_leaks=0" : asan + ":detect_leaks=0").c_str(), 1);
         execlp("xvfb-run", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "sh", "grab.sh", (char*)nullptr);

@@ -134,8 +134,8 @@ TEST(DeveloperToolsEndToEnd, TheOverlayShowsFrameRateFrameTimeAndCountersAndTheP
 
 namespace {
 
-// One run of the demo level on a pace of 100 ms a pass, with the commands typed after the game
-// settled; the record of the run's commands and checksums is written to autoplay.rec.
+// One run of the demo level on a pace of 100 ms a pass, drawn for its screenshot and the frames
+// it records, with the commands typed after the game settled; the record of the run's commands and checksums is written to autoplay.rec.
 struct PacedRun {
     std::string log;
 };
@@ -150,7 +150,7 @@ PacedRun RunPaced(const fs::path& dir, const std::vector<std::string>& lines, bo
     script += std::to_string(pass + shotPassesLater) + " screenshot shot.bmp\n";
     // The recording runs 100 passes; the game goes on another 200 after it.
     script += std::to_string(pass + 300) + " quit\n";
-    RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     run.passMs = 100;
     EXPECT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(900)), 0);
     return {RealGameLog(dir)};
@@ -287,7 +287,7 @@ TEST(DeveloperToolsEndToEnd, ACutSceneIsRecordedIntoTheCinemaFileWhileSetautoavi
     script += TypedAndFolded({"game/CinemaScope(0)"}, pass);
     script += std::to_string(pass) + " waitlog 60 AVI geschlossen\n";
     script += std::to_string(pass + 2) + " quit\n";
-    RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     run.passMs = kPacedPassMs;
     ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(600)), 0);
     const std::string log = RealGameLog(dir);

@@ -64,7 +64,7 @@ void WriteScriptedLevel(const ScratchFolder& folder, const char* script, const c
 
 // Plays the steps on the scripted level in a window; false, with the log, when the game failed
 // or one of the steps' waits ran out.
-bool PlayScriptedLevel(const ScratchFolder& folder, const StepScript& steps, std::string& log, int passMs = 0)
+bool PlayScriptedLevel(const ScratchFolder& folder, const StepScript& steps, std::string& log, int passMs = kPacedPassMs)
 {
     RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
     run.passMs = passMs;
@@ -122,7 +122,7 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptStartsAClockThatTurnsRedAndIsHiddenWhen
     std::string log;
     // On paced time: a quick machine's first passes after the level's load may catch up enough
     // of the wall clock to count the white seconds away before the first screenshot.
-    ASSERT_TRUE(PlayScriptedLevel(folder, steps, log, kPacedPassMs));
+    ASSERT_TRUE(PlayScriptedLevel(folder, steps, log));
 
     // KORVANTH_LEVELSCRIPT_SHOTS=<folder> keeps the screenshots for a look.
     KeepShotsForALook(folder.Absolute(), "KORVANTH_LEVELSCRIPT_SHOTS");

@@ -39,12 +39,20 @@ double FrameShare(const Picture& p, int left, int top, int right, int bottom)
     return all ? double(frame) / double(all) : 0.0;
 }
 
-// The game from its start page; the volumes are kept by the sound system, which needs a
-// device, if only the null one. The limit only guards against a hung program: the longest run
-// took 210 s on a loaded two-core machine with sanitizers and software drawing.
+// The game from its start page, the script's screenshots drawn, on passes as long as the frame
+// limiter's (the passes above were counted for them); the volumes are kept by the sound
+// system, which needs a device, if only the null one. The limit only guards against a hung
+// program: the longest run took 210 s on a loaded two-core machine with sanitizers and
+// software drawing.
+RealGameRun MenuRun(int frameLimit, std::vector<std::pair<std::string, std::optional<std::string>>> env)
+{
+    RealGameRun run = OnlyScreenshotsDrawn({{}, frameLimit, std::move(env)});
+    run.passMs = kPacedPassMs;
+    return run;
+}
 int RunMenus(const fs::path& folder, const std::string& script, int frameLimit)
 {
-    return RunRealGameScript(folder, script, {{}, frameLimit, {{"KORVANTH_AUDIO", "null"}}}, std::chrono::seconds(540));
+    return RunRealGameScript(folder, script, MenuRun(frameLimit, {{"KORVANTH_AUDIO", "null"}}), std::chrono::seconds(540));
 }
 
 class MenuEndToEnd : public ::testing::Test {
@@ -76,21 +84,24 @@ TEST_F(MenuEndToEnd, ProfileSkirmishSaveLeaveLoadAndQuit)
     s.At(p + 186, "screenshot slots.bmp").Click(p + 188, 218, 498);      // the second slot's list
     s.Click(p + 200, 218, 562);                                           // a computer player
     s.At(p + 214, "screenshot slots2.bmp").Click(p + 216, 220, 834);     // start
-    s.At(p + 260, "screenshot game.bmp").At(p + 262, "key Escape");      // the in-game menu
-    s.At(p + 290, "screenshot ingame.bmp").Click(p + 292, 640, 350);     // save
-    s.At(p + 330, "screenshot save.bmp").Type(p + 332, "MILL").Click(p + 338, 506, 694);
-    s.At(p + 370, "screenshot saved.bmp").At(p + 372, "key Escape");
-    s.Click(p + 400, 640, 578);                                           // leave the game
-    s.At(p + 430, "screenshot question.bmp").Click(p + 432, 526, 594);   // yes
-    s.At(p + 470, "screenshot defeat.bmp").Click(p + 472, 640, 624);     // end
-    s.At(p + 520, "screenshot statistics.bmp").Click(p + 522, 1096, 104); // main menu
-    s.At(p + 560, "screenshot start2.bmp").Click(p + 562, 640, 384);     // single player
-    s.Click(p + 600, 640, 444);                                           // load game
-    s.At(p + 640, "screenshot load.bmp").Click(p + 642, 506, 694);       // load the first
-    s.At(p + 690, "screenshot loaded.bmp").At(p + 692, "key Escape");
-    s.Click(p + 720, 640, 654);                                           // quit the program
-    s.Click(p + 750, 526, 594);                                           // yes
-    ASSERT_EQ(RunMenus(m_Folder.Absolute(), s.Text(), p + 900), 0);
+    // The start view's fog lifts in the game's first seconds.
+    s.At(p + 460, "screenshot game.bmp").At(p + 462, "key Escape");      // the in-game menu
+    s.At(p + 490, "screenshot ingame.bmp").Click(p + 492, 640, 350);     // save
+    s.At(p + 530, "screenshot save.bmp").Type(p + 532, "MILL").Click(p + 538, 506, 694);
+    s.At(p + 570, "screenshot saved.bmp").At(p + 572, "key Escape");
+    s.Click(p + 600, 640, 578);                                           // leave the game
+    s.At(p + 630, "screenshot question.bmp").Click(p + 632, 526, 594);   // yes
+    s.At(p + 670, "screenshot defeat.bmp").Click(p + 672, 640, 624);     // end
+    s.At(p + 720, "screenshot statistics.bmp").Click(p + 722, 1096, 104); // main menu
+    s.At(p + 760, "screenshot start2.bmp").Click(p + 762, 640, 384);     // single player
+    s.Click(p + 800, 640, 444);                                           // load game
+    s.At(p + 840, "screenshot load.bmp").Click(p + 842, 506, 694);       // load the first
+    s.At(p + 890, "screenshot loaded.bmp").At(p + 892, "key Escape");
+    s.Click(p + 920, 640, 654);                                           // quit the program
+    s.Click(p + 950, 526, 594);                                           // yes
+    const int exit = RunMenus(m_Folder.Absolute(), s.Text(), p + 1100);
+    KeepShotsForALook(m_Folder.Absolute(), "KORVANTH_MENU_SHOTS", "skirmish_");
+    ASSERT_EQ(exit, 0);
 
     const std::string log = Log();
     ASSERT_FALSE(log.empty()) << "no log file written";
@@ -187,7 +198,7 @@ TEST_F(MenuEndToEnd, TheSoundPageSwapsChannelsRestartsTheOutputAndListsTheDriver
     const fs::path audioLog = m_Folder.Absolute() / "audio.log";
     const auto run = [&](const std::string& script, int frames) {
         return RunRealGameScript(m_Folder.Absolute(), script,
-                                 {{}, frames, {{"KORVANTH_AUDIO", "null"}, {"KORVANTH_AUDIO_LOG", audioLog.string()}}},
+                                 MenuRun(frames, {{"KORVANTH_AUDIO", "null"}, {"KORVANTH_AUDIO_LOG", audioLog.string()}}),
                                  std::chrono::seconds(540));
     };
     const auto outputStarts = [&] {
@@ -392,17 +403,20 @@ TEST_F(MenuEndToEnd, ASkirmishSetUpToSaveItsReplayIsPlayedBackFromTheRecordedGam
     s.Click(p + 192, 218, 498);                                           // the second slot's list
     s.Click(p + 204, 218, 562);                                           // a computer player
     s.Click(p + 220, 220, 834);                                           // start
-    s.At(p + 300, "screenshot game.bmp").At(p + 302, "key Escape");      // the in-game menu
-    s.Click(p + 332, 640, 578);                                           // leave the game
-    s.Click(p + 362, 526, 594);                                           // yes
-    s.Click(p + 402, 640, 624);                                           // end
-    s.Click(p + 452, 1096, 104);                                          // main menu
-    s.Click(p + 492, 640, 384);                                           // single player
-    s.At(p + 530, "screenshot singleplayer.bmp").Click(p + 532, 640, 508); // recorded games
-    s.At(p + 572, "screenshot recorded.bmp").Click(p + 574, 600, 266);   // the recording
-    s.At(p + 590, "screenshot chosen.bmp").Click(p + 592, 490, 678);     // play
-    s.At(p + 680, "screenshot playback.bmp").At(p + 682, "quit");
-    ASSERT_EQ(RunMenus(m_Folder.Absolute(), s.Text(), p + 800), 0);
+    // The start view's fog lifts in the game's first seconds.
+    s.At(p + 500, "screenshot game.bmp").At(p + 502, "key Escape");      // the in-game menu
+    s.Click(p + 532, 640, 578);                                           // leave the game
+    s.Click(p + 562, 526, 594);                                           // yes
+    s.Click(p + 602, 640, 624);                                           // end
+    s.Click(p + 652, 1096, 104);                                          // main menu
+    s.Click(p + 692, 640, 384);                                           // single player
+    s.At(p + 730, "screenshot singleplayer.bmp").Click(p + 732, 640, 508); // recorded games
+    s.At(p + 772, "screenshot recorded.bmp").Click(p + 774, 600, 266);   // the recording
+    s.At(p + 790, "screenshot chosen.bmp").Click(p + 792, 490, 678);     // play
+    s.At(p + 880, "screenshot playback.bmp").At(p + 882, "quit");
+    const int exit = RunMenus(m_Folder.Absolute(), s.Text(), p + 1000);
+    KeepShotsForALook(m_Folder.Absolute(), "KORVANTH_MENU_SHOTS", "replay_");
+    ASSERT_EQ(exit, 0);
 
     const std::string log = Log();
     std::smatch recorded;

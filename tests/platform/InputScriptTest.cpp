@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/InputScript.h"
+#include "support/ScratchFolder.h"
 #include "platform/Window.h"
 #include "support/LogCapture.h"
 
@@ -53,6 +54,8 @@ TEST(InputScript, BadLinesAreRefusedWithALogLineAndTheRestRuns)
         "3 waitlog 5",           // no text
         "3 waitlog 0 fertig",    // no time cap
         "3 waitlog x fertig",    // cap not a number
+        "3 waitfile 5",          // no file
+        "3 waitfile 0 a.xwd",    // no time cap
     };
     std::string text;
     for (const char* line : bad)
@@ -99,6 +102,31 @@ TEST(InputScript, AWaitHoldsTheScriptUntilItsLogLineOrItsCap)
     EXPECT_TRUE(log.Contains("never written")) << log.All();
     EXPECT_EQ(script.BeginPass(10), 6u);
     EXPECT_EQ(script.BeginPass(11), 7u);
+}
+
+// A file wait holds the script until another process has made the file, or its cap runs out.
+TEST(InputScript, AFileWaitHoldsTheScriptUntilTheFileExistsOrItsCap)
+{
+    LogCapture log;
+    ScratchFolder folder("inputscript_waitfile");
+    const std::string shown = (folder.Absolute() / "shown.xwd").string();
+    double now = 0.0;
+    CInputScript script;
+    script.SetClock([&now] { return now; });
+    ASSERT_TRUE(script.Parse("1 waitfile 30 " + shown + "\n1 screenshot next.bmp\n2 waitfile 5 " + shown +
+                             ".never\n3 quit\n"));
+    EXPECT_EQ(script.BeginPass(0), 0u);
+    EXPECT_EQ(script.BeginPass(1), CInputScript::HELD);
+    now = 20.0;
+    EXPECT_EQ(script.BeginPass(2), CInputScript::HELD);
+    ASSERT_TRUE(folder.Write("shown.xwd", "x"));
+    EXPECT_EQ(script.BeginPass(3), 1u) << "the file ends the wait";
+    EXPECT_EQ(script.ScreenshotsAt(1), std::vector<std::string>{"next.bmp"});
+    EXPECT_EQ(script.BeginPass(4), CInputScript::HELD);
+    now = 26.0;
+    EXPECT_EQ(script.BeginPass(5), 2u) << "the cap ends the wait";
+    EXPECT_EQ(log.Count(LOG_WARNING), 1u) << log.All();
+    EXPECT_EQ(script.BeginPass(6), 3u);
 }
 
 // A line written before the script reaches its wait counts: the wait is for something to have

@@ -23,9 +23,10 @@ struct RealGameRun {
     int passMs = 0;
     // Draws nothing (KORVANTH_GRAPHICS=null): for a run whose test looks at no picture.
     bool nullGraphics = false;
-    // Draws only the frames the script takes screenshots of (KORVANTH_DRAWN=shots), at the
-    // window's size; the other passes build the scene and leave out its pixels. For a run whose
-    // test looks at no picture but those (not at the game's own screenshots).
+    // Draws only the frames the script takes screenshots of and those an AVI records
+    // (KORVANTH_DRAWN=shots), at the window's size; the other passes build the scene and leave
+    // out its pixels. For a run whose test looks at no picture but those (not at the game's own
+    // screenshots).
     bool onlyScreenshotsDrawn = false;
 };
 // A pass of paced time as long as one of the frame limiter's 60 a second: the passes of a
