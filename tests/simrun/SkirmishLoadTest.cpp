@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 TEST(SkirmishLoad, ALoadedSkirmishGoesOnLikeTheUninterruptedOne)
@@ -53,17 +54,12 @@ TEST(SkirmishLoad, ASavedSkirmishEndsWhereTheUninterruptedOneEnds)
     EXPECT_EQ(CSimRun::RunCompareLoad(options, "compare.sav", compared), 0) << compared.str();
     EXPECT_EQ(compared.str(), "same to step " + std::to_string(kEnd) + "\n") << "the comparison stops at the end";
 
-    // The savegame alone, without naming the computer players again: they play on, and the
-    // rules end the game at the same step with the same winner.
-    CSimRun whole;
-    options.compareLoad = -1;
-    options.steps = kSaveAt;
-    ASSERT_TRUE(whole.Start(options));
-    std::ostringstream ignored;
-    ASSERT_TRUE(whole.Run(ignored));
-    ASSERT_TRUE(whole.Save("skirmish.sav"));
+    // The savegame alone (the comparison's, written at the step it was asked for), without
+    // naming the computer players again: they play on, and the rules end the game at the same
+    // step with the same winner.
+    ASSERT_TRUE(std::filesystem::exists("compare.sav"));
     SimRunOptions loadOptions;
-    ASSERT_TRUE(ParseSimRunOptions({"--load", "skirmish.sav", "--steps", "72000"}, loadOptions, error)) << error;
+    ASSERT_TRUE(ParseSimRunOptions({"--load", "compare.sav", "--steps", "72000"}, loadOptions, error)) << error;
     CSimRun loaded;
     ASSERT_TRUE(loaded.Start(loadOptions));
     std::ostringstream out;

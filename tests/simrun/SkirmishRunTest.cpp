@@ -66,14 +66,39 @@ std::string ReadCommand(const std::string& command, int* status)
     return out;
 }
 
-// The last line of each seed's game, "<seed> end step <n> winner <w>", two games at a time.
-std::string PlaySeeds(const SkirmishFolder& folder, int seeds, int steps)
+// The games' bound: every game of the seeds below ends long before it, so a test that asks for
+// fewer steps reads the same end from the same game (a game is decided by its seed alone).
+constexpr int kSeedGameSteps = 120000;
+
+// Where the ends of the seeds' games are kept for the tests that play the same seeds: a folder
+// named for the tool and the demo archive that played them, so a rebuilt one plays them anew.
+fs::path SeedEndsFolder()
 {
+    std::string stamp = GameTool();
+    for (const fs::path& file : {fs::path(GameTool()), fs::path(KORVANTH_BINARY_DIR) / "data" / "kvt0.qma"}) {
+        std::error_code ec;
+        stamp += "|" + std::to_string(fs::file_size(file, ec)) + "|" +
+                 std::to_string(fs::last_write_time(file, ec).time_since_epoch().count());
+    }
+    const fs::path folder = fs::path(KORVANTH_BINARY_DIR) / "tests" / "skirmish_seed_ends" /
+                            std::to_string(std::hash<std::string>{}(stamp));
+    fs::create_directories(folder);
+    return folder;
+}
+
+// The last line of each seed's game, "<seed> end step <n> winner <w>", two games at a time;
+// each seed's game is played once for all the tests that ask for it (the second waits for the
+// first under the seed's lock), as both run side by side.
+std::string PlaySeeds(const SkirmishFolder& folder, int seeds)
+{
+    const std::string ends = SeedEndsFolder().string();
+    const std::string play = "'" + GameTool() + "' --level riverford --ai 0,1 --seed {} --steps " +
+                             std::to_string(kSeedGameSteps) + " 2>/dev/null | tail -n 1 > '" + ends + "/{}.part' && mv '" +
+                             ends + "/{}.part' '" + ends + "/{}.end'";
     int status = -1;
     std::string out = ReadCommand("cd '" + folder.Absolute().string() + "' && seq 1 " + std::to_string(seeds) +
-                                      " | xargs -P2 -I{} sh -c \"echo {} \\$('" + GameTool() +
-                                      "' --level riverford --ai 0,1 --seed {} --steps " + std::to_string(steps) +
-                                      " 2>/dev/null | tail -n 1)\"",
+                                      " | xargs -P2 -I{} sh -c \"flock '" + ends + "/{}.lock' sh -c \\\"[ -s '" + ends +
+                                      "/{}.end' ] || { " + play + "; }\\\" && echo {} \\$(cat '" + ends + "/{}.end')\"",
                                   &status);
     if (status != 0)
         out += "(the games' command failed)\n";
@@ -277,7 +302,7 @@ TEST(SkirmishRun, TenSeedsOfTheDemoSkirmishReachADecidedEnd)
     // Ninety game minutes: a computer player that reads its strength fights some games past the
     // hour.
     constexpr int32_t kSteps = 108000;
-    const std::string out = PlaySeeds(folder, 10, kSteps);
+    const std::string out = PlaySeeds(folder, 10);
     const std::vector<SeedEnd> ends = SeedEnds(out);
     ASSERT_EQ(ends.size(), 10u) << out;
     for (const SeedEnd& e : ends) {
@@ -440,8 +465,7 @@ TEST(SkirmishRun, OverTwentySeedsEachComputerPlayerWinsBetweenThirtyAndSeventyPe
     SkirmishFolder folder("skirmish_fair");
     constexpr int kSeeds = 20;
     // Every game of these seeds ends within ninety game minutes; a longer bound leaves room.
-    constexpr int kSteps = 120000;
-    const std::string out = PlaySeeds(folder, kSeeds, kSteps);
+    const std::string out = PlaySeeds(folder, kSeeds);
     const std::vector<SeedEnd> ends = SeedEnds(out);
     ASSERT_EQ(ends.size(), size_t(kSeeds)) << out;
     int wins[2] = {0, 0};
