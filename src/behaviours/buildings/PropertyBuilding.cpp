@@ -401,6 +401,9 @@ bool CPropertyBuilding::SerializeMembers(CTextArchive& archive)
         archive.EndSection("m_MoveSpeed");
     }
     archive.MemberFloat("m_MoveTime", m_MoveTime, 0);
+    // The sinking's pace: the second movement starts where the first brought the ruin. Older
+    // savegames lack it.
+    archive.MemberFloat("m_Acceleration", m_Acceleration, kBuildingOptionalMember);
     archive.MemberInt("m_LastHorse", m_LastHorse, 0);
     archive.MemberBool("m_NoResourcenAnnounced", m_NoResourcenAnnounced, 0);
     archive.MemberBool("m_HeightmapInserted", m_HeightmapInserted, 0);
