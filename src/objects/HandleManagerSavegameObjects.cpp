@@ -7,11 +7,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace {
 constexpr const char* kOwnMembers = "";
 constexpr const char kBehaviourPrefix[] = "PROPID";
+// Members of objects and behaviours that later builds added: savegames of the builds before
+// lack them and load with their defaults.
+constexpr const char* kLaterObjectMembers[] = {"m_Acceleration"};
+
+bool IsLaterObjectMember(const char* name)
+{
+    return name && std::any_of(std::begin(kLaterObjectMembers), std::end(kLaterObjectMembers),
+                               [name](const char* later) { return std::strcmp(name, later) == 0; });
+}
 
 bool IsBehaviour(const CTextArchiveNode& node)
 {
@@ -68,14 +78,16 @@ CSavedObjectMembers::Written CSavedObjectMembers::WrittenBy(CHandle& handle)
     while (pos) {
         const CTextArchiveNode* child = CTextArchiveNode::GetNextChild(pos);
         if (!IsBehaviour(*child)) {
-            own.Add(child->GetNameRaw(), child->GetNameHash());
+            if (!IsLaterObjectMember(child->GetNameRaw()))
+                own.Add(child->GetNameRaw(), child->GetNameHash());
             continue;
         }
         Names& members = written[child->GetName()];
         ArchivePosition member = child->GetFirstChildPosition();
         while (member) {
             const CTextArchiveNode* node = CTextArchiveNode::GetNextChild(member);
-            members.Add(node->GetNameRaw(), node->GetNameHash());
+            if (!IsLaterObjectMember(node->GetNameRaw()))
+                members.Add(node->GetNameRaw(), node->GetNameHash());
         }
     }
     return written;
