@@ -132,11 +132,7 @@ TEST(Layering, EveryIncludeOfSrcFollowsTheTable)
 // only shrinks.
 TEST(Layering, PathAndWorldIncludeNoBehaviour)
 {
-    const std::set<std::string> pending = {
-        "world/DiscoveredHandle.cpp",     // a behaviour's match word beside the handle's own
-        "world/SectorGridCosts.cpp",      // whether the asked behaviour is switched on
-        "world/WorldParticleRecord.cpp",  // the makers of the behaviours' particles
-    };
+    const std::set<std::string> pending = {};
     std::set<std::string> including;
     std::string faults;
     for (const char* folder : {"path", "world"})
