@@ -1,0 +1,73 @@
+// The registry's promises between the manager and its objects: a programmer's error that would
+// otherwise destroy or hand out the wrong object stops the game at the fault.
+#include "objects/ObjectTestWorld.h"
+
+#include "core/Assert.h"
+#include "objects/HandleRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#if KORVANTH_ASSERTS_ACTIVE
+namespace {
+
+constexpr int32_t kList = 1;
+
+std::unique_ptr<CHandle> Loose()
+{
+    return std::make_unique<CHandle>(nullptr, HID_NONE);
+}
+
+struct Fault {
+    const char* name;
+    std::function<void(CHandleRegistry&)> commit;
+};
+
+} // namespace
+
+TEST(HandleRegistryDeathTest, TheManagersPromisesToTheRegistryAreAsserted)
+{
+    const Fault faults[] = {
+        {"a capacity beyond the largest", [](CHandleRegistry& r) { r.SetCapacity(kList, HANDLE_LIST_CAPACITY_MAX + 1); }},
+        {"a capacity for no list", [](CHandleRegistry& r) { r.SetCapacity(HANDLE_LIST_COUNT, 4); }},
+        {"an object into a taken slot",
+         [](CHandleRegistry& r) {
+             r.Place(kList, 0, Loose());
+             r.Place(kList, 0, Loose());
+         }},
+        {"an object beyond the list's slots", [](CHandleRegistry& r) { r.Place(kList, 4, Loose()); }},
+        {"no object", [](CHandleRegistry& r) { r.Place(kList, 0, nullptr); }},
+        {"a take under a stale HID",
+         [](CHandleRegistry& r) {
+             const HID first = r.Place(kList, 0, Loose());
+             std::unique_ptr<CHandle> taken = r.Take(first);
+             r.Place(kList, 0, std::move(taken));
+             r.Take(first);
+         }},
+        {"a take under no HID", [](CHandleRegistry& r) { r.Take(HID_NONE); }},
+        {"a search in no list", [](CHandleRegistry& r) { r.FindFreeSlot(HANDLE_LIST_COUNT); }},
+        {"an enumeration of no list", [](CHandleRegistry& r) { r.ForEachInList(-1, [](const CHandle&) {}); }},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        EXPECT_DEATH(
+            {
+                CHandleRegistry registry;
+                registry.SetCapacity(kList, 4);
+                fault.commit(registry);
+            },
+            "assertion failed");
+    }
+}
+
+// Only the manager destroys an object, once it has taken it out of its slot.
+TEST(HandleRegistryDeathTest, AnObjectDestroyedInItsSlotIsAsserted)
+{
+    ObjectTestWorld world;
+    CHandle* soldier = world.Create(GUID_SOLDIER, kList);
+    ASSERT_NE(soldier, nullptr);
+    EXPECT_DEATH(std::unique_ptr<CHandle>{soldier}.reset(), "assertion failed");
+}
+#endif
