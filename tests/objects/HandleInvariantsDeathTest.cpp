@@ -1,5 +1,5 @@
-// The registry's promises between the manager and its objects: a programmer's error that would
-// otherwise destroy or hand out the wrong object stops the game at the fault.
+// The promises between the handle manager, its registry and the objects' behaviours: a
+// programmer's error that would otherwise destroy, hand out or skip the wrong object stops at the fault.
 #include "objects/ObjectTestWorld.h"
 
 #include "core/Assert.h"
@@ -20,6 +20,14 @@ std::unique_ptr<CHandle> Loose()
     return std::make_unique<CHandle>(nullptr, HID_NONE);
 }
 
+// A behaviour that applies the switches from inside its tick, as only the pass after the ticks
+// may.
+class CSwitchInTickProperty : public CRecordingProperty {
+public:
+    using CRecordingProperty::CRecordingProperty;
+    void DoGameTick(int32_t) override { GetHandle()->ApplyPropertyRequests(); }
+};
+
 struct Fault {
     const char* name;
     std::function<void(CHandleRegistry&)> commit;
@@ -27,7 +35,7 @@ struct Fault {
 
 } // namespace
 
-TEST(HandleRegistryDeathTest, TheManagersPromisesToTheRegistryAreAsserted)
+TEST(HandleInvariantsDeathTest, TheManagersPromisesToTheRegistryAreAsserted)
 {
     const Fault faults[] = {
         {"a capacity beyond the largest", [](CHandleRegistry& r) { r.SetCapacity(kList, HANDLE_LIST_CAPACITY_MAX + 1); }},
@@ -62,8 +70,25 @@ TEST(HandleRegistryDeathTest, TheManagersPromisesToTheRegistryAreAsserted)
     }
 }
 
+// The behaviours' pass walks the active list: a switch applied under it would change the list.
+TEST(HandleInvariantsDeathTest, ASwitchAppliedUnderTheBehavioursPassIsAsserted)
+{
+    ObjectTestWorld world;
+    CHandle* soldier = world.Create(GUID_SOLDIER, kList);
+    ASSERT_NE(soldier, nullptr);
+    constexpr int32_t kSlot = 20;
+    auto switching = std::make_unique<CSwitchInTickProperty>(soldier, world.journal);
+    CSwitchInTickProperty* raw = switching.get();
+    soldier->SetProperty(kSlot, std::move(switching));
+    raw->StoreEnabled(false);
+    raw->SetEnabled(true);
+    soldier->ApplyPropertyRequests();
+    ASSERT_TRUE(soldier->HasProperty(kSlot, false));
+    EXPECT_DEATH(world.TickCycle(), "assertion failed: m_Visiting == 0");
+}
+
 // Only the manager destroys an object, once it has taken it out of its slot.
-TEST(HandleRegistryDeathTest, AnObjectDestroyedInItsSlotIsAsserted)
+TEST(HandleInvariantsDeathTest, AnObjectDestroyedInItsSlotIsAsserted)
 {
     ObjectTestWorld world;
     CHandle* soldier = world.Create(GUID_SOLDIER, kList);
