@@ -15,11 +15,15 @@ template <class T> std::unique_ptr<CWorldParticle> Make(CHandleManager* owner) {
 
 void EnterCombatParticleMakers()
 {
-    // The kind numbers are those the savegames carry.
-    SetWorldParticleMaker(1, &Make<CArrowParticle>);
-    SetWorldParticleMaker(3, &Make<CCannonballParticle>);
-    SetWorldParticleMaker(4, &Make<CDynamiteParticle>);
-    SetWorldParticleMaker(6, &Make<CMedicineManExplosionParticle>);
-    SetWorldParticleMaker(10, &Make<CMedicineManStormParticle>);
-    SetWorldParticleMaker(14, &Make<CPestCloudParticle>);
+    // Once per process, as the world's own kinds stand in its table from the start: a maker
+    // entered later (a test's) is not overwritten by the next manager.
+    [[maybe_unused]] static const bool entered = [] {
+        // The kind numbers are those the savegames carry.
+        return SetWorldParticleMaker(1, &Make<CArrowParticle>) &&
+               SetWorldParticleMaker(3, &Make<CCannonballParticle>) &&
+               SetWorldParticleMaker(4, &Make<CDynamiteParticle>) &&
+               SetWorldParticleMaker(6, &Make<CMedicineManExplosionParticle>) &&
+               SetWorldParticleMaker(10, &Make<CMedicineManStormParticle>) &&
+               SetWorldParticleMaker(14, &Make<CPestCloudParticle>);
+    }();
 }

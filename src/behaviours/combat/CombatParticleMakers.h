@@ -4,7 +4,7 @@
 // name them, so they are entered into its table of makers here. Every handle manager enters them
 // when it is made, before anything it loads or creates asks for one.
 //
-// Threads: main thread only.
+// Threads: any; the first call enters them.
 
-// Idempotent.
+// Enters them once; later calls do nothing.
 void EnterCombatParticleMakers();
