@@ -1,11 +1,17 @@
 # Read by ctest after the discovered tests: the suites that open a GL window get the label "gl"
-# besides their folder's (gtest_discover_tests cannot hand a list of labels through). The
-# real-program suites are found here, when the tests are read, from the test files that include
-# the real-program harness; they also start early (COST), being the long ones.
-set(_gl_suites "@KORVANTH_GL_SUITES@")
+# besides their folder's (gtest_discover_tests cannot hand a list of labels through). The suites
+# are found here, when the tests are read, from the test files: a KORVANTH_GL_SUITE line
+# (support/TestLabels.h) names one, and every suite of a file that includes the real-program
+# harness is one; those also start early (COST), being the long ones.
+set(_gl_suites)
 set(_real_suites)
 file(GLOB_RECURSE _test_sources "@CMAKE_CURRENT_SOURCE_DIR@/*.cpp")
 foreach(_src ${_test_sources})
+  file(STRINGS "${_src}" _marks REGEX "^KORVANTH_GL_SUITE\\([A-Za-z0-9_]+\\);")
+  foreach(_mark ${_marks})
+    string(REGEX REPLACE "^KORVANTH_GL_SUITE\\(([A-Za-z0-9_]+)\\);.*" "\\1" _suite "${_mark}")
+    list(APPEND _gl_suites "${_suite}")
+  endforeach()
   file(STRINGS "${_src}" _harness REGEX "^#include \"support/RealGame\\.h\"")
   if(_harness)
     file(STRINGS "${_src}" _tests REGEX "^TEST(_F|_P)?\\([A-Za-z0-9_]+,")
@@ -23,8 +29,10 @@ foreach(_file ${_test_files})
   file(STRINGS "${_file}" _lines REGEX "^add_test\\(\\[=\\[")
   foreach(_line ${_lines})
     string(REGEX REPLACE "^add_test\\(\\[=\\[([^]]*)\\]=\\].*" "\\1" _test "${_line}")
-    # The suite: what a gtest filter "<suite>.*" matches (instantiated suites keep their prefix).
+    # The suite as its file names it: what a gtest filter "<suite>.*" matches, without the
+    # prefix of an instantiation ("TwoResolutions/").
     string(REGEX REPLACE "\\..*" "" _suite "${_test}")
+    string(REGEX REPLACE "^.*/" "" _suite "${_suite}")
     # list(FIND), not IN_LIST: ctest reads this file without the project's policies.
     list(FIND _gl_suites "${_suite}" _index)
     if(_index GREATER -1)

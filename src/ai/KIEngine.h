@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <vector>
 
 class CKIControl;
@@ -67,6 +69,21 @@ public:
 
     // ---- system calls ----
     void KIDispatchSystemCall(uint32_t number, CKIStack& stack, CDataObject& data, CKIModuleObject& module);
+    // The operators on plain values the dispatcher runs itself (KISystemCalls.cpp), by ascending
+    // number; their names are the assembler's.
+    struct ValueOperatorCall {
+        uint32_t number;
+        CKIStack& stack;
+        CDataObject& data;
+        CKIModuleObject& module;
+    };
+    struct ValueOperator {
+        uint32_t number;
+        std::string_view name;  // empty: the executor of a lower number that is named
+        void (*run)(CKIEngine& engine, const ValueOperatorCall& call);
+    };
+    static std::span<const ValueOperator> ValueOperators();
+    static const ValueOperator* FindValueOperator(uint32_t number);
 
     // ---- global arrays ----
     void SetGlobal(int32_t row, int32_t key, int32_t value);

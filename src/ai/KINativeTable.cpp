@@ -1,5 +1,7 @@
 #include "ai/KINativeTable.h"
 
+#include "ai/KIEngine.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -512,34 +514,21 @@ const MessageNameEntry kMessageNames[] = {
     {50736, "KIQ_GetGameTick"},
 };
 
-// Our names of the operators; a name that stands for several numbers names the lowest.
+// Our names of the list operators (KIEngineLists.cpp); the dispatcher's operators on plain
+// values are named in its own table (CKIEngine::ValueOperators).
 const KISystemCallName kOperatorNames[] = {
-    {1, "add"}, {2, "sub"}, {3, "mul"}, {4, "div"}, {5, "and"}, {6, "or"}, {7, "xor"}, {8, "mod"},
-    {10, "gt"}, {11, "lt"}, {12, "eq"}, {13, "ne"}, {14, "ge"}, {15, "le"}, {20, "land"}, {21, "lor"},
-    {22, "not"}, {23, "readvar"}, {24, "glist_contains"}, {25, "stop_others"}, {26, "resume_all"},
-    {27, "value_set_item"}, {28, "glist_count_upgrades"}, {29, "glist_count"}, {30, "value_set"},
-    {31, "value_get"}, {32, "glist_first"}, {33, "glist_drop_first"}, {34, "glist_append"},
-    {35, "glist_insert"}, {36, "global_set"}, {37, "global_get"}, {39, "global_get3"}, {40, "glist_size"},
-    {47, "sem_take"}, {48, "sem_release"}, {49, "sem_test"}, {51, "array_get"}, {52, "array_set"},
-    {53, "array_copy"}, {54, "array_set_item"}, {84, "goto_mark"}, {164, "nation_keep"}, {182, "is_wall_guid"},
-    {186, "global_remove3"}, {190, "pt_in_rect"}, {209, "drop_zero"}, {219, "goto_remove"},
     {265, "res_count"}, {266, "res_put"}, {267, "res_put_values"}, {268, "res_read"}, {269, "res_type"},
-    {270, "res_remove"}, {271, "record_append"}, {272, "record_take"}, {273, "record_delete"},
-    {278, "nation_worker"}, {288, "worker_of"}, {296, "value_add"}, {297, "value_sub"},
-    {307, "nation_headquarters"}, {308, "const_5010"}, {309, "nation_tower"}, {316, "record_find"},
-    {317, "billet_append"}, {318, "billet_get"}, {319, "billet_remove"}, {322, "billet_size"},
-    {325, "unit_remove_square"}, {326, "building_remove_square"}, {328, "building_count"},
-    {329, "building_remove"}, {330, "unit_count"}, {331, "building_put"}, {333, "unit_put"},
-    {335, "building_read"}, {336, "unit_read"}, {337, "building_type"}, {338, "unit_type"},
-    {339, "unit_remove"}, {350, "att_append"}, {351, "att_remove_some"}, {352, "att_remove_all"},
-    {353, "att_clear"}, {354, "att_count"}, {355, "att_count_value"}, {356, "att_fill"},
+    {270, "res_remove"}, {317, "billet_append"}, {318, "billet_get"}, {319, "billet_remove"}, {322, "billet_size"},
+    {325, "unit_remove_square"}, {326, "building_remove_square"}, {328, "building_count"}, {329, "building_remove"},
+    {330, "unit_count"}, {331, "building_put"}, {333, "unit_put"}, {335, "building_read"}, {336, "unit_read"},
+    {337, "building_type"}, {338, "unit_type"}, {339, "unit_remove"}, {350, "att_append"}, {351, "att_remove_some"},
+    {352, "att_remove_all"}, {353, "att_clear"}, {354, "att_count"}, {355, "att_count_value"}, {356, "att_fill"},
     {357, "att_remove_at"}, {361, "att_get"}, {380, "natt_append"}, {381, "natt_remove_some"},
     {382, "natt_remove_all"}, {383, "natt_clear"}, {384, "natt_count"}, {385, "natt_count_value"},
     {386, "natt_fill"}, {387, "queue_size"}, {388, "queue_append"}, {389, "queue_get"}, {390, "queue_remove"},
-    {391, "natt_get"}, {392, "natt_contains"}, {396, "ki_pause"}, {447, "global_take_free"},
-    {2200, "engines_add"}, {2201, "engines_get"}, {2202, "engines_size"}, {2203, "engines_remove"},
-    {2740, "point_count"}, {2741, "point_put"}, {2742, "point_read"}, {2743, "point_type"},
-    {2744, "point_remove"}, {2800, "global_remove"}, {2820, "glist_sweep"},
+    {391, "natt_get"}, {392, "natt_contains"}, {2200, "engines_add"}, {2201, "engines_get"}, {2202, "engines_size"},
+    {2203, "engines_remove"}, {2740, "point_count"}, {2741, "point_put"}, {2742, "point_read"},
+    {2743, "point_type"}, {2744, "point_remove"},
 };
 
 const char* NativeKindName(KINativeKind kind)
@@ -581,6 +570,9 @@ std::string_view MessageName(int32_t message)
 
 int64_t FindSystemCallNumber(std::string_view name)
 {
+    for (const CKIEngine::ValueOperator& entry : CKIEngine::ValueOperators())
+        if (!entry.name.empty() && entry.name == name)
+            return entry.number;
     for (const KISystemCallName& entry : kOperatorNames)
         if (entry.name == name)
             return entry.number;
@@ -594,6 +586,9 @@ int64_t FindSystemCallNumber(std::string_view name)
 
 std::string_view SystemCallName(uint32_t number)
 {
+    const CKIEngine::ValueOperator* value = CKIEngine::FindValueOperator(number);
+    if (value && !value->name.empty())
+        return value->name;
     for (const KISystemCallName& entry : kOperatorNames)
         if (entry.number == number)
             return entry.name;

@@ -5,7 +5,9 @@
 #include "ai/KIControl.h"
 #include "ai/KIEngine.h"
 
+#include <algorithm>
 #include <climits>
+#include <iterator>
 
 namespace {
 // The natives some operators ask: the player's nation, a type in the upgrade range, and the
@@ -13,7 +15,6 @@ namespace {
 constexpr uint32_t kKINativeGetNation = 131;
 constexpr uint32_t kKINativeIsGuidInUpgradeRange = 145;
 constexpr uint32_t kKINativeSweepQuestion = 310;
-// The debugger request that pauses the whole AI.
 // Row of the global arrays that holds the record counts of the record tables, and the row
 // distance of a table's columns.
 constexpr int32_t kKIRecordCountRow = 0;
@@ -54,366 +55,437 @@ void CKIEngine::KIDispatchSystemCall(uint32_t number, CKIStack& stack, CDataObje
 
 bool CKIEngine::RunValueOperator(uint32_t number, CKIStack& stack, CDataObject& data, CKIModuleObject& module)
 {
-    auto native = [&](uint32_t n) {
-        CKINatives* natives = m_pControl ? m_pControl->GetNatives() : nullptr;
+    const ValueOperator* row = FindValueOperator(number);
+    if (!row)
+        return false;
+    row->run(*this, {number, stack, data, module});
+    return true;
+}
+
+const CKIEngine::ValueOperator* CKIEngine::FindValueOperator(uint32_t number)
+{
+    const std::span<const ValueOperator> rows = ValueOperators();
+    auto it = std::lower_bound(rows.begin(), rows.end(), number,
+                               [](const ValueOperator& row, uint32_t n) { return row.number < n; });
+    return it != rows.end() && it->number == number ? &*it : nullptr;
+}
+
+std::span<const CKIEngine::ValueOperator> CKIEngine::ValueOperators()
+{
+    using Call = ValueOperatorCall;
+    static constexpr auto native = [](CKIEngine& e, const Call& c, uint32_t n) {
+        CKINatives* natives = e.m_pControl ? e.m_pControl->GetNatives() : nullptr;
         if (natives)
-            natives->Call(n, module, stack, data);
+            natives->Call(n, c.module, c.stack, c.data);
         else
-            stack.Push(0);
+            c.stack.Push(0);
     };
-    auto binary = [&](auto op) {
+    // Pops B, A.
+    static constexpr auto binary = [](CKIStack& stack, auto op) {
         const int32_t b = stack.Pop();
         const int32_t a = stack.Pop();
         stack.Push(op(a, b));
     };
-    switch (number) {
-    // ---- arithmetic and bits: pops B, A ----
-    case 1: binary(KIAdd); return true;
-    case 2: binary(KISub); return true;
-    case 3: binary(KIMul); return true;
-    case 4: binary(KIDiv); return true;
-    case 5: binary([](int32_t a, int32_t b) { return a & b; }); return true;
-    case 6: binary([](int32_t a, int32_t b) { return a | b; }); return true;
-    case 7: binary([](int32_t a, int32_t b) { return a ^ b; }); return true;
-    case 8: binary(KIMod); return true;
-    // ---- comparisons and logic ----
-    case 10: binary([](int32_t a, int32_t b) { return KIBool(a > b); }); return true;
-    case 11: binary([](int32_t a, int32_t b) { return KIBool(a < b); }); return true;
-    case 12: case 280: case 281: case 282: binary([](int32_t a, int32_t b) { return KIBool(a == b); }); return true;
-    case 13: case 283: case 284: case 285: binary([](int32_t a, int32_t b) { return KIBool(a != b); }); return true;
-    case 14: binary([](int32_t a, int32_t b) { return KIBool(a >= b); }); return true;
-    case 15: binary([](int32_t a, int32_t b) { return KIBool(a <= b); }); return true;
-    case 20: binary([](int32_t a, int32_t b) { return KIBool(a != 0 && b != 0); }); return true;
-    case 21: binary([](int32_t a, int32_t b) { return KIBool(a != 0 || b != 0); }); return true;
-    case 22: stack.Push(KIBool(stack.Pop() == 0)); return true;
-    // ---- variable read ----
-    case 23: {
-        stack.Pop();
-        const uint32_t ref = static_cast<uint32_t>(stack.Pop());
-        stack.Push(data.GetArray(ref));
-        return true;
-    }
-    // ---- engine values ----
-    case 30: {
-        const int32_t v = stack.Pop();
-        m_iValues[stack.Pop()] = v;
-        return true;
-    }
-    case 27: {
-        const uint32_t ref = static_cast<uint32_t>(stack.Pop());
-        m_iValues[stack.Pop()] = data.GetItem(ref);
-        return true;
-    }
-    case 31: {
-        const int32_t* v = m_iValues.Lookup(stack.Pop());
-        stack.Push(v ? *v : 0);
-        return true;
-    }
-    case 296:
-    case 297: {
-        const int32_t key = stack.Pop();
-        const int32_t d = stack.Pop();
-        if (int32_t* v = m_iValues.Lookup(key))
-            *v = number == 296 ? KIAdd(*v, d) : KISub(*v, d);
-        return true;
-    }
-    // ---- goto marks ----
-    case 84: {
-        const int32_t key = stack.Pop();
-        int32_t& mark = m_mapGoto[key];
-        if (mark == 0)
-            mark = 1;
-        stack.Push(mark);
-        return true;
-    }
-    case 219: m_mapGoto.erase(stack.Pop()); return true;
-    // ---- semaphores ----
-    case 47: m_bSemaphoren[stack.Pop()] = true; return true;
-    case 48:
-        if (bool* flag = m_bSemaphoren.Lookup(stack.Pop()))
-            *flag = false;
-        return true;
-    case 49: {
-        const bool* flag = m_bSemaphoren.Lookup(stack.Pop());
-        stack.Push(KIBool(flag && *flag));
-        return true;
-    }
-    // ---- global list ----
-    case 24:
-    case 29: {
-        const int32_t x = stack.Pop();
-        if (!ChargeSteps(module, static_cast<int64_t>(m_listGlobal.size())))
-            return true;
+    static constexpr auto eq = [](CKIEngine&, const Call& c) {
+        binary(c.stack, [](int32_t a, int32_t b) { return KIBool(a == b); });
+    };
+    static constexpr auto ne = [](CKIEngine&, const Call& c) {
+        binary(c.stack, [](int32_t a, int32_t b) { return KIBool(a != b); });
+    };
+    static constexpr auto valueAddSub = [](CKIEngine& e, const Call& c) {
+        const int32_t key = c.stack.Pop();
+        const int32_t d = c.stack.Pop();
+        if (int32_t* v = e.m_iValues.Lookup(key))
+            *v = c.number == 296 ? KIAdd(*v, d) : KISub(*v, d);
+    };
+    static constexpr auto glistCount = [](CKIEngine& e, const Call& c) {
+        const int32_t x = c.stack.Pop();
+        if (!e.ChargeSteps(c.module, static_cast<int64_t>(e.m_listGlobal.size())))
+            return;
         int32_t count = 0;
-        for (int32_t v : m_listGlobal)
+        for (int32_t v : e.m_listGlobal)
             count += KIBool(v == x);
-        stack.Push(number == 24 ? KIBool(count > 0) : count);
-        return true;
-    }
-    case 32: stack.Push(m_listGlobal.empty() ? 0 : m_listGlobal.front()); return true;
-    case 33:
-        if (!m_listGlobal.empty())
-            m_listGlobal.erase(m_listGlobal.begin());
-        return true;
-    case 34: {
-        const int32_t x = stack.Pop();
-        if (x != 0 && CanGrow(module, m_listGlobal.size(), 1))
-            m_listGlobal.push_back(x);
-        return true;
-    }
-    case 35: {
-        const int32_t i = stack.Pop();
-        const int32_t v = stack.Pop();
-        if (i >= 0 && static_cast<size_t>(i) < m_listGlobal.size() && CanGrow(module, m_listGlobal.size(), 1))
-            m_listGlobal.insert(m_listGlobal.begin() + i, v);
-        return true;
-    }
-    case 40: stack.Push(static_cast<int32_t>(m_listGlobal.size())); return true;
-    case 28: {
-        const int32_t n = stack.Pop();
-        const size_t m = n <= 0 ? 0 : std::min(static_cast<size_t>(n), m_listGlobal.size());
-        if (!ChargeSteps(module, static_cast<int64_t>(m)))
-            return true;
-        int32_t count = 0;
-        // The list is read by index each time: the native cannot change it.
-        for (size_t i = 0; i < m && i < m_listGlobal.size(); ++i) {
-            stack.Push(m_listGlobal[i]);
-            native(kKINativeIsGuidInUpgradeRange);
-            count += KIBool(stack.Pop() != 0);
-        }
-        stack.Push(count);
-        return true;
-    }
-    case 2820: {
-        const int32_t x = stack.Pop();
-        if (!ChargeSteps(module, static_cast<int64_t>(m_listGlobal.size())))
-            return true;
-        for (size_t i = m_listGlobal.size(); i-- > 0;) {
-            if (i >= m_listGlobal.size())
-                continue;
-            stack.Push(x);
-            stack.Push(m_listGlobal[i]);
-            native(kKINativeSweepQuestion);
-            if (stack.Pop() == 1 && i < m_listGlobal.size())
-                m_listGlobal.erase(m_listGlobal.begin() + static_cast<std::ptrdiff_t>(i));
-        }
-        return true;
-    }
-    // ---- global arrays ----
-    case 36: case 38: case 41: case 43: case 44: {
-        const int32_t c = stack.Pop();
-        const int32_t b = stack.Pop();
-        const int32_t a = stack.Pop();
-        const KIIntMap* row = m_arrayGlobal.Lookup(a);
-        if (row && !row->contains(b) && !CanGrow(module, row->size(), 1))
-            return true;
-        SetGlobal(a, b, c);
-        return true;
-    }
-    case 37: case 46: {
-        const int32_t b = stack.Pop();
-        const int32_t a = stack.Pop();
-        stack.Push(GetGlobal(a, b));
-        return true;
-    }
-    case 39: case 42: case 45: {
-        stack.Pop();
-        const int32_t b = stack.Pop();
-        const int32_t a = stack.Pop();
-        stack.Push(GetGlobal(a, b));
-        return true;
-    }
-    case 186: case 187: case 188: case 189:
-        stack.Pop();
-        [[fallthrough]];
-    case 2800: {
-        const int32_t b = stack.Pop();
-        const int32_t a = stack.Pop();
-        const KIIntMap* row = m_arrayGlobal.Lookup(a);
-        if (row && !ChargeSteps(module, static_cast<int64_t>(row->size())))
-            return true;
-        stack.Push(RemoveGlobal(a, b));
-        return true;
-    }
-    case 447: {
-        const int32_t n = stack.Pop();
-        const int32_t a = stack.Pop();
-        int32_t found = -1;
-        int32_t looked = 0;
-        for (int32_t j = 1; j < n; ++j) {
-            if (++looked > KI_LIST_MAX) {
-                module.Stop("zu lange Suche in einem globalen Feld");
-                return true;
-            }
-            if (GetGlobal(a, j) == 0) {
-                SetGlobal(a, j, 1);
-                found = j;
-                break;
-            }
-        }
-        if (!ChargeSteps(module, looked))
-            return true;
-        stack.Push(found);
-        return true;
-    }
-    // ---- record tables ----
-    case 271: {
-        int32_t v[kKIRecordColumns];
-        for (int c = kKIRecordColumns - 1; c >= 0; --c)
-            v[c] = stack.Pop();
-        const int32_t k = stack.Pop();
-        const int32_t n = GetGlobal(kKIRecordCountRow, k);
-        if (n < 0 || n >= KI_LIST_MAX) {
-            module.Stop("Datensatztabelle zu gro\xDF");
-            return true;
-        }
-        for (int c = 0; c < kKIRecordColumns; ++c)
-            SetGlobal(KIAdd(k, (c + 1) * kKIRecordColumnStride), n, v[c]);
-        SetGlobal(kKIRecordCountRow, k, n + 1);
-        stack.Push(n);
-        return true;
-    }
-    case 272: {
-        uint32_t r[kKIRecordColumns];
-        for (int c = kKIRecordColumns - 1; c >= 0; --c)
-            r[c] = static_cast<uint32_t>(stack.Pop());
-        const int32_t n = stack.Pop();
-        const int32_t k = stack.Pop();
-        for (int c = 0; c < kKIRecordColumns; ++c)
-            data.SetValue(r[c], GetGlobal(KIAdd(k, (c + 1) * kKIRecordColumnStride), n));
-        const KIIntMap* counts = m_arrayGlobal.Lookup(kKIRecordCountRow);
-        const int32_t* count = counts ? counts->Lookup(k) : nullptr;
-        if (!count || *count <= 0) {
-            stack.Push(-1);
-            return true;
-        }
-        SetGlobal(kKIRecordCountRow, k, *count - 1);
-        for (int c = 0; c < kKIRecordColumns; ++c)
-            RemoveGlobal(KIAdd(k, (c + 1) * kKIRecordColumnStride), n);
-        stack.Push(n);
-        return true;
-    }
-    case 273: {
-        const int32_t n = stack.Pop();
-        const int32_t k = stack.Pop();
-        const KIIntMap* counts = m_arrayGlobal.Lookup(kKIRecordCountRow);
-        const int32_t* count = counts ? counts->Lookup(k) : nullptr;
-        if (!count)
-            return true;
-        SetGlobal(kKIRecordCountRow, k, KISub(*count, 1));
-        for (int c = 0; c < kKIRecordColumns; ++c)
-            RemoveGlobal(KIAdd(k, (c + 1) * kKIRecordColumnStride), n);
-        return true;
-    }
-    case 316: {
-        const int32_t v1 = stack.Pop();
-        const int32_t v2 = stack.Pop();
-        const int32_t k = stack.Pop();
-        const KIIntMap* counts = m_arrayGlobal.Lookup(kKIRecordCountRow);
-        const int32_t* count = counts ? counts->Lookup(k) : nullptr;
-        int32_t found = 0;
-        if (count && *count > 0 && ChargeSteps(module, *count)) {
-            for (int32_t n = 0; n < *count && !found; ++n)
-                found = KIBool(GetGlobal(KIAdd(k, kKIRecordColumnStride), n) == v1 &&
-                             GetGlobal(KIAdd(k, 2 * kKIRecordColumnStride), n) == v2);
-        } else if (module.IsStoppedByLimit()) {
-            return true;
-        }
-        stack.Push(found);
-        return true;
-    }
-    // ---- script arrays ----
-    case 51: case 55: case 61: case 65: {
-        const int32_t k = stack.Pop();
-        CKIMemoryMap* array = data.FindArray(static_cast<uint32_t>(stack.Pop()));
+        c.stack.Push(c.number == 24 ? KIBool(count > 0) : count);
+    };
+    static constexpr auto globalSet = [](CKIEngine& e, const Call& c) {
+        const int32_t v = c.stack.Pop();
+        const int32_t b = c.stack.Pop();
+        const int32_t a = c.stack.Pop();
+        const KIIntMap* row = e.m_arrayGlobal.Lookup(a);
+        if (row && !row->contains(b) && !e.CanGrow(c.module, row->size(), 1))
+            return;
+        e.SetGlobal(a, b, v);
+    };
+    static constexpr auto globalGet = [](CKIEngine& e, const Call& c) {
+        const int32_t b = c.stack.Pop();
+        const int32_t a = c.stack.Pop();
+        c.stack.Push(e.GetGlobal(a, b));
+    };
+    static constexpr auto globalGet3 = [](CKIEngine& e, const Call& c) {
+        c.stack.Pop();
+        globalGet(e, c);
+    };
+    static constexpr auto globalRemove = [](CKIEngine& e, const Call& c) {
+        const int32_t b = c.stack.Pop();
+        const int32_t a = c.stack.Pop();
+        const KIIntMap* row = e.m_arrayGlobal.Lookup(a);
+        if (row && !e.ChargeSteps(c.module, static_cast<int64_t>(row->size())))
+            return;
+        c.stack.Push(e.RemoveGlobal(a, b));
+    };
+    static constexpr auto globalRemove3 = [](CKIEngine& e, const Call& c) {
+        c.stack.Pop();
+        globalRemove(e, c);
+    };
+    static constexpr auto arrayGet = [](CKIEngine& e, const Call& c) {
+        const int32_t k = c.stack.Pop();
+        CKIMemoryMap* array = c.data.FindArray(static_cast<uint32_t>(c.stack.Pop()));
         if (!array)
-            return true;
-        if (!array->Entries().contains(static_cast<uint32_t>(k)) && !CanGrow(module, array->Size(), 1))
-            return true;
-        stack.Push(array->Get(static_cast<uint32_t>(k)));
-        return true;
-    }
-    case 52: case 56: case 62: case 66:
-    case 54: case 58: case 64: case 68: {
-        int32_t v = stack.Pop();
-        const bool fromSlot = number == 54 || number == 58 || number == 64 || number == 68;
+            return;
+        if (!array->Entries().contains(static_cast<uint32_t>(k)) && !e.CanGrow(c.module, array->Size(), 1))
+            return;
+        c.stack.Push(array->Get(static_cast<uint32_t>(k)));
+    };
+    // fromSlot: the value is read from the script variable the popped reference names.
+    static constexpr auto arraySet = [](CKIEngine& e, const Call& c, bool fromSlot) {
+        int32_t v = c.stack.Pop();
         if (fromSlot)
-            v = data.GetItem(static_cast<uint32_t>(v));
-        const int32_t k = stack.Pop();
-        CKIMemoryMap* array = data.FindArray(static_cast<uint32_t>(stack.Pop()));
+            v = c.data.GetItem(static_cast<uint32_t>(v));
+        const int32_t k = c.stack.Pop();
+        CKIMemoryMap* array = c.data.FindArray(static_cast<uint32_t>(c.stack.Pop()));
         if (!array)
-            return true;
-        if (!array->Entries().contains(static_cast<uint32_t>(k)) && !CanGrow(module, array->Size(), 1))
-            return true;
+            return;
+        if (!array->Entries().contains(static_cast<uint32_t>(k)) && !e.CanGrow(c.module, array->Size(), 1))
+            return;
         array->SetAt(static_cast<uint32_t>(k), v);
-        return true;
-    }
-    case 53: case 57: case 63: case 67: {
-        CKIMemoryMap* second = data.FindArray(static_cast<uint32_t>(stack.Pop()));
-        CKIMemoryMap* first = data.FindArray(static_cast<uint32_t>(stack.Pop()));
-        if (first && second && ChargeSteps(module, static_cast<int64_t>(first->Size())))
+    };
+    static constexpr auto arraySetValue = [](CKIEngine& e, const Call& c) { arraySet(e, c, false); };
+    static constexpr auto arraySetItem = [](CKIEngine& e, const Call& c) { arraySet(e, c, true); };
+    static constexpr auto arrayCopy = [](CKIEngine& e, const Call& c) {
+        CKIMemoryMap* second = c.data.FindArray(static_cast<uint32_t>(c.stack.Pop()));
+        CKIMemoryMap* first = c.data.FindArray(static_cast<uint32_t>(c.stack.Pop()));
+        if (first && second && e.ChargeSteps(c.module, static_cast<int64_t>(first->Size())))
             first->CopyInto(*second);
-        return true;
-    }
-    // ---- control of modules ----
-    case 26: ResumeAll(); return true;
-    case 25: StopOthers(&module); return true;
-    case 396:
-        if (m_pControl)
-            m_pControl->OnDebuggerMessage({0, KI_REQ_PAUSE, 0});
-        return true;
-    // ---- answers derived from the player's nation ----
-    case 164: {
-        const int32_t x = stack.Pop();
-        native(kKINativeGetNation);
-        stack.Pop();
-        stack.Push(x);
-        return true;
-    }
-    case 278: {
-        native(kKINativeGetNation);
-        const int32_t r = stack.Pop();
-        stack.Push(r == 4 ? 2005 : r == 5 ? 2306 : 0);
-        return true;
-    }
-    case 288: {
-        const int32_t x = stack.Pop();
-        stack.Push(x == 4 ? 2005 : x == 5 ? 2306 : 0);
-        return true;
-    }
-    case 307: {
-        native(kKINativeGetNation);
-        const int32_t r = stack.Pop();
-        if (r >= 0 && r <= 2)
-            stack.Push(1630 + 1000 * r);
-        return true;
-    }
-    case 309: {
-        native(kKINativeGetNation);
-        stack.Push(KIAdd(KIMul(1000, stack.Pop()), 1680));
-        return true;
-    }
-    case 308: stack.Push(5010); return true;
-    // ---- other tests ----
-    case 182: {
-        const int32_t x = stack.Pop();
-        stack.Push(KIBool(x >= 4000 && x <= 4069));
-        return true;
-    }
-    case 190: {
-        const int32_t y = stack.Pop();
-        const int32_t x = stack.Pop();
-        const int32_t bottom = stack.Pop();
-        const int32_t right = stack.Pop();
-        const int32_t top = stack.Pop();
-        const int32_t left = stack.Pop();
-        stack.Push(KIBool(left <= x && x < right && top <= y && y < bottom));
-        return true;
-    }
-    case 209: case 264: stack.Pop(); stack.Push(0); return true;
-    default:
-        return false;
-    }
+    };
+    static constexpr auto dropZero = [](CKIEngine&, const Call& c) {
+        c.stack.Pop();
+        c.stack.Push(0);
+    };
+
+    // By ascending number. A row without a name shares its executor with a lower number that
+    // has one: the assembler names only the lowest.
+    static constexpr ValueOperator kRows[] = {
+        // ---- arithmetic and bits: pops B, A ----
+        {1, "add", [](CKIEngine&, const Call& c) { binary(c.stack, KIAdd); }},
+        {2, "sub", [](CKIEngine&, const Call& c) { binary(c.stack, KISub); }},
+        {3, "mul", [](CKIEngine&, const Call& c) { binary(c.stack, KIMul); }},
+        {4, "div", [](CKIEngine&, const Call& c) { binary(c.stack, KIDiv); }},
+        {5, "and", [](CKIEngine&, const Call& c) { binary(c.stack, [](int32_t a, int32_t b) { return a & b; }); }},
+        {6, "or", [](CKIEngine&, const Call& c) { binary(c.stack, [](int32_t a, int32_t b) { return a | b; }); }},
+        {7, "xor", [](CKIEngine&, const Call& c) { binary(c.stack, [](int32_t a, int32_t b) { return a ^ b; }); }},
+        {8, "mod", [](CKIEngine&, const Call& c) { binary(c.stack, KIMod); }},
+        // ---- comparisons and logic ----
+        {10, "gt", [](CKIEngine&, const Call& c) { binary(c.stack, [](int32_t a, int32_t b) { return KIBool(a > b); }); }},
+        {11, "lt", [](CKIEngine&, const Call& c) { binary(c.stack, [](int32_t a, int32_t b) { return KIBool(a < b); }); }},
+        {12, "eq", eq},
+        {13, "ne", ne},
+        {14, "ge", [](CKIEngine&, const Call& c) { binary(c.stack, [](int32_t a, int32_t b) { return KIBool(a >= b); }); }},
+        {15, "le", [](CKIEngine&, const Call& c) { binary(c.stack, [](int32_t a, int32_t b) { return KIBool(a <= b); }); }},
+        {20, "land",
+         [](CKIEngine&, const Call& c) { binary(c.stack, [](int32_t a, int32_t b) { return KIBool(a != 0 && b != 0); }); }},
+        {21, "lor",
+         [](CKIEngine&, const Call& c) { binary(c.stack, [](int32_t a, int32_t b) { return KIBool(a != 0 || b != 0); }); }},
+        {22, "not", [](CKIEngine&, const Call& c) { c.stack.Push(KIBool(c.stack.Pop() == 0)); }},
+        // ---- variable read ----
+        {23, "readvar",
+         [](CKIEngine&, const Call& c) {
+             c.stack.Pop();
+             const uint32_t ref = static_cast<uint32_t>(c.stack.Pop());
+             c.stack.Push(c.data.GetArray(ref));
+         }},
+        // ---- the global list ----
+        {24, "glist_contains", glistCount},
+        // ---- control of modules ----
+        {25, "stop_others", [](CKIEngine& e, const Call& c) { e.StopOthers(&c.module); }},
+        {26, "resume_all", [](CKIEngine& e, const Call&) { e.ResumeAll(); }},
+        // ---- engine values ----
+        {27, "value_set_item",
+         [](CKIEngine& e, const Call& c) {
+             const uint32_t ref = static_cast<uint32_t>(c.stack.Pop());
+             e.m_iValues[c.stack.Pop()] = c.data.GetItem(ref);
+         }},
+        {28, "glist_count_upgrades",
+         [](CKIEngine& e, const Call& c) {
+             const int32_t n = c.stack.Pop();
+             const size_t m = n <= 0 ? 0 : std::min(static_cast<size_t>(n), e.m_listGlobal.size());
+             if (!e.ChargeSteps(c.module, static_cast<int64_t>(m)))
+                 return;
+             int32_t count = 0;
+             // The list is read by index each time: the native cannot change it.
+             for (size_t i = 0; i < m && i < e.m_listGlobal.size(); ++i) {
+                 c.stack.Push(e.m_listGlobal[i]);
+                 native(e, c, kKINativeIsGuidInUpgradeRange);
+                 count += KIBool(c.stack.Pop() != 0);
+             }
+             c.stack.Push(count);
+         }},
+        {29, "glist_count", glistCount},
+        {30, "value_set",
+         [](CKIEngine& e, const Call& c) {
+             const int32_t v = c.stack.Pop();
+             e.m_iValues[c.stack.Pop()] = v;
+         }},
+        {31, "value_get",
+         [](CKIEngine& e, const Call& c) {
+             const int32_t* v = e.m_iValues.Lookup(c.stack.Pop());
+             c.stack.Push(v ? *v : 0);
+         }},
+        {32, "glist_first",
+         [](CKIEngine& e, const Call& c) { c.stack.Push(e.m_listGlobal.empty() ? 0 : e.m_listGlobal.front()); }},
+        {33, "glist_drop_first",
+         [](CKIEngine& e, const Call&) {
+             if (!e.m_listGlobal.empty())
+                 e.m_listGlobal.erase(e.m_listGlobal.begin());
+         }},
+        {34, "glist_append",
+         [](CKIEngine& e, const Call& c) {
+             const int32_t x = c.stack.Pop();
+             if (x != 0 && e.CanGrow(c.module, e.m_listGlobal.size(), 1))
+                 e.m_listGlobal.push_back(x);
+         }},
+        {35, "glist_insert",
+         [](CKIEngine& e, const Call& c) {
+             const int32_t i = c.stack.Pop();
+             const int32_t v = c.stack.Pop();
+             if (i >= 0 && static_cast<size_t>(i) < e.m_listGlobal.size() && e.CanGrow(c.module, e.m_listGlobal.size(), 1))
+                 e.m_listGlobal.insert(e.m_listGlobal.begin() + i, v);
+         }},
+        // ---- global arrays ----
+        {36, "global_set", globalSet},
+        {37, "global_get", globalGet},
+        {38, {}, globalSet},
+        {39, "global_get3", globalGet3},
+        {40, "glist_size", [](CKIEngine& e, const Call& c) { c.stack.Push(static_cast<int32_t>(e.m_listGlobal.size())); }},
+        {41, {}, globalSet},
+        {42, {}, globalGet3},
+        {43, {}, globalSet},
+        {44, {}, globalSet},
+        {45, {}, globalGet3},
+        {46, {}, globalGet},
+        // ---- semaphores ----
+        {47, "sem_take", [](CKIEngine& e, const Call& c) { e.m_bSemaphoren[c.stack.Pop()] = true; }},
+        {48, "sem_release",
+         [](CKIEngine& e, const Call& c) {
+             if (bool* flag = e.m_bSemaphoren.Lookup(c.stack.Pop()))
+                 *flag = false;
+         }},
+        {49, "sem_test",
+         [](CKIEngine& e, const Call& c) {
+             const bool* flag = e.m_bSemaphoren.Lookup(c.stack.Pop());
+             c.stack.Push(KIBool(flag && *flag));
+         }},
+        // ---- script arrays ----
+        {51, "array_get", arrayGet},
+        {52, "array_set", arraySetValue},
+        {53, "array_copy", arrayCopy},
+        {54, "array_set_item", arraySetItem},
+        {55, {}, arrayGet},
+        {56, {}, arraySetValue},
+        {57, {}, arrayCopy},
+        {58, {}, arraySetItem},
+        {61, {}, arrayGet},
+        {62, {}, arraySetValue},
+        {63, {}, arrayCopy},
+        {64, {}, arraySetItem},
+        {65, {}, arrayGet},
+        {66, {}, arraySetValue},
+        {67, {}, arrayCopy},
+        {68, {}, arraySetItem},
+        // ---- goto marks ----
+        {84, "goto_mark",
+         [](CKIEngine& e, const Call& c) {
+             const int32_t key = c.stack.Pop();
+             int32_t& mark = e.m_mapGoto[key];
+             if (mark == 0)
+                 mark = 1;
+             c.stack.Push(mark);
+         }},
+        // ---- answers derived from the player's nation ----
+        {164, "nation_keep",
+         [](CKIEngine& e, const Call& c) {
+             const int32_t x = c.stack.Pop();
+             native(e, c, kKINativeGetNation);
+             c.stack.Pop();
+             c.stack.Push(x);
+         }},
+        // ---- other tests ----
+        {182, "is_wall_guid",
+         [](CKIEngine&, const Call& c) {
+             const int32_t x = c.stack.Pop();
+             c.stack.Push(KIBool(x >= 4000 && x <= 4069));
+         }},
+        {186, "global_remove3", globalRemove3},
+        {187, {}, globalRemove3},
+        {188, {}, globalRemove3},
+        {189, {}, globalRemove3},
+        {190, "pt_in_rect",
+         [](CKIEngine&, const Call& c) {
+             const int32_t y = c.stack.Pop();
+             const int32_t x = c.stack.Pop();
+             const int32_t bottom = c.stack.Pop();
+             const int32_t right = c.stack.Pop();
+             const int32_t top = c.stack.Pop();
+             const int32_t left = c.stack.Pop();
+             c.stack.Push(KIBool(left <= x && x < right && top <= y && y < bottom));
+         }},
+        {209, "drop_zero", dropZero},
+        {219, "goto_remove", [](CKIEngine& e, const Call& c) { e.m_mapGoto.erase(c.stack.Pop()); }},
+        {264, {}, dropZero},
+        // ---- record tables ----
+        {271, "record_append",
+         [](CKIEngine& e, const Call& c) {
+             int32_t v[kKIRecordColumns];
+             for (int col = kKIRecordColumns - 1; col >= 0; --col)
+                 v[col] = c.stack.Pop();
+             const int32_t k = c.stack.Pop();
+             const int32_t n = e.GetGlobal(kKIRecordCountRow, k);
+             if (n < 0 || n >= KI_LIST_MAX) {
+                 c.module.Stop("Datensatztabelle zu gro\xDF");
+                 return;
+             }
+             for (int col = 0; col < kKIRecordColumns; ++col)
+                 e.SetGlobal(KIAdd(k, (col + 1) * kKIRecordColumnStride), n, v[col]);
+             e.SetGlobal(kKIRecordCountRow, k, n + 1);
+             c.stack.Push(n);
+         }},
+        {272, "record_take",
+         [](CKIEngine& e, const Call& c) {
+             uint32_t r[kKIRecordColumns];
+             for (int col = kKIRecordColumns - 1; col >= 0; --col)
+                 r[col] = static_cast<uint32_t>(c.stack.Pop());
+             const int32_t n = c.stack.Pop();
+             const int32_t k = c.stack.Pop();
+             for (int col = 0; col < kKIRecordColumns; ++col)
+                 c.data.SetValue(r[col], e.GetGlobal(KIAdd(k, (col + 1) * kKIRecordColumnStride), n));
+             const KIIntMap* counts = e.m_arrayGlobal.Lookup(kKIRecordCountRow);
+             const int32_t* count = counts ? counts->Lookup(k) : nullptr;
+             if (!count || *count <= 0) {
+                 c.stack.Push(-1);
+                 return;
+             }
+             e.SetGlobal(kKIRecordCountRow, k, *count - 1);
+             for (int col = 0; col < kKIRecordColumns; ++col)
+                 e.RemoveGlobal(KIAdd(k, (col + 1) * kKIRecordColumnStride), n);
+             c.stack.Push(n);
+         }},
+        {273, "record_delete",
+         [](CKIEngine& e, const Call& c) {
+             const int32_t n = c.stack.Pop();
+             const int32_t k = c.stack.Pop();
+             const KIIntMap* counts = e.m_arrayGlobal.Lookup(kKIRecordCountRow);
+             const int32_t* count = counts ? counts->Lookup(k) : nullptr;
+             if (!count)
+                 return;
+             e.SetGlobal(kKIRecordCountRow, k, KISub(*count, 1));
+             for (int col = 0; col < kKIRecordColumns; ++col)
+                 e.RemoveGlobal(KIAdd(k, (col + 1) * kKIRecordColumnStride), n);
+         }},
+        {278, "nation_worker",
+         [](CKIEngine& e, const Call& c) {
+             native(e, c, kKINativeGetNation);
+             const int32_t r = c.stack.Pop();
+             c.stack.Push(r == 4 ? 2005 : r == 5 ? 2306 : 0);
+         }},
+        {280, {}, eq},
+        {281, {}, eq},
+        {282, {}, eq},
+        {283, {}, ne},
+        {284, {}, ne},
+        {285, {}, ne},
+        {288, "worker_of",
+         [](CKIEngine&, const Call& c) {
+             const int32_t x = c.stack.Pop();
+             c.stack.Push(x == 4 ? 2005 : x == 5 ? 2306 : 0);
+         }},
+        {296, "value_add", valueAddSub},
+        {297, "value_sub", valueAddSub},
+        {307, "nation_headquarters",
+         [](CKIEngine& e, const Call& c) {
+             native(e, c, kKINativeGetNation);
+             const int32_t r = c.stack.Pop();
+             if (r >= 0 && r <= 2)
+                 c.stack.Push(1630 + 1000 * r);
+         }},
+        {308, "const_5010", [](CKIEngine&, const Call& c) { c.stack.Push(5010); }},
+        {309, "nation_tower",
+         [](CKIEngine& e, const Call& c) {
+             native(e, c, kKINativeGetNation);
+             c.stack.Push(KIAdd(KIMul(1000, c.stack.Pop()), 1680));
+         }},
+        {316, "record_find",
+         [](CKIEngine& e, const Call& c) {
+             const int32_t v1 = c.stack.Pop();
+             const int32_t v2 = c.stack.Pop();
+             const int32_t k = c.stack.Pop();
+             const KIIntMap* counts = e.m_arrayGlobal.Lookup(kKIRecordCountRow);
+             const int32_t* count = counts ? counts->Lookup(k) : nullptr;
+             int32_t found = 0;
+             if (count && *count > 0 && e.ChargeSteps(c.module, *count)) {
+                 for (int32_t n = 0; n < *count && !found; ++n)
+                     found = KIBool(e.GetGlobal(KIAdd(k, kKIRecordColumnStride), n) == v1 &&
+                                    e.GetGlobal(KIAdd(k, 2 * kKIRecordColumnStride), n) == v2);
+             } else if (c.module.IsStoppedByLimit()) {
+                 return;
+             }
+             c.stack.Push(found);
+         }},
+        // The debugger request that pauses the whole AI.
+        {396, "ki_pause",
+         [](CKIEngine& e, const Call&) {
+             if (e.m_pControl)
+                 e.m_pControl->OnDebuggerMessage({0, KI_REQ_PAUSE, 0});
+         }},
+        {447, "global_take_free",
+         [](CKIEngine& e, const Call& c) {
+             const int32_t n = c.stack.Pop();
+             const int32_t a = c.stack.Pop();
+             int32_t found = -1;
+             int32_t looked = 0;
+             for (int32_t j = 1; j < n; ++j) {
+                 if (++looked > KI_LIST_MAX) {
+                     c.module.Stop("zu lange Suche in einem globalen Feld");
+                     return;
+                 }
+                 if (e.GetGlobal(a, j) == 0) {
+                     e.SetGlobal(a, j, 1);
+                     found = j;
+                     break;
+                 }
+             }
+             if (!e.ChargeSteps(c.module, looked))
+                 return;
+             c.stack.Push(found);
+         }},
+        {2800, "global_remove", globalRemove},
+        {2820, "glist_sweep",
+         [](CKIEngine& e, const Call& c) {
+             const int32_t x = c.stack.Pop();
+             if (!e.ChargeSteps(c.module, static_cast<int64_t>(e.m_listGlobal.size())))
+                 return;
+             for (size_t i = e.m_listGlobal.size(); i-- > 0;) {
+                 if (i >= e.m_listGlobal.size())
+                     continue;
+                 c.stack.Push(x);
+                 c.stack.Push(e.m_listGlobal[i]);
+                 native(e, c, kKINativeSweepQuestion);
+                 if (c.stack.Pop() == 1 && i < e.m_listGlobal.size())
+                     e.m_listGlobal.erase(e.m_listGlobal.begin() + static_cast<std::ptrdiff_t>(i));
+             }
+         }},
+    };
+    static_assert(std::is_sorted(std::begin(kRows), std::end(kRows),
+                                 [](const ValueOperator& a, const ValueOperator& b) { return a.number < b.number; }));
+    return kRows;
 }
 
 bool CKIEngine::CanGrow(CKIModuleObject& module, size_t size, int64_t more)

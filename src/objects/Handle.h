@@ -259,6 +259,8 @@ public:
     void ClearMatchBits(int32_t code);
     // id 0: the object's own m_MatchInt; otherwise that of behaviour id.
     uint32_t GetMatchInt(int32_t id) const;
+    // That of behaviour id (walking's at 0); 0 without the behaviour.
+    uint32_t GetPropertyMatchInt(int32_t id) const;
     // Whether a player hostile to the owner has the object's cell cleared up.
     bool IsSeenByEnemy() const;
     // The building the object sits in while QUARTERED, else null; the raw form ignores the status.

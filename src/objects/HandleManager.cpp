@@ -27,6 +27,7 @@
 #include "path/PathPlanner.h"
 #include "world/WorldParticleList.h"
 #include "behaviours/combat/AttackSearchQueue.h"
+#include "behaviours/combat/CombatParticleMakers.h"
 #include "world/BitGrid.h"
 #include "world/ByteGrid.h"
 #include "world/DiscoveredHandleList.h"
@@ -74,6 +75,7 @@ CHandleManager::CHandleManager(CGameEngine* engine)
     m_Tick.SetTickService(TICKSERVICE_TEMP_VIEWS, [](CHandleManager& hm, int32_t ms) { hm.UpdateTempViews(ms); });
     m_Tick.SetTickService(TICKSERVICE_FOG, [](CHandleManager& hm, int32_t) { hm.UpdateFog(); });
     m_WorldParticleList = std::make_unique<CWorldParticleList>();
+    EnterCombatParticleMakers();
     m_SearchNewTargetQueue = std::make_unique<CAttackSearchQueue>();
     m_Tick.SetTickService(TICKSERVICE_COMBAT_NOTE_QUEUES, [](CHandleManager& hm, int32_t) { hm.GetSearchQueue().Snapshot(); });
     m_Tick.SetTickService(TICKSERVICE_COMBAT_QUEUE_BUDGET, [](CHandleManager& hm, int32_t) { hm.GetSearchQueue().ResetBudget(); });

@@ -139,8 +139,11 @@ void CHandle::ClearMatchBits(int32_t code)
 
 uint32_t CHandle::GetMatchInt(int32_t id) const
 {
-    if (id == 0)
-        return m_MatchInt;
+    return id == 0 ? m_MatchInt : GetPropertyMatchInt(id);
+}
+
+uint32_t CHandle::GetPropertyMatchInt(int32_t id) const
+{
     const CProperty* p = IsPropertySlot(id) ? GetProperty(id) : nullptr;
     return p ? static_cast<uint32_t>(p->GetMatchInt()) : 0u;
 }

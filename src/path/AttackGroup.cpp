@@ -6,6 +6,7 @@
 #include "path/PathWalker.h"
 #include "path/Formation.h"
 #include "path/PathPlanner.h"
+#include "path/WalkingTuning.h"
 #include "world/SectorGrid.h"
 
 #include <algorithm>
@@ -13,11 +14,10 @@
 
 namespace attack_group {
 
-constexpr Fixed kSlotSpacing = 2048; // 0.5
-constexpr Fixed kQuarterTurn = 90 * 4096;
-// Slot indices run out this far before the search turns round, and then gives up.
-constexpr int32_t kSlotLimit = 1001;
-constexpr int32_t kRowWidth = 5;
+using walk_tuning::kSlotSpacing;
+using walk_tuning::kQuarterTurn;
+using walk_tuning::kSlotLimit;
+using walk_tuning::kRowWidth;
 
 struct Pass {
     int32_t lists[3];

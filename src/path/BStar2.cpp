@@ -9,17 +9,18 @@
 #include "objects/PropertyIds.h"
 #include "objects/SavegameChecks.h"
 #include "path/SectorGridStepCosts.h"
+#include "path/WalkingTuning.h"
 
 namespace {
 
 constexpr uint32_t STATUS_HEADING_RELATIVE = STATUS_ISCREW;
-constexpr int32_t COST_OCCUPIED = 4096;  // 1.0: another unit's collision radius overlaps
+using walk_tuning::COST_OCCUPIED;
 constexpr int32_t COST_OUTSIDE = 0x3FFFFFFF;
 constexpr int32_t COST_BLOCKED = 0x3FFFFFFE;
-constexpr Fixed BEST_MARGIN = 10;        // raw: a node must come this much closer to be the best
-constexpr int32_t COARSE_STRIDE = 10;    // smoothing tries every tenth path node first
-constexpr int32_t ESCAPE_FACTOR = 5;
-constexpr int64_t CONNECT_STEP_CEILING = 100000;
+using walk_tuning::BEST_MARGIN;
+using walk_tuning::COARSE_STRIDE;
+using walk_tuning::ESCAPE_FACTOR;
+using walk_tuning::CONNECT_STEP_CEILING;
 
 Fixed UnitFacing(const CHandle& unit)
 {

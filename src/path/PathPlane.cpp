@@ -8,6 +8,7 @@
 #include "objects/MatchRule.h"
 #include "path/PathPlanner.h"
 #include "path/PathTarget.h"
+#include "path/WalkingTuning.h"
 
 namespace {
 // The four neighbours of a cell in the order the fills visit them: left, right, up, down.
@@ -600,8 +601,7 @@ struct CPathPlane::NearestQuery
 namespace {
 
 constexpr Fixed kHalfCell = IntToFixed(1) / 2;
-// Below this maximum range the cell's point alone is measured, else its four corners.
-constexpr Fixed kCornerTestRange = IntToFixed(3) / 2;
+using walk_tuning::kCornerTestRange;
 
 CPoint2D CellCentre(int column, int row)
 {

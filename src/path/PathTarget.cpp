@@ -6,11 +6,10 @@
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "path/PathPlanner.h"
+#include "path/WalkingTuning.h"
 
 namespace {
-// The building's larger side in cells (negative: no answer).
-// Wall pieces and towers reach about two cells beyond the cell of their position.
-constexpr int32_t kWallRingExtra = 2;
+using walk_tuning::kWallRingExtra;
 
 // Messages asking an outline for its point nearest to {x, z}, in the order they are tried.
 struct PathOutlineQuery {

@@ -3,10 +3,11 @@
 #include <algorithm>
 
 #include "core/TextArchive.h"
+#include "path/WalkingTuning.h"
 
 namespace {
 
-constexpr Fixed MAX_TURN_SPEED = 180 * 4096;
+using walk_tuning::MAX_TURN_SPEED;
 
 }  // namespace
 

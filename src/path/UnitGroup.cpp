@@ -14,17 +14,18 @@
 #include "path/PathWalker.h"
 #include "path/Formation.h"
 #include "path/PathPlanner.h"
+#include "path/WalkingTuning.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace unit_group {
 
-constexpr Fixed kSlotSpacing = 2048;        // 0.5
-constexpr Fixed kSubGroupReach = 3 * 4096;  // a follower stands within 3.0 of its leader
-constexpr Fixed kLineSample = 2048;         // the straight line is sampled every 0.5
-constexpr int32_t kJitterRange = 1025;      // offsets move by up to +-512 raw units (1/8 cell)
-constexpr int32_t kJitterHalf = 512;
+using walk_tuning::kSlotSpacing;
+using walk_tuning::kSubGroupReach;
+using walk_tuning::kLineSample;
+using walk_tuning::kJitterRange;
+using walk_tuning::kJitterHalf;
 constexpr Fixed kHalfCell = 2048;
 constexpr int32_t kSpeedOrder = 1;
 constexpr int32_t kSpeedRelease = 0;

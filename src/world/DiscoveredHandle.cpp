@@ -1,6 +1,5 @@
 #include "world/DiscoveredHandle.h"
 
-#include "behaviours/Property.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerWorld.h"
@@ -69,10 +68,9 @@ void CDiscoveredHandle::TakeSnapshot(const CHandle& object)
     object.GetLoad(m_Load, m_LoadKind);
     m_OwnMatchInt = object.GetMatchInt(0);
     for (int32_t id = 0; id < PROPERTY_SLOT_COUNT; ++id) {
-        const CProperty* p = object.GetProperty(id);
         m_Behaviours[static_cast<size_t>(id)] = object.HasProperty(id, false);
         m_AllBehaviours[static_cast<size_t>(id)] = object.HasProperty(id, true);
-        m_MatchInts[id] = p ? static_cast<uint32_t>(p->GetMatchInt()) : 0u;
+        m_MatchInts[id] = object.GetPropertyMatchInt(id);
     }
 }
 

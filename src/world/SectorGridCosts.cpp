@@ -1,7 +1,6 @@
 // CSectorGrid: the movement costs (static cost from the path planner, overlap with nearby units).
 #include "world/SectorGrid.h"
 
-#include "behaviours/Property.h"
 #include "core/Common.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -33,11 +32,8 @@ int32_t SendAsk(CHandle* handle, int32_t id)
 [[gnu::always_inline]] inline int32_t Ask(CHandle* handle, int32_t id)
 {
     const int32_t index = id & 0xFF;
-    if (index != PROPERTY_HANDLE) {
-        const CProperty* property = handle->GetProperty(index);
-        if (!property || !property->IsEnabled())
-            return -1;
-    }
+    if (index != PROPERTY_HANDLE && !handle->HasProperty(index, false))
+        return -1;
     return SendAsk(handle, id);
 }
 

@@ -1,11 +1,6 @@
 #include "world/WorldParticleRecord.h"
 
 #include "core/Logger.h"
-#include "behaviours/combat/ArrowParticle.h"
-#include "behaviours/combat/CannonballParticle.h"
-#include "behaviours/combat/DynamiteParticle.h"
-#include "behaviours/combat/MedicineManParticles.h"
-#include "behaviours/combat/PestCloudParticle.h"
 #include "world/FadingMeshParticle.h"
 #include "world/WorldEffectKinds.h"
 #include "core/TextArchive.h"
@@ -17,23 +12,24 @@ namespace {
 template <class T> std::unique_ptr<CWorldParticle> Make(CHandleManager* owner) { return std::make_unique<T>(owner); }
 template <class T> std::unique_ptr<CWorldParticle> MakeBlank(CHandleManager*) { return std::make_unique<T>(); }
 
-// By kind number; index 0 is no kind. The shown world may enter makers of its own.
+// By kind number; index 0 is no kind. The combat behaviours (behaviours/combat/
+// CombatParticleMakers.cpp) and the shown world enter the makers of their own kinds.
 WorldParticleMaker kParticleMakers[WORLD_PARTICLE_TYPE_MAX + 1] = {
     nullptr,
-    &Make<CArrowParticle>,
+    nullptr,
     &MakeBlank<CSurfRingParticle>,
-    &Make<CCannonballParticle>,
-    &Make<CDynamiteParticle>,
+    nullptr,
+    nullptr,
     &Make<CEagleParticle>,
-    &Make<CMedicineManExplosionParticle>,
+    nullptr,
     &Make<CFishSwarmParticle>,
     &Make<CFadingMeshParticle>,
     &Make<CEffectParticleState>,
-    &Make<CMedicineManStormParticle>,
+    nullptr,
     &Make<CSurfWavesParticle>,
     &MakeBlank<CFootprintState>,
     &Make<CSapperMarkerParticle>,
-    &Make<CPestCloudParticle>,
+    nullptr,
     nullptr,
 };
 } // namespace

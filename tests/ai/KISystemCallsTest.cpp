@@ -1,11 +1,14 @@
 // The system-call operators on plain values, engine values and lists, and the dispatch of
 // unassigned numbers, each run as one syscall instruction on a prepared stack.
 #include "KITestModules.h"
+#include "ai/KIEngine.h"
 #include "ai/KINativeTable.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <set>
+#include <string_view>
 
 namespace {
 // Runs "syscall number" with the stack given (bottom first) in a module of world; the stack
@@ -390,4 +393,38 @@ TEST(KISystemCalls, AttackerListsQueuesAndEngines)
     RunCall(world, 2200, {4});
     RunCall(world, 2200, {4});
     EXPECT_EQ(RunCall(world, 2202, {}), std::vector<int32_t>{1});
+}
+
+// The assembler names an operator by its lowest number; the numbers that share its executor have
+// no name of their own, so that a disassembled module assembles to the same numbers.
+TEST(KISystemCalls, OperatorNamesStandForTheirLowestNumber)
+{
+    const struct {
+        uint32_t number;
+        const char* name;  // "" when the number has no name
+    } cases[] = {
+        {1, "add"},        {12, "eq"},           {280, ""},           {282, ""},
+        {13, "ne"},        {285, ""},            {36, "global_set"},  {44, ""},
+        {186, "global_remove3"}, {189, ""},      {2800, "global_remove"}, {2820, "glist_sweep"},
+        {264, ""},         {54, "array_set_item"}, {68, ""},          {265, "res_count"},
+        {2744, "point_remove"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        EXPECT_EQ(SystemCallName(c.number), c.name);
+        if (*c.name) {
+            EXPECT_EQ(FindSystemCallNumber(c.name), c.number);
+        }
+    }
+    // Each name stands for one number only.
+    std::set<std::string_view> names;
+    for (const CKIEngine::ValueOperator& row : CKIEngine::ValueOperators()) {
+        EXPECT_NE(row.run, nullptr) << row.number;
+        if (!row.name.empty()) {
+            EXPECT_TRUE(names.insert(row.name).second) << row.name;
+        }
+        EXPECT_EQ(CKIEngine::FindValueOperator(row.number), &row);
+    }
+    EXPECT_EQ(CKIEngine::FindValueOperator(9), nullptr);
+    EXPECT_EQ(CKIEngine::FindValueOperator(265), nullptr) << "a list operator's";
 }

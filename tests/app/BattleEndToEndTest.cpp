@@ -9,6 +9,7 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "support/TestLabels.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,7 @@ TEST_F(BattleEndToEnd, TheCampsFightUnorderedAndTheDeadAreHeard)
 // The same fight seen close in a larger window: arrows fly with their trails, strike with blood
 // (or the milder mark the demo's text settings choose) and land in puffs of dust; every effect
 // an arrow or bow asks for is one the demo data has. The screenshots show arrows in flight.
+KORVANTH_LONG_TEST(BattleEndToEnd, ArrowsFlyWithTrailsAndStrikeWithTheirEffects);
 TEST_F(BattleEndToEnd, ArrowsFlyWithTrailsAndStrikeWithTheirEffects)
 {
     const fs::path folder = m_Folder.Absolute();

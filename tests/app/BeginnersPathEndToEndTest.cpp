@@ -16,6 +16,7 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "support/TestLabels.h"
 #include "DefaultScreenGrab.h"
 #include "HudSlots.h"
 #include "SkirmishMenuClicks.h"
@@ -71,6 +72,7 @@ int MeanColumn(const Picture& p, const int (&box)[4], bool (*test)(int, int, int
 // The grabs, each taken while the script holds the picture it names.
 const std::vector<std::string> kGrabs = {"start", "map", "game", "worker", "houses", "built", "idle"};
 
+KORVANTH_LONG_TEST(BeginnersPathEndToEnd, ANewPlayerStartsASkirmishAndRaisesAHouseOnTheDefaultScreen);
 TEST(BeginnersPathEndToEnd, ANewPlayerStartsASkirmishAndRaisesAHouseOnTheDefaultScreen)
 {
     ASSERT_TRUE(fs::exists(RealGameProgram())) << "build the korvanth target first";

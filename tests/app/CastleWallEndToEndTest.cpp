@@ -20,6 +20,7 @@
 #include "SavedObjects.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "support/TestLabels.h"
 #include "HudSlots.h"
 
 namespace fs = std::filesystem;
@@ -36,6 +37,7 @@ constexpr const char* kLineEnd = "444 262";
 constexpr const char* kAside = "700 100";
 constexpr int kLotBox[4] = {250, 230, 600, 360};
 
+KORVANTH_LONG_TEST(CastleWallEndToEnd, APlayerLaysADiagonalWallAndItStandsJoined);
 TEST(CastleWallEndToEnd, APlayerLaysADiagonalWallAndItStandsJoined)
 {
     REQUIRE_REAL_GAME_AND_ARCHIVE();

@@ -16,6 +16,7 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "support/TestLabels.h"
 #include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
@@ -126,6 +127,7 @@ bool DustColour(int r, int g, int b)
     return r > 110 && r - b >= 30 && r - b <= 90 && r - g >= 8 && r - g <= 40 && g - b >= 15 && g - b <= 50;
 }
 
+KORVANTH_LONG_TEST(EffectsEndToEnd, ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust);
 TEST(EffectsEndToEnd, ALoadedBurningHouseShowsFireTakesOrdersAndCollapsesInDust)
 {
     REQUIRE_REAL_GAME();

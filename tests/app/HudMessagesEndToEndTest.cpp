@@ -4,6 +4,7 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "support/TestLabels.h"
 #include "HudSlots.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,9 @@ void KeepHudShots(const fs::path& dir, const char* prefix)
 
 } // namespace
 
+// Runs alone. The tooltip's delay and fade run on the wall clock, which a busy machine stretches between the
+// script's passes.
+KORVANTH_RUNS_ALONE(HudMessagesEndToEnd, AToolbarButtonsTooltipShowsWhileThePointerRestsOnItAndGoesAfter);
 TEST(HudMessagesEndToEnd, AToolbarButtonsTooltipShowsWhileThePointerRestsOnItAndGoesAfter)
 {
     REQUIRE_REAL_GAME();

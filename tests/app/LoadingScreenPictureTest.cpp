@@ -16,6 +16,7 @@
 #include "platform/OpenGLGraphicsDevice.h"
 #include "platform/Window.h"
 #include "support/GameFolder.h"
+#include "support/TestLabels.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -80,6 +81,7 @@ protected:
 
 }  // namespace
 
+KORVANTH_GL_SUITE(LoadingScreenPicture);
 TEST_F(LoadingScreenPicture, SkyBarAndTextOfTheDemosLoadingScreen)
 {
     CLoadingScreen screen;

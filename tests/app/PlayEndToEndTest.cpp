@@ -18,6 +18,7 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "support/TestLabels.h"
 #include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
@@ -57,6 +58,9 @@ protected:
     ScratchFolder m_Folder{"play"};
 };
 
+// Runs alone. Full screen from the default settings, drawn on the wall clock: on the shared display another
+// game's window takes the focus and the full-screen game pauses.
+KORVANTH_RUNS_ALONE(PlayEndToEnd, StartViewEveryTimeAndTheCameraFollowsKeysEdgeWheelAndTurn);
 TEST_F(PlayEndToEnd, StartViewEveryTimeAndTheCameraFollowsKeysEdgeWheelAndTurn)
 {
     const std::string settle = std::to_string(kSettledPass);
@@ -166,6 +170,9 @@ namespace {
 // Mouse look: the middle button held, the mouse moved, the view turns and the pointer is put
 // back where the look began; moving it there again turns nothing more, and the view stays
 // turned after the button is let go.
+// Runs alone. Full screen from the default settings, drawn on the wall clock: on the shared display another
+// game's window takes the focus and the full-screen game pauses.
+KORVANTH_RUNS_ALONE(PlayEndToEnd, TheHeldMiddleButtonTurnsTheViewWithTheMouse);
 TEST_F(PlayEndToEnd, TheHeldMiddleButtonTurnsTheViewWithTheMouse)
 {
     const int p = kSettledPass;

@@ -16,6 +16,7 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "support/TestLabels.h"
 #include "SkirmishMenuClicks.h"
 #include "HudSlots.h"
 
@@ -83,6 +84,7 @@ TEST(SkirmishEndToEnd, TheComputerPlayerSendsItsWorkersToGoldAndWood)
 // fast) while the computer player builds, trains, attacks, razes the keep and hunts down every
 // unit; the game ends on the defeat page. Game state is waited for in the log, never counted in
 // passes: the game lasts about 25 game minutes, a few minutes of a loaded machine.
+KORVANTH_LONG_TEST(SkirmishEndToEnd, APassivePlayerLosesToTheComputerAndSeesTheDefeatPage);
 TEST(SkirmishEndToEnd, APassivePlayerLosesToTheComputerAndSeesTheDefeatPage)
 {
     using namespace skirmish_ai_e2e;

@@ -12,6 +12,7 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "support/TestLabels.h"
 
 namespace start_view_e2e {
 namespace fs = std::filesystem;
@@ -25,6 +26,9 @@ constexpr int kPlainToolbar[4] = {80, 530, 220, 596};
 // The frame's golden border.
 bool Border(int r, int g, int b) { return r > 140 && g > 110 && r > b + 60; }
 
+// Runs alone. Beside other games on the shared display the pictures of the first passes after the window
+// opens are not all the game's own.
+KORVANTH_RUNS_ALONE(StartViewEndToEnd, TheFirstFramesShowTheToolbarWithoutAnEmptyDialogueFrame);
 TEST(StartViewEndToEnd, TheFirstFramesShowTheToolbarWithoutAnEmptyDialogueFrame)
 {
     REQUIRE_REAL_GAME();

@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "ReferencePicture.h"
+#include "support/TestLabels.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -109,6 +110,7 @@ protected:
 std::unique_ptr<CPlatformWindow> ObjectPictures::s_Window;
 std::unique_ptr<CRenderDevice> ObjectPictures::s_Device;
 
+KORVANTH_GL_SUITE(ObjectPictures);
 TEST_F(ObjectPictures, ArmAndBoxAtThreeTimesWithACrossFade)
 {
     m_Model->m_Materials[0].m_Name = "EF-MATERIAL";

@@ -16,6 +16,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "ReferencePicture.h"
+#include "support/TestLabels.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -27,6 +28,7 @@ const std::string kReference = std::string(KORVANTH_TEST_DATA) + "/fonts/arial20
 using refpic::ReadTga;
 using refpic::WriteTga;
 
+KORVANTH_GL_SUITE(BitmapFontDraw);
 TEST(BitmapFontDraw, SystemFontTextMatchesTheReferencePicture)
 {
     SetMessageBoxesSuppressed(true);

@@ -20,6 +20,7 @@
 #include "platform/Window.h"
 #include "ReferencePicture.h"
 #include "support/GameFolder.h"
+#include "support/TestLabels.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -138,6 +139,7 @@ protected:
 std::unique_ptr<CPlatformWindow> DemoModelPictures::s_Window;
 std::unique_ptr<CRenderDevice> DemoModelPictures::s_Device;
 
+KORVANTH_GL_SUITE(DemoModelPictures);
 TEST_F(DemoModelPictures, EveryFigureInTheMiddleOfEachAnimation)
 {
     for (const char* name : kFigures) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include "support/TestLabels.h"
 #include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
@@ -311,6 +312,7 @@ TEST(GfxConfigShippedData, EveryCardGetsAllTwelveDefaults)
 }
 
 // Runs against the real display (Xvfb in CI) and the shipped files.
+KORVANTH_GL_SUITE(GfxConfigLive);
 TEST(GfxConfigLive, DetectsTheRunningCard)
 {
     const char* x11 = std::getenv("DISPLAY");

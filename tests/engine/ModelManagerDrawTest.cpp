@@ -18,6 +18,7 @@
 #include "platform/OpenGLGraphicsDevice.h"
 #include "platform/Window.h"
 #include "ReferencePicture.h"
+#include "support/TestLabels.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -191,6 +192,7 @@ protected:
     std::unique_ptr<CModelManager> m_Manager;
 };
 
+KORVANTH_GL_SUITE(SkinningShaders);
 TEST_F(SkinningShaders, AllThirteenTranslateAndDraw)
 {
     IGfxDevice* d = m_Device->GetD3DDevice();

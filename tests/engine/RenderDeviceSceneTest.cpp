@@ -17,6 +17,7 @@
 #include "platform/OpenGLGraphicsDevice.h"
 #include "platform/Window.h"
 #include "ReferencePicture.h"
+#include "support/TestLabels.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -260,6 +261,7 @@ protected:
     std::unique_ptr<CRenderDevice> m_Device;
 };
 
+KORVANTH_GL_SUITE(OpenGLScene);
 TEST_F(OpenGLScene, PictureMatchesReference)
 {
     ASSERT_TRUE(DrawScene(*m_Device));

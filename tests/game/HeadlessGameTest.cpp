@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include "support/TestLabels.h"
 #include "support/TestPaths.h"
 #include "support/HandleProbe.h"
 
@@ -189,6 +190,7 @@ std::string ReadGolden()
     return text.str();
 }
 
+KORVANTH_LONG_TEST(HeadlessGame, TraceIsTheSameInEveryRunAndBuild);
 TEST(HeadlessGame, TraceIsTheSameInEveryRunAndBuild)
 {
     HeadlessGame first;

@@ -20,6 +20,7 @@
 #include "platform/OpenGLGraphicsDevice.h"
 #include "platform/Window.h"
 #include "support/GameFolder.h"
+#include "support/TestLabels.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -182,6 +183,7 @@ protected:
     CRenderDevice* m_Previous = nullptr;
 };
 
+KORVANTH_GL_SUITE(DialogPicture);
 TEST_P(DialogPicture, MatchesReference)
 {
     const auto [w, h] = GetParam();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/ScratchFolder.h"
+#include "support/TestLabels.h"
 #include "support/TestPaths.h"
 
 namespace fs = std::filesystem;
@@ -121,6 +122,7 @@ protected:
     ScratchFolder m_Folder{"gui_e2e"};
 };
 
+KORVANTH_GL_SUITE(GuiEndToEnd);
 TEST_F(GuiEndToEnd, MenuScreenShowsTheScrollingBackgroundAndTheChosenLanguage)
 {
     m_Folder.Write("Engine.ini", "INITFILE V1.0\nLOG_FILE 1\nSCREEN_FORMAT 0\nSCREEN_XSIZE 640\nSCREEN_YSIZE 480\n"

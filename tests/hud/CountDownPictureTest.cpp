@@ -18,6 +18,7 @@
 #include "platform/Window.h"
 #include "script/TriggerEngine.h"
 #include "support/GameFolder.h"
+#include "support/TestLabels.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -84,6 +85,7 @@ protected:
 
 }  // namespace
 
+KORVANTH_GL_SUITE(CountDownPicture);
 TEST_F(CountDownPicture, WhiteAndRedClocksAtTheirPlacesAndTheLevelClockCentred)
 {
     CGameEngine game;

@@ -1,5 +1,6 @@
 #include "platform/Display.h"
 #include "support/ScratchFolder.h"
+#include "support/TestLabels.h"
 
 #include <gtest/gtest.h>
 
@@ -271,6 +272,7 @@ TEST_F(DisplaySysfsTree, CardsInNumberOrderOutputsAndBrokenCardsLeftOut)
 
 // Runs against the real display (Xvfb in CI). Without one SDL falls back to a driver
 // that has no modes, so there is nothing to check.
+KORVANTH_GL_SUITE(DisplayLive);
 TEST(DisplayLive, ModesAndIdentityOfTheRunningDisplay)
 {
     const char* x11 = std::getenv("DISPLAY");

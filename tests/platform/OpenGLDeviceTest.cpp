@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "platform/OpenGLGraphicsDevice.h"
 #include "platform/Window.h"
+#include "support/TestLabels.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ protected:
     IGfxDevice* m_Device = nullptr;
 };
 
+KORVANTH_GL_SUITE(OpenGLDevice);
 TEST_F(OpenGLDevice, ClockwiseTrianglesAreFrontFaces)
 {
     const ColourVertex clockwise[3] = {{-0.8f, 0.8f, 0.5f, 0xFFFFFFFFu}, {0.8f, 0.8f, 0.5f, 0xFFFFFFFFu}, {0, -0.8f, 0.5f, 0xFFFFFFFFu}};

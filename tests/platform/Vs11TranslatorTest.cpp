@@ -12,6 +12,7 @@
 #include "platform/OpenGLGraphicsDevice.h"
 #include "platform/Vs11Translator.h"
 #include "platform/Window.h"
+#include "support/TestLabels.h"
 
 namespace {
 
@@ -93,6 +94,7 @@ TEST(Vs11Translator, RefusedSources)
 
 // A translated program draws on the OpenGL back end: the colour input arrives in the
 // right byte order and relative constant addressing reaches the right register.
+KORVANTH_GL_SUITE(Vs11TranslatorOpenGL);
 TEST(Vs11TranslatorOpenGL, ProgramDrawsWithColourInputsAndRelativeConstants)
 {
     SetMessageBoxesSuppressed(true);

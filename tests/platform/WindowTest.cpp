@@ -7,9 +7,11 @@
 
 #include "platform/MessageBox.h"
 #include "platform/Window.h"
+#include "support/TestLabels.h"
 
 namespace {
 
+KORVANTH_GL_SUITE(Window);
 TEST(Window, QueueDeliversSystemEventsAndPostedMessagesInOrder)
 {
     CPlatformWindow window;

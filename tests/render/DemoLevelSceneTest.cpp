@@ -40,6 +40,7 @@
 #include "render/handles/RenderContext.h"
 #include "render/terrain/Terrain.h"
 #include "render/world/WorldRender.h"
+#include "support/TestLabels.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -448,6 +449,7 @@ protected:
     std::unique_ptr<CRenderDevice> m_Device;
 };
 
+KORVANTH_GL_SUITE(DemoLevelPicture);
 TEST_F(DemoLevelPicture, AtTheStartAndAfter200Steps)
 {
     GameFolder folder("demo_level_gl");

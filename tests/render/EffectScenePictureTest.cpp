@@ -31,6 +31,7 @@
 #include "render/terrain/Terrain.h"
 #include "render/world/WorldRender.h"
 #include "support/GameFolder.h"
+#include "support/TestLabels.h"
 #include "support/TestPaths.h"
 
 // A namespace of its own: the picture tests of this folder share a unity build.
@@ -164,6 +165,7 @@ void Order(CHandleManager& hm, const std::vector<CHandle*>& units, int32_t x, in
     EXPECT_TRUE(hm.ExecuteCommand(*order.GetBlock(), true, true));
 }
 
+KORVANTH_GL_SUITE(EffectPictures);
 TEST_F(EffectPictures, BurningHouseWalkingDustFootprintsAndSelectionRing)
 {
     GameFolder folder("effect_pictures_gl");

@@ -12,6 +12,7 @@
 #include "render/terrain/Terrain.h"
 #include "world/FogMap.h"
 #include "support/PictureWindow.h"
+#include "support/TestLabels.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -116,6 +117,7 @@ protected:
     PictureWindow m_Picture;
 };
 
+KORVANTH_GL_SUITE(GroundFogPicture);
 TEST_F(GroundFogPicture, SeenGroundLitDiscoveredHalfDarkUnknownBlack)
 {
     worldscene::CWorldScene scene(m_Picture.Device());

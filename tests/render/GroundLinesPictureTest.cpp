@@ -9,6 +9,7 @@
 #include "render/terrain/Terrain.h"
 #include "render/world/WorldRender.h"
 #include "support/PictureWindow.h"
+#include "support/TestLabels.h"
 #include "support/TestPaths.h"
 
 #include <vector>
@@ -67,6 +68,7 @@ protected:
     PictureWindow m_Picture;
 };
 
+KORVANTH_GL_SUITE(GroundLinesPicture);
 TEST_F(GroundLinesPicture, AnArrowAndAnOutlineLieOnTheGround)
 {
     worldscene::CWorldScene scene(m_Picture.Device());

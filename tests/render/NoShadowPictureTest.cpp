@@ -8,6 +8,7 @@
 #include "render/handles/RenderHandle.h"
 #include "render/world/WorldRender.h"
 #include "support/PictureWindow.h"
+#include "support/TestLabels.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -56,6 +57,7 @@ CRenderHandle* Visual(CHandle* h)
     return h ? dynamic_cast<CRenderHandle*>(h->GetRenderHandle()) : nullptr;
 }
 
+KORVANTH_GL_SUITE(NoShadowPicture);
 TEST_F(NoShadowPicture, ASoldierInsideTheAreaCastsNoShadowOneOutsideDoes)
 {
     worldscene::CWorldScene scene(m_Picture.Device());

@@ -7,6 +7,7 @@
 #include "engine/ReferencePicture.h"
 #include "support/GameFolder.h"
 #include "support/PictureWindow.h"
+#include "support/TestLabels.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -35,6 +36,7 @@ STeamPixels CountTeamPixels(const refpic::Picture& p, const Vector3& at)
     return n;
 }
 
+KORVANTH_GL_SUITE(TeamColourPicture);
 TEST(TeamColourPicture, EachSoldierWearsHisPlayersColour)
 {
     PictureWindow picture;

@@ -17,6 +17,7 @@
 #include "platform/NullGraphicsDevice.h"
 #include "platform/OpenGLGraphicsDevice.h"
 #include "platform/Window.h"
+#include "support/TestLabels.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -179,6 +180,7 @@ protected:
     std::unique_ptr<CRenderDevice> m_Device;
 };
 
+KORVANTH_GL_SUITE(WorldScenePicture);
 TEST_F(WorldScenePicture, MatchesReference)
 {
     refpic::Picture p;

@@ -23,6 +23,7 @@
 #include "objects/PropertyIds.h"
 #include "support/NullObjectEffects.h"
 #include "support/ScratchFolder.h"
+#include "support/TestLabels.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -325,6 +326,7 @@ TEST_F(GatheringScenario, FiveMinersAndFiveWoodCuttersFillTheStockByWhatTheyCarr
 // Gathering decides alike in every game: a second game given the same orders goes on like the
 // first, and the game saved while cutters carry their wood home and miners are inside the mine
 // goes on after loading like the uninterrupted one, stock and all.
+KORVANTH_LONG_TEST(GatheringScenario, GatherersGoOnAlikeInASecondGameAndAfterASaveMidTrip);
 TEST_F(GatheringScenario, GatherersGoOnAlikeInASecondGameAndAfterASaveMidTrip)
 {
     CSimRun second;

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <vector>
+#include "support/TestLabels.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -79,6 +80,7 @@ int32_t WalkingSoldiers(CGameEngine& game)
 #endif
 #endif
 
+KORVANTH_LONG_TEST(LargeSavegame, FourThousandWalkersSaveLoadAndGoOnIdentically);
 TEST(LargeSavegame, FourThousandWalkersSaveLoadAndGoOnIdentically)
 {
 #ifdef KORVANTH_LARGE_GAME_SANITIZED

@@ -6,6 +6,7 @@
 #include "SimRun.h"
 #include "game/GameSavegame.h"
 #include "support/LogCapture.h"
+#include "support/TestLabels.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,7 @@ std::string SavedLevel()
 
 } // namespace
 
+KORVANTH_LONG_TEST(SavegameMembers, EveryMemberOfTheWorldTakenOutOrMisnamedFailsTheLoadNamingIt);
 TEST(SavegameMembers, EveryMemberOfTheWorldTakenOutOrMisnamedFailsTheLoadNamingIt)
 {
     DemoDataFolder folder("savegame_members");

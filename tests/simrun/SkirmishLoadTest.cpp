@@ -3,12 +3,14 @@
 // a step of saving at which a loaded game once went its own way.
 #include "DemoDataFolder.h"
 #include "SimRun.h"
+#include "support/TestLabels.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sstream>
 
+KORVANTH_LONG_TEST(SkirmishLoad, ALoadedSkirmishGoesOnLikeTheUninterruptedOne);
 TEST(SkirmishLoad, ALoadedSkirmishGoesOnLikeTheUninterruptedOne)
 {
     struct Case {
@@ -39,6 +41,7 @@ TEST(SkirmishLoad, ALoadedSkirmishGoesOnLikeTheUninterruptedOne)
     }
 }
 
+KORVANTH_LONG_TEST(SkirmishLoad, ASavedSkirmishEndsWhereTheUninterruptedOneEnds);
 TEST(SkirmishLoad, ASavedSkirmishEndsWhereTheUninterruptedOneEnds)
 {
     // Seed 14 is decided at step 28450, long before the steps asked for run out.

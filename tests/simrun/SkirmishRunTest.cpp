@@ -21,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "support/TestLabels.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -296,6 +297,7 @@ TEST(SkirmishRun, ComputerPlayersRaiseHousesAndABarracksThatTrains)
         << "no player finished a house and trained at its barracks by step " << run.GetStep();
 }
 
+KORVANTH_LONG_TEST(SkirmishRun, TenSeedsOfTheDemoSkirmishReachADecidedEnd);
 TEST(SkirmishRun, TenSeedsOfTheDemoSkirmishReachADecidedEnd)
 {
     SkirmishFolder folder("skirmish_seeds");
@@ -460,6 +462,7 @@ TEST(SkirmishRun, TheEasiestComputerPlayerGivesTenMinutesAndNeverSendsMoreThanTh
 }
 
 
+KORVANTH_LONG_TEST(SkirmishRun, OverTwentySeedsEachComputerPlayerWinsBetweenThirtyAndSeventyPercent);
 TEST(SkirmishRun, OverTwentySeedsEachComputerPlayerWinsBetweenThirtyAndSeventyPercent)
 {
     SkirmishFolder folder("skirmish_fair");

@@ -127,32 +127,19 @@ TEST(Layering, EveryIncludeOfSrcFollowsTheTable)
 }
 
 // Path and the world's grids stand below the behaviours: what they need of one comes through an
-// interface of their own (path/PathWalker.h, world/ShotFlight.h) that the behaviour implements.
-// The files still to move are listed; one that no longer needs its entry fails too, so the list
-// only shrinks.
+// interface of their own (path/PathWalker.h, world/ShotFlight.h) that the behaviour implements,
+// or the behaviour enters it from above (behaviours/combat/CombatParticleMakers.cpp).
 TEST(Layering, PathAndWorldIncludeNoBehaviour)
 {
-    const std::set<std::string> pending = {
-        "world/DiscoveredHandle.cpp",     // a behaviour's match word beside the handle's own
-        "world/SectorGridCosts.cpp",      // whether the asked behaviour is switched on
-        "world/WorldParticleRecord.cpp",  // the makers of the behaviours' particles
-    };
-    std::set<std::string> including;
     std::string faults;
     for (const char* folder : {"path", "world"})
         for (const fs::path& file : SourceFiles(SRC / folder)) {
             const std::string name = fs::relative(file, SRC).generic_string();
-            for (const IncludeLine& inc : FindIncludes(StripComments(ReadFile(file)))) {
-                if (inc.angled || inc.target.rfind("behaviours/", 0) != 0)
-                    continue;
-                including.insert(name);
-                if (!pending.count(name))
+            for (const IncludeLine& inc : FindIncludes(StripComments(ReadFile(file))))
+                if (!inc.angled && inc.target.rfind("behaviours/", 0) == 0)
                     faults += name + ":" + std::to_string(inc.line) + ": includes " + inc.target + "\n";
-            }
         }
     EXPECT_TRUE(faults.empty()) << faults;
-    for (const std::string& name : pending)
-        EXPECT_TRUE(including.count(name)) << name << " includes no behaviour any more: take it off the list";
 }
 
 TEST(Layering, CoreNamesNoClassOfTheGame)

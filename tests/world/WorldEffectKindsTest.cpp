@@ -1,6 +1,7 @@
 // Every world effect kind a savegame may hold: made blank from its kind number, saved with its
 // members in their saved order, loaded back and saved to the same text; and the kinds that only
 // show something run out (or never do) as their kind says.
+#include "behaviours/combat/CombatParticleMakers.h"
 #include "core/TextArchive.h"
 #include "support/ArchiveText.h"
 #include "support/LogCapture.h"
@@ -64,6 +65,8 @@ const KindRow kKinds[] = {
 
 TEST(WorldEffectKinds, EveryKindSavesItsMembersInOrderAndLoadsBackToTheSameText)
 {
+    // A game's handle manager enters them; this test makes the effects without one.
+    EnterCombatParticleMakers();
     for (const KindRow& row : kKinds) {
         SCOPED_TRACE(row.kind);
         std::unique_ptr<CWorldParticle> made;

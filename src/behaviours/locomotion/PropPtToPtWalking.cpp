@@ -11,6 +11,7 @@
 #include "objects/HandleManagerWorld.h"
 #include "path/CollisionPairs.h"
 #include "path/PathPlanner.h"
+#include "path/WalkingTuning.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -21,8 +22,8 @@ using namespace walking;
 namespace {
 constexpr int32_t kValueSpeed = 16;     // "Geschwindigkeit"
 constexpr int32_t kValueWalkUsed = 38;
-constexpr int32_t kMoraleStep = 5;
-constexpr int32_t kHomeCheckSpread = 17;
+using walk_tuning::kMoraleStep;
+using walk_tuning::kHomeCheckSpread;
 constexpr int32_t kShowWalking = 3;
 constexpr size_t kWalkLogMax = 256;
 constexpr int32_t kActionMove = 10;
@@ -45,7 +46,7 @@ enum : uint32_t {
     KEY_FORMATION_MOUNTED = 10012,
 };
 constexpr int32_t kMatchClearingUp = 0x80000;
-constexpr Fixed kTurnRateUnits = 12800;  // a type value of 3.125 is one degree per tick
+using walk_tuning::kTurnRateUnits;
 
 } // namespace
 

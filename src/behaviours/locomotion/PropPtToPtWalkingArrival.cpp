@@ -7,6 +7,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerWorld.h"
+#include "path/WalkingTuning.h"
 #include "world/HeightMap.h"
 #include "objects/HandleValues.h"
 #include "objects/PropertyIds.h"
@@ -18,16 +19,16 @@
 using namespace walking;
 
 namespace {
-constexpr Fixed kHomeNear = 4096;
-constexpr Fixed kTetherPresetLength = 8 * 4096;
+using walk_tuning::kHomeNear;
+using walk_tuning::kTetherPresetLength;
 constexpr int32_t kTetherSight = -2;
 constexpr int32_t kTetherPreset = -3;
 constexpr int32_t kPlaneFromMatch = -2;
 constexpr int32_t kValueSight = 18;
-constexpr int32_t kHomeCheckEvery = 16;
+using walk_tuning::kHomeCheckEvery;
 constexpr uint32_t kHomeIdleBits = 0x1000 | STATUS_CARRIING | STATUS_ONWALL;
 constexpr int32_t kGoHomeFlags = 32;
-constexpr int32_t kWallSteps = 2;
+using walk_tuning::kWallSteps;
 constexpr int32_t kFootprintMask = 0xF8;
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "objects/PropertyIds.h"
 #include "objects/MatchRule.h"
 #include "path/PathPlanner.h"
+#include "path/WalkingTuning.h"
 #include "world/HeightMap.h"
 
 #include <algorithm>
@@ -19,8 +20,8 @@ using namespace walking;
 namespace {
 constexpr int32_t kPatternNearestPos = 0x20129;
 constexpr int32_t kTowerNearestPos = 0x1632;
-constexpr int32_t kFanSteps = 30;
-constexpr Fixed kFanAngle = 15 * 4096;
+using walk_tuning::kFanSteps;
+using walk_tuning::kFanAngle;
 } // namespace
 
 CPoint2D CPropPtToPtWalking::GetQuarryTargetPoint(CHandle* quarry) const

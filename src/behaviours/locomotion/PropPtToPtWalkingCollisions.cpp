@@ -10,6 +10,7 @@
 #include "path/CollisionPairs.h"
 #include "path/GroupManager.h"
 #include "path/UnitGroup.h"
+#include "path/WalkingTuning.h"
 #include "world/SectorGrid.h"
 
 using namespace walking;
@@ -29,8 +30,8 @@ constexpr int32_t kGroupKindLastFighting = 3;
 constexpr int32_t kGroupKindLoose = 0;
 constexpr int32_t kGroupKindLooseToo = 4;
 constexpr int32_t kQuarryOfAttacker = 1;
-constexpr Fixed kOvertakeAngle = 23 * 4096;
-constexpr int32_t kMakeWayRing = 1;
+using walk_tuning::kOvertakeAngle;
+using walk_tuning::kMakeWayRing;
 constexpr int32_t kToleranceNone = -1;
 
 bool IsMovingUnit(const CHandle& h) { return h.HasStatus(STATUS_MOVE) && !h.HasStatus(STATUS_WALK_WAITING); }

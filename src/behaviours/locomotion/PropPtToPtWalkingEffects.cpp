@@ -12,6 +12,7 @@
 #include "objects/PropertyIds.h"
 #include "game/GameEngine.h"
 #include "objects/CombatRules.h"
+#include "path/WalkingTuning.h"
 #include "world/TerrainHeights.h"
 
 #include <cstdio>
@@ -37,13 +38,13 @@ constexpr int32_t kLossScale = 1000;
 constexpr int32_t kRegenerationScale = 100000;
 constexpr float kSpeedUnitsFloat = 1280.0f;
 constexpr float kTurnAnimSpeed = 128.0f;
-constexpr int32_t kEffectTicksMoving = 2;
+using walk_tuning::kEffectTicksMoving;
 constexpr int32_t kDummiesMax = 99;
 constexpr int32_t kMountWalk = 5;
 constexpr int32_t kMountRun = 6;
 // The walk animation's length is the time of its label 1; the random start keeps 200 ms clear of its end.
 constexpr int32_t kWalkLengthLabel = 1;
-constexpr int32_t kRandomStartReserve = 200;
+using walk_tuning::kRandomStartReserve;
 constexpr uint32_t kRandomStartBits =
     STATUS_MOVE | STATUS_MINING | STATUS_LUMBERING | STATUS_HARVESTING | STATUS_PATHSEARCH_ENDED | STATUS_SWIMMING;
 constexpr int32_t kFootprintWide = 6;
@@ -54,7 +55,7 @@ constexpr GUID kWideTrackTypeB = 4011;
 // The animal behaviour's match bits that choose its track.
 constexpr int32_t kAnimalWideTrack = (0x40 << 8) | PROPERTY_ANIMAL;
 constexpr int32_t kAnimalHoofTrack = (0x80 << 8) | PROPERTY_ANIMAL;
-constexpr int32_t kEffectTicksInWater = 20;
+using walk_tuning::kEffectTicksInWater;
 constexpr int32_t kWakeDummiesMax = 8;
 constexpr int32_t kWaterWalkSounds = 8;
 struct WakeFamily {

@@ -5,14 +5,15 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/PropertyIds.h"
+#include "path/WalkingTuning.h"
 
 #include <map>
 
 using namespace walking;
 
 namespace {
-constexpr int32_t kMaxWalkTurnMin = 1;
-constexpr int32_t kMaxWalkTurnMax = 180;
+using walk_tuning::kMaxWalkTurnMin;
+using walk_tuning::kMaxWalkTurnMax;
 constexpr int32_t kFightKindSiege = 3;
 constexpr int32_t kFightKindFar = 1;
 constexpr int32_t kFightKindNear = 2;

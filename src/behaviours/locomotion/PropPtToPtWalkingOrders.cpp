@@ -8,6 +8,7 @@
 #include "objects/HandleManager.h"
 #include "objects/PropertyIds.h"
 #include "path/PathPlanner.h"
+#include "path/WalkingTuning.h"
 #include "world/SectorGrid.h"
 
 #include <algorithm>
@@ -15,11 +16,11 @@
 using namespace walking;
 
 namespace {
-constexpr int32_t kToleranceDefault = 5;
-constexpr int32_t kToleranceMax = 180;
+using walk_tuning::kToleranceDefault;
+using walk_tuning::kToleranceMax;
 constexpr int32_t kPathFixedWords = 7;
-constexpr Fixed kBuildingRadiusMin = 256;  // 0.0625 cells
-constexpr Fixed kTrainRadius = 2 * 4096;
+using walk_tuning::kBuildingRadiusMin;
+using walk_tuning::kTrainRadius;
 constexpr int32_t kStubbornValue = 4;
 constexpr int32_t kStubbornIndex = 2;
 constexpr int32_t kOrderParamsMax = 999;

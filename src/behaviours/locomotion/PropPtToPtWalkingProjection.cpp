@@ -7,12 +7,13 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerWorld.h"
 #include "path/PathPlanner.h"
+#include "path/WalkingTuning.h"
 #include "world/SectorGrid.h"
 
 using namespace walking;
 
 namespace {
-constexpr Fixed kShift = 1024;  // a quarter cell
+using walk_tuning::kShift;
 
 int32_t Sign(int32_t v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 void Raise(int32_t& c) { c += c < 1 ? 1 : 0; }

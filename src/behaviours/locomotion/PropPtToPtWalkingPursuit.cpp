@@ -7,17 +7,18 @@
 #include "objects/HandleManager.h"
 #include "objects/MatchRule.h"
 #include "objects/PropertyIds.h"
+#include "path/WalkingTuning.h"
 #include "world/SectorGrid.h"
 
 using namespace walking;
 
 namespace {
-constexpr int32_t kUpdateTicks = 10;
+using walk_tuning::kUpdateTicks;
 constexpr int32_t kOffsetInObjectSpace = -7;
 // Match bit 0x1000 of the shoot-projectile behaviour: it needs a free shot at the quarry.
 constexpr int32_t kShootMatchCode = (0x1000 << 8) | PROPERTY_SHOOT_PROJECTILE;
-constexpr Fixed kStubbornDistance = 3 * 4096;
-constexpr int32_t kStubbornWaits = 4;
+using walk_tuning::kStubbornDistance;
+using walk_tuning::kStubbornWaits;
 // Quartered (0x100) and diving (0x20000) quarries are out of reach.
 constexpr uint32_t kHiddenQuarryBits = 0x20100;
 constexpr int32_t kFullCircle = 360;

@@ -3,6 +3,7 @@
 #include "behaviours/locomotion/PropPtToPtWalking.h"
 
 #include "path/SectorGridStepCosts.h"
+#include "path/WalkingTuning.h"
 #include "world/SectorGrid.h"
 #include "behaviours/locomotion/WalkingIds.h"
 #include "game/GameEngine.h"
@@ -19,9 +20,7 @@ using namespace walking;
 
 namespace {
 constexpr float kDegreesToYaw = 90.0f;
-// How far around the first contact point the exact contact distance is looked for (raw units):
-// the table-based length skips single values along one axis.
-constexpr Fixed kWalkContactSearch = 3;
+using walk_tuning::kWalkContactSearch;
 
 // The point of the leg from -> to where the walker first touches a unit at `centre` (distance
 // `contact`); `from` lies at or beyond that distance and `to` inside it. The point returned lies

@@ -7,6 +7,7 @@
 #include "core/Logger.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "path/WalkingTuning.h"
 #include "world/SectorGrid.h"
 
 using namespace walking;
@@ -15,9 +16,8 @@ namespace {
 constexpr int32_t kPhaseNew = 0;
 constexpr int32_t kPhaseCoarse = 2;
 constexpr int32_t kPhaseFinish = 5;
-constexpr int32_t kTrappedRetries = 2;
-// Half a cell: the coarse search's step length.
-constexpr Fixed kCoarseStep = 2048;
+using walk_tuning::kTrappedRetries;
+using walk_tuning::kCoarseStep;
 // A target closer than this (a quarter cell and one raw unit) is reached already.
 constexpr Fixed kCloseEnough = WALK_QUARTER_CELL + 1;
 constexpr Fixed kDefaultGoalRadius = WALK_QUARTER_CELL;

@@ -6,16 +6,17 @@
 #include "objects/HandleManager.h"
 #include "path/GroupManager.h"
 #include "path/UnitGroup.h"
+#include "path/WalkingTuning.h"
 #include "world/SectorGrid.h"
 
 using namespace walking;
 
 namespace {
-constexpr int32_t kWaitUnitTicks = 7;
-constexpr int32_t kPatienceTicks = 23;
-constexpr int32_t kFirstPatience = 22;
-constexpr int32_t kFindToRepeatTicks = 23;
-constexpr int32_t kSurroundedCheckTicks = 17;
+using walk_tuning::kWaitUnitTicks;
+using walk_tuning::kPatienceTicks;
+using walk_tuning::kFirstPatience;
+using walk_tuning::kFindToRepeatTicks;
+using walk_tuning::kSurroundedCheckTicks;
 constexpr int32_t kPhaseCoarseSearch = 2;
 } // namespace
 
