@@ -369,6 +369,9 @@ private:
     // player stays the same on every machine.
     int32_t m_SenderId = -1;
     int32_t m_ChecksumErrorCount = 0;
+    // The next tick from which a latched checksum goes into the log.
+    static constexpr int32_t kChecksumLogTicks = 500;
+    int32_t m_NextChecksumLog = 0;
     MessageBlock m_LastSyncMsg;
     std::vector<Slot> m_Slots;
     std::vector<LobbyPlayerRecord> m_Lobby;

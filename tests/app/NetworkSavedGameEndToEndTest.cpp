@@ -125,6 +125,8 @@ TEST(NetworkSavedGameEndToEnd, TheHostLoadsASavedGameTheClientRejoinsAndBothGoOn
     h.After(150, "key F12");
     h.Typed(5, "game/quicksave()");
     h.After(1, std::string("waitlog 120 ") + kWritten);
+    // Some hundred turns more, for the checksums of the logs below.
+    h.After(1, "waitlog 300 Runde 504:");
     h.After(200, "quit");
     std::ofstream(host / "input.txt") << h.Text();
     StepScript c;
@@ -133,6 +135,7 @@ TEST(NetworkSavedGameEndToEnd, TheHostLoadsASavedGameTheClientRejoinsAndBothGoOn
     c.After(1, "waitlog 300 das Spiel beginnt");
     c.After(1, std::string("waitlog 300 ") + kWritten);
     c.After(30, "screenshot game.bmp");
+    c.After(1, "waitlog 300 Runde 504:");
     c.After(1, "waitlog 300 Host migrated");
     c.After(10, "quit");
     std::ofstream(client / "input.txt") << c.Text();
@@ -174,6 +177,15 @@ TEST(NetworkSavedGameEndToEnd, TheHostLoadsASavedGameTheClientRejoinsAndBothGoOn
         EXPECT_EQ(log->find("Asynchron"), std::string::npos) << *log;
         EXPECT_EQ(log->find("checksumerror"), std::string::npos) << *log;
     }
+    // Turn by turn after the start, the same game on both: the checksums the logs show agree.
+    int compared = 0;
+    for (size_t at = hostLog.find("Runde "); at != std::string::npos; at = hostLog.find("Runde ", at + 1)) {
+        const std::string line = hostLog.substr(at, hostLog.find('\n', at) - at);
+        compared += clientLog.find(line) != std::string::npos ? 1 : 0;
+        EXPECT_NE(clientLog.find(line.substr(0, line.find(':') + 1)), std::string::npos) << line;
+        EXPECT_NE(clientLog.find(line), std::string::npos) << line;
+    }
+    EXPECT_GE(compared, 2) << hostLog;
     const Picture wait = ReadBmp(host / "wait.bmp");
     const Picture game = ReadBmp(client / "game.bmp");
     ASSERT_TRUE(wait.Ok() && game.Ok());
