@@ -10,13 +10,13 @@
 #include "core/Logger.h"
 #include "core/PathFunctions.h"
 #include "game/GameEngine.h"
+#include "game/GameFeedback.h"
+#include "game/Player.h"
 #include "gui/ControlQuery.h"
 #include "gui/MenuManager.h"
 #include "net/NetComEngine.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
-#include "game/GameFeedback.h"
-#include "game/Player.h"
 
 namespace {
 constexpr int32_t kTurnLengthTicks = 4;

@@ -20,8 +20,6 @@
 // The lobby: every machine keeps one record per netcom id (-1 the host, 0 and up the client
 // slots); the host's copy is the one that counts, and it sends it to every client whenever a
 // client's own record changes.
-//
-// TODO(net): joining a host's saved game.
 #include <cstdint>
 #include <deque>
 #include <map>
