@@ -135,6 +135,8 @@ const CMainControl::MessageEntry CMainControl::MESSAGE_TABLE[] = {
     {MCMSG_SEND_LOBBY_PLAYER, &CMainControl::OnSendLobbyPlayer},
     {MCMSG_JOIN_GAME, &CMainControl::OnJoinGame},
     {MCMSG_HOST_GAME, &CMainControl::OnHostGame},
+    {MCMSG_HOST_MULTIPLAYER_SAVEGAME, &CMainControl::OnHostMultiplayerSavegame},
+    {MCMSG_START_CLIENTS, &CMainControl::OnStartClients},
     {MCMSG_RELAUNCH_LOBBY, &CMainControl::OnRelaunchLobby},
     {MCMSG_SHOW_LOGO, &CMainControl::OnShowLogo},
     {MCMSG_LOGO_SEQUENCE_DONE, &CMainControl::OnLogoSequenceDone},
@@ -172,6 +174,8 @@ CMainControl::CMainControl()
             OpenIngameLoadPage();
         else if (page.rfind("chatwindow", 0) == 0)
             OpenChatWindow(page);
+        else if (page == "lan4")
+            QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, "lan4");
     });
     GameFrontEnd().SetMenuCloser([this](const std::string& page) {
         if (m_pMenuManager && m_pMenuManager->CloseDialog(page, false) && m_GameEngine)

@@ -472,6 +472,15 @@ private:
     void OnSendLobbyPlayer(const int32_t* block);
     void OnJoinGame(const int32_t* block);
     void OnHostGame(const int32_t* block);
+    // A saved network game: the host loads it and waits for the players who were in it; a
+    // client loads its own copy of the same save once it has joined (MainControlNetwork.cpp).
+    void OnHostMultiplayerSavegame(const int32_t* block);
+    void OnStartClients(const int32_t* block);
+    bool LoadMultiplayerSavegameAndJoin();
+    bool LoadNetworkSavegame(const std::string& path);
+    void AssignLoadedNetSlots();
+    void OnCloseWaitDialog();
+    void OnGameChatLine(const int32_t* block);
     void RefreshLobbyPage();
     void OnClientLobbyRecord(const int32_t* block);
     void CheckNextList(int32_t previous);
@@ -681,6 +690,9 @@ private:
     bool m_bPlaybackActive = false;
     // A network game has loaded here and waits until every machine has.
     bool m_bWaitingForNetworkStart = false;
+    // The waiting game is a loaded one: it goes on where it was saved, nothing starts anew.
+    bool m_bLoadedNetworkGame = false;
+    bool m_bLoadingNetworkSavegame = false;
     // The host's lobby has once held this machine's own record (a client's own flag).
     bool m_bOwnLobbyRecordSeen = false;
     bool m_bShowInfo = false;
@@ -753,6 +765,9 @@ int GuiEventType(int32_t inputType);
 std::string LevelFileOfName(const std::string& name);
 // The name of a level description: the file name without folder and extension, widened.
 void DescribeLevelFile(const std::string& levelFile, LevelInfo& level);
+// A saved game as the level of a network game: its path, type 2, and as name the file name
+// without folder and without the part from its last "."; path and name cut to their arrays.
+void DescribeSavegameLevel(const std::string& path, LevelInfo& level);
 // A level path read from a record or from the network: relative, of bare names only, so that
 // it names a file below the game's folder.
 bool IsRecordedLevelPathInside(const std::string& path);

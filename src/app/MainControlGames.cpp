@@ -539,6 +539,7 @@ bool CMainControl::EndGame()
         m_bGameActive = false;
     }
     m_GameEngine.reset();
+    m_bLoadedNetworkGame = false;
     Logger().Info("EndGame wurde ausgef\xFChrt\n");
     return true;
 }

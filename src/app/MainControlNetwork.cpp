@@ -5,8 +5,13 @@
 
 #include "app/MainControl.h"
 #include "app/Settings.h"
+#include "core/CodePage.h"
+#include "core/FsName.h"
 #include "core/Logger.h"
+#include "core/PathFunctions.h"
 #include "game/GameEngine.h"
+#include "game/GameFeedback.h"
+#include "game/Player.h"
 #include "gui/ControlQuery.h"
 #include "gui/MenuManager.h"
 #include "net/NetComEngine.h"
@@ -44,12 +49,37 @@ NetPeerSettings PeerSettingsOf(const CSettings& settings)
     return peer;
 }
 
+constexpr const char* kNetworkSavegameFolder = "savegame/multiplayer";
+constexpr int32_t kLevelNameUnits = 39;
+
+// A saved network game a host names: a bare file in the network savegame folder, nothing else.
+bool IsNetworkSavegamePath(const std::string& path)
+{
+    const std::string folder = std::string(kNetworkSavegameFolder) + "/";
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           IsBareFileName(path.substr(folder.size()));
+}
+
 void LogLobby(const std::vector<LobbyPlayerRecord>& lobby)
 {
     for (const LobbyPlayerRecord& r : lobby)
         Logger().Info("Spieler %d: Art %d, Team %d, Farbe %d\n", r.netcomId, r.kind, r.team, r.colour);
 }
 }  // namespace
+
+void DescribeSavegameLevel(const std::string& path, LevelInfo& level)
+{
+    level = LevelInfo{};
+    level.SetPath(path);
+    level.LevelType = LEVELTYPE_SAVEGAME;
+    const size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos)
+        name.resize(dot);
+    for (size_t i = 0; i < name.size() && i + 1 < static_cast<size_t>(LEVELINFO_NAME_LENGTH); ++i)
+        level.LevelName[i] = static_cast<char16_t>(static_cast<unsigned char>(name[i]));
+}
 
 bool CMainControl::IsNetworkSession() const { return m_pNetCom && m_pNetCom->IsNetworkGame(); }
 
@@ -59,6 +89,8 @@ bool CMainControl::StartNetworkFromSettings(const CSettings& settings)
         return false;
     NetPeerSettings peer = PeerSettingsOf(settings);
     const uint16_t port = peer.port;
+    // A network game's saves go where the set-up's saved network games are listed.
+    SetSavegameFolder(2);
     m_pNetCom->SetOwnPlayer(std::u16string(settings.NetName.data()), settings.Nation);
     if (settings.NetIsHost == 2) {
         const int32_t clients = std::clamp(settings.NetClients, 0, kMaxClients);
@@ -242,10 +274,175 @@ void CMainControl::HandleSessionMessage(const int32_t* block)
         if (m_GameEngine && m_GameEngine->IsPaused() != (block[2] != 0))
             m_GameEngine->TogglePause();
         break;
+    case NETMSG_WELCOME:
+        // A host's saved game: this machine plays on from its own copy of the same save.
+        if (m_pNetCom->GetGameDescriptor().levelSourceKind == LEVELTYPE_SAVEGAME && !m_bLoadedNetworkGame)
+            LoadMultiplayerSavegameAndJoin();
+        break;
+    case NETMSG_CLOSE_WAIT_DIALOG:
+        OnCloseWaitDialog();
+        break;
+    case NETMSG_GAME_CHAT:
+        OnGameChatLine(block);
+        break;
     default:
-        // TODO(net): the handle-list check, the wait dialog and the lobby and game chat lines.
         break;
     }
+}
+
+void CMainControl::OnGameChatLine(const int32_t* block)
+{
+    // {player, length, one UTF-16 unit a word}; the network engine has checked the player is
+    // the sender's.
+    const int32_t n = block[1];
+    if (!m_GameEngine || n < 2 || block[3] < 0 || block[3] > n - 2)
+        return;
+    std::u16string text;
+    for (int32_t i = 0; i < block[3]; ++i)
+        text.push_back(char16_t(block[4 + i] & 0xFFFF));
+    m_GameEngine->GetHandleManager()->GetEconomy().Feedback().AddChatMessage(block[2], text);
+    if (m_pNetCom->IsConnected())
+        m_pNetCom->SendToClient(-1, block, n + 2, true);
+}
+
+void CMainControl::OnCloseWaitDialog()
+{
+    if (!m_GameEngine)
+        return;
+    m_GameEngine->CloseNetworkWaitDialog();
+    if (!m_bLoadedNetworkGame || m_bWaitingForNetworkStart || !IsNetworkSession())
+        return;
+    // Every machine goes on from the loaded turn once all have said so; the host lets no one
+    // join any more.
+    if (m_pNetCom->IsHost())
+        m_pNetCom->SetSessionOpen(false);
+    m_bWaitingForNetworkStart = true;
+    Logger().Info("Spielstand geladen, warte auf die anderen Spieler\n");
+    m_pNetCom->ReportReady();
+}
+
+void CMainControl::OnStartClients(const int32_t*)
+{
+    if (!m_pNetCom || !m_pNetCom->IsConnected())
+        return;
+    const MessageBlock start = MakeMessage(NETMSG_CLOSE_WAIT_DIALOG);
+    m_pNetCom->SendToClient(-1, start.data(), int32_t(start.size()), true);
+    HandleSessionMessage(start.data());
+}
+
+void CMainControl::AssignLoadedNetSlots()
+{
+    // Every machine numbers the loaded game's players alike: the humans in order from the
+    // host's -1 on, the others after them, so that no netcom id names two players.
+    int32_t next = -1;
+    for (int32_t pass = 0; pass < 2; ++pass)
+        for (int32_t i = 0; i < MAX_PLAYERS; ++i) {
+            CPlayer* player = m_GameEngine->GetPlayer(i);
+            if (player && (player->GetType() == PLAYER_TYPE_HUMAN) == (pass == 0))
+                player->SetNetSlot(next++);
+        }
+}
+
+bool CMainControl::LoadNetworkSavegame(const std::string& path)
+{
+    if (!IsNetworkSavegamePath(path))
+        return false;
+    m_bLoadingNetworkSavegame = true;
+    const bool loaded = LoadGame(path);
+    m_bLoadingNetworkSavegame = false;
+    if (!loaded)
+        return false;
+    AssignLoadedNetSlots();
+    m_bLoadedNetworkGame = true;
+    m_bWaitingForNetworkStart = false;
+    m_DesyncTurn = -1;
+    m_DesyncClient = -1;
+    m_bDesyncDumped = false;
+    m_DesyncClientLists.clear();
+    return true;
+}
+
+void CMainControl::OnHostMultiplayerSavegame(const int32_t*)
+{
+    if (!m_pNetCom || !g_pSettings)
+        return;
+    SetSavegameFolder(2);
+    const std::string name = WideToMultiByteNew(std::u16string(m_SavegameName.data()));
+    const std::string path = m_SavegameFolder + "/" + name;
+    const LevelInfo keptLevel = m_CurLevel;
+    const std::string keptFile = m_curLevelfile;
+    if (!IsBareFileName(name) || name.empty() || !LoadNetworkSavegame(path)) {
+        Logger().Warning("Netzwerkspielstand \"%s\" kann nicht geladen werden\n", path.c_str());
+        QueueDialogMessage(MCMSG_OPEN_DIALOG, "lan1");
+        return;
+    }
+    const int32_t humans = m_GameEngine->GetHumanPlayerCount();
+    // The loaded game's rules and level, then the save in place of the level.
+    if (!FillGameDescriptor(m_curLevelfile)) {
+        Logger().Warning("Netzwerkspielstand \"%s\": Level fehlt\n", path.c_str());
+    }
+    GameDescriptor d = m_pNetCom->GetGameDescriptor();
+    LevelInfo saved;
+    DescribeSavegameLevel(path, saved);
+    saved.SpielerCount = humans;
+    d.levelName = std::u16string(saved.LevelName).substr(0, kLevelNameUnits);
+    d.levelFile = path;
+    d.levelSourceKind = LEVELTYPE_SAVEGAME;
+    d.levelCheck = 0;
+    d.settingsRest = DescriptorRest(saved);
+    d.gameType = m_GameEngine->GetGameType();
+    m_pNetCom->SetGameDescriptor(d);
+    m_CurLevel = keptLevel;
+    m_curLevelfile = keptFile;
+    m_pNetCom->SetPeerSettings(PeerSettingsOf(*g_pSettings));
+    m_pNetCom->SetOwnPlayer(std::u16string(g_pSettings->NetName.data()), g_pSettings->Nation);
+    if (!m_pNetCom->InitHost(std::clamp(humans - 1, 0, kMaxClients))) {
+        Logger().Warning("Netzwerkspiel kann nicht er\xF6" "ffnet werden\n");
+        m_pNetCom->Shutdown();
+        return;
+    }
+    // One slot per human of the saved game, ready as it was; the first is the host's own.
+    m_pNetCom->ClearLobbyPlayers();
+    int32_t id = -1;
+    for (int32_t i = 0; i < MAX_PLAYERS; ++i) {
+        const CPlayer* player = m_GameEngine->GetPlayer(i);
+        if (!player || player->GetType() != PLAYER_TYPE_HUMAN)
+            continue;
+        LobbyPlayerRecord r;
+        r.netcomId = id++;
+        r.kind = LOBBY_FREE;
+        r.ready = 1;
+        r.nation = std::clamp(player->GetNationID(), 0, LOBBY_NATIONS - 1);
+        r.team = std::clamp(player->GetTeam(), 0, LOBBY_TEAMS - 1);
+        r.handicap = std::clamp(player->GetHandicap(), 0, LOBBY_HANDICAPS - 1);
+        r.colour = std::clamp(player->GetColor(), 0, LOBBY_COLOURS - 1);
+        m_pNetCom->SetLobbyPlayer(r);
+    }
+    LobbyPlayerRecord own;
+    if (m_pNetCom->GetLobbyPlayer(-1, own)) {
+        own.name = std::u16string(g_pSettings->NetName.data());
+        own.kind = LOBBY_HUMAN;
+        m_pNetCom->SetLobbyPlayer(own);
+    }
+    m_pNetCom->SetTurnLength(kTurnLengthTicks);
+    Logger().Info("Host wartet mit dem Spielstand %s an Port %u auf %d Mitspieler\n", path.c_str(),
+                  unsigned(m_pNetCom->GetPort()), humans - 1);
+    m_GameEngine->OpenNetworkWaitDialog();
+}
+
+bool CMainControl::LoadMultiplayerSavegameAndJoin()
+{
+    const std::string path = m_pNetCom->GetGameDescriptor().levelFile;
+    ShowLanDialogs(false);
+    if (!LoadNetworkSavegame(path)) {
+        Logger().Warning("Netzwerkspielstand \"%s\" kann nicht geladen werden\n", path.c_str());
+        m_pNetCom->Shutdown();
+        QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
+        return false;
+    }
+    Logger().Info("Spielstand %s geladen, warte auf den Start des Hosts\n", path.c_str());
+    m_GameEngine->OpenNetworkWaitDialog();
+    return true;
 }
 
 bool CMainControl::IsLevelAvailable(const GameDescriptor& d)
@@ -261,8 +458,12 @@ bool CMainControl::IsLevelAvailable(const GameDescriptor& d)
     case 1:
     case -1:
         return true;
+    case LEVELTYPE_SAVEGAME: {
+        // This machine's own copy of the save the host named, in the network savegame folder.
+        std::error_code error;
+        return IsNetworkSavegamePath(d.levelFile) && std::filesystem::is_regular_file(FsPathFromGame(d.levelFile), error);
+    }
     default:
-        // TODO(net): a host's multiplayer savegame, once one can be joined.
         return false;
     }
 }
@@ -308,7 +509,17 @@ void CMainControl::BeginNetworkPlayWhenStarted()
     rules.m_IsNetworkGame = true;
     rules.m_HostPlayer = std::max(0, m_GameEngine->GetPlayerIndexByNetId(-1));
     Logger().Info("Alle Spieler haben geladen, das Spiel beginnt f\xFCr NetComID %d\n", m_pNetCom->GetNetComID());
-    BeginPlay(m_pNetCom->GetNetComID() + 1);
+    if (!m_bLoadedNetworkGame) {
+        BeginPlay(m_pNetCom->GetNetComID() + 1);
+        return;
+    }
+    // A loaded game goes on where it was saved, this machine playing its slot's player.
+    const int32_t local = m_GameEngine->GetPlayerIndexByNetId(m_pNetCom->GetNetComID());
+    if (local < 0)
+        return;
+    m_GameEngine->SetAktPlayer(local);
+    const CPlayer* player = m_GameEngine->GetPlayer(local);
+    Logger().Info("Spieler %d (%s) spielt weiter\n", local, WideToMultiByteNew(player->GetName()).c_str());
 }
 
 bool CMainControl::StartOpenGameSearch()
@@ -351,7 +562,9 @@ void CMainControl::OnJoinGame(const int32_t*)
         return;
     }
     Logger().Info("Verbunden mit dem gew\xE4hlten Spiel, warte auf den Start des Hosts\n");
-    ShowLanDialogs(true);
+    // A saved game has no lobby: it loads once the host has taken this machine in.
+    if (m_pNetCom->GetGameDescriptor().levelSourceKind != LEVELTYPE_SAVEGAME)
+        ShowLanDialogs(true);
 }
 
 void CMainControl::OnHostGame(const int32_t*)

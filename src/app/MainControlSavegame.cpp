@@ -306,7 +306,8 @@ void CMainControl::InstallLoadedGame(std::unique_ptr<CGameEngine> game)
     m_GameEngine->StartTriggerEngines();
     m_GameLogClock.SetGame(m_GameEngine.get());
     Logger().SetClockSource(&m_GameLogClock);
-    if (g_pSettings)
+    // A saved network game keeps its players' names: every machine loads the same.
+    if (g_pSettings && !m_bLoadingNetworkSavegame)
         if (CPlayer* player = m_GameEngine->GetAktPlayer())
             player->SetName(LocalPlayerName(player->GetName()));
     // The player takes the loaded game over with the same controls a new game gives.

@@ -560,6 +560,12 @@ public:
     // The chat window of type 1 (to all), 2 (to friends) or 3 (to the chat mask); nothing while
     // a page is open, in cinema mode or without a controlling player.
     void ShowChatWindow(int32_t type);
+    // The wait of a loaded network game for its players: the game stands still (menu state 5)
+    // behind "lan4" until the host starts it; nothing when another page is open.
+    void OpenNetworkWaitDialog();
+    void CloseNetworkWaitDialog();
+    // Players 0 to 7 of the human type.
+    int32_t GetHumanPlayerCount() const;
 
     // ---- live pieces of the GUI's texts and build-button states (GameEngineTextHooks.cpp) ----
     enum : int32_t {

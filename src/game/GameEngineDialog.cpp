@@ -39,6 +39,7 @@ constexpr int32_t kDialogTriggerEngineId = -1;
 constexpr const char* kQuestMenuKey = "KD_CHECK_QUESTMENU";
 constexpr const char* kIngameOptionsPage = "ingameoptions";
 constexpr const char* kQuestMenuPage = "questmenu";
+constexpr const char* kNetworkWaitPage = "lan4";
 
 // Listed exactly once, at the end.
 void ReportFinished(CIntList& events, int32_t textId)
@@ -269,6 +270,30 @@ void CGameEngine::ShowChatWindow(int32_t type)
     // The page's opener empties the chat input line first.
     if (m_FrontEnd)
         m_FrontEnd->OpenGameMenu(kChatPages[type - 1]);
+}
+
+void CGameEngine::OpenNetworkWaitDialog()
+{
+    if (m_MenuState != MENUSTATE_NONE)
+        return;
+    m_MenuState = MENUSTATE_STOPS_NETWORK_GAME;
+    if (m_FrontEnd)
+        m_FrontEnd->OpenGameMenu(kNetworkWaitPage);
+}
+
+void CGameEngine::CloseNetworkWaitDialog()
+{
+    m_MenuState = MENUSTATE_NONE;
+    if (m_FrontEnd)
+        m_FrontEnd->CloseGameMenu(kNetworkWaitPage);
+}
+
+int32_t CGameEngine::GetHumanPlayerCount() const
+{
+    int32_t count = 0;
+    for (int32_t i = 0; i < MAX_PLAYERS; ++i)
+        count += m_Player[static_cast<size_t>(i)].GetType() == PLAYER_TYPE_HUMAN ? 1 : 0;
+    return count;
 }
 
 void CGameEngine::ShowQuestMenu()

@@ -315,6 +315,7 @@ void CNetComEngine::Reset(bool isHost, bool networked)
     m_LastSyncMsg.clear();
     m_RunningChecksum = 0;
     m_LatchedChecksum = 0;
+    m_NextChecksumLog = 0;
     m_ConnectedToHost = false;
     m_HostSynced = false;
     m_LevelStarted = false;

@@ -20,8 +20,6 @@
 // The lobby: every machine keeps one record per netcom id (-1 the host, 0 and up the client
 // slots); the host's copy is the one that counts, and it sends it to every client whenever a
 // client's own record changes.
-//
-// TODO(net): joining a host's saved game.
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -369,6 +367,9 @@ private:
     // player stays the same on every machine.
     int32_t m_SenderId = -1;
     int32_t m_ChecksumErrorCount = 0;
+    // The next tick from which a latched checksum goes into the log.
+    static constexpr int32_t kChecksumLogTicks = 500;
+    int32_t m_NextChecksumLog = 0;
     MessageBlock m_LastSyncMsg;
     std::vector<Slot> m_Slots;
     std::vector<LobbyPlayerRecord> m_Lobby;

@@ -433,6 +433,17 @@ void CNetComEngine::RouteSession(const Incoming& in)
         // A client's answers name the client: only its own.
         accepted = m_IsHost && n >= 1 && (local || (slot >= 0 && b[2] == slot));
         break;
+    case NETMSG_CLOSE_WAIT_DIALOG:
+        // Only the host starts a loaded game.
+        accepted = local || (!m_IsHost && fromHost);
+        break;
+    case NETMSG_GAME_CHAT:
+        // {player, length, the units}: a machine speaks only as its own player; the host passes
+        // on every machine's lines.
+        accepted = n >= 2 && b[3] >= 0 && b[3] <= n - 2 &&
+                   (local || (m_IsHost ? slot >= 0 && m_pSink && m_pSink->GetPlayerOfNetComId(slot) == b[2]
+                                       : fromHost));
+        break;
     case NETMSG_DESYNC_LIST_QUERY:
     case NETMSG_DESYNC_HANDLE_QUERY:
     case NETMSG_DESYNC_REPORT:

@@ -260,6 +260,12 @@ int32_t CNetComEngine::LatchChecksum()
 {
     const int32_t sum = m_RunningChecksum + (m_pSink ? m_pSink->GetStateChecksum() : 0);
     m_RunningChecksum = 0;
+    // Every machine latches at the same ticks: now and then one in the log, so that the logs of
+    // a session's machines show whether they still play one game.
+    if (m_IsNetworked && m_TickCount >= m_NextChecksumLog) {
+        Logger().Info("Runde %d: Pr\xFC" "fsumme %08X\n", m_TickCount, unsigned(sum));
+        m_NextChecksumLog = (m_TickCount / kChecksumLogTicks + 1) * kChecksumLogTicks;
+    }
     return sum;
 }
 

@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 namespace network_save_e2e {
 
 constexpr const char* kWritten = "geschrieben";
-// The second quick save's name ends in "(previous)", before the profile's number.
-constexpr const char* kSecond = ").0";
+// The second quick save's name ends in "(previous)" (network saves carry no profile number).
+constexpr const char* kSecond = ")\" geschrieben";
 
 // The game time of the log line holding text, in hundredths; -1 without one.
 int TimeOf(const std::string& log, const std::string& text, size_t from = 0)

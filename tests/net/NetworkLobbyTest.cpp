@@ -278,4 +278,60 @@ TEST(NetworkLobby, AClientsChatLineIsHeardOnlyInItsOwnName)
                              [](const MessageBlock& b) { return b[0] == NETMSG_DESYNC_LIST_QUERY; }));
 }
 
+// The start of a loaded game comes only from the host; a game chat line only in the sender's
+// own player's name (the test's sink gives slot s the player s + 1) or, passed on, from the host.
+TEST(NetworkLobby, OnlyTheHostStartsALoadedGameAndAChatLineSpeaksOnlyForItsSender)
+{
+    LobbyMachine host, client;
+    host.net->SetPeerSettings(Loopback());
+    client.net->SetPeerSettings(Loopback());
+    host.net->SetLobbyPlayer(Slot(-1, LOBBY_HUMAN, u"Alma"));
+    host.net->SetLobbyPlayer(Slot(0, LOBBY_FREE, u""));
+    ASSERT_TRUE(host.net->InitHost(1));
+    client.net->SetOwnPlayer(u"Bert", 0);
+    client.net->SetHostName("127.0.0.1:" + std::to_string(host.net->GetPort()));
+    client.net->SetAutoStartMode(2);
+    ASSERT_TRUE(client.net->ConnectDirect());
+    auto pump = [&] {
+        host.net->ProcessIncomingMessage();
+        client.net->ProcessIncomingMessage();
+    };
+    ASSERT_TRUE(RunUntil(pump, [&] { return !host.RecordsFromClients().empty(); }));
+    auto count = [](const LobbyMachine& m, int32_t id) {
+        return std::count_if(m.delivered.begin(), m.delivered.end(), [id](const MessageBlock& b) { return b[0] == id; });
+    };
+    auto chat = [](int32_t player, int32_t length, std::vector<int32_t> units) {
+        MessageBlock b{NETMSG_GAME_CHAT, int32_t(2 + units.size()), player, length};
+        b.insert(b.end(), units.begin(), units.end());
+        return b;
+    };
+    const MessageBlock start = MakeMessage(NETMSG_CLOSE_WAIT_DIALOG);
+    struct Row {
+        const char* what;
+        MessageBlock block;
+    };
+    const Row refused[] = {
+        {"a client starting the game", start},
+        {"a line as the host's player", chat(0, 1, {'a'})},
+        {"a line as another client's player", chat(2, 1, {'a'})},
+        {"a length beyond the block", chat(1, 5, {'a', 'b'})},
+        {"a negative length", chat(1, -1, {'a'})},
+    };
+    for (const Row& r : refused)
+        EXPECT_TRUE(client.net->SendToHost(r.block.data(), int32_t(r.block.size()), true)) << r.what;
+    const MessageBlock own = chat(1, 2, {'h', 'i'});
+    EXPECT_TRUE(client.net->SendToHost(own.data(), int32_t(own.size()), true));
+    ASSERT_TRUE(RunUntil(pump, [&] { return count(host, NETMSG_GAME_CHAT) > 0; }));
+    EXPECT_EQ(count(host, NETMSG_CLOSE_WAIT_DIALOG), 0);
+    ASSERT_EQ(count(host, NETMSG_GAME_CHAT), 1);
+    EXPECT_EQ(host.delivered.back(), own);
+
+    // From the host both reach the client, a line in any player's name (the host passes on).
+    EXPECT_TRUE(host.net->SendToClient(-1, start.data(), int32_t(start.size()), true));
+    const MessageBlock passedOn = chat(0, 1, {'x'});
+    EXPECT_TRUE(host.net->SendToClient(-1, passedOn.data(), int32_t(passedOn.size()), true));
+    ASSERT_TRUE(RunUntil(pump, [&] { return count(client, NETMSG_GAME_CHAT) > 0; }));
+    EXPECT_EQ(count(client, NETMSG_CLOSE_WAIT_DIALOG), 1);
+}
+
 }  // namespace network_lobby
