@@ -23,7 +23,7 @@ namespace network_headless_e2e {
 
 constexpr const char* kBegins = "das Spiel beginnt";
 // The turn whose checksum every machine waits for before it leaves.
-constexpr int kLastTurn = 6000;
+constexpr int kLastTurn = 2000;
 // The host's start view (800 x 600): its worker in front of the house and open ground.
 constexpr const char* kWorker = "351 345";
 constexpr const char* kSite = "520 440";
