@@ -292,10 +292,13 @@ bool CCastlePlanner::FitsSubCells(int32_t row, int32_t column, uint32_t kind, ui
         return false;
     const Vector3 saved = pattern->m_Rot;
     pattern->Rotate(Vector3(0.0f, OrientationAngle(orientation), 0.0f));
+    // The ground the cell's own wall stands on is marked by that wall: no building keeps a new
+    // piece off it.
+    const CPattern* standing = m_Engine->FindPattern(m_Matrix.GetPID(row, column));
     bool fits = true;
     for (int32_t sr = 0; sr < CASTLE_CELL_SIDE && fits; ++sr)
         for (int32_t sc = 0; sc < CASTLE_CELL_SIDE && fits; ++sc)
-            if (m_Matrix.GetSubCell(row, column, sr, sc))
+            if (m_Matrix.GetSubCell(row, column, sr, sc) && (!standing || standing->IsCellPassable(sr, sc)))
                 fits = pattern->IsCellPassable(sr, sc);
     pattern->m_Rot = saved;
     pattern->SetTransform(pattern->m_Pos, saved);
