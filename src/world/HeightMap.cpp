@@ -209,8 +209,12 @@ void CHeightMap::RegisterHandle(const CHandle& handle, bool freeCells)
 {
     const bool wall = handle.HasProperty(PROPERTY_PATTERN, false);
     if (wall || handle.HasProperty(PROPERTY_TOWER, false)) {
-        for (const auto& [cell, height] : wall ? PatternFootprint(handle) : TowerFootprint(handle))
-            SetHeight(cell.first, cell.second, height, handle.GetHID(), false);
+        // The walk on the wall answers how high it lies in the world; the map holds what stands
+        // above the ground.
+        for (const auto& [cell, height] : wall ? PatternFootprint(handle) : TowerFootprint(handle)) {
+            const Fixed above = wall ? std::max<Fixed>(WrapSub(height, GetTerrainHeight(cell.first, cell.second)), 0) : height;
+            SetHeight(cell.first, cell.second, height == 0 ? 0 : above, handle.GetHID(), false);
+        }
         return;
     }
     CPoint3D halfSize;

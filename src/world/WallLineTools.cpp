@@ -345,6 +345,73 @@ void CWallLineTools::DiscardPlan(int32_t slot, bool reopen)
     }
 }
 
+int32_t CWallLineTools::LotOfPattern(int32_t player, const CPattern& pattern) const
+{
+    const CCastleLots& lots = m_Manager.Castle().Lots();
+    int32_t slot = -1;
+    for (int32_t s = 0; s < CASTLE_LOT_SLOTS; ++s) {
+        const CastleLot& lot = *lots.GetLot(s);
+        if (lot.owner == player && lot.planner && lot.planner->IsValidCell(pattern.m_row, pattern.m_col) &&
+            lot.planner->GetMatrixCell(pattern.m_row, pattern.m_col) == pattern.m_PID)
+            slot = s;
+    }
+    return slot;
+}
+
+bool CWallLineTools::RebuildCastlePart(HID hid)
+{
+    CHandle* wall = m_Manager.GetHandle(hid, false);
+    CPatternEngine& engine = m_Manager.Castle().PatternEngine();
+    CPattern* old = wall && wall->HasProperty(PROPERTY_PATTERN, false)
+                        ? engine.FindPatternOfHandle(static_cast<int32_t>(hid))
+                        : nullptr;
+    if (!old)
+        return false;
+    const int32_t player = wall->GetHandleList();
+    const GUID guid = wall->GetTypeGUID();
+    const int32_t slot = LotOfPattern(player, *old);
+    if (slot < 0)
+        return false;
+    CCastlePlanner& planner = *m_Manager.Castle().Lots().GetLot(slot)->planner;
+    const PlannerPatternSlot* source = planner.FindTemplateOfGuid(guid);
+    const int32_t cellWord = (FixedToInt(wall->GetPosX()) << 16) | (FixedToInt(wall->GetPosZ()) & 0xFFFF);
+    if (!source || !m_Manager.CanAfford(player, guid, false, cellWord))
+        return false;
+    const int32_t pid = engine.LoadPattern(source->filename, false);
+    CPattern* fresh = engine.FindPattern(pid);
+    if (!fresh)
+        return false;
+    fresh->m_GUID = guid;
+    fresh->m_Nation = old->m_Nation;
+    fresh->SetTransform(old->m_Pos, old->m_Rot);
+    fresh->SetUpgradeStage(old->GetUpgradeStage());
+    // The tower moves over to the new pattern.
+    if (const CPatternEntrance* tower = old->GetTowerPattern()) {
+        const int32_t tid = fresh->CreateTower(old->m_nTower, tower->m_Type, tower->m_EntranceIndex);
+        if (CPatternEntrance* record = engine.FindTower(tid)) {
+            record->m_HID = tower->m_HID;
+            record->m_GUID = tower->m_GUID;
+            record->SetObjectDemolitionStage(tower->GetObjectDemolitionStage());
+        }
+    }
+    const int32_t row = old->m_row, column = old->m_col;
+    if (!planner.ReplaceWithPattern(row, column, pid)) {
+        engine.DeletePattern(pid);
+        return false;
+    }
+    m_Manager.ChargeCosts(player, guid, kPayFull);
+    // The old pattern's tower record goes with it; the tower object now stands on the new one.
+    old->m_HID = 0;
+    wall->SendMessage(CMessageBlock(PMSG_PATTERN_UPDATE_PATH_CELLS, {0}));
+    m_Manager.KillHandle(hid);
+    engine.DeletePattern(old->m_PID);
+    planner.Backup();
+    if (!RaiseWallObject(player, pid))
+        return false;
+    Logger().Info("Mauer %d auf Burgfeld %d/%d von Bauplatz %d wird neu gebaut\n", guid, row, column, slot);
+    return true;
+}
+
 bool CWallLineTools::ConvertToGatehouse(HID hid)
 {
     CHandle* wall = m_Manager.GetHandle(hid, false);
@@ -354,15 +421,8 @@ bool CWallLineTools::ConvertToGatehouse(HID hid)
         return false;
     const int32_t player = wall->GetHandleList();
     const int32_t row = old->m_row, column = old->m_col;
-    // The last of the player's lots whose committed cell holds the pattern.
     CCastleLots& lots = m_Manager.Castle().Lots();
-    int32_t slot = -1;
-    for (int32_t s = 0; s < CASTLE_LOT_SLOTS; ++s) {
-        const CastleLot& lot = *lots.GetLot(s);
-        if (lot.owner == player && lot.planner && lot.planner->IsValidCell(row, column) &&
-            lot.planner->GetMatrixCell(row, column) == old->m_PID)
-            slot = s;
-    }
+    const int32_t slot = LotOfPattern(player, *old);
     if (slot < 0)
         return false;
     DiscardPlan(slot, false);

@@ -78,7 +78,11 @@ public:
     bool BuildOnPattern(int32_t, GUID, int32_t, int32_t) override { return false; }
     // The building placement click arrives through the handle manager's own command.
     bool SetBuildingClick(const BuildingClick&) override { return false; }
-    bool RebuildCastlePart(HID) override { return false; }
+    // A wall object is built anew from its GUID's template: paid, the new pattern in the old
+    // one's cell, linked, with its tower, rising in place of the old object. False, and nothing
+    // changed, for an object of no pattern, a pattern outside the owner's lots, a GUID without
+    // template or a price the owner cannot pay. Towers are not rebuilt yet.
+    bool RebuildCastlePart(HID hid) override;
     // The wall object's cell becomes a gatehouse of the same turn: paid, linked, the object
     // showing the new pattern with the old one's damage. False, and nothing changed, when the
     // object, its pattern, its lot or the price is missing.
@@ -91,6 +95,8 @@ public:
     std::vector<PlannedWall> PendingWalls(int32_t player) const;
 
 private:
+    // The last of the player's lots whose committed cell holds the pattern: its slot, or -1.
+    int32_t LotOfPattern(int32_t player, const CPattern& pattern) const;
     // The player's lot cell that holds the map cell: its planner, or null.
     CCastlePlanner* PlannerAt(int32_t player, int32_t x, int32_t z, CastleCell& cell) const;
     // Removes the objects the player marked; whether any went.

@@ -381,3 +381,62 @@ TEST(WallLineTool, AGameSavedWithAWallHalfBuiltAndALineHalfDrawnGoesOnAsIfNeverS
     EXPECT_EQ(corner->GetNeighbourPID(PATTERN_DOWN), loaded.planner().GetMatrixCell(1, 2)) << "the loaded wall links on";
     EXPECT_EQ(save(loaded.hm()), save(played.hm()));
 }
+
+TEST(WallLineTool, AWallIsBuiltAnewFromItsTemplateInItsCellForItsPrice)
+{
+    struct Case {
+        const char* name;
+        int32_t sender;
+        int32_t gold;
+        bool rebuilt;
+    };
+    const Case cases[] = {
+        {"the owner's wall, paid", kBuilder, 100, true},
+        {"too dear", kBuilder, kCellGold - 1, false},
+        {"another player's command", kNeighbour, 100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WallWorld w;
+        w.Click(1, 0);
+        w.Click(1, 2);
+        w.Click(1, 2);
+        w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+        w.UntilStanding(1, 1);
+        CHandle* old = w.WallAt(1, 1);
+        ASSERT_NE(old, nullptr);
+        const HID oldHid = old->GetHID();
+        const int32_t oldPid = w.planner().GetMatrixCell(1, 1);
+        old->GetValues().SetFraction(VALUE_HITPOINTS, VALUE_FRACTION_FULL / 4);
+        w.player(kBuilder).SetResource(RESOURCE_GOLD, c.gold);
+
+        w.Run(c.sender, {PCMD_REPLACE_PATTERN, int32_t(oldHid)});
+        const int32_t pid = w.planner().GetMatrixCell(1, 1);
+        CHandle* now = w.WallAt(1, 1);
+        ASSERT_NE(now, nullptr);
+        if (!c.rebuilt) {
+            EXPECT_EQ(pid, oldPid);
+            EXPECT_EQ(now->GetHID(), oldHid);
+            EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), c.gold);
+            EXPECT_EQ(w.RiseLeft(1, 1), 0);
+            continue;
+        }
+        EXPECT_NE(pid, oldPid);
+        EXPECT_EQ(w.hm().Castle().PatternEngine().FindPattern(oldPid), nullptr) << "the old pattern went";
+        EXPECT_NE(now->GetHID(), oldHid);
+        EXPECT_EQ(now->GetTypeGUID(), kStraight);
+        EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), c.gold - kCellGold);
+        EXPECT_GT(w.RiseLeft(1, 1), 0) << "the new wall rises";
+        EXPECT_TRUE(w.hm().GetBuildingGridCell(MidX(1), MidZ(1))) << "its ground stays wall";
+        // Linked both ways to the cells beside it.
+        const CPatternEngine& engine = w.hm().Castle().PatternEngine();
+        const CPattern* fresh = engine.FindPattern(pid);
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_EQ(fresh->GetNeighbourPID(PATTERN_LEFT), w.planner().GetMatrixCell(1, 0));
+        EXPECT_EQ(fresh->GetNeighbourPID(PATTERN_RIGHT), w.planner().GetMatrixCell(1, 2));
+        EXPECT_EQ(engine.FindPattern(w.planner().GetMatrixCell(1, 0))->GetNeighbourPID(PATTERN_RIGHT), pid);
+        w.UntilStanding(1, 1);
+        EXPECT_EQ(w.RiseLeft(1, 1), 0);
+        EXPECT_EQ(w.Walls().size(), 3u);
+    }
+}
