@@ -1,6 +1,7 @@
 #include "world/WallLineTools.h"
 
 #include "core/Logger.h"
+#include "game/GameEngine.h"
 #include "core/ValueArray.h"
 #include "game/GameFeedback.h"
 #include "objects/BuildingClick.h"
@@ -409,6 +410,45 @@ bool CWallLineTools::RebuildCastlePart(HID hid)
     if (!RaiseWallObject(player, pid))
         return false;
     Logger().Info("Mauer %d auf Burgfeld %d/%d von Bauplatz %d wird neu gebaut\n", guid, row, column, slot);
+    return true;
+}
+
+bool CWallLineTools::BuildOnPattern(int32_t player, GUID guid, int32_t pid, int32_t)
+{
+    CPatternEngine& engine = m_Manager.Castle().PatternEngine();
+    CPattern* pattern = engine.FindPattern(pid);
+    CHandle* wall = pattern && pattern->m_HID != 0 ? m_Manager.GetHandle(HID(pattern->m_HID), false) : nullptr;
+    const int32_t type = CHandleManager::GetPatternVariant(guid);
+    if (!wall || wall->GetHandleList() != player || type < 0 || pattern->m_TID != 0)
+        return false;
+    CGameEngine* game = m_Manager.GetGameEngine();
+    if (game && !game->TestBuildable(player, guid))
+        return false;
+    if (wall->SendMessage(CMessageBlock(PMSG_PATTERN_GET_RISE, {})) != 0)
+        return false; // still being built
+    const int32_t slot = LotOfPattern(player, *pattern);
+    if (slot < 0 || m_Manager.Castle().Lots().GetLot(slot)->planner->HasTowerAround(pattern->m_row, pattern->m_col))
+        return false;
+    // The slot of the type whose reference point lies nearest to the pattern's middle.
+    const CPatternDef* def = pattern->GetDef();
+    int32_t nearest = -1;
+    float best = 0.0f;
+    for (int32_t i = 0; def && i < def->GetTowerSlotCount(type); ++i)
+        if (const PatternTowerSlot* item = def->FindTowerSlot(type, i)) {
+            const float d = item->m_Ref.x * item->m_Ref.x + item->m_Ref.y * item->m_Ref.y + item->m_Ref.z * item->m_Ref.z;
+            if (nearest < 0 || d < best) {
+                nearest = i;
+                best = d;
+            }
+        }
+    const int32_t tid = nearest < 0 ? 0 : pattern->CreateTower(nearest, type, -1);
+    CHandle* tower = tid != 0 ? m_Manager.Castle().CreateTowerObject(*pattern, tid, guid, player, 0) : nullptr;
+    if (!tower) {
+        pattern->RemoveTower();
+        return false;
+    }
+    tower->SendMessage(CMessageBlock(PMSG_TOWER_RISE, {WallRiseHeight(*pattern)}));
+    Logger().Info("Turm %d im Bau auf Burgfeld %d/%d von Bauplatz %d\n", guid, pattern->m_row, pattern->m_col, slot);
     return true;
 }
 

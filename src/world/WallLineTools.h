@@ -75,7 +75,11 @@ public:
     bool BuildCastle(int32_t player) override;
     void DiscardPlan(int32_t slot, bool reopen) override;
     void PatternCommand(int32_t, int32_t, int32_t) override {}
-    bool BuildOnPattern(int32_t, GUID, int32_t, int32_t) override { return false; }
+    // A tower of the GUID on the player's standing wall: the slot of the GUID's tower type
+    // nearest to the pattern's middle, its object rising on the wall. False, and nothing
+    // changed, for a wall still being built, a wall with a tower on it or beside it, another
+    // player's wall or a GUID of no tower type. Entrances are not built yet.
+    bool BuildOnPattern(int32_t player, GUID guid, int32_t pid, int32_t entrance) override;
     // The building placement click arrives through the handle manager's own command.
     bool SetBuildingClick(const BuildingClick&) override { return false; }
     // A wall object is built anew from its GUID's template: paid, the new pattern in the old

@@ -18,6 +18,7 @@
 #include "objects/MessageIds.h"
 #include "world/Pattern.h"
 #include "world/PatternEngine.h"
+#include "world/PatternEntrance.h"
 #include "world/CastleLots.h"
 #include "world/CastlePlanner.h"
 #include "world/WallLineTools.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <set>
 #include <tuple>
 
@@ -438,5 +440,74 @@ TEST(WallLineTool, AWallIsBuiltAnewFromItsTemplateInItsCellForItsPrice)
         w.UntilStanding(1, 1);
         EXPECT_EQ(w.RiseLeft(1, 1), 0);
         EXPECT_EQ(w.Walls().size(), 3u);
+    }
+}
+
+TEST(WallLineTool, ATowerIsBuiltOnAStandingWallOfItsOwner)
+{
+    constexpr GUID kSmallTower = 1790, kGreatTower = 1780;
+    struct Case {
+        const char* name;
+        GUID guid;
+        bool standing;
+        bool towerBeside;
+        int32_t sender;
+        bool built;
+    };
+    const Case cases[] = {
+        {"a small tower on a standing wall", kSmallTower, true, false, kBuilder, true},
+        {"a great tower", kGreatTower, true, false, kBuilder, true},
+        {"a wall still rising", kSmallTower, false, false, kBuilder, false},
+        {"a tower beside it already", kSmallTower, true, true, kBuilder, false},
+        {"no tower type", kStraight, true, false, kBuilder, false},
+        {"another player's wall", kSmallTower, true, false, kNeighbour, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WallWorld w;
+        // The towers are buildable: the wall's toolbar offers them.
+        {
+            std::ofstream("towers.ini") << "GUID 6000\nBUTTONID 1\nBUTTONMSG 1790\nBUILD_MSG\nBUTTONID 2\nBUTTONMSG 1780\n"
+                                           "BUILD_MSG\nENDGUID\n";
+        }
+        ASSERT_TRUE(w.hm().GetEconomy().Toolbar().Read("towers.ini"));
+        w.Click(1, 0);
+        w.Click(1, 3);
+        w.Click(1, 3);
+        w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+        if (c.standing)
+            w.UntilStanding(1, 1);
+        const auto build = [&](int32_t column, int32_t sender) {
+            w.Run(sender, {PCMD_BUILD_ON_PATTERN, sender, int32_t(c.guid), w.planner().GetMatrixCell(1, column), -1});
+        };
+        if (c.towerBeside) {
+            build(2, kBuilder);
+            ASSERT_NE(w.hm().Castle().PatternEngine().FindPattern(w.planner().GetMatrixCell(1, 2))->m_TID, 0);
+        }
+        const auto towers = [&] {
+            int32_t n = 0;
+            for (int32_t slot = 0; slot < w.hm().Registry().GetCapacity(kBuilder); ++slot)
+                if (const CHandle* h = w.hm().Registry().InSlot(kBuilder, slot); h && h->GetTypeGUID() == c.guid)
+                    ++n;
+            return n;
+        };
+        const int32_t towersBefore = towers();
+        build(1, c.sender);
+        const CPattern* wall = w.hm().Castle().PatternEngine().FindPattern(w.planner().GetMatrixCell(1, 1));
+        ASSERT_NE(wall, nullptr);
+        if (!c.built) {
+            EXPECT_EQ(wall->m_TID, 0);
+            EXPECT_EQ(towers(), towersBefore);
+            continue;
+        }
+        const CPatternEntrance* record = wall->GetTowerPattern();
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->m_Type, CHandleManager::GetPatternVariant(c.guid));
+        CHandle* tower = w.hm().GetHandle(HID(record->m_HID), false);
+        ASSERT_NE(tower, nullptr);
+        EXPECT_EQ(tower->GetTypeGUID(), c.guid);
+        EXPECT_EQ(tower->GetHandleList(), kBuilder);
+        EXPECT_EQ(tower->SendMessage(CMessageBlock(PMSG_TOWER_GET_PID, {})), wall->m_PID) << "it stands on the wall";
+        EXPECT_EQ(towers(), towersBefore + 1);
     }
 }
