@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -126,6 +127,31 @@ TEST(CastleWallEndToEnd, APlayerLaysADiagonalWallAndItStandsJoined)
     }
     EXPECT_EQ(linkCount[1], 2) << "the two ends of the wall";
     EXPECT_EQ(linkCount[2], 5) << "every cell between them joined on both sides";
+
+    // The saved path plane of walkers: the wall's middle row is closed, the rows beside it open.
+    // The lot lies from its west edge and its south edge (exclusive) in map cells.
+    std::smatch lot;
+    ASSERT_TRUE(std::regex_search(log, lot, std::regex("Bauplatz 0: [0-9]+ x [0-9]+ Burgfelder ab ([0-9]+)/([0-9]+)")));
+    const int lotLeft = std::stoi(lot[1]), lotSouth = std::stoi(lot[2]);
+    const size_t plane = text.find("<Plane0>");
+    ASSERT_NE(plane, std::string::npos);
+    const size_t cellsAt = text.find("<m_Cells>", plane);
+    const std::string runs = text.substr(cellsAt, text.find("<Plane1>", cellsAt) - cellsAt);
+    std::vector<int> cells;
+    const std::regex item("<i[0-9]+>([0-9]+)</>");
+    std::vector<int> numbers;
+    for (auto it = std::sregex_iterator(runs.begin(), runs.end(), item); it != std::sregex_iterator(); ++it)
+        numbers.push_back(std::stoi((*it)[1]));
+    for (size_t k = 0; k + 1 < numbers.size(); k += 2)
+        cells.insert(cells.end(), size_t(numbers[k + 1]), numbers[k]);
+    const int width = static_cast<int>(std::lround(std::sqrt(static_cast<double>(cells.size()))));
+    ASSERT_EQ(static_cast<size_t>(width) * static_cast<size_t>(width), cells.size()) << "a square map";
+    const auto blocked = [&](int x, int z) { return cells.at(static_cast<size_t>(z * width + x)) == 0xFFFF; };
+    // Castle cell 3/1, straight along x: its middle map row.
+    const int wallX = lotLeft + 3 * 1 + 1, wallZ = lotSouth - 3 * 3 - 2;
+    EXPECT_TRUE(blocked(wallX, wallZ)) << "no one walks through the wall";
+    EXPECT_FALSE(blocked(wallX, wallZ + 1)) << "the ground beside it is open";
+    EXPECT_FALSE(blocked(wallX, wallZ - 1));
 
     const Picture before = ReadBmp(dir / "before.bmp");
     const Picture standing = ReadBmp(dir / "standing.bmp");
