@@ -70,7 +70,7 @@ std::map<std::pair<int32_t, int32_t>, Fixed> PatternFootprint(const CHandle& han
     if (a < 0)
         a += kFullTurn;
     const bool dying = handle.HasStatus(STATUS_DIED);
-    const Fixed walk = Asked(handle).SendMessage(CMessageBlock(PMSG_PATTERN_WALLPOINT, {}));
+    const Fixed walk = std::max<Fixed>(Asked(handle).SendMessage(CMessageBlock(PMSG_PATTERN_WALLPOINT, {})), 0);
     const int32_t tileX = std::max(manager->GetTileSize(0), 1), tileZ = std::max(manager->GetTileSize(2), 1);
     for (int32_t i = 0; i < pattern->m_NumSubTiles; ++i) {
         const CPatternObject* piece = pattern->GetPieceObject(i);
@@ -112,6 +112,9 @@ std::map<std::pair<int32_t, int32_t>, Fixed> TowerFootprint(const CHandle& handl
     Asked(handle).SendMessage(points);
     const int32_t pairs = std::clamp(points.Count(), 0, kTowerRasterRoom) / 2;
     const Fixed height = Asked(handle).SendMessage(CMessageBlock(PMSG_TOWER_WALLPOINT, {}));
+    // A tower that tells no height (its behaviour does not answer) stands in no cell.
+    if (height <= 0)
+        return footprint;
     for (int32_t i = 0; i < pairs; ++i)
         footprint[{points.Param(2 * i), points.Param(2 * i + 1)}] = height;
     return footprint;
