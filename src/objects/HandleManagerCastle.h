@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+class CHandle;
 class CHandleManager;
 struct CPattern;
 struct SLevelPatternRecord;
