@@ -111,4 +111,44 @@ TEST(DemoLevelCastleWall, APlannedWallRisesAndThenStandsInThePathsAndTheHeightMa
     EXPECT_EQ(heights.GetHID(x, wallZ + 1), HID_NONE) << "the ground beside it stays low";
 }
 
+TEST(DemoLevelCastleWall, AGateStandsInTheHeightMapOnlyWhileItIsShut)
+{
+    GameFolder folder("demo_castle_gate");
+    ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
+    HeadlessLevelGame game(kRiverford);
+    CGameEngine& engine = game.engine;
+    ASSERT_FALSE(engine.HasLevelFailed());
+    CHandleManager& hm = *engine.GetHandleManager();
+    hm.InitCastlePlanners();
+    const CCastlePlanner& planner = *hm.Castle().Lots().GetLot(0)->planner;
+    const int32_t wallZ = planner.GetBuildingArea().bottom - 2;
+    const auto midX = [&](int32_t column) { return planner.GetBuildingArea().left + CASTLE_CELL_SIDE * column + 1; };
+    const auto step = [&](int32_t column, int32_t tool) {
+        const int32_t x = midX(column);
+        RunCommand(hm, {PCMD_LINE_TOOL, 0, x, wallZ, tool, x * hm.GetTileSize(0), wallZ * hm.GetTileSize(2)});
+    };
+    step(1, WALL_TOOL_GATE);
+    step(3, WALL_TOOL_LINE);
+    step(3, WALL_TOOL_LINE);
+    ASSERT_TRUE(planner.IsGate(0, 1));
+    ASSERT_TRUE(RunCommand(hm, {PCMD_BUILD_CASTLE_PLAN, kWestmark}));
+    const CPattern* pattern = hm.Castle().PatternEngine().FindPattern(planner.GetMatrixCell(0, 1));
+    ASSERT_NE(pattern, nullptr);
+    CHandle* gate = hm.GetHandle(HID(pattern->m_HID), false);
+    ASSERT_NE(gate, nullptr);
+    for (int32_t t = 0; t < kTickLimit && gate->SendMessage(CMessageBlock(PMSG_PATTERN_GET_RISE, {})) != 0; ++t)
+        hm.DoGameTick(100);
+    const CHeightMap& heights = *hm.World().GetHeightMap();
+    const int32_t x = midX(1);
+    const auto shutAfter = [&](int32_t message) {
+        gate->SendMessage(CMessageBlock(message, {-1}));
+        for (int32_t t = 0; t < 20; ++t)
+            hm.DoGameTick(100);
+        return heights.GetHID(x, wallZ) == gate->GetHID() && heights.GetHeight(x, wallZ) > heights.GetTerrainHeight(x, wallZ);
+    };
+    EXPECT_TRUE(shutAfter(PMSG_PATTERN_GATE_CLOSE)) << "a shut gate stands in its passage";
+    EXPECT_FALSE(shutAfter(PMSG_PATTERN_GATE_OPEN)) << "an open one leaves it free";
+    EXPECT_TRUE(shutAfter(PMSG_PATTERN_GATE_CLOSE));
+}
+
 } // namespace demo_castle_wall_test
