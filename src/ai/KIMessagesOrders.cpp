@@ -317,6 +317,8 @@ void CastleAreaNotPossible(KIMessageContext& c)
     c.Set(1, -1);
 }
 void Nothing(KIMessageContext&) {}
+// A tower or gate the computer player builds on one of its wall patterns.
+void BuildOnPattern(KIMessageContext& c) { c.Post(PCMD_BUILD_ON_PATTERN, {c.Player(), c.Get(1), c.Get(2), c.Get(3)}); }
 
 constexpr KIMessageEntry kKIOrderMessages[] = {
     {20044, 3, RunCommandRow},
@@ -389,7 +391,7 @@ constexpr KIMessageEntry kKIOrderMessages[] = {
     {50001, 9, NotPossible},
     {50002, 1, NotPossible},
     {50003, 8, NotPossible},
-    {50004, 4, Nothing},
+    {50004, 4, BuildOnPattern},
     {50006, 3, Nothing},
     {50700, 3, NotPossible},
     {50710, 2, Nothing},

@@ -234,28 +234,38 @@ void CHandleManagerCastle::CreateLevelTower(const SLevelPatternRecord& record, C
     }
     if (record.m_TowerDemolitionLevel != -1)
         tower->SetObjectDemolitionStage(record.m_TowerDemolitionLevel);
-    const Matrix4& world = tower->GetTowerObject()->GetMatrix();
-    CreateHandleRequest request;
-    request.flags = (record.m_Flags & ~CREATE_FROM_PATTERN) | CREATE_TOWER | CREATE_HAS_YROT | CREATE_HAS_POSITION |
-                    CREATE_LIST_CHOSEN;
-    request.guid = record.m_TowerGUID;
-    request.handleList = record.m_Player;
-    request.position = Vector3(world.m[3][0], world.m[3][1], world.m[3][2]);
-    request.yRot = pattern.m_Rot.y + tower->GetTowerItem()->m_Rot.y;
-    request.towerId = tid;
-    CHandle* object = m_Manager.CreateHandle(request, "");
+    CHandle* object = CreateTowerObject(pattern, tid, record.m_TowerGUID, record.m_Player, record.m_Flags & ~CREATE_FROM_PATTERN);
     if (!object) {
         Logger().Warning("Muster %d: kein Objekt f\xfcr den Turm %d\n", record.m_GUID, record.m_TowerGUID);
         pattern.RemoveTower();
         return;
     }
-    tower->m_GUID = record.m_TowerGUID;
+    Logger().Info("Turm %d steht auf Burgfeld %d/%d von Bauplatz %d\n", record.m_TowerGUID, pattern.m_row, pattern.m_col,
+                  record.m_Player);
+}
+
+CHandle* CHandleManagerCastle::CreateTowerObject(CPattern& pattern, int32_t tid, GUID guid, int32_t player, uint32_t flags)
+{
+    CPatternEntrance* tower = m_PatternEngine.FindTower(tid);
+    if (!tower || !tower->GetTowerObject() || !tower->GetTowerItem())
+        return nullptr;
+    const Matrix4& world = tower->GetTowerObject()->GetMatrix();
+    CreateHandleRequest request;
+    request.flags = flags | CREATE_TOWER | CREATE_HAS_YROT | CREATE_HAS_POSITION | CREATE_LIST_CHOSEN | CREATE_VALID;
+    request.guid = guid;
+    request.handleList = player;
+    request.position = Vector3(world.m[3][0], world.m[3][1], world.m[3][2]);
+    request.yRot = pattern.m_Rot.y + tower->GetTowerItem()->m_Rot.y;
+    request.towerId = tid;
+    CHandle* object = m_Manager.CreateHandle(request, "");
+    if (!object)
+        return nullptr;
+    tower->m_GUID = guid;
     tower->m_HID = static_cast<int32_t>(object->GetHID());
     object->SendMessage(CMessageBlock(PMSG_TOWER_SET_PID, {pattern.m_PID}));
     if (CHeightMap* heights = m_Manager.World().GetHeightMap())
         heights->RegisterHandle(*object, true);
-    Logger().Info("Turm %d steht auf Burgfeld %d/%d von Bauplatz %d\n", record.m_TowerGUID, pattern.m_row, pattern.m_col,
-                  record.m_Player);
+    return object;
 }
 
 int32_t CHandleManagerCastle::FindNthPlayerSlot(int32_t player, int32_t n) const

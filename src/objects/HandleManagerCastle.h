@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+class CHandle;
 class CHandleManager;
 struct CPattern;
 struct SLevelPatternRecord;
@@ -45,6 +46,10 @@ public:
     // colour, stands finished with its wall object. False when nothing could be placed (no
     // file, no lot of that colour, a position outside the lot, no object type).
     bool CreateLevelPattern(const SLevelPatternRecord& record, const std::string& fileName);
+    // The object of the pattern's tower record tid: of the GUID and player, where the record
+    // places it, standing on the pattern and entered into the height map. Null when the record
+    // or the object cannot be made.
+    CHandle* CreateTowerObject(CPattern& pattern, int32_t tid, GUID guid, int32_t player, uint32_t flags);
     // The n-th (from 0) lot slot of the player, scanning from the player's own slot; -1 none.
     int32_t FindNthPlayerSlot(int32_t player, int32_t n) const;
     // The local player's build mode on one of its lots (this machine only): the fog display

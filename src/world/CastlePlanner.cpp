@@ -277,6 +277,18 @@ void CCastlePlanner::LinkNeighbours(const CPatternMatrix& matrix, int32_t row, i
     }
 }
 
+bool CCastlePlanner::ReplaceWithPattern(int32_t row, int32_t column, int32_t pid)
+{
+    CPattern* pattern = m_Engine ? m_Engine->FindPattern(pid) : nullptr;
+    if (!pattern || !IsValidCell(row, column) || !m_Matrix.IsPieceCell(row, column))
+        return false;
+    pattern->m_row = row;
+    pattern->m_col = column;
+    m_Matrix.SetPID(row, column, pid);
+    LinkNeighbours(m_Matrix, row, column);
+    return true;
+}
+
 void CCastlePlanner::LinkAllNeighbours(const CPatternMatrix& matrix)
 {
     for (int32_t r = 0; r < matrix.GetRows(); ++r)
@@ -292,10 +304,13 @@ bool CCastlePlanner::FitsSubCells(int32_t row, int32_t column, uint32_t kind, ui
         return false;
     const Vector3 saved = pattern->m_Rot;
     pattern->Rotate(Vector3(0.0f, OrientationAngle(orientation), 0.0f));
+    // The ground the cell's own wall stands on is marked by that wall: no building keeps a new
+    // piece off it.
+    const CPattern* standing = m_Engine->FindPattern(m_Matrix.GetPID(row, column));
     bool fits = true;
     for (int32_t sr = 0; sr < CASTLE_CELL_SIDE && fits; ++sr)
         for (int32_t sc = 0; sc < CASTLE_CELL_SIDE && fits; ++sc)
-            if (m_Matrix.GetSubCell(row, column, sr, sc))
+            if (m_Matrix.GetSubCell(row, column, sr, sc) && (!standing || standing->IsCellPassable(sr, sc)))
                 fits = pattern->IsCellPassable(sr, sc);
     pattern->m_Rot = saved;
     pattern->SetTransform(pattern->m_Pos, saved);
@@ -414,6 +429,15 @@ bool CCastlePlanner::AddTemplate(CPatternEngine& engine, int32_t guid, int32_t n
     pattern->m_col = -4;
     m_Patterns[m_NumPatterns++] = {guid, fileName, pid};
     return true;
+}
+
+const PlannerPatternSlot* CCastlePlanner::FindTemplateOfGuid(int32_t guid) const
+{
+    const int32_t count = std::min(std::max(m_NumPatterns, 0), PLANNER_PATTERN_SLOTS);
+    for (int32_t i = 0; i < count; ++i)
+        if (m_Patterns[i].GUID == guid && !m_Patterns[i].filename.empty())
+            return &m_Patterns[i];
+    return nullptr;
 }
 
 const PlannerPatternSlot* CCastlePlanner::FindTemplate(const CPatternEngine& engine, int32_t kind) const

@@ -106,6 +106,10 @@ public:
     // cell's orientation, the old pattern's place): the new PID, 0 when the cell holds no
     // pattern or the kind has no template. The old pattern is left to the caller.
     int32_t ReplaceKind(int32_t row, int32_t column, int32_t kindIndex);
+    // The pattern goes into the committed cell in place of the cell's pattern, at its cell and
+    // linked to the neighbours; the old pattern is left to the caller. False outside the lot,
+    // for a cell without a piece or for no pattern.
+    bool ReplaceWithPattern(int32_t row, int32_t column, int32_t pid);
     // Enters an existing pattern into m_Matrix at the cell under its position; false outside.
     bool PlacePattern(int32_t pid, bool link);
     void LinkNeighbours(const CPatternMatrix& matrix, int32_t row, int32_t column);
@@ -165,6 +169,8 @@ public:
     // The first template whose pattern exists and is of the kind; null when none.
     const PlannerPatternSlot* FindTemplate(const CPatternEngine& engine, int32_t kind) const;
     CPattern* FindTemplatePattern(const CPatternEngine& engine, int32_t kind) const;
+    // The template of the GUID; null when there is none.
+    const PlannerPatternSlot* FindTemplateOfGuid(int32_t guid) const;
     void ClearTemplates(CPatternEngine& engine);
     int32_t GetTemplateCount() const { return m_NumPatterns; }
     // The lot's map cells, right and bottom exclusive.

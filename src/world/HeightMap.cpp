@@ -6,7 +6,14 @@
 #include "core/WorldCellSizes.h"
 #include "engine/models/ModelGeometry.h"
 #include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/HandleManagerCastle.h"
+#include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "world/Pattern.h"
+#include "world/PatternEngine.h"
+#include "world/PatternObjectDef.h"
 #include "world/TerrainHeights.h"
 
 #include <algorithm>
@@ -37,6 +44,80 @@ bool IsSwapped(Fixed heading)
     if (a < 0)
         a += kFullTurn;
     return (a >= 45 && a <= 115) || (a >= 205 && a <= 315);
+}
+
+constexpr uint32_t kGateShutBit = 0x200;
+constexpr int32_t kTowerRasterRoom = 20;
+// The message queries below change nothing of the object.
+CHandle& Asked(const CHandle& handle) { return const_cast<CHandle&>(handle); }
+
+// The nine cells around the wall's cell, and each piece's cell at the height of the walk on the
+// wall; a piece on a passable cell of an open gate leaves it free.
+std::map<std::pair<int32_t, int32_t>, Fixed> PatternFootprint(const CHandle& handle)
+{
+    std::map<std::pair<int32_t, int32_t>, Fixed> footprint;
+    CHandleManager* manager = handle.GetHandleManager();
+    const int32_t pid = Asked(handle).SendMessage(CMessageBlock(PMSG_PATTERN_GET_PID, {}));
+    const CPattern* pattern = manager && pid != 0 ? manager->Castle().PatternEngine().FindPattern(pid) : nullptr;
+    if (!pattern)
+        return footprint;
+    const int32_t cx = FixedToInt(handle.GetPosX()), cz = FixedToInt(handle.GetPosZ());
+    for (int32_t dz = -1; dz <= 1; ++dz)
+        for (int32_t dx = -1; dx <= 1; ++dx)
+            footprint[{cx + dx, cz + dz}] = 0;
+    const bool gateShut = (handle.GetMatchInt(PROPERTY_PATTERN) & kGateShutBit) != 0;
+    int32_t a = (FixedToInt(handle.GetDirection()) + kHeadingOffset) % kFullTurn;
+    if (a < 0)
+        a += kFullTurn;
+    const bool dying = handle.HasStatus(STATUS_DIED);
+    const Fixed walk = std::max<Fixed>(Asked(handle).SendMessage(CMessageBlock(PMSG_PATTERN_WALLPOINT, {})), 0);
+    const int32_t tileX = std::max(manager->GetTileSize(0), 1), tileZ = std::max(manager->GetTileSize(2), 1);
+    for (int32_t i = 0; i < pattern->m_NumSubTiles; ++i) {
+        const CPatternObject* piece = pattern->GetPieceObject(i);
+        if (!piece)
+            continue;
+        // The piece's place in the pattern stands for its model's centre, which is the renderer's.
+        const Matrix4& m = piece->GetMatrix();
+        const Fixed px = FloatToFixed(m.m[3][0] / static_cast<float>(tileX));
+        const Fixed pz = FloatToFixed(m.m[3][2] / static_cast<float>(tileZ));
+        Fixed tx = px, tz = pz;
+        if (a >= 45 && a < 135) {
+            tx = WrapNeg(pz);
+            tz = px;
+        } else if (a >= 135 && a < 225) {
+            tx = WrapNeg(px);
+            tz = WrapNeg(pz);
+        } else if (a >= 225 && a <= 315) {
+            tx = pz;
+            tz = WrapNeg(px);
+        }
+        const int32_t rx = FixedToInt(WrapAdd(tx, kHalf)), rz = FixedToInt(WrapAdd(tz, kHalf));
+        if (rx < -1 || rx > 1 || rz < -1 || rz > 1)
+            continue;
+        if (pattern->IsCellPassable(1 - rz, rx + 1) && !gateShut)
+            continue;
+        // A piece razed to its last stage stands no higher than the ground.
+        const int32_t stage = pattern->GetPieceDemolitionStage(i);
+        const bool razed = stage >= 0 && stage == pattern->GetPieceDemolitionStageCount(i) - 1;
+        footprint[{cx + rx, cz + rz}] = dying || razed ? 0 : walk;
+    }
+    return footprint;
+}
+
+// The tower's raster cells at its height.
+std::map<std::pair<int32_t, int32_t>, Fixed> TowerFootprint(const CHandle& handle)
+{
+    std::map<std::pair<int32_t, int32_t>, Fixed> footprint;
+    CMessageBlock points = CMessageBlock::WithCount(PMSG_TOWER_GET_RASTER_POINTS, kTowerRasterRoom);
+    Asked(handle).SendMessage(points);
+    const int32_t pairs = std::clamp(points.Count(), 0, kTowerRasterRoom) / 2;
+    const Fixed height = Asked(handle).SendMessage(CMessageBlock(PMSG_TOWER_WALLPOINT, {}));
+    // A tower that tells no height (its behaviour does not answer) stands in no cell.
+    if (height <= 0)
+        return footprint;
+    for (int32_t i = 0; i < pairs; ++i)
+        footprint[{points.Param(2 * i), points.Param(2 * i + 1)}] = height;
+    return footprint;
 }
 } // namespace
 
@@ -129,8 +210,16 @@ std::map<std::pair<int32_t, int32_t>, Fixed> CHeightMap::RectangleFootprint(cons
 
 void CHeightMap::RegisterHandle(const CHandle& handle, bool freeCells)
 {
-    if (handle.HasProperty(PROPERTY_PATTERN, false) || handle.HasProperty(PROPERTY_TOWER, false))
+    const bool wall = handle.HasProperty(PROPERTY_PATTERN, false);
+    if (wall || handle.HasProperty(PROPERTY_TOWER, false)) {
+        // The walk on the wall answers how high it lies in the world; the map holds what stands
+        // above the ground.
+        for (const auto& [cell, height] : wall ? PatternFootprint(handle) : TowerFootprint(handle)) {
+            const Fixed above = wall ? std::max<Fixed>(WrapSub(height, GetTerrainHeight(cell.first, cell.second)), 0) : height;
+            SetHeight(cell.first, cell.second, height == 0 ? 0 : above, handle.GetHID(), false);
+        }
         return;
+    }
     CPoint3D halfSize;
     if (const ModelGeometry* geometry = handle.GetGeometry()) {
         const Vector3& low = geometry->m_Bounds.m_Corners[0];

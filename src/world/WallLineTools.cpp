@@ -1,6 +1,7 @@
 #include "world/WallLineTools.h"
 
 #include "core/Logger.h"
+#include "game/GameEngine.h"
 #include "core/ValueArray.h"
 #include "game/GameFeedback.h"
 #include "objects/BuildingClick.h"
@@ -14,7 +15,10 @@
 #include "world/CastleLots.h"
 #include "world/CastlePieceKinds.h"
 #include "world/Pattern.h"
+#include "world/PatternDef.h"
 #include "world/PatternEngine.h"
+#include "world/PatternEntrance.h"
+#include "objects/CreateHandleRequest.h"
 #include "world/CastlePlanner.h"
 
 #include <algorithm>
@@ -22,7 +26,6 @@
 #include <memory>
 
 namespace {
-constexpr float kWallQuarterTurn = 1.5707964f;
 // The kind index of the gatehouse a wall cell becomes.
 constexpr int32_t kGatehouseKindIndex = 8;
 // A charge of the whole price.
@@ -38,25 +41,8 @@ constexpr uint32_t kWallCostValueIds[] = {34, 11, 10, 12, 36};
 // Hit point fraction per percent.
 constexpr int32_t kWallHealthPercent = VALUE_FRACTION_FULL / 100;
 
-// A map cell of the castle cell towards a side (left, up, right, down); up is +z.
-constexpr int32_t kSideDx[CASTLE_SIDES] = {-1, 0, 1, 0};
-constexpr int32_t kSideDz[CASTLE_SIDES] = {0, 1, 0, -1};
-
-bool IsGateKind(uint32_t kind) { return kind == PieceKind(5) || kind == PieceKind(8); }
-
-// The piece value a cell shows in the plan: the line being drawn over the committed wall.
-bool PlannedValue(const CCastlePlanner& planner, int32_t row, int32_t column, uint32_t& value)
-{
-    const CPatternMatrix& tmp = planner.GetTmpMatrix();
-    if (tmp.IsPieceCell(row, column) && (tmp.GetValue(row, column) & PATTERN_CELL_PLACED)) {
-        value = tmp.GetValue(row, column);
-        return true;
-    }
-    if (!planner.GetMatrix().IsPieceCell(row, column))
-        return false;
-    value = planner.GetMatrix().GetValue(row, column);
-    return true;
-}
+// A wall without a walk on it still rises by a map cell.
+constexpr int32_t kWallMinimumRise = 128;
 } // namespace
 
 std::vector<CastleCell> WallLineCells(CastleCell from, CastleCell to)
@@ -67,40 +53,15 @@ std::vector<CastleCell> WallLineCells(CastleCell from, CastleCell to)
     return cells;
 }
 
-std::vector<WallPiece> WallPiecesOfValue(const CCastlePlanner& planner, int32_t row, int32_t column, uint32_t value)
+int32_t WallRiseHeight(const CPattern& pattern)
 {
-    const int32_t mx = planner.GetBuildingArea().left + CASTLE_CELL_SIDE * column + 1;
-    const int32_t mz = planner.GetBuildingArea().bottom - CASTLE_CELL_SIDE * row - 2;
-    int32_t codes[CASTLE_SIDES];
-    GetSideCodes(value & PATTERN_KIND_BITS, value & PATTERN_ORIENTATION_BITS, codes);
-    const bool alongX = codes[0] != CONNECT_NONE || codes[2] != CONNECT_NONE;
-    const bool alongZ = codes[1] != CONNECT_NONE || codes[3] != CONNECT_NONE;
-    if (IsGateKind(value & PATTERN_KIND_BITS))
-        return {{mx, mz, alongZ && !alongX}};
-    std::vector<WallPiece> pieces;
-    bool diagonal = false;
-    int32_t cornerDx = 0, cornerDz = 0;
-    for (int32_t side = 0; side < CASTLE_SIDES; ++side) {
-        if (codes[side] == CONNECT_NONE)
-            continue;
-        diagonal = diagonal || codes[side] == CONNECT_DIAGONAL;
-        cornerDx += kSideDx[side];
-        cornerDz += kSideDz[side];
-        pieces.push_back({mx + kSideDx[side], mz + kSideDz[side], side == 1 || side == 3});
-    }
-    // A slope cuts across the corner between its two sides; every other piece meets in the middle.
-    if (diagonal)
-        pieces.push_back({mx + cornerDx, mz + cornerDz, false});
-    else
-        pieces.insert(pieces.begin(), {mx, mz, alongZ && !alongX});
-    return pieces;
-}
-
-std::vector<WallPiece> WallPiecesOfCell(const CCastlePlanner& planner, int32_t row, int32_t column)
-{
-    uint32_t value = 0;
-    return PlannedValue(planner, row, column, value) ? WallPiecesOfValue(planner, row, column, value)
-                                                     : std::vector<WallPiece>{};
+    float top = 0.0f;
+    if (const CPatternDef* def = pattern.GetDef())
+        for (int32_t path = 0; path < PATTERN_WALK_PATHS; ++path)
+            for (const Vector3& point : def->GetWalkPath(path))
+                top = std::max(top, point.y);
+    // The file is outside input: a walk far above any wall is not taken as its height.
+    return std::clamp(static_cast<int32_t>(top), kWallMinimumRise, 16 * kWallMinimumRise);
 }
 
 bool MayPlanWallCell(const CHandleManager& manager, int32_t slot, const CastleCell& cell)
@@ -182,79 +143,26 @@ bool CWallLineTools::CancelLine(int32_t slot, int32_t, int32_t)
     return true;
 }
 
-bool CWallLineTools::BuildingStandsAt(int32_t player, int32_t x, int32_t z) const
+std::vector<PlannedWall> CWallLineTools::PendingWalls(int32_t player) const
 {
-    if (m_Manager.GetBuildingGridCell(x, z))
-        return true;
-    // A site whose footprint is not marked yet stands there too.
-    for (int32_t slot = 0; slot < m_Manager.Registry().GetCapacity(player); ++slot) {
-        const CHandle* h = m_Manager.Registry().InSlot(player, slot);
-        if (h && h->HasProperty(PROPERTY_BUILDING, true) && FixedToInt(h->GetPosX()) == x && FixedToInt(h->GetPosZ()) == z)
-            return true;
-    }
-    return false;
-}
-
-CHandle* CWallLineTools::WallPieceAt(int32_t player, int32_t x, int32_t z) const
-{
-    for (int32_t slot = 0; slot < m_Manager.Registry().GetCapacity(player); ++slot) {
-        CHandle* h = m_Manager.Registry().InSlot(player, slot);
-        if (h && (h->GetTypeGUID() == WALL_PIECE_GUID || h->GetTypeGUID() == WALL_GATE_GUID) &&
-            FixedToInt(h->GetPosX()) == x && FixedToInt(h->GetPosZ()) == z)
-            return h;
-    }
-    return nullptr;
-}
-
-int32_t CWallLineTools::RemoveReplacedPieces(int32_t player, const CCastlePlanner& planner)
-{
-    const CPatternMatrix& tmp = planner.GetTmpMatrix();
-    const CPatternMatrix& committed = planner.GetMatrix();
-    int32_t removed = 0;
-    for (int32_t row = 0; row < tmp.GetRows(); ++row)
-        for (int32_t column = 0; column < tmp.GetColumns(); ++column) {
-            if (!tmp.IsPieceCell(row, column) || !(tmp.GetValue(row, column) & PATTERN_CELL_PLACED) ||
-                !committed.IsPieceCell(row, column))
-                continue;
-            const std::vector<WallPiece> now = WallPiecesOfValue(planner, row, column, tmp.GetValue(row, column));
-            for (const WallPiece& old : WallPiecesOfValue(planner, row, column, committed.GetValue(row, column))) {
-                const bool kept = std::any_of(now.begin(), now.end(), [&](const WallPiece& p) {
-                    return p.x == old.x && p.z == old.z;
-                });
-                CHandle* h = kept ? nullptr : WallPieceAt(player, old.x, old.z);
-                if (!h)
-                    continue;
-                if (h->HasProperty(PROPERTY_BUILDING, true))
-                    h->SendMessage(CMessageBlock(PMSG_BUILDING_FINALLYDEATH, {}));
-                else
-                    m_Manager.KillHandle(h->GetHID());
-                ++removed;
-            }
-        }
-    return removed;
-}
-
-std::vector<WallSite> CWallLineTools::PendingSites(int32_t player) const
-{
-    std::vector<WallSite> sites;
+    std::vector<PlannedWall> walls;
     const CCastleLots& lots = m_Manager.Castle().Lots();
     for (int32_t slot = 0; slot < CASTLE_LOT_SLOTS; ++slot) {
         const CastleLot& lot = *lots.GetLot(slot);
-        if (lot.owner != player || !lot.planner)
+        if (lot.owner != player || !lot.planner || !lot.planner->GetEngine())
             continue;
         const CCastlePlanner& planner = *lot.planner;
-        for (int32_t row = 0; row < planner.GetRows(); ++row)
-            for (int32_t column = 0; column < planner.GetColumns(); ++column) {
-                uint32_t value = 0;
-                if (!PlannedValue(planner, row, column, value))
+        const CPatternMatrix& tmp = planner.GetTmpMatrix();
+        for (int32_t row = 0; row < tmp.GetRows(); ++row)
+            for (int32_t column = 0; column < tmp.GetColumns(); ++column) {
+                if (!tmp.IsPieceCell(row, column) || !(tmp.GetValue(row, column) & PATTERN_CELL_PLACED))
                     continue;
-                const GUID guid = IsGateKind(value & PATTERN_KIND_BITS) ? WALL_GATE_GUID : WALL_PIECE_GUID;
-                for (const WallPiece& piece : WallPiecesOfValue(planner, row, column, value))
-                    if (!BuildingStandsAt(player, piece.x, piece.z))
-                        sites.push_back({guid, piece});
+                const int32_t kind = static_cast<int32_t>(tmp.GetValue(row, column) & PATTERN_KIND_BITS);
+                if (const PlannerPatternSlot* slotOfKind = planner.FindTemplate(*planner.GetEngine(), kind))
+                    walls.push_back({slotOfKind->GUID, row, column});
             }
     }
-    return sites;
+    return walls;
 }
 
 void CWallLineTools::UpdateCastleCosts(int32_t player, bool notify)
@@ -263,9 +171,9 @@ void CWallLineTools::UpdateCastleCosts(int32_t player, bool notify)
         return;
     int32_t sums[std::size(kWallCostValueIds)] = {};
     bool any = false;
-    for (const WallSite& site : PendingSites(player))
+    for (const PlannedWall& wall : PendingWalls(player))
         for (size_t i = 0; i < std::size(kWallCostValueIds); ++i)
-            sums[i] += m_Manager.GetConfigValue(player, site.guid, kWallCostValueIds[i]);
+            sums[i] += m_Manager.GetConfigValue(player, wall.guid, kWallCostValueIds[i]);
     // A marked object gives back up to half its price, as much as it has hit points left.
     for (HID hid : m_Manager.Castle().Lots().PlannedRemoveLists()[player])
         if (const CHandle* h = m_Manager.GetHandle(hid, false)) {
@@ -324,11 +232,22 @@ bool CWallLineTools::RemoveMarked(int32_t player)
         CHandle* h = m_Manager.GetHandle(hid, false);
         if (!h)
             continue;
-        const GUID guid = h->GetTypeGUID();
         CastleCell cell;
         CCastlePlanner* planner = PlannerAt(player, FixedToInt(h->GetPosX()), FixedToInt(h->GetPosZ()), cell);
-        if (planner && (guid == WALL_PIECE_GUID || guid == WALL_GATE_GUID))
-            planner->ClearMatrixCell(cell.row, cell.column); // its wall leaves the plan, neighbours unlinked
+        const CPattern* pattern = m_Manager.Castle().PatternEngine().FindPatternOfHandle(static_cast<int32_t>(hid));
+        if (planner && pattern && planner->GetMatrixCell(pattern->m_row, pattern->m_col) == pattern->m_PID) {
+            // The wall leaves the plan with its cell, its neighbours unlinked; a tower on it goes too.
+            if (const CPatternEntrance* tower = pattern->GetTowerPattern())
+                if (tower->m_HID != 0 && m_Manager.GetHandle(HID(tower->m_HID), false))
+                    m_Manager.KillHandle(HID(tower->m_HID));
+            const int32_t row = pattern->m_row, column = pattern->m_col;
+            h->SendMessage(CMessageBlock(PMSG_PATTERN_UPDATE_PATH_CELLS, {0}));
+            m_Manager.KillHandle(hid);
+            planner->ClearMatrixCell(row, column);
+            planner->ClearBackupCell(row, column);
+            removed = true;
+            continue;
+        }
         if (h->HasProperty(PROPERTY_BUILDING, true))
             h->SendMessage(CMessageBlock(PMSG_BUILDING_FINALLYDEATH, {}));
         else
@@ -338,12 +257,52 @@ bool CWallLineTools::RemoveMarked(int32_t player)
     return removed;
 }
 
+CHandle* CWallLineTools::RaiseWallObject(int32_t player, int32_t pid)
+{
+    CPattern* pattern = m_Manager.Castle().PatternEngine().FindPattern(pid);
+    if (!pattern)
+        return nullptr;
+    const int32_t rise = WallRiseHeight(*pattern);
+    pattern->SetTransform(Vector3(pattern->m_Pos.x, pattern->m_Pos.y - static_cast<float>(rise), pattern->m_Pos.z),
+                          pattern->m_Rot);
+    CreateHandleRequest request;
+    request.flags = CREATE_FROM_PATTERN | CREATE_LIST_CHOSEN;
+    request.handleList = player;
+    request.patternPID = pid;
+    CHandle* wall = m_Manager.CreateHandle(request, "");
+    if (!wall) {
+        Logger().Warning("Muster %d: kein Objekt f\xfcr die Mauer\n", pattern->m_GUID);
+        return nullptr;
+    }
+    pattern->m_HID = static_cast<int32_t>(wall->GetHID());
+    wall->SendMessage(CMessageBlock(PMSG_PATTERN_RISE, {rise}));
+    // A tower the pattern took over now stands on it.
+    if (const CPatternEntrance* tower = pattern->GetTowerPattern())
+        if (CHandle* object = tower->m_HID != 0 ? m_Manager.GetHandle(HID(tower->m_HID), false) : nullptr)
+            object->SendMessage(CMessageBlock(PMSG_TOWER_SET_PID, {pid}));
+    return wall;
+}
+
+void CWallLineTools::RemoveReplacedPattern(CCastlePlanner& planner, int32_t pid)
+{
+    CPatternEngine* engine = planner.GetEngine();
+    CPattern* pattern = engine ? engine->FindPattern(pid) : nullptr;
+    if (!pattern)
+        return;
+    if (CHandle* wall = pattern->m_HID != 0 ? m_Manager.GetHandle(HID(pattern->m_HID), false) : nullptr) {
+        wall->SendMessage(CMessageBlock(PMSG_PATTERN_UPDATE_PATH_CELLS, {0}));
+        m_Manager.KillHandle(wall->GetHID());
+    }
+    engine->DeletePattern(pid);
+}
+
 bool CWallLineTools::BuildCastle(int32_t player)
 {
     CCastleLots& lots = m_Manager.Castle().Lots();
     const bool removed = RemoveMarked(player);
-    // The lines drawn become the lot's walls: patterns linked to their neighbours.
-    bool started = false;
+    // The lines drawn become the lot's walls: patterns linked to their neighbours, each with its
+    // wall object. The command has paid the plan: the objects cost nothing more.
+    int32_t raised = 0;
     for (int32_t slot = 0; slot < CASTLE_LOT_SLOTS; ++slot) {
         CastleLot& lot = *lots.GetLot(slot);
         if (lot.owner != player || !lot.planner)
@@ -351,30 +310,23 @@ bool CWallLineTools::BuildCastle(int32_t player)
         CCastlePlanner& planner = *lot.planner;
         std::vector<int32_t> added, replaced;
         planner.EvaluateAllClickLists(false);
-        RemoveReplacedPieces(player, planner);
         planner.CommitLine(&added, &replaced);
         planner.LinkAllNeighbours(planner.GetMatrix());
+        planner.Backup();
+        // The old walls free their cells before the new ones block theirs.
         for (int32_t pid : replaced)
-            if (CPatternEngine* engine = planner.GetEngine())
-                engine->DeletePattern(pid);
-        started = started || !added.empty();
+            RemoveReplacedPattern(planner, pid);
+        for (int32_t pid : added)
+            raised += RaiseWallObject(player, pid) ? 1 : 0;
         lots.LineToolLastClicks()[slot] = {-1, -1};
         if (player == m_Manager.GetLocalPlayer())
             m_Manager.SetPatternBuildMode(slot, false);
     }
-    // The command has paid the plan: the sites cost nothing more.
-    int32_t laid = 0;
-    for (const WallSite& site : PendingSites(player)) {
-        const Vector3 world((static_cast<float>(site.piece.x) + 0.5f) * static_cast<float>(m_Manager.GetTileSize(0)), 0.0f,
-                            (static_cast<float>(site.piece.z) + 0.5f) * static_cast<float>(m_Manager.GetTileSize(2)));
-        if (CreateBuildingSite(m_Manager, player, site.guid, world, site.piece.alongZ ? kWallQuarterTurn : 0.0f, false))
-            ++laid;
-    }
     UpdateCastleCosts(player, false);
-    Logger().Info("Burg von Spieler %d: %d Baustellen\n", player, laid);
-    if (started || laid > 0 || removed)
+    Logger().Info("Burg von Spieler %d: %d Mauern im Bau\n", player, raised);
+    if (raised > 0 || removed)
         m_Manager.RefreshHud(player, kWallHudFlags);
-    return started || laid > 0 || removed;
+    return raised > 0 || removed;
 }
 
 void CWallLineTools::DiscardPlan(int32_t slot, bool reopen)
@@ -394,6 +346,112 @@ void CWallLineTools::DiscardPlan(int32_t slot, bool reopen)
     }
 }
 
+int32_t CWallLineTools::LotOfPattern(int32_t player, const CPattern& pattern) const
+{
+    const CCastleLots& lots = m_Manager.Castle().Lots();
+    int32_t slot = -1;
+    for (int32_t s = 0; s < CASTLE_LOT_SLOTS; ++s) {
+        const CastleLot& lot = *lots.GetLot(s);
+        if (lot.owner == player && lot.planner && lot.planner->IsValidCell(pattern.m_row, pattern.m_col) &&
+            lot.planner->GetMatrixCell(pattern.m_row, pattern.m_col) == pattern.m_PID)
+            slot = s;
+    }
+    return slot;
+}
+
+bool CWallLineTools::RebuildCastlePart(HID hid)
+{
+    CHandle* wall = m_Manager.GetHandle(hid, false);
+    CPatternEngine& engine = m_Manager.Castle().PatternEngine();
+    CPattern* old = wall && wall->HasProperty(PROPERTY_PATTERN, false)
+                        ? engine.FindPatternOfHandle(static_cast<int32_t>(hid))
+                        : nullptr;
+    if (!old)
+        return false;
+    const int32_t player = wall->GetHandleList();
+    const GUID guid = wall->GetTypeGUID();
+    const int32_t slot = LotOfPattern(player, *old);
+    if (slot < 0)
+        return false;
+    CCastlePlanner& planner = *m_Manager.Castle().Lots().GetLot(slot)->planner;
+    const PlannerPatternSlot* source = planner.FindTemplateOfGuid(guid);
+    const int32_t cellWord = (FixedToInt(wall->GetPosX()) << 16) | (FixedToInt(wall->GetPosZ()) & 0xFFFF);
+    if (!source || !m_Manager.CanAfford(player, guid, false, cellWord))
+        return false;
+    const int32_t pid = engine.LoadPattern(source->filename, false);
+    CPattern* fresh = engine.FindPattern(pid);
+    if (!fresh)
+        return false;
+    fresh->m_GUID = guid;
+    fresh->m_Nation = old->m_Nation;
+    fresh->SetTransform(old->m_Pos, old->m_Rot);
+    fresh->SetUpgradeStage(old->GetUpgradeStage());
+    // The tower moves over to the new pattern.
+    if (const CPatternEntrance* tower = old->GetTowerPattern()) {
+        const int32_t tid = fresh->CreateTower(old->m_nTower, tower->m_Type, tower->m_EntranceIndex);
+        if (CPatternEntrance* record = engine.FindTower(tid)) {
+            record->m_HID = tower->m_HID;
+            record->m_GUID = tower->m_GUID;
+            record->SetObjectDemolitionStage(tower->GetObjectDemolitionStage());
+        }
+    }
+    const int32_t row = old->m_row, column = old->m_col;
+    if (!planner.ReplaceWithPattern(row, column, pid)) {
+        engine.DeletePattern(pid);
+        return false;
+    }
+    m_Manager.ChargeCosts(player, guid, kPayFull);
+    // The old pattern's tower record goes with it; the tower object now stands on the new one.
+    old->m_HID = 0;
+    wall->SendMessage(CMessageBlock(PMSG_PATTERN_UPDATE_PATH_CELLS, {0}));
+    m_Manager.KillHandle(hid);
+    engine.DeletePattern(old->m_PID);
+    planner.Backup();
+    if (!RaiseWallObject(player, pid))
+        return false;
+    Logger().Info("Mauer %d auf Burgfeld %d/%d von Bauplatz %d wird neu gebaut\n", guid, row, column, slot);
+    return true;
+}
+
+bool CWallLineTools::BuildOnPattern(int32_t player, GUID guid, int32_t pid, int32_t)
+{
+    CPatternEngine& engine = m_Manager.Castle().PatternEngine();
+    CPattern* pattern = engine.FindPattern(pid);
+    CHandle* wall = pattern && pattern->m_HID != 0 ? m_Manager.GetHandle(HID(pattern->m_HID), false) : nullptr;
+    const int32_t type = CHandleManager::GetPatternVariant(guid);
+    if (!wall || wall->GetHandleList() != player || type < 0 || pattern->m_TID != 0)
+        return false;
+    CGameEngine* game = m_Manager.GetGameEngine();
+    if (game && !game->TestBuildable(player, guid))
+        return false;
+    if (wall->SendMessage(CMessageBlock(PMSG_PATTERN_GET_RISE, {})) != 0)
+        return false; // still being built
+    const int32_t slot = LotOfPattern(player, *pattern);
+    if (slot < 0 || m_Manager.Castle().Lots().GetLot(slot)->planner->HasTowerAround(pattern->m_row, pattern->m_col))
+        return false;
+    // The slot of the type whose reference point lies nearest to the pattern's middle.
+    const CPatternDef* def = pattern->GetDef();
+    int32_t nearest = -1;
+    float best = 0.0f;
+    for (int32_t i = 0; def && i < def->GetTowerSlotCount(type); ++i)
+        if (const PatternTowerSlot* item = def->FindTowerSlot(type, i)) {
+            const float d = item->m_Ref.x * item->m_Ref.x + item->m_Ref.y * item->m_Ref.y + item->m_Ref.z * item->m_Ref.z;
+            if (nearest < 0 || d < best) {
+                nearest = i;
+                best = d;
+            }
+        }
+    const int32_t tid = nearest < 0 ? 0 : pattern->CreateTower(nearest, type, -1);
+    CHandle* tower = tid != 0 ? m_Manager.Castle().CreateTowerObject(*pattern, tid, guid, player, 0) : nullptr;
+    if (!tower) {
+        pattern->RemoveTower();
+        return false;
+    }
+    tower->SendMessage(CMessageBlock(PMSG_TOWER_RISE, {WallRiseHeight(*pattern)}));
+    Logger().Info("Turm %d im Bau auf Burgfeld %d/%d von Bauplatz %d\n", guid, pattern->m_row, pattern->m_col, slot);
+    return true;
+}
+
 bool CWallLineTools::ConvertToGatehouse(HID hid)
 {
     CHandle* wall = m_Manager.GetHandle(hid, false);
@@ -403,15 +461,8 @@ bool CWallLineTools::ConvertToGatehouse(HID hid)
         return false;
     const int32_t player = wall->GetHandleList();
     const int32_t row = old->m_row, column = old->m_col;
-    // The last of the player's lots whose committed cell holds the pattern.
     CCastleLots& lots = m_Manager.Castle().Lots();
-    int32_t slot = -1;
-    for (int32_t s = 0; s < CASTLE_LOT_SLOTS; ++s) {
-        const CastleLot& lot = *lots.GetLot(s);
-        if (lot.owner == player && lot.planner && lot.planner->IsValidCell(row, column) &&
-            lot.planner->GetMatrixCell(row, column) == old->m_PID)
-            slot = s;
-    }
+    const int32_t slot = LotOfPattern(player, *old);
     if (slot < 0)
         return false;
     DiscardPlan(slot, false);

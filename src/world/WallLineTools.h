@@ -2,22 +2,22 @@
 // The game's castle tools as far as the HUD's wall tool needs them. The wall line tool plans
 // whole castle cells of a lot along the lines the player clicks (the planner's click lists and
 // their trace: straight runs, diagonals as slopes); building the plan commits the lines as the
-// lot's wall patterns and lays each cell's pieces as building sites the player's workers raise:
-// an arm towards every side its piece joins, met in the middle or, for a slope, across the
-// corner, so lines join at corners, crossings and diagonals. The gate tool's line starts with a
-// gate. Every step arrives as a player command, so all of it depends on shared state only.
+// lot's wall patterns, and every new pattern gets its wall object, which rises from the ground
+// to its full height and then blocks the paths and enters the height map. A committed cell the
+// new line changes (a wall end that now turns a corner) gets a new pattern and wall object in
+// place of the old one. The gate tool's line starts with a gate. Every step arrives as a player
+// command, so all of it depends on shared state only.
 //
-// The plan's price is the price of the sites building it would lay now; it is kept as the
-// costs of the plan's own object type, which the build command pays in one go and the HUD's
-// tooltip shows while the player plans.
+// The plan's price is the price of the wall objects of its new patterns; it is kept as the costs
+// of the plan's own object type, which the build command pays in one go and the HUD's tooltip
+// shows while the player plans.
 //
-// Objects the player marked for removal go when the plan is built, a wall piece with the
-// planning of its castle cell; they give back up to half their price, as much as they have
-// hit points left. A removal click on a planned cell not built yet takes it out of the plan.
+// Objects the player marked for removal go when the plan is built, a wall object with its
+// castle cell; they give back up to half their price, as much as they have hit points left. A
+// removal click on a planned cell not built yet takes it out of the plan.
 //
-// TODO: the pieces stand as generic wall pieces, not yet as objects of their patterns; corner
-// variants, towers and entrances and the building placement click of the pattern engine are
-// not built: those tools change nothing.
+// TODO: corner variants, towers and entrances and the building placement click of the pattern
+// engine are not built: those tools change nothing.
 #include "core/RecordForms.h"
 #include "objects/HID.h"
 #include "world/CastleTools.h"
@@ -26,6 +26,7 @@
 #include <vector>
 
 class CCastlePlanner;
+struct CPattern;
 class CHandle;
 class CHandleManager;
 
@@ -49,28 +50,20 @@ struct CastleCell {
 // traces them.
 std::vector<CastleCell> WallLineCells(CastleCell from, CastleCell to);
 
-// A map cell of a planned wall and the way it runs.
-struct WallPiece {
-    int32_t x = 0;
-    int32_t z = 0;
-    bool alongZ = false;
-    bool operator==(const WallPiece&) const = default;
-};
-// The pieces of a castle cell's piece value: an arm towards each side it joins, and the middle,
-// or for a slope the map cell across the corner between its two sides; a gate its middle.
-std::vector<WallPiece> WallPiecesOfValue(const CCastlePlanner& planner, int32_t row, int32_t column, uint32_t value);
-// The same for the piece the cell shows in the plan (the line being drawn, else the wall).
-std::vector<WallPiece> WallPiecesOfCell(const CCastlePlanner& planner, int32_t row, int32_t column);
-
 // Whether the line tool may plan the castle cell of the slot's lot: inside the lot, and no
 // building or blocked ground under its nine map cells unless it is planned already.
 bool MayPlanWallCell(const CHandleManager& manager, int32_t slot, const CastleCell& cell);
 
-// A site that building the plan lays.
-struct WallSite {
+// A castle cell that building the plan gives a new wall object: the GUID of its template.
+struct PlannedWall {
     GUID guid = 0;
-    WallPiece piece;
+    int32_t row = 0;
+    int32_t column = 0;
 };
+
+// The height a new wall object rises by: the top of its pattern's walk on the wall, at least
+// one map cell.
+int32_t WallRiseHeight(const CPattern& pattern);
 
 class CWallLineTools : public ICastleTools {
 public:
@@ -82,10 +75,18 @@ public:
     bool BuildCastle(int32_t player) override;
     void DiscardPlan(int32_t slot, bool reopen) override;
     void PatternCommand(int32_t, int32_t, int32_t) override {}
-    bool BuildOnPattern(int32_t, GUID, int32_t, int32_t) override { return false; }
+    // A tower of the GUID on the player's standing wall: the slot of the GUID's tower type
+    // nearest to the pattern's middle, its object rising on the wall. False, and nothing
+    // changed, for a wall still being built, a wall with a tower on it or beside it, another
+    // player's wall or a GUID of no tower type. Entrances are not built yet.
+    bool BuildOnPattern(int32_t player, GUID guid, int32_t pid, int32_t entrance) override;
     // The building placement click arrives through the handle manager's own command.
     bool SetBuildingClick(const BuildingClick&) override { return false; }
-    bool RebuildCastlePart(HID) override { return false; }
+    // A wall object is built anew from its GUID's template: paid, the new pattern in the old
+    // one's cell, linked, with its tower, rising in place of the old object. False, and nothing
+    // changed, for an object of no pattern, a pattern outside the owner's lots, a GUID without
+    // template or a price the owner cannot pay. Towers are not rebuilt yet.
+    bool RebuildCastlePart(HID hid) override;
     // The wall object's cell becomes a gatehouse of the same turn: paid, linked, the object
     // showing the new pattern with the old one's damage. False, and nothing changed, when the
     // object, its pattern, its lot or the price is missing.
@@ -94,21 +95,22 @@ public:
     void RefreshPlanning(int32_t player) override { UpdateCastleCosts(player, true); }
     void UpdateCastleCosts(int32_t player, bool notify) override;
 
-    // The sites building the player's plan would lay now: every planned cell's pieces (built
-    // cells too, for their arms towards new neighbours) where nothing stands yet.
-    std::vector<WallSite> PendingSites(int32_t player) const;
+    // The cells building the player's plan would give new wall objects now.
+    std::vector<PlannedWall> PendingWalls(int32_t player) const;
 
 private:
-    bool BuildingStandsAt(int32_t player, int32_t x, int32_t z) const;
+    // The last of the player's lots whose committed cell holds the pattern: its slot, or -1.
+    int32_t LotOfPattern(int32_t player, const CPattern& pattern) const;
     // The player's lot cell that holds the map cell: its planner, or null.
     CCastlePlanner* PlannerAt(int32_t player, int32_t x, int32_t z, CastleCell& cell) const;
     // Removes the objects the player marked; whether any went.
     bool RemoveMarked(int32_t player);
-    // A wall piece of the player standing on the map cell, or null.
-    CHandle* WallPieceAt(int32_t player, int32_t x, int32_t z) const;
-    // Pieces of committed cells that the line being drawn changes and whose new piece lacks
-    // them (the far arm of a wall end that now turns a corner) go.
-    int32_t RemoveReplacedPieces(int32_t player, const CCastlePlanner& planner);
+    // The wall object of a committed pattern, lowered by its height to rise while it is built;
+    // a tower the pattern took over from the one it replaced stands on it. Null when the
+    // object cannot be made.
+    CHandle* RaiseWallObject(int32_t player, int32_t pid);
+    // A pattern that a new one replaced goes with its wall object, which frees its cells first.
+    void RemoveReplacedPattern(CCastlePlanner& planner, int32_t pid);
 
     CHandleManager& m_Manager;
 };

@@ -708,6 +708,7 @@ TEST(KIMessages, AbilitiesAndSpecialOrdersPostTheCommandsOfTheirRows)
         {"unit to a building", 50601, {1, probe.soldierA, probe.house}, {KIHex(PCMD_TURN_TO, " " + b + " 1 " + u)}},
         {"sapping on", 50300, {1, probe.soldierA, probe.house}, {KIHex(PCMD_SAP, " " + u + " " + b + " 1")}},
         {"elite unit", 50732, {1, probe.house}, {KIHex(PCMD_TAKE_ELITE_UNIT, " " + b)}},
+        {"a tower on a wall pattern", 50004, {1, 1790, 33, -1}, {KIHex(PCMD_BUILD_ON_PATTERN, " 1 1790 33 -1")}},
         {"banner of two and its formation", 50735, {1, probe.soldierA, probe.soldierB},
          {KIHex(PCMD_FORM_BANNER, " 2 " + u + " " + std::to_string(probe.soldierB)),
           KIHex(PCMD_SET_FORMATION, " 6 2 " + u + " " + std::to_string(probe.soldierB))}},
@@ -721,7 +722,7 @@ TEST(KIMessages, AbilitiesAndSpecialOrdersPostTheCommandsOfTheirRows)
                        PCMD_KILLER_ORDER, PCMD_RECONNOITRE, PCMD_START_HEALING, PCMD_STOP_HEALING, PCMD_START_MASKING,
                        PCMD_END_MASKING, PCMD_ASSASSIN_GO_DOWN, PCMD_DIVE, PCMD_SURFACE, PCMD_SIEGE_SET,
                        PCMD_TRAIN_FORWARD, PCMD_SET_BUILDING_VALUE, PCMD_TURN_TO, PCMD_SAP, PCMD_TAKE_ELITE_UNIT,
-                       PCMD_FORM_BANNER, PCMD_SET_FORMATION, PCMD_HEADHUNTER});
+                       PCMD_FORM_BANNER, PCMD_SET_FORMATION, PCMD_HEADHUNTER, PCMD_BUILD_ON_PATTERN});
         k.Ask(c.id, c.slots);
         EXPECT_EQ(posted, c.posted) << c.name;
     }

@@ -1,12 +1,14 @@
 // The real program on the demo level, laying a castle wall as a player does: the castle tab's
 // wall tool, a click on the lot, a click one row up and two columns on (a step of two corners,
 // which the line tool lays as a diagonal of two slopes), the same cell again to end the line,
-// and the build button. The workers raise the pieces; the savegame
-// holds the lot's committed walls as patterns of the straight and slope kinds, each linked to
-// the next along the line, and the picture of the lot shows the wall standing on it.
+// and the build button. Each cell's wall object rises out of the ground; the savegame holds the
+// lot's committed walls as patterns of the straight and slope kinds, each linked to the next
+// along the line, their seven wall objects standing, and the picture of the lot shows the wall.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -65,7 +67,7 @@ TEST(CastleWallEndToEnd, APlayerLaysADiagonalWallAndItStandsJoined)
     steps.After(2, std::string("click left ") + kBuildButton);
     steps.After(1, "waitlog 60 Burg von Spieler 0:");
     steps.After(10, std::string("mousemove ") + kAside);
-    steps.After(1, "waitlog 600 5204 fertig gebaut");
+    steps.After(1, "waitlog 600 fertig gebaut auf Burgfeld 1/5");
     steps.After(600, "screenshot standing.bmp");
     steps.After(2, "key F12");
     steps.Typed(6, "serialize(\"wall.sav\",1)");
@@ -82,8 +84,9 @@ TEST(CastleWallEndToEnd, APlayerLaysADiagonalWallAndItStandsJoined)
         << "four columns and two rows: seven cells";
     EXPECT_NE(log.find("Mauerlinie Bauplatz 0: 7 Burgfelder geplant (Linie 5 bis 1/5)"), std::string::npos)
         << "ended by the click given again";
-    EXPECT_NE(log.find("Burg von Spieler 0: 21 Baustellen"), std::string::npos) << "three pieces a cell";
-    EXPECT_NE(log.find("5204 fertig gebaut"), std::string::npos) << "no worker raised a wall piece";
+    EXPECT_NE(log.find("Burg von Spieler 0: 7 Mauern im Bau"), std::string::npos) << "a wall object a cell";
+    for (const char* cell : {"3/1", "2/2", "1/5"})
+        EXPECT_NE(log.find(std::string("fertig gebaut auf Burgfeld ") + cell), std::string::npos) << cell;
 
     std::string text;
     ASSERT_TRUE(CGameSavegame::ReadText((dir / "savegame" / "wall.sav").string(), text)) << log;
@@ -111,6 +114,10 @@ TEST(CastleWallEndToEnd, APlayerLaysADiagonalWallAndItStandsJoined)
     for (const std::string& row : SavedValues(all, "m_row"))
         walls += std::stoi(row) >= 0 ? 1 : 0; // templates lie at row -4
     EXPECT_EQ(walls, 7) << "a pattern per cell of the wall";
+    const std::vector<std::string> hids = SavedValues(all, "m_HID");
+    EXPECT_EQ(std::set<std::string>(hids.begin(), hids.end()).size(), 8u) << "a wall object each, the templates none";
+    const std::vector<std::string> rises = SavedValues(text, "m_Rise");
+    EXPECT_EQ(std::count(rises.begin(), rises.end(), "0"), 7) << "every wall risen";
     std::map<int32_t, int32_t> linkCount;
     const std::regex neighbours("<m_Neighbours><fixedsize>4</><i0000>(-?[0-9]+)</><i0001>(-?[0-9]+)</>"
                                 "<i0002>(-?[0-9]+)</><i0003>(-?[0-9]+)</>");
@@ -122,6 +129,31 @@ TEST(CastleWallEndToEnd, APlayerLaysADiagonalWallAndItStandsJoined)
     }
     EXPECT_EQ(linkCount[1], 2) << "the two ends of the wall";
     EXPECT_EQ(linkCount[2], 5) << "every cell between them joined on both sides";
+
+    // The saved path plane of walkers: the wall's middle row is closed, the rows beside it open.
+    // The lot lies from its west edge and its south edge (exclusive) in map cells.
+    std::smatch lot;
+    ASSERT_TRUE(std::regex_search(log, lot, std::regex("Bauplatz 0: [0-9]+ x [0-9]+ Burgfelder ab ([0-9]+)/([0-9]+)")));
+    const int lotLeft = std::stoi(lot[1]), lotSouth = std::stoi(lot[2]);
+    const size_t plane = text.find("<Plane0>");
+    ASSERT_NE(plane, std::string::npos);
+    const size_t cellsAt = text.find("<m_Cells>", plane);
+    const std::string runs = text.substr(cellsAt, text.find("<Plane1>", cellsAt) - cellsAt);
+    std::vector<int> cells;
+    const std::regex item("<i[0-9]+>([0-9]+)</>");
+    std::vector<int> numbers;
+    for (auto it = std::sregex_iterator(runs.begin(), runs.end(), item); it != std::sregex_iterator(); ++it)
+        numbers.push_back(std::stoi((*it)[1]));
+    for (size_t k = 0; k + 1 < numbers.size(); k += 2)
+        cells.insert(cells.end(), size_t(numbers[k + 1]), numbers[k]);
+    const int width = static_cast<int>(std::lround(std::sqrt(static_cast<double>(cells.size()))));
+    ASSERT_EQ(static_cast<size_t>(width) * static_cast<size_t>(width), cells.size()) << "a square map";
+    const auto blocked = [&](int x, int z) { return cells.at(static_cast<size_t>(z * width + x)) == 0xFFFF; };
+    // Castle cell 3/1, straight along x: its middle map row.
+    const int wallX = lotLeft + 3 * 1 + 1, wallZ = lotSouth - 3 * 3 - 2;
+    EXPECT_TRUE(blocked(wallX, wallZ)) << "no one walks through the wall";
+    EXPECT_FALSE(blocked(wallX, wallZ + 1)) << "the ground beside it is open";
+    EXPECT_FALSE(blocked(wallX, wallZ - 1));
 
     const Picture before = ReadBmp(dir / "before.bmp");
     const Picture standing = ReadBmp(dir / "standing.bmp");

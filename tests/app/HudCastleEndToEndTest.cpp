@@ -1,15 +1,17 @@
 // The real program on the demo level, planning walls as a player does: the build menu's castle
 // tab offers the wall tool, which brings the view to the player's lot and lays the pattern layer
 // over it; two clicks draw a line of castle cells, the same cell again ends it, and the pattern
-// section's build button turns the plan into wall-piece sites for the workers and ends the mode.
-// While the player plans, the tooltip shows the plan's price; the build pays it and the savegame
-// holds the twelve sites, each given to the worker pool, and the lot stays in sight with them.
+// section's build button turns the plan into rising wall objects and ends the mode. While the
+// player plans, the tooltip shows the plan's price; the build pays it and the savegame holds the
+// four wall objects, risen, and the lot stays in sight with them.
 // The record holds the tool's clicks and the build order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"
 #include "support/RealGame.h"
+#include "SavedObjects.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
 #include "HudSlots.h"
@@ -36,8 +39,7 @@ constexpr const char* kLineStart = "330 320";
 constexpr const char* kLineEnd = "480 330";
 constexpr const char* kAside = "700 100";
 constexpr int32_t kLocalPlayer = 0;
-constexpr int32_t kWallPiece = 5204;
-constexpr int32_t kPiecesOfTheLine = 12;
+constexpr int32_t kCellsOfTheLine = 4;
 // The toolbar panel on the screen, and the part of the view over the lot.
 const HudBox kToolbarBox = HudSlots::ToScreen(Hud().PanelClient()).Box();
 constexpr int kLotBox[4] = {250, 250, 600, 360};
@@ -50,7 +52,7 @@ double GrassShare(const Picture& p, const int (&box)[4])
     return BoxShare(p, box, [](int r, int g, int b) { return g > r + 10 && g > b + 10; });
 }
 
-TEST(HudEndToEnd, TheWallToolPlansALineOnTheLotAndItsBuildButtonLaysTheSites)
+TEST(HudEndToEnd, TheWallToolPlansALineOnTheLotAndItsBuildButtonRaisesTheWall)
 {
     REQUIRE_REAL_GAME_AND_ARCHIVE();
     ScratchFolder folder("hudcastle");
@@ -81,8 +83,8 @@ TEST(HudEndToEnd, TheWallToolPlansALineOnTheLotAndItsBuildButtonLaysTheSites)
     steps.After(2, std::string("click left ") + kBuildButton);
     steps.After(1, "waitlog 60 Burg von Spieler 0:");
     steps.After(10, std::string("mousemove ") + kAside);
-    steps.After(10, "screenshot sites.bmp");
-    steps.After(1, "waitlog 600 5204 fertig gebaut");
+    steps.After(10, "screenshot walls.bmp");
+    steps.After(1, "waitlog 600 fertig gebaut auf Burgfeld");
     steps.After(2, "key F12");
     steps.Typed(6, "serialize(\"end.sav\",1)");
     steps.After(5, "quit");
@@ -95,23 +97,28 @@ TEST(HudEndToEnd, TheWallToolPlansALineOnTheLotAndItsBuildButtonLaysTheSites)
     const std::string log = RealGameLog(dir);
     EXPECT_NE(log.find("Bauplatz 0: 6 x 5 Burgfelder"), std::string::npos) << "the west lot of the level";
     EXPECT_NE(log.find("Mauerlinie Bauplatz 0: 4 Burgfelder geplant"), std::string::npos) << "a line of four cells";
-    // Four straight cells, three pieces each.
-    EXPECT_NE(log.find("Burg von Spieler 0: 12 Baustellen"), std::string::npos);
-    // The camp's workers walk over and raise them: the first piece stands.
-    EXPECT_NE(log.find("5204 fertig gebaut"), std::string::npos) << "no worker raised a wall piece";
+    // Four straight cells, a wall object each, which rise.
+    EXPECT_NE(log.find("Burg von Spieler 0: 4 Mauern im Bau"), std::string::npos);
+    EXPECT_EQ(LogLinesWith(log, "fertig gebaut auf Burgfeld"), size_t(kCellsOfTheLine)) << "every wall rose";
 
-    // The savegame: the player's twelve pieces, raised or waiting for the pool's builders.
+    // The savegame: the player's four wall objects.
     std::string text;
     ASSERT_TRUE(CGameSavegame::ReadText((dir / "savegame" / "end.sav").string(), text)) << log;
-    const std::string key = "<m_GUID>" + std::to_string(kWallPiece) + "</>";
-    int32_t pieces = 0;
-    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
-        const size_t next = text.find("<m_GUID>", at + key.size());
-        const std::string piece = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
-        pieces += piece.find("<m_ColorID>0</>") != std::string::npos ? 1 : 0;
-    }
-    EXPECT_EQ(pieces, kPiecesOfTheLine);
-    EXPECT_NE(text.find("m_ConstructingOrders"), std::string::npos);
+    const size_t patterns = text.find("<m_AllPatterns>");
+    ASSERT_NE(patterns, std::string::npos);
+    const std::string all = text.substr(patterns, text.find("<m_LineTool", patterns) - patterns);
+    const std::vector<std::string> rows = SavedValues(all, "m_row"), hids = SavedValues(all, "m_HID"),
+                                   guids = SavedValues(all, "m_GUID");
+    ASSERT_EQ(rows.size(), hids.size());
+    std::set<std::string> wallObjects;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (std::stoi(rows[i]) >= 0 && hids[i] != "0") { // the templates lie at row -4
+            wallObjects.insert(hids[i]);
+            EXPECT_TRUE(guids[i].size() == 4 && guids[i].starts_with("60")) << guids[i] << ": a castle piece";
+        }
+    EXPECT_EQ(wallObjects.size(), size_t(kCellsOfTheLine)) << "a wall object a cell";
+    const std::vector<std::string> rises = SavedValues(text, "m_Rise");
+    EXPECT_EQ(std::count(rises.begin(), rises.end(), "0"), kCellsOfTheLine) << "every wall risen";
 
     // The record: three clicks of the line tool on the player's lot (start, end, end again),
     // then the build order.
@@ -137,15 +144,15 @@ TEST(HudEndToEnd, TheWallToolPlansALineOnTheLotAndItsBuildButtonLaysTheSites)
     const Picture mode = ReadBmp(dir / "mode.bmp");
     const Picture line = ReadBmp(dir / "line.bmp");
     const Picture planned = ReadBmp(dir / "planned.bmp");
-    const Picture sites = ReadBmp(dir / "sites.bmp");
-    ASSERT_TRUE(tab.Ok() && mode.Ok() && line.Ok() && planned.Ok() && sites.Ok());
+    const Picture walls = ReadBmp(dir / "walls.bmp");
+    ASSERT_TRUE(tab.Ok() && mode.Ok() && line.Ok() && planned.Ok() && walls.Ok());
     EXPECT_GT(ChangedShare(tab, mode, kToolbarBox.v[0], kToolbarBox.v[1], kToolbarBox.v[2], kToolbarBox.v[3]), 0.02)
         << "the pattern section in the toolbar";
     EXPECT_GT(ChangedShare(mode, line, kLotBox[0], kLotBox[1], kLotBox[2], kLotBox[3]), 0.01) << "the line drawn";
-    EXPECT_GT(ChangedShare(planned, sites, kToolbarBox.v[0], kToolbarBox.v[1], kToolbarBox.v[2], kToolbarBox.v[3]), 0.02)
+    EXPECT_GT(ChangedShare(planned, walls, kToolbarBox.v[0], kToolbarBox.v[1], kToolbarBox.v[2], kToolbarBox.v[3]), 0.02)
         << "the build mode left: the toolbar without its pattern section";
-    // The lot is the player's own: it stays in sight with its sites after the build mode.
-    EXPECT_GT(GrassShare(sites, kLotBox), 0.25) << "the lot under fog after the build mode";
+    // The lot is the player's own: it stays in sight with its walls after the build mode.
+    EXPECT_GT(GrassShare(walls, kLotBox), 0.25) << "the lot under fog after the build mode";
     EXPECT_GT(ChangedShare(line, planned, kTooltipBox[0], kTooltipBox[1], kTooltipBox[2], kTooltipBox[3]), 0.02)
         << "the plan's price in the tooltip";
 }

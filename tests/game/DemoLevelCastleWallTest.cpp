@@ -1,7 +1,7 @@
-// A wall the player plans on its castle lot of the demo level is raised by its workers: the
-// line tool's commands plan a line, the build command pays the plan and lays the sites, the
-// worker pool gives the camp's workers the building job and names a wall site for each, and
-// workers sent where it names raise every piece.
+// A wall the player plans on its castle lot of the demo level: the line tool's commands plan a
+// line, the build command pays the plan and gives each cell its wall object, which rises out of
+// the ground; its wall row blocks the paths from the start and, once it stands, the height map
+// holds it at the height of its walk.
 #include "LevelTestSupport.h"
 
 #include "behaviours/buildings/PropertyBuilding.h"
@@ -18,6 +18,11 @@
 #include "world/CastleLots.h"
 #include "world/CastlePlanner.h"
 #include "world/WallLineTools.h"
+#include "world/HeightMap.h"
+#include "world/Pattern.h"
+#include "world/PatternEngine.h"
+#include "path/PathPlanner.h"
+#include "objects/HandleManagerWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +33,9 @@ namespace demo_castle_wall_test {
 constexpr const char* kRiverford = "data/levels/multiplayer/riverford.lvl";
 constexpr int32_t kWestmark = 0;
 constexpr int32_t kTickLimit = 12000;
-constexpr int32_t kPoolTicks = 20;
-// The demo's wall piece costs stone.
+// A straight wall cell of the demo costs stone.
 constexpr uint32_t kStoneCost = 10;
-constexpr int32_t kPieceStone = 5;
-constexpr int32_t kOrderEvery = 10;
+constexpr int32_t kCellStone = 15;
 
 bool RunCommand(CHandleManager& hm, const std::vector<int32_t>& words)
 {
@@ -42,22 +45,7 @@ bool RunCommand(CHandleManager& hm, const std::vector<int32_t>& words)
     return hm.ExecuteCommandFrom(block, kWestmark, true, true);
 }
 
-std::vector<CHandle*> WallPieces(CHandleManager& hm)
-{
-    std::vector<CHandle*> found;
-    for (int32_t slot = 0; slot < hm.Registry().GetCapacity(kWestmark); ++slot)
-        if (CHandle* h = hm.Registry().InSlot(kWestmark, slot); h && h->GetTypeGUID() == WALL_PIECE_GUID)
-            found.push_back(h);
-    return found;
-}
-
-bool Finished(CHandle* h)
-{
-    auto* building = dynamic_cast<CPropertyBuilding*>(h->GetProperty(PROPERTY_BUILDING));
-    return building && building->IsFinished();
-}
-
-TEST(DemoLevelCastleWall, APlannedWallIsRaisedByTheCampsWorkers)
+TEST(DemoLevelCastleWall, APlannedWallRisesAndThenStandsInThePathsAndTheHeightMap)
 {
     GameFolder folder("demo_castle_wall");
     ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
@@ -74,72 +62,93 @@ TEST(DemoLevelCastleWall, APlannedWallIsRaisedByTheCampsWorkers)
 
     // A line along the lot's top row, three cells long.
     const CCastlePlanner& planner = *lot->planner;
+    const int32_t wallZ = planner.GetBuildingArea().bottom - 2; // the middle map row of castle row 0
+    const auto midX = [&](int32_t column) { return planner.GetBuildingArea().left + CASTLE_CELL_SIDE * column + 1; };
     const auto step = [&](int32_t column) {
-        const int32_t x = planner.GetBuildingArea().left + CASTLE_CELL_SIDE * column + 1;
-        const int32_t z = planner.GetBuildingArea().bottom - 2;
-        RunCommand(hm, {PCMD_LINE_TOOL, 0, x, z, WALL_TOOL_LINE, x * hm.GetTileSize(0), z * hm.GetTileSize(2)});
+        const int32_t x = midX(column);
+        RunCommand(hm, {PCMD_LINE_TOOL, 0, x, wallZ, WALL_TOOL_LINE, x * hm.GetTileSize(0), wallZ * hm.GetTileSize(2)});
     };
     step(1);
     step(3);
     step(3);
     ASSERT_TRUE(planner.IsPlanned(0, 1) && planner.IsPlanned(0, 2) && planner.IsPlanned(0, 3));
-    EXPECT_EQ(hm.GetConfigValue(kWestmark, CASTLE_PLAN_GUID, kStoneCost), 9 * kPieceStone) << "the plan's price";
+    EXPECT_EQ(hm.GetConfigValue(kWestmark, CASTLE_PLAN_GUID, kStoneCost), 3 * kCellStone) << "the plan's price";
     ASSERT_TRUE(RunCommand(hm, {PCMD_BUILD_CASTLE_PLAN, kWestmark}));
-    EXPECT_EQ(west.GetResource(RESOURCE_STONE), stone - 9 * kPieceStone) << "paid in one go";
-    const std::vector<CHandle*> pieces = WallPieces(hm);
-    ASSERT_EQ(pieces.size(), 9u) << "three straight cells, three pieces each";
-    std::vector<HID> hids;
-    for (CHandle* piece : pieces) {
-        EXPECT_FALSE(Finished(piece));
-        hids.push_back(piece->GetHID());
-    }
+    EXPECT_EQ(west.GetResource(RESOURCE_STONE), stone - 3 * kCellStone) << "paid in one go";
 
-    // The pool gives the camp's workers the building job, and its search from each of them
-    // finds a site of the wall: the lot lies in their reach.
-    for (int32_t t = 0; t < kPoolTicks; ++t)
-        hm.DoGameTick(100);
-    CWorkerPool& pool = hm.GetEconomy().WorkerPool();
-    ASSERT_FALSE(pool.GetConstructingPool(kWestmark).empty());
-    const std::vector<HID> camp(pool.GetConstructingPool(kWestmark).begin(), pool.GetConstructingPool(kWestmark).end());
-    for (HID worker : camp) {
-        CHandle* w = hm.GetHandle(worker, false);
-        ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->SendMessage(CMessageBlock(PMSG_BONDSLAVE_GETSTATUS, {0})), JOB_CONSTRUCTING);
-        const HID site = pool.FindNearestOrder(worker, ORDERS_CONSTRUCTING);
-        EXPECT_NE(std::find(hids.begin(), hids.end(), site), hids.end()) << "worker " << worker;
+    std::vector<HID> walls;
+    for (int32_t column = 1; column <= 3; ++column) {
+        const CPattern* pattern = hm.Castle().PatternEngine().FindPattern(planner.GetMatrixCell(0, column));
+        ASSERT_NE(pattern, nullptr) << column;
+        CHandle* wall = hm.GetHandle(HID(pattern->m_HID), false);
+        ASSERT_NE(wall, nullptr) << column;
+        EXPECT_EQ(wall->GetTypeGUID(), 6000);
+        EXPECT_GT(wall->SendMessage(CMessageBlock(PMSG_PATTERN_GET_RISE, {})), 0) << "it starts in the ground";
+        walls.push_back(wall->GetHID());
     }
+    const PathPlanner& paths = *engine.GetPathPlanner();
+    const CHeightMap& heights = *hm.World().GetHeightMap();
+    const int32_t x = midX(2);
+    EXPECT_FALSE(paths.IsAreaFree(0, x, wallZ, x, wallZ)) << "no unit walks through a wall being built";
+    EXPECT_TRUE(paths.IsAreaFree(0, x, wallZ + 1, x, wallZ + 1)) << "the rows beside it stay free";
+    EXPECT_NE(heights.GetHID(x, wallZ), walls[1]) << "not in the height map while it rises";
 
-    // Each worker without work goes to the site the pool names for it, as a builder of the
-    // pool does, until the wall stands.
     int32_t ticks = 0;
-    const auto allDone = [&] {
-        for (HID hid : hids) {
-            CHandle* h = hm.GetHandle(hid, false);
-            if (!h || !Finished(h))
+    const auto risen = [&] {
+        for (HID hid : walls)
+            if (CHandle* h = hm.GetHandle(hid, false); !h || h->SendMessage(CMessageBlock(PMSG_PATTERN_GET_RISE, {})) != 0)
                 return false;
-        }
         return true;
     };
-    while (!allDone() && ticks < kTickLimit) {
-        // A copy: an order moves the worker between the pool's lists.
-        const std::vector<HID> builders(pool.GetConstructingPool(kWestmark).begin(), pool.GetConstructingPool(kWestmark).end());
-        if (ticks % kOrderEvery == 0)
-            for (HID worker : builders) {
-                CHandle* w = hm.GetHandle(worker, false);
-                const HID site = pool.FindNearestOrder(worker, ORDERS_CONSTRUCTING);
-                if (w && !w->HasStatus(STATUS_CONSTRUCT) && site != HID_INVALID)
-                    w->IssueOrder(COrder(CMessageBlock(PMSG_CONSTRUCT_BUILDING, {int32_t(site)})));
-            }
+    while (!risen() && ticks < kTickLimit) {
         hm.DoGameTick(100);
         ++ticks;
     }
-    for (HID hid : hids) {
-        CHandle* h = hm.GetHandle(hid, false);
-        ASSERT_NE(h, nullptr);
-        EXPECT_TRUE(Finished(h)) << "piece at " << FixedToInt(h->GetPosX()) << "/" << FixedToInt(h->GetPosZ())
-                                 << " after " << ticks << " ticks";
-    }
-    EXPECT_TRUE(hm.GetEconomy().WorkerPool().GetConstructingOrders(kWestmark).empty());
+    ASSERT_TRUE(risen()) << ticks << " ticks";
+    EXPECT_FALSE(paths.IsAreaFree(0, x, wallZ, x, wallZ));
+    EXPECT_EQ(heights.GetHID(x, wallZ), walls[1]) << "the wall's row in the height map";
+    EXPECT_GT(heights.GetHeight(x, wallZ), heights.GetTerrainHeight(x, wallZ)) << "as high as its walk";
+    EXPECT_EQ(heights.GetHID(x, wallZ + 1), HID_NONE) << "the ground beside it stays low";
+}
+
+TEST(DemoLevelCastleWall, AGateStandsInTheHeightMapOnlyWhileItIsShut)
+{
+    GameFolder folder("demo_castle_gate");
+    ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
+    HeadlessLevelGame game(kRiverford);
+    CGameEngine& engine = game.engine;
+    ASSERT_FALSE(engine.HasLevelFailed());
+    CHandleManager& hm = *engine.GetHandleManager();
+    hm.InitCastlePlanners();
+    const CCastlePlanner& planner = *hm.Castle().Lots().GetLot(0)->planner;
+    const int32_t wallZ = planner.GetBuildingArea().bottom - 2;
+    const auto midX = [&](int32_t column) { return planner.GetBuildingArea().left + CASTLE_CELL_SIDE * column + 1; };
+    const auto step = [&](int32_t column, int32_t tool) {
+        const int32_t x = midX(column);
+        RunCommand(hm, {PCMD_LINE_TOOL, 0, x, wallZ, tool, x * hm.GetTileSize(0), wallZ * hm.GetTileSize(2)});
+    };
+    step(1, WALL_TOOL_GATE);
+    step(3, WALL_TOOL_LINE);
+    step(3, WALL_TOOL_LINE);
+    ASSERT_TRUE(planner.IsGate(0, 1));
+    ASSERT_TRUE(RunCommand(hm, {PCMD_BUILD_CASTLE_PLAN, kWestmark}));
+    const CPattern* pattern = hm.Castle().PatternEngine().FindPattern(planner.GetMatrixCell(0, 1));
+    ASSERT_NE(pattern, nullptr);
+    CHandle* gate = hm.GetHandle(HID(pattern->m_HID), false);
+    ASSERT_NE(gate, nullptr);
+    for (int32_t t = 0; t < kTickLimit && gate->SendMessage(CMessageBlock(PMSG_PATTERN_GET_RISE, {})) != 0; ++t)
+        hm.DoGameTick(100);
+    const CHeightMap& heights = *hm.World().GetHeightMap();
+    const int32_t x = midX(1);
+    const auto shutAfter = [&](int32_t message) {
+        gate->SendMessage(CMessageBlock(message, {-1}));
+        for (int32_t t = 0; t < 20; ++t)
+            hm.DoGameTick(100);
+        return heights.GetHID(x, wallZ) == gate->GetHID() && heights.GetHeight(x, wallZ) > heights.GetTerrainHeight(x, wallZ);
+    };
+    EXPECT_TRUE(shutAfter(PMSG_PATTERN_GATE_CLOSE)) << "a shut gate stands in its passage";
+    EXPECT_FALSE(shutAfter(PMSG_PATTERN_GATE_OPEN)) << "an open one leaves it free";
+    EXPECT_TRUE(shutAfter(PMSG_PATTERN_GATE_CLOSE));
 }
 
 } // namespace demo_castle_wall_test

@@ -1,7 +1,8 @@
 // The wall line tool through the player's commands: clicks plan castle cells along the line,
-// building the plan commits it as the lot's walls and lays their pieces (and a gate the gate
-// tool started the line with) as paid building sites for the workers; a discarded plan, a lot
-// of another player and the lot's edge change nothing.
+// building the plan commits it as the lot's walls, paid, each cell a wall object of its pattern
+// (a gate where the gate tool started the line) that rises to its height and blocks the ground
+// its pattern does not leave passable; a discarded plan, a lot of another player and the lot's
+// edge change nothing.
 #include "objects/CommandTestWorld.h"
 
 #include "core/TextArchive.h"
@@ -14,6 +15,10 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerCastle.h"
 #include "objects/HandleManagerEconomy.h"
+#include "objects/MessageIds.h"
+#include "world/Pattern.h"
+#include "world/PatternEngine.h"
+#include "world/PatternEntrance.h"
 #include "world/CastleLots.h"
 #include "world/CastlePlanner.h"
 #include "world/WallLineTools.h"
@@ -21,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <set>
 #include <tuple>
 
@@ -28,7 +34,9 @@ namespace {
 constexpr int32_t kBuilder = 0;
 constexpr int32_t kNeighbour = 1;
 constexpr int32_t kGoldCost = 34;
-constexpr int32_t kPieceGold = 10;
+constexpr int32_t kCellGold = 30;
+constexpr int32_t kGateGold = 90;
+constexpr GUID kStraight = 6000, kCorner = 6010, kTee = 6060, kGate = 6070;
 // Lot of player 0: 4 x 3 castle cells from map column 12, rows 30..38 (castle row 0 at the top,
 // z 36..38); player 1's lot lies east of it.
 constexpr int32_t kLotX = 12, kLotZ = 39, kRows = 3, kColumns = 4;
@@ -50,8 +58,9 @@ struct WallWorld : CommandWorld {
             planner.SetEngine(&hm().Castle().PatternEngine());
             AddNationTemplates(planner, hm().Castle().PatternEngine(), 0);
         }
-        world.SetDefaults(WALL_PIECE_GUID, {{kGoldCost, kPieceGold}});
-        world.SetDefaults(WALL_GATE_GUID, {{kGoldCost, 3 * kPieceGold}});
+        for (int32_t k = 0; k < CASTLE_TEMPLATE_NAMES; ++k)
+            world.SetDefaults(CastleTemplateId(0, k), {{kGoldCost, kCellGold}});
+        world.SetDefaults(kGate, {{kGoldCost, kGateGold}});
         player(kBuilder).AddResource(RESOURCE_GOLD, 1000);
     }
     void Click(int32_t row, int32_t column, int32_t tool = WALL_TOOL_LINE, int32_t slot = kBuilder)
@@ -69,14 +78,36 @@ struct WallWorld : CommandWorld {
                     cells.insert({r, c});
         return cells;
     }
-    // (GUID, x, z) of the builder's buildings.
-    std::set<std::tuple<GUID, int32_t, int32_t>> Sites()
+    // (GUID, row, column) of the builder's wall objects, by the cells of their patterns.
+    std::set<std::tuple<GUID, int32_t, int32_t>> Walls()
     {
-        std::set<std::tuple<GUID, int32_t, int32_t>> sites;
+        std::set<std::tuple<GUID, int32_t, int32_t>> walls;
         for (int32_t slot = 0; slot < hm().Registry().GetCapacity(kBuilder); ++slot)
-            if (const CHandle* h = hm().Registry().InSlot(kBuilder, slot); h && h->GetTypeGUID() / 100 == 52)
-                sites.insert({h->GetTypeGUID(), FixedToInt(h->GetPosX()), FixedToInt(h->GetPosZ())});
-        return sites;
+            if (const CHandle* h = hm().Registry().InSlot(kBuilder, slot))
+                if (const CPattern* p = hm().Castle().PatternEngine().FindPatternOfHandle(int32_t(h->GetHID())))
+                    walls.insert({h->GetTypeGUID(), p->m_row, p->m_col});
+        return walls;
+    }
+    CHandle* WallAt(int32_t row, int32_t column)
+    {
+        const CPattern* p = hm().Castle().PatternEngine().FindPattern(planner().GetMatrixCell(row, column));
+        return p ? hm().GetHandle(HID(p->m_HID), false) : nullptr;
+    }
+    int32_t RiseLeft(int32_t row, int32_t column)
+    {
+        CHandle* wall = WallAt(row, column);
+        return wall ? wall->SendMessage(CMessageBlock(PMSG_PATTERN_GET_RISE, {})) : -1;
+    }
+    void Ticks(int32_t n)
+    {
+        for (int32_t t = 0; t < n; ++t)
+            hm().DoGameTick(100);
+    }
+    // Game time until the wall of the cell stands, at most a minute.
+    void UntilStanding(int32_t row, int32_t column)
+    {
+        for (int32_t t = 0; t < 600 && RiseLeft(row, column) > 0; ++t)
+            hm().DoGameTick(100);
     }
 };
 } // namespace
@@ -111,50 +142,55 @@ TEST(WallLineTool, ClicksPlanTheCellsAlongTheLine)
         for (const Step& s : c.clicks)
             w.Click(s.row, s.column, s.tool, s.slot);
         EXPECT_EQ(w.Planned(), c.planned);
-        EXPECT_TRUE(w.Sites().empty()) << "planning builds nothing";
+        EXPECT_TRUE(w.Walls().empty()) << "planning builds nothing";
         EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), 1000);
     }
 }
 
-TEST(WallLineTool, BuildingThePlanLaysPaidPiecesThatJoinAtCorners)
+TEST(WallLineTool, BuildingThePlanRaisesAPaidWallObjectPerCellThatJoinsAtCorners)
 {
     WallWorld w;
     w.Click(0, 0);
     w.Click(0, 2);
     w.Click(1, 2);
     w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
-    const int32_t z0 = MidZ(0), x2 = MidX(2);
     // Row 0 runs along x; the corner cell (0, 2) turns south into (1, 2), which ends the line.
     const std::set<std::tuple<GUID, int32_t, int32_t>> expected{
-        {WALL_PIECE_GUID, MidX(0) - 1, z0}, {WALL_PIECE_GUID, MidX(0), z0},   {WALL_PIECE_GUID, MidX(0) + 1, z0},
-        {WALL_PIECE_GUID, MidX(1) - 1, z0}, {WALL_PIECE_GUID, MidX(1), z0},   {WALL_PIECE_GUID, MidX(1) + 1, z0},
-        {WALL_PIECE_GUID, x2 - 1, z0},      {WALL_PIECE_GUID, x2, z0},        {WALL_PIECE_GUID, x2, z0 - 1},
-        {WALL_PIECE_GUID, x2, MidZ(1) + 1}, {WALL_PIECE_GUID, x2, MidZ(1)},   {WALL_PIECE_GUID, x2, MidZ(1) - 1},
-    };
-    EXPECT_EQ(w.Sites(), expected);
-    EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), 1000 - 12 * kPieceGold);
-    const auto& orders = w.hm().GetEconomy().WorkerPool().GetConstructingOrders(kBuilder);
-    for (int32_t slot = 0; slot < w.hm().Registry().GetCapacity(kBuilder); ++slot)
-        if (const CHandle* h = w.hm().Registry().InSlot(kBuilder, slot); h && h->GetTypeGUID() == WALL_PIECE_GUID) {
-            EXPECT_NE(std::find(orders.begin(), orders.end(), int32_t(h->GetHID())), orders.end()) << "the workers build it";
-        }
+        {kStraight, 0, 0}, {kStraight, 0, 1}, {kCorner, 0, 2}, {kStraight, 1, 2}};
+    EXPECT_EQ(w.Walls(), expected);
+    EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), 1000 - 4 * kCellGold);
+    const CPattern* straight = w.hm().Castle().PatternEngine().FindPattern(w.planner().GetMatrixCell(0, 1));
+    ASSERT_NE(straight, nullptr);
+    const int32_t rise = WallRiseHeight(*straight);
+    EXPECT_EQ(rise, 300) << "the walk on top of the straight wall";
+    EXPECT_EQ(w.RiseLeft(0, 1), rise) << "a new wall starts in the ground";
+    EXPECT_FLOAT_EQ(straight->m_Pos.y, w.planner().GetHeight0() - static_cast<float>(rise));
+    // Its middle map row is wall, the rows beside it stay free.
+    EXPECT_TRUE(w.hm().GetBuildingGridCell(MidX(1), MidZ(0)));
+    EXPECT_FALSE(w.hm().GetBuildingGridCell(MidX(1), MidZ(0) + 1));
+    w.Ticks(10);
+    EXPECT_GT(w.RiseLeft(0, 1), 0) << "rising takes time";
+    EXPECT_LT(w.RiseLeft(0, 1), rise);
+    w.UntilStanding(0, 1);
+    for (const auto& [guid, row, column] : expected)
+        EXPECT_EQ(w.RiseLeft(row, column), 0) << row << "/" << column << " stands";
+    EXPECT_FLOAT_EQ(straight->m_Pos.y, w.planner().GetHeight0());
 
-    // Building again lays only what is missing: the arm of a built cell towards a new one.
+    // Building again makes only what is new: the end of the row turns into a T with a new cell.
+    const HID oldCorner = w.WallAt(0, 2)->GetHID();
     w.Click(0, 2);
     w.Click(0, 3);
     w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
-    EXPECT_EQ(w.Sites().size(), expected.size() + 4);
-    EXPECT_TRUE(w.Sites().count({WALL_PIECE_GUID, x2 + 1, z0}));
-    EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), 1000 - 16 * kPieceGold);
-
-    // A wall end that turns a corner loses its far arm: the straight end of (1, 2) turns east.
-    w.Click(1, 2);
-    w.Click(1, 3);
-    w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
-    for (int32_t t = 0; t < 600 && w.Sites().count({WALL_PIECE_GUID, x2, MidZ(1) - 1}); ++t)
+    EXPECT_EQ(w.Walls().size(), expected.size() + 1);
+    EXPECT_TRUE(w.Walls().count({kTee, 0, 2}));
+    EXPECT_TRUE(w.Walls().count({kStraight, 0, 3}));
+    EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), 1000 - 6 * kCellGold);
+    EXPECT_NE(w.WallAt(0, 2)->GetHID(), oldCorner);
+    for (int32_t t = 0; t < 600 && w.hm().GetHandle(oldCorner, true); ++t)
         w.hm().DoGameTick(100);
-    EXPECT_FALSE(w.Sites().count({WALL_PIECE_GUID, x2, MidZ(1) - 1})) << "the arm south of the new corner went";
-    EXPECT_TRUE(w.Sites().count({WALL_PIECE_GUID, x2 + 1, MidZ(1)})) << "its arm east";
+    EXPECT_EQ(w.hm().GetHandle(oldCorner, true), nullptr) << "the corner's wall object went with its pattern";
+    EXPECT_GT(w.RiseLeft(0, 2), 0) << "the T rises anew";
+    EXPECT_EQ(w.RiseLeft(0, 1), 0) << "the untouched wall stands";
 }
 
 TEST(WallLineTool, AGateStartsALineThatAWallPassesStraightAndAPoorPlayersPlanStaysAPlan)
@@ -170,21 +206,18 @@ TEST(WallLineTool, AGateStartsALineThatAWallPassesStraightAndAPoorPlayersPlanSta
         w.Click(1, 0);
         EXPECT_TRUE(w.planner().IsGate(1, 1));
         w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
-        const auto sites = w.Sites();
-        EXPECT_TRUE(sites.count({WALL_GATE_GUID, MidX(1), MidZ(1)}));
-        EXPECT_FALSE(sites.count({WALL_PIECE_GUID, MidX(1), MidZ(1)}));
-        EXPECT_EQ(sites.size(), 7u) << "three pieces each side and the gate";
-        EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), 1000 - 6 * kPieceGold - 3 * kPieceGold);
+        EXPECT_EQ(w.Walls(), (std::set<std::tuple<GUID, int32_t, int32_t>>{{kStraight, 1, 0}, {kGate, 1, 1}, {kStraight, 1, 2}}));
+        EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), 1000 - 2 * kCellGold - kGateGold);
     }
     {
-        // The plan is paid whole or not at all: twelve pieces cost more than four pieces' gold.
+        // The plan is paid whole or not at all: four cells cost more than two cells' gold.
         WallWorld w;
-        w.player(kBuilder).SetResource(RESOURCE_GOLD, 4 * kPieceGold);
+        w.player(kBuilder).SetResource(RESOURCE_GOLD, 2 * kCellGold);
         w.Click(0, 0);
         w.Click(0, 3);
         w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
-        EXPECT_TRUE(w.Sites().empty());
-        EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), 4 * kPieceGold);
+        EXPECT_TRUE(w.Walls().empty());
+        EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), 2 * kCellGold);
         EXPECT_FALSE(w.planner().IsBuilt(0, 0));
         EXPECT_TRUE(w.planner().IsPlanned(0, 3)) << "the plan stays for later";
     }
@@ -199,19 +232,19 @@ TEST(WallLineTool, ThePlansPriceFollowsThePlanAndTheToolbarShowsIt)
     EXPECT_EQ(price(), 0) << "one click plans nothing";
     EXPECT_EQ(shown(), 0u);
     w.Click(0, 1);
-    EXPECT_EQ(price(), 6 * kPieceGold) << "two straight cells";
+    EXPECT_EQ(price(), 2 * kCellGold) << "two straight cells";
     EXPECT_EQ(shown(), 1u) << "the local player sees the price";
     w.Click(0, 3);
-    EXPECT_EQ(price(), 12 * kPieceGold);
+    EXPECT_EQ(price(), 4 * kCellGold);
     EXPECT_EQ(shown(), 2u);
 
     // Built, the plan costs nothing more until it grows; what stands is not paid again.
     w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
     EXPECT_EQ(price(), 0);
-    EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), 1000 - 12 * kPieceGold);
+    EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), 1000 - 4 * kCellGold);
     w.Click(0, 3);
     w.Click(1, 3);
-    EXPECT_EQ(price(), 4 * kPieceGold) << "the new cell and the arm of the built one towards it";
+    EXPECT_EQ(price(), 2 * kCellGold) << "the new cell and the built end that now turns a corner";
     w.Run(kBuilder, {PCMD_CANCEL_CASTLE_PLAN, kBuilder});
     EXPECT_EQ(price(), 0) << "a discarded plan costs nothing";
 
@@ -261,38 +294,38 @@ TEST(WallLineTool, LinesKeepOffGroundTakenByBuildings)
     EXPECT_FALSE(w.planner().IsPlanned(2, 2));
 }
 
-TEST(WallLineTool, AMarkedPieceGoesWithItsCellWhenThePlanIsBuiltAndGivesBackHalfItsPrice)
+TEST(WallLineTool, AMarkedWallGoesWithItsCellWhenThePlanIsBuiltAndGivesBackHalfItsPrice)
 {
     WallWorld w;
     w.Click(0, 0);
     w.Click(0, 2);
     w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    w.UntilStanding(0, 1);
     const int32_t gold = w.player(kBuilder).GetResource(RESOURCE_GOLD);
-    CHandle* middle = nullptr;
-    for (int32_t slot = 0; slot < w.hm().Registry().GetCapacity(kBuilder); ++slot)
-        if (CHandle* h = w.hm().Registry().InSlot(kBuilder, slot);
-            h && FixedToInt(h->GetPosX()) == MidX(1) && FixedToInt(h->GetPosZ()) == MidZ(0))
-            middle = h;
+    CHandle* middle = w.WallAt(0, 1);
     ASSERT_NE(middle, nullptr);
+    ASSERT_TRUE(w.hm().GetBuildingGridCell(MidX(1), MidZ(0)));
     // Whole, the piece gives back half its price; the price of the plan goes below nothing.
     middle->GetValues().SetFraction(VALUE_HITPOINTS, VALUE_FRACTION_FULL);
     const HID hid = middle->GetHID();
     w.Run(kBuilder, {PCMD_TOGGLE_PLANNED_REMOVAL, MidX(1) * kTestTile, MidZ(0) * kTestTile, int32_t(hid), kBuilder});
-    EXPECT_EQ(w.hm().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost), -kPieceGold / 2);
+    EXPECT_EQ(w.hm().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost), -kCellGold / 2);
     // Marked twice is unmarked; a third time marks it again.
     w.Run(kBuilder, {PCMD_TOGGLE_PLANNED_REMOVAL, MidX(1) * kTestTile, MidZ(0) * kTestTile, int32_t(hid), kBuilder});
     EXPECT_EQ(w.hm().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost), 0);
     w.Run(kBuilder, {PCMD_TOGGLE_PLANNED_REMOVAL, MidX(1) * kTestTile, MidZ(0) * kTestTile, int32_t(hid), kBuilder});
 
     w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
-    // The piece falls as a building does, and is gone.
     for (int32_t t = 0; t < 600 && w.hm().GetHandle(hid, true); ++t)
         w.hm().DoGameTick(100);
-    EXPECT_EQ(w.hm().GetHandle(hid, true), nullptr) << "the piece is gone";
+    EXPECT_EQ(w.hm().GetHandle(hid, true), nullptr) << "the wall is gone";
     EXPECT_FALSE(w.planner().IsPlanned(0, 1)) << "its cell left the plan";
+    EXPECT_EQ(w.planner().GetMatrixCell(0, 1), 0);
+    EXPECT_FALSE(w.hm().GetBuildingGridCell(MidX(1), MidZ(0))) << "its ground is free again";
+    EXPECT_EQ(w.Walls().size(), 2u);
     EXPECT_TRUE(w.planner().IsPlanned(0, 0) && w.planner().IsPlanned(0, 2));
     EXPECT_TRUE(w.hm().Castle().Lots().PlannedRemoveLists()[kBuilder].empty());
-    EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), gold + kPieceGold / 2);
+    EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), gold + kCellGold / 2);
 }
 
 TEST(WallLineTool, ARemovalClickOnAPlannedCellTakesItOutOfThePlanButNotABuiltOne)
@@ -313,7 +346,7 @@ TEST(WallLineTool, ARemovalClickOnAPlannedCellTakesItOutOfThePlanButNotABuiltOne
     removeAt(0, 0);
     EXPECT_EQ(w.Planned(), (std::set<std::pair<int32_t, int32_t>>{{0, 0}, {0, 1}, {1, 0}, {2, 0}}))
         << "the line through the cell left the plan, the other line and the built wall stay";
-    EXPECT_EQ(w.hm().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost), 6 * kPieceGold);
+    EXPECT_EQ(w.hm().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost), 2 * kCellGold);
 }
 
 TEST(WallLineTool, AGameSavedWithAWallHalfBuiltAndALineHalfDrawnGoesOnAsIfNeverSaved)
@@ -341,11 +374,140 @@ TEST(WallLineTool, AGameSavedWithAWallHalfBuiltAndALineHalfDrawnGoesOnAsIfNeverS
         w->Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
     }
     EXPECT_EQ(loaded.Planned(), played.Planned());
-    EXPECT_EQ(loaded.Sites(), played.Sites());
+    EXPECT_EQ(loaded.Walls(), played.Walls());
+    EXPECT_EQ(loaded.RiseLeft(0, 0), played.RiseLeft(0, 0));
     EXPECT_EQ(played.Planned(), (std::set<std::pair<int32_t, int32_t>>{{0, 0}, {0, 1}, {0, 2}, {1, 2}, {1, 3}, {2, 3}}));
     const CPatternEngine& engine = loaded.hm().Castle().PatternEngine();
     const CPattern* corner = engine.FindPattern(loaded.planner().GetMatrixCell(0, 2));
     ASSERT_NE(corner, nullptr);
     EXPECT_EQ(corner->GetNeighbourPID(PATTERN_DOWN), loaded.planner().GetMatrixCell(1, 2)) << "the loaded wall links on";
     EXPECT_EQ(save(loaded.hm()), save(played.hm()));
+}
+
+TEST(WallLineTool, AWallIsBuiltAnewFromItsTemplateInItsCellForItsPrice)
+{
+    struct Case {
+        const char* name;
+        int32_t sender;
+        int32_t gold;
+        bool rebuilt;
+    };
+    const Case cases[] = {
+        {"the owner's wall, paid", kBuilder, 100, true},
+        {"too dear", kBuilder, kCellGold - 1, false},
+        {"another player's command", kNeighbour, 100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WallWorld w;
+        w.Click(1, 0);
+        w.Click(1, 2);
+        w.Click(1, 2);
+        w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+        w.UntilStanding(1, 1);
+        CHandle* old = w.WallAt(1, 1);
+        ASSERT_NE(old, nullptr);
+        const HID oldHid = old->GetHID();
+        const int32_t oldPid = w.planner().GetMatrixCell(1, 1);
+        old->GetValues().SetFraction(VALUE_HITPOINTS, VALUE_FRACTION_FULL / 4);
+        w.player(kBuilder).SetResource(RESOURCE_GOLD, c.gold);
+
+        w.Run(c.sender, {PCMD_REPLACE_PATTERN, int32_t(oldHid)});
+        const int32_t pid = w.planner().GetMatrixCell(1, 1);
+        CHandle* now = w.WallAt(1, 1);
+        ASSERT_NE(now, nullptr);
+        if (!c.rebuilt) {
+            EXPECT_EQ(pid, oldPid);
+            EXPECT_EQ(now->GetHID(), oldHid);
+            EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), c.gold);
+            EXPECT_EQ(w.RiseLeft(1, 1), 0);
+            continue;
+        }
+        EXPECT_NE(pid, oldPid);
+        EXPECT_EQ(w.hm().Castle().PatternEngine().FindPattern(oldPid), nullptr) << "the old pattern went";
+        EXPECT_NE(now->GetHID(), oldHid);
+        EXPECT_EQ(now->GetTypeGUID(), kStraight);
+        EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), c.gold - kCellGold);
+        EXPECT_GT(w.RiseLeft(1, 1), 0) << "the new wall rises";
+        EXPECT_TRUE(w.hm().GetBuildingGridCell(MidX(1), MidZ(1))) << "its ground stays wall";
+        // Linked both ways to the cells beside it.
+        const CPatternEngine& engine = w.hm().Castle().PatternEngine();
+        const CPattern* fresh = engine.FindPattern(pid);
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_EQ(fresh->GetNeighbourPID(PATTERN_LEFT), w.planner().GetMatrixCell(1, 0));
+        EXPECT_EQ(fresh->GetNeighbourPID(PATTERN_RIGHT), w.planner().GetMatrixCell(1, 2));
+        EXPECT_EQ(engine.FindPattern(w.planner().GetMatrixCell(1, 0))->GetNeighbourPID(PATTERN_RIGHT), pid);
+        w.UntilStanding(1, 1);
+        EXPECT_EQ(w.RiseLeft(1, 1), 0);
+        EXPECT_EQ(w.Walls().size(), 3u);
+    }
+}
+
+TEST(WallLineTool, ATowerIsBuiltOnAStandingWallOfItsOwner)
+{
+    constexpr GUID kSmallTower = 1790, kGreatTower = 1780;
+    struct Case {
+        const char* name;
+        GUID guid;
+        bool standing;
+        bool towerBeside;
+        int32_t sender;
+        bool built;
+    };
+    const Case cases[] = {
+        {"a small tower on a standing wall", kSmallTower, true, false, kBuilder, true},
+        {"a great tower", kGreatTower, true, false, kBuilder, true},
+        {"a wall still rising", kSmallTower, false, false, kBuilder, false},
+        {"a tower beside it already", kSmallTower, true, true, kBuilder, false},
+        {"no tower type", kStraight, true, false, kBuilder, false},
+        {"another player's wall", kSmallTower, true, false, kNeighbour, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WallWorld w;
+        // The towers are buildable: the wall's toolbar offers them.
+        {
+            std::ofstream("towers.ini") << "GUID 6000\nBUTTONID 1\nBUTTONMSG 1790\nBUILD_MSG\nBUTTONID 2\nBUTTONMSG 1780\n"
+                                           "BUILD_MSG\nENDGUID\n";
+        }
+        ASSERT_TRUE(w.hm().GetEconomy().Toolbar().Read("towers.ini"));
+        w.Click(1, 0);
+        w.Click(1, 3);
+        w.Click(1, 3);
+        w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+        if (c.standing)
+            w.UntilStanding(1, 1);
+        const auto build = [&](int32_t column, int32_t sender) {
+            w.Run(sender, {PCMD_BUILD_ON_PATTERN, sender, int32_t(c.guid), w.planner().GetMatrixCell(1, column), -1});
+        };
+        if (c.towerBeside) {
+            build(2, kBuilder);
+            ASSERT_NE(w.hm().Castle().PatternEngine().FindPattern(w.planner().GetMatrixCell(1, 2))->m_TID, 0);
+        }
+        const auto towers = [&] {
+            int32_t n = 0;
+            for (int32_t slot = 0; slot < w.hm().Registry().GetCapacity(kBuilder); ++slot)
+                if (const CHandle* h = w.hm().Registry().InSlot(kBuilder, slot); h && h->GetTypeGUID() == c.guid)
+                    ++n;
+            return n;
+        };
+        const int32_t towersBefore = towers();
+        build(1, c.sender);
+        const CPattern* wall = w.hm().Castle().PatternEngine().FindPattern(w.planner().GetMatrixCell(1, 1));
+        ASSERT_NE(wall, nullptr);
+        if (!c.built) {
+            EXPECT_EQ(wall->m_TID, 0);
+            EXPECT_EQ(towers(), towersBefore);
+            continue;
+        }
+        const CPatternEntrance* record = wall->GetTowerPattern();
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->m_Type, CHandleManager::GetPatternVariant(c.guid));
+        CHandle* tower = w.hm().GetHandle(HID(record->m_HID), false);
+        ASSERT_NE(tower, nullptr);
+        EXPECT_EQ(tower->GetTypeGUID(), c.guid);
+        EXPECT_EQ(tower->GetHandleList(), kBuilder);
+        EXPECT_EQ(tower->SendMessage(CMessageBlock(PMSG_TOWER_GET_PID, {})), wall->m_PID) << "it stands on the wall";
+        EXPECT_EQ(towers(), towersBefore + 1);
+    }
 }

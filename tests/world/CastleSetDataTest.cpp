@@ -37,7 +37,7 @@ TEST(CastleSetData, TheGermanTileFilesReadWholeAndFitTogether)
     };
     const Case cases[] = {
         {"gerade", 1, 2, true},     {"90\xB0 ecke", 2, 2, true}, {"t-stueck", 64, 3, false},
-        {"kreuzung", 128, 4, false}, {"tor", 32, 0, false},       {"torhaus", 256, 0, false},
+        {"kreuzung", 128, 4, false}, {"tor", 32, 2, false},       {"torhaus", 256, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

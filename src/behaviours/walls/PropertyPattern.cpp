@@ -150,7 +150,10 @@ void CPropertyPattern::OnSetPID(int32_t pid, bool loading)
         UpdateDamage();
     }
     UpdatePathCells(true, true);
-    if (IsGate()) {
+    if (IsGate() && loading) {
+        // A loaded gate keeps the state it was saved in; its passage follows that state.
+        UpdateGateCells();
+    } else if (IsGate()) {
         // The gate handler acts only on a change: flip the bit and ask for the state it had.
         if (IsClosed() && IsStanding(false, false) == 1) {
             ClearMatchBits(GATE_CLOSED);

@@ -162,6 +162,8 @@ void CPropertyPattern::DoGameTick(int32_t ms)
         m_Rise -= step;
         pattern->SetTransform(Vector3{pattern->m_Pos.x, pattern->m_Pos.y + static_cast<float>(step), pattern->m_Pos.z}, pattern->m_Rot);
         if (m_Rise == 0 && manager) {
+            Logger().Info("Mauer %d fertig gebaut auf Burgfeld %d/%d\n", m_Handle->GetTypeGUID(), pattern->m_row,
+                          pattern->m_col);
             if (CHeightMap* map = manager->World().GetHeightMap())
                 map->RegisterHandle(*m_Handle, true);
             manager->AddGuidCount(m_Handle->GetHandleList(), m_Handle->GetTypeGUID(), 1);

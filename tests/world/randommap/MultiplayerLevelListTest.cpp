@@ -55,14 +55,16 @@ TEST(MultiplayerLevelList, WithoutTheFirstFileNothingIsLoaded)
     EXPECT_TRUE(list.Levels().empty());
 }
 
-TEST(MultiplayerLevelList, TheDemoListNamesRiverford)
+TEST(MultiplayerLevelList, TheDemoListNamesRiverfordFirstAndThenTheCastleLevel)
 {
     GameFolder folder("MultiplayerLevelListsDemo");
     CMultiplayerLevelList list;
     ASSERT_TRUE(list.Load());
     std::vector<std::pair<std::u16string, int32_t>> found;
     list.FindByType(found, "conquest", Name);
-    ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].first, u"Furt am Fluss");
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].first, u"Furt am Fluss") << "a new player's first skirmish";
     EXPECT_EQ(list.GetPath(found[0].second), "data/levels/multiplayer/riverford.lvl");
+    EXPECT_EQ(list.Levels()[size_t(found[1].second)].m_NameId, 19100);
+    EXPECT_EQ(list.GetPath(found[1].second), "data/levels/multiplayer/burgtal.lvl");
 }
