@@ -37,6 +37,7 @@ constexpr uint32_t kSiegeCrewMatchMode = 0x4010;
 constexpr float kSiegeAnimSpeed = 128.0f;
 constexpr int32_t kSiegeAttackModeDelay = 3;
 constexpr int32_t kSiegeHudCrew = 4;
+constexpr int32_t kSiegeStepTimerGroup = 128;
 constexpr uint32_t kSiegeWagonShowStatus = 2;
 constexpr uint32_t kSiegeBuildTimeValue = 13;
 constexpr int32_t kSiegeBuildTimeScale = 10;
@@ -279,7 +280,7 @@ int32_t CPropertySiegeEngine::AddUnit(int32_t a)
         asCrew = true;
     } else {
         if (kind == 0 || LoadCapacity() - GetLoadCount() <= 0) {
-            LogDebugFor(m_Handle->GetHID(), "Belagerungsmaschine voll oder Einheittyp unzulässig!\n");
+            LogDebugFor(m_Handle->GetHID(), "Belagerungsmaschine voll oder Einheittyp unzul\xE4" "ssig!\n");
             if (unit->HasStatus(STATUS_ONWALL) && m_Handle->HasStatus(STATUS_ONWALL))
                 unit->IssueOrder(COrder(CMessageBlock(PMSG_PATTERNWALKING_GOTO_WALL, {m_Handle->GetPos().m_x, 0, m_Handle->GetPos().m_z, 0, -1, -1, -1}),
                                         std::nullopt, HID_INVALID, std::nullopt, HID_INVALID));
@@ -301,6 +302,8 @@ int32_t CPropertySiegeEngine::AddUnit(int32_t a)
         ClearMatchBits(kCrewComplete);
         m_Handle->RequestPropertyEnable(PROPERTY_ATTACK, false);
     } else {
+        if (!HasBits(kCrewComplete))
+            LogDebugFor(m_Handle->GetHID(), "Belagerungsmaschine bemannt\n");
         SetBits(kCrewComplete, true);
         UpdateMessageFilter(HasBits(kSiegeRunning) ? 3 : 0);
         m_Handle->RequestPropertyEnable(PROPERTY_ATTACK, true);
@@ -559,7 +562,7 @@ int32_t CPropertySiegeEngine::GetKIStatus(int32_t handleList)
         if (assembled || HasBits(kWorksUnassembled)) {
             if (crewShort) {
                 if (m_KIStatus == KI_ATTACKING_IS_REFILLING)
-                    LogDebug("wird gerade von KI gefüllt\n");
+                    LogDebug("wird gerade von KI gef\xFC" "llt\n");
                 status = m_KIStatus == KI_ATTACKING_IS_REFILLING ? KI_ATTACKING_IS_REFILLING : KI_ATTACKING_NEEDS_REFILL;
             } else {
                 status = HasBits(kWorksUnassembled) ? KI_ATTACKING : KI_ATTACKING_ASSEMBLED;
@@ -788,11 +791,16 @@ bool CPropertySiegeEngine::SerializeMembers(CTextArchive& archive)
     archive.MemberIntList("m_users", m_users, 0);
     archive.MemberInt("m_DamageRadius", m_DamageRadius, 0);
     if (archive.IsLoading()) {
-        // A step under way is not resumed: the engine comes back at the nearer end.
+        // An assembly or taking apart under way is not resumed: the engine comes back
+        // assembled, its step timer dropped (it would step past the last stage). A wagon still
+        // unfolding (never busy, never assembled) goes on unfolding with its saved timer.
+        const bool unfolding = !m_IsBusy && !HasBits(kAssembled) && m_AssembleStage > 0 && m_AssembleStage < kStageAssembled;
         if (m_AssembleStage <= 0) {
             m_AssembleStage = 0;
             DismantleStep(true);
-        } else {
+        } else if (!unfolding) {
+            if (m_AssembleStage < kStageAssembled)
+                ClearEvents(kSiegeStepTimerGroup);
             m_AssembleStage = kStageAssembled;
             AssembleStep(true);
         }

@@ -221,7 +221,7 @@ void CPropertySiegeEngine::SiegeLoop()
     } else if (kind == kCycleKindStormLadder) {
         Unload(1);
     }
-    LogDebug("Belagerung läuft gegen %d\n", m_AimHID);
+    LogDebug("Belagerung l\xE4" "uft gegen %d\n", m_AimHID);
     m_Handle->RefreshHudIfSelected(kCycleHudCrew);
 }
 
