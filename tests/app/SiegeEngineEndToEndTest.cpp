@@ -2,7 +2,8 @@
 // The pikemen, framed with the mouse, are sent to the ram with a right click: they take their
 // seats and the ram is manned. Selected, the ram is taken apart with its toolbar's second
 // button (the crew steps down) and set up again with the first. The savegames show the crew
-// aboard and the ram assembled again.
+// aboard and the ram assembled again. A level script that asks after a ram of its own sees it
+// assembled, and taken apart once the player has taken it apart.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -120,6 +121,54 @@ TEST(SiegeEngineEndToEnd, PikemenManTheRamWhichIsTakenApartAndSetUpAgain)
     EXPECT_EQ(SavedInt(SavedObjectOf(text, kRamGuid, kWest), "m_AssembleStage"), 4);
     for (const char* shot : {"start.bmp", "manned.bmp", "selected.bmp", "apart.bmp", "set_up.bmp"})
         EXPECT_TRUE(ReadBmp(dir / shot).Ok()) << shot;
+}
+
+// The script's ram in the west camp, named; its questions whether it stands assembled or taken apart
+// each set a variable once they hold.
+constexpr const char* kRamScript = "{\n[BESCHREIBUNG]=abgebaut\n[BEDINGUNG=&61;ramme:abgebaut]\n"
+                                   "[AKTION=x360;rammeab;1:melden]\n}\n"
+                                   "{\n[BESCHREIBUNG]=aufgebaut\n[BEDINGUNG=&60;ramme:aufgebaut]\n"
+                                   "[AKTION=x360;rammeauf;1:melden]\n}\n"
+                                   "{\n[BESCHREIBUNG]=Ramme\n[AKTION=x396;0;1;5504;AREA Westlager;ramme:eine Ramme]\n}\n";
+
+TEST(SiegeEngineEndToEnd, TheLevelScriptSeesItsRamAssembledAndTakenApart)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("siege-script");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    WriteDemoLevelWithObjects(dir, "");
+    std::ofstream(dir / "data" / "levels" / "multiplayer" / "riverford.abl") << kRamScript;
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
+
+    StepScript s;
+    s.After(0, "waitlog 180 Set Var rammeauf mit 1");
+    // The player finds the ram (the second selection carries the view to it) and takes it apart.
+    s.After(kSettledPass, "key F12");
+    s.Typed(5, "game/hm/selectnextguid(" + std::to_string(kRamGuid) + ")");
+    s.Typed(2, "game/hm/selectnextguid(" + std::to_string(kRamGuid) + ")");
+    s.After(5, "keydown Left Ctrl").After(1, "key F12").After(1, "keyup Left Ctrl");
+    s.After(20, "screenshot script_ram.bmp");
+    s.After(1, std::string("click left ") + kTakeApartButton);
+    s.After(1, "waitlog 60 Set Var rammeab mit 1");
+    s.After(10, "screenshot script_apart.bmp");
+    s.After(5, "quit");
+    RealGameRun run =
+        OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, s.Pass() + 8000, {{"KORVANTH_AUDIO", "null"}}});
+    run.passMs = kPacedPassMs;
+    ASSERT_EQ(RunRealGameScript(dir, kWaitForLevelStart + s.Text(), run, std::chrono::seconds(900)), 0);
+    KeepShotsForALook(dir, "KORVANTH_SIEGE_SHOTS", "siege_");
+
+    const std::string log = RealGameLog(dir);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.find("Eingabeskript: nach"), std::string::npos) << "every wait ended in time";
+    const size_t assembled = log.find("Set Var rammeauf mit 1");
+    ASSERT_NE(assembled, std::string::npos) << "the script saw its ram assembled";
+    const size_t apart = log.find("Belagerungsmaschine abgebaut", assembled);
+    ASSERT_NE(apart, std::string::npos) << "the player took it apart";
+    EXPECT_NE(log.find("Set Var rammeab mit 1", apart), std::string::npos) << "and then the script saw it so";
+    EXPECT_EQ(log.find("Set Var rammeab mit 1"), log.find("Set Var rammeab mit 1", apart)) << "not before";
+    EXPECT_TRUE(ReadBmp(dir / "script_apart.bmp").Ok());
 }
 
 }  // namespace siege_e2e
