@@ -584,7 +584,7 @@ void CPlayerCommands::ManSiegeEngine(const CMessageBlock& cmd)
         engine->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_RESERVE, {unit->GetHID(), firstKind ? 1 : 0}));
         unit->SendMessage(CMessageBlock(PMSG_ATTACK_WASAUTOMATICTARGET, {1}));
         const CMessageBlock walk(PMSG_PTTOPT_FINDTO_UNIT, {engine->GetHID(), WALK_BESIDE, walkFlags});
-        unit->QueueOrder(COrder(walk, CMessageBlock(PMSG_SIEGEENGINE_ADD_UNIT, {}), engine->GetHID(),
+        unit->QueueOrder(COrder(walk, CMessageBlock(PMSG_SIEGEENGINE_ADD_UNIT, {unit->GetHID()}), engine->GetHID(),
                                 CMessageBlock(PMSG_SIEGEENGINE_UNRESERVE, {unit->GetHID()}), engine->GetHID()),
                          true);
         unit->SetStatus(kStatusToSiegeEngine, true);

@@ -10,6 +10,7 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerWorld.h"
 #include "objects/MatchRule.h"
+#include "objects/MessageIds.h"
 #include "objects/Selection.h"
 #include "world/HeightMap.h"
 #include "world/SectorGrid.h"
@@ -334,7 +335,14 @@ void CFlowMsgHandler::QTradeValueBelow(FlowBlock& b)
 // 2700 and 2800 ask whether every named unit is an assembled or a dismantled siege engine.
 void CFlowMsgHandler::QSiegeEnginesAssembled(FlowBlock& b)
 {
-    // TODO: siege engines answer their state messages (0x222E assembled, 0x232E dismantled)
-    // once they exist; until then no unit is either, so the answer is "no".
-    SetAnswer(b, 0);
+    size_t cursor = 2;
+    const std::vector<HID> units = NamedUnits(ReadString(b, cursor));
+    const int32_t state = Word(b, 0) == 2700 ? PMSG_SIEGEENGINE_IS_ASSEMBLED : PMSG_SIEGEENGINE_IS_DISMANTLED;
+    CHandleManager* handles = m_GameEngine->GetHandleManager();
+    bool all = !units.empty() && handles;
+    for (HID hid : units) {
+        CHandle* unit = all ? handles->GetHandle(hid, false) : nullptr;
+        all = unit && unit->SendMessage(CMessageBlock(state, {})) > 0;
+    }
+    SetAnswer(b, all ? 1 : 0);
 }

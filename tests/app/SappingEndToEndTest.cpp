@@ -1,5 +1,5 @@
-// The real program on the demo level with a sapper beside the west camp and an enemy wall piece
-// in front of it. A click selects the sapper, a right click on the wall piece sends it sapping:
+// The real program on the demo level with the demo set's sapper beside the west camp and an
+// enemy wall piece in front of it. A click selects the sapper, a right click on the wall piece sends it sapping:
 // it digs in, moves under the ground to the wall and blows it up, and itself with it.
 #include <gtest/gtest.h>
 
@@ -24,15 +24,13 @@ constexpr const char* kSapSapper = "494 395";
 constexpr const char* kSapWall = "614 380";
 constexpr int kSapSapperX = 2880, kSapSapperZ = 7488;
 constexpr int kSapWallX = 3264, kSapWallZ = 7232;
-constexpr int kSapHunter = 5106, kSapWallPiece = 5204;
+// The sapper digs a second a tile.
+constexpr int kSapSapperGuid = 5111, kSapWallPiece = 5204;
 
-// The hunter type learns sapping (one second a tile) for this run.
-bool WriteSapLevel(const fs::path& folder)
+void WriteSapLevel(const fs::path& folder)
 {
-    WriteDemoLevelWithObjects(folder, LevelObject(kSapHunter, kSapSapperX, kSapSapperZ, 0, 0) +
+    WriteDemoLevelWithObjects(folder, LevelObject(kSapSapperGuid, kSapSapperX, kSapSapperZ, 0, 0) +
                                           LevelObject(kSapWallPiece, kSapWallX, kSapWallZ, 0, 1));
-    return WriteDemoTypesReplacing(folder, "GUID 5106", "PROPID 22\n",
-                                   "PROPID 52\nVALUEID 530005 0 0 1\nPROPID 22\n");
 }
 
 }  // namespace sapping_e2e
@@ -46,7 +44,7 @@ TEST(SappingEndToEnd, ASapperRightClickedAtAnEnemyWallBlowsItUp)
     ScratchFolder folder("sapping");
     const fs::path dir = folder.Absolute();
     LinkDemoData(dir);
-    ASSERT_TRUE(WriteSapLevel(dir)) << "the hunter's type lost its hunting block";
+    WriteSapLevel(dir);
     std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
 
     StepScript script;
@@ -80,7 +78,7 @@ TEST(SappingEndToEnd, ASapperRightClickedAtAnEnemyWallBlowsItUp)
     EXPECT_NE(log.substr(wallLost, log.find('\n', wallLost) - wallLost).find(" 5204"), std::string::npos);
     const size_t sapperLost = log.find("Accounting Event for 0: 6 ", blown);
     ASSERT_NE(sapperLost, std::string::npos) << "the sapper went with it";
-    EXPECT_NE(log.substr(sapperLost, log.find('\n', sapperLost) - sapperLost).find(" 5106"), std::string::npos);
+    EXPECT_NE(log.substr(sapperLost, log.find('\n', sapperLost) - sapperLost).find(" 5111"), std::string::npos);
     EXPECT_TRUE(ReadBmp(dir / "start.bmp").Ok());
     EXPECT_TRUE(ReadBmp(dir / "dug_in.bmp").Ok());
     EXPECT_TRUE(ReadBmp(dir / "blown.bmp").Ok());

@@ -11,6 +11,7 @@
 #include "world/ByteGrid.h"
 #include "objects/Handle.h"
 #include "objects/HandleManagerEconomy.h"
+#include "objects/MessageIds.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/ToolbarDefs.h"
 #include "world/Area.h"
@@ -534,16 +535,48 @@ TEST_F(LevelScriptActions, AnUndiscoveredAreaIsForgottenByThatPlayerOnly)
         EXPECT_EQ(discovered.Get(row.x, row.z), row.bits) << row.what;
 }
 
-TEST_F(LevelScriptActions, NoUnitIsAnAssembledOrDismantledSiegeEngine)
+TEST_F(LevelScriptActions, SiegeEnginesAnswerWhetherTheyAreAssembledOrTakenApart)
 {
     const std::vector<HID> s = Soldiers(0, 1);
     ASSERT_EQ(s.size(), 1u);
-    m_Engine.RegisterUnitName("ramme", s[0]);
-    for (int32_t question : {2700, 2800}) {
-        FlowBlock block{question, 6, 5, 'r', 'a', 'm', 'm', 'e'};
+    CTriggerEngine* script = AddScript(Trigger("", "[AKTION=x396;0;2;5504;AREA Furt;ramme:zwei Rammen]\n"));
+    ASSERT_NE(script, nullptr);
+    script->Tick(50);
+    const std::vector<HID> rams = m_Engine.FindHandlesByName("ramme");
+    ASSERT_EQ(rams.size(), 2u);
+    m_Engine.RegisterUnitName("gemischt", rams[0]);
+    m_Engine.RegisterUnitName("gemischt", s[0]);
+    m_Engine.RegisterUnitName("soldat", s[0]);
+    const auto ask = [&](int32_t question, const std::string& name) {
+        FlowBlock block{question, 1 + int32_t(name.size()), int32_t(name.size())};
+        for (char c : name)
+            block.push_back(c);
         CFlowMsgHandler handler(&m_Engine, 0);
         handler.Query(block);
-        EXPECT_EQ(CFlowMsgHandler::Word(block, 2), 0) << question;
+        return CFlowMsgHandler::Word(block, 2);
+    };
+    const auto takeApart = [&](HID ram) {
+        m_Handles->GetHandle(ram, false)->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_DISMANTLE_AT_ONCE, {}));
+    };
+    const struct {
+        const char* what;
+        int32_t apart;  // rams taken apart before asking
+        const char* name;
+        int32_t assembled, dismantled;
+    } rows[] = {
+        {"both rams stand assembled", 0, "ramme", 1, 0},
+        {"a soldier is no siege engine", 0, "soldat", 0, 0},
+        {"a name carried by a soldier too", 0, "gemischt", 0, 0},
+        {"a name nobody carries", 0, "niemand", 0, 0},
+        {"one ram taken apart", 1, "ramme", 0, 0},
+        {"both taken apart", 2, "ramme", 0, 1},
+    };
+    int32_t apart = 0;
+    for (const auto& r : rows) {
+        for (; apart < r.apart; ++apart)
+            takeApart(rams[size_t(apart)]);
+        EXPECT_EQ(ask(2700, r.name), r.assembled) << r.what;
+        EXPECT_EQ(ask(2800, r.name), r.dismantled) << r.what;
     }
 }
 
