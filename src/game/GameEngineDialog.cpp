@@ -96,9 +96,12 @@ void CGameEngine::ShowDlgText(int32_t textId, int32_t position)
         if (length < 0) {
             const int32_t speaking = GetSpeakingTime(textId);
             if (speaking < 0) {
-                // Neither speech nor text: nothing to show.
+                // Neither speech nor text (a headless game has no text table): nothing to
+                // show, and the line is over at once, or the script waiting for it would wait
+                // for good.
                 m_IsTextSpeaking = false;
                 m_CurSpeakingTextCounter = 0;
+                ReportFinished(m_SpeakingTextEvents, textId);
                 return;
             }
             m_CurSpeakingTextCounter = speaking;

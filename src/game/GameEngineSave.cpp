@@ -94,6 +94,8 @@ constexpr SavedMember kSavedMembers[] = {
 constexpr SavedMember kLaterMembers[] = {
     {"m_CameraMoveList", SavedForm::Element},
     {"m_CountDownList", SavedForm::Element},
+    {"m_IsCinemaScope", SavedForm::Int},
+    {"m_SavedGameSpeed", SavedForm::Int},
 };
 
 // A map of n entries holds a key and a value for each besides its size.
@@ -307,6 +309,13 @@ bool CGameEngine::Serialize(CTextArchive& archive)
         archive.MemberObject("m_MusicBox", *m_MusicBox, kRequired);
     archive.MemberIntList("m_InfoHistory", m_InfoHistory, kRequired);
     archive.MemberBool("m_IsCinemascopeAutosave", m_IsCinemascopeAutosave, kRequired);
+    // A game saved in a cut scene ends it later: without the mode its end would leave the fog
+    // lifted and the game at normal speed.
+    bool cinemaScope = m_IsCinemaScope;
+    archive.MemberBool("m_IsCinemaScope", cinemaScope, kRequired);
+    archive.MemberInt("m_SavedGameSpeed", m_SavedGameSpeed, kRequired);
+    if (loading)
+        m_SavedGameSpeed = std::clamp(m_SavedGameSpeed, GAME_SPEED_MIN, GAME_SPEED_MAX);
     archive.MemberInt("m_TimeElapsed", m_TimeElapsed, kRequired);
     if (loading && m_TimeElapsed < 0) {
         // The game's clock never runs back; a step count from it would run for days.
@@ -343,6 +352,12 @@ bool CGameEngine::Serialize(CTextArchive& archive)
         const int32_t wholeMap[4] = {0, 0, m_HandleManager->GetLevelXSize() - 1, m_HandleManager->GetLevelZSize() - 1};
         for (const std::string& name : m_GlobalAmbientList)
             m_LevelServices->StartAmbient(name, wholeMap);
+    }
+    if (loading && cinemaScope != m_IsCinemaScope) {
+        // The scene's bars and hidden toolbar come back; its speed to return to is the saved one.
+        const int32_t speedAfterScene = m_SavedGameSpeed;
+        SetCinemaScope(cinemaScope);
+        m_SavedGameSpeed = speedAfterScene;
     }
     return true;
 }

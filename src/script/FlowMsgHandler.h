@@ -60,6 +60,19 @@ private:
     CHandle* FirstNamedUnit(const std::string& name) const;
     void Post(const FlowBlock& block) const;
 
+    // ---- orders to named units and their state (FlowMsgActionsOrders.cpp) ----
+    void ActAttackUnit(FlowBlock& b);
+    void ActMoveUnitsToUnit(FlowBlock& b);
+    void ActOrderUnits(FlowBlock& b);
+    void ActDoor(FlowBlock& b);
+    void ActDismountUnits(FlowBlock& b);
+    void ActChangeUnitValue(FlowBlock& b);
+    void ActSetFire(FlowBlock& b);
+    void ActUnitStatusBit(FlowBlock& b);
+    void ActHighlightUnits(FlowBlock& b);
+    void ActClearHighlight(FlowBlock& b);
+    void ActNameObjects(FlowBlock& b);
+
     // ---- script flow and players (FlowMsgActionsPlayers.cpp) ----
     void ActStartDialogTrigger(FlowBlock& b);
     void ActSpeechLength(FlowBlock& b);
