@@ -1,5 +1,5 @@
 // CFlowMsgHandler: level-script orders to named units (attack, go to a unit, work, doors,
-// dismount) and changes of their state (values, fire, the status bit, highlight, names of
+// dismount, special moves) and changes of their state (values, fire, the status bit, highlight, names of
 // a player's objects). Orders go out as player commands, so every machine carries them out
 // at the same turn; state changes happen at once, as the script runs on every machine alike.
 #include "script/FlowMsgHandler.h"
@@ -97,6 +97,23 @@ void CFlowMsgHandler::ActDismountUnits(FlowBlock& b)
     size_t cursor = 2;
     for (HID hid : NamedUnits(ReadString(b, cursor)))
         Post({PCMD_DISMOUNT, 2, 1, int32_t(hid)});
+}
+
+void CFlowMsgHandler::ActSpecialMove(FlowBlock& b)
+{
+    size_t cursor = 2;
+    const std::vector<HID> units = NamedUnits(ReadString(b, cursor));
+    const int32_t animation = Word(b, cursor);
+    const int32_t ms = Word(b, cursor + 1);
+    for (HID hid : units)
+        Post({PCMD_PLAY_ANIMATION, 3, int32_t(hid), animation, ms});
+}
+
+void CFlowMsgHandler::ActStopSpecialMove(FlowBlock& b)
+{
+    size_t cursor = 2;
+    for (HID hid : NamedUnits(ReadString(b, cursor)))
+        Post({PCMD_STOP_ANIMATION, 1, int32_t(hid)});
 }
 
 void CFlowMsgHandler::ActChangeUnitValue(FlowBlock& b)

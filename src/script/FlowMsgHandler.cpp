@@ -54,6 +54,8 @@ const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
     {153, &CFlowMsgHandler::ActMoveUnits},
     {155, &CFlowMsgHandler::ActClearHighlight},
     {156, &CFlowMsgHandler::ActHidePortrait},
+    {157, &CFlowMsgHandler::ActSpecialMove},
+    {158, &CFlowMsgHandler::ActStopSpecialMove},
     {159, &CFlowMsgHandler::ActStopPlayer},
     {160, &CFlowMsgHandler::ActStartPlayer},
     {161, &CFlowMsgHandler::ActResumeUnits},

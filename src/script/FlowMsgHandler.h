@@ -66,6 +66,8 @@ private:
     void ActOrderUnits(FlowBlock& b);
     void ActDoor(FlowBlock& b);
     void ActDismountUnits(FlowBlock& b);
+    void ActSpecialMove(FlowBlock& b);
+    void ActStopSpecialMove(FlowBlock& b);
     void ActChangeUnitValue(FlowBlock& b);
     void ActSetFire(FlowBlock& b);
     void ActUnitStatusBit(FlowBlock& b);

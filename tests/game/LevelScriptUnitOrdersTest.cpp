@@ -3,6 +3,7 @@
 // changes of named units' state that happen at once.
 #include "LevelScriptFixture.h"
 
+#include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
 #include "objects/Selection.h"
 #include "script/TriggerEngine.h"
@@ -142,7 +143,7 @@ TEST_F(LevelScriptUnitOrders, ValuesOfNamedUnitsAreSetRaisedOrGivenAModifier)
     EXPECT_EQ(values.GetCurrent(kHitPoints), now);
 }
 
-TEST_F(LevelScriptUnitOrders, FireStatusBitHighlightAndNamesOfNamedUnits)
+TEST_F(LevelScriptUnitOrders, FireStatusBitSpecialMovesHighlightAndNamesOfNamedUnits)
 {
     // Houses burn, soldiers do not.
     const HID house = m_Engine.FindHandleByName("westhaus");
@@ -161,6 +162,14 @@ TEST_F(LevelScriptUnitOrders, FireStatusBitHighlightAndNamesOfNamedUnits)
     EXPECT_FALSE(Unit(m_Enemy).HasStatus(0x1000));
     Run("[AKTION=x392;trupp:Bit aus]\n");
     EXPECT_FALSE(Unit(m_Troop[0]).HasStatus(0x1000));
+
+    // A special move holds the named units' animation until it is stopped.
+    Run("[AKTION=x157;trupp;3;2000:Sondergang]\n");
+    EXPECT_TRUE(Unit(m_Troop[0]).HasStatus(STATUS_DONTCHANGEANIM));
+    EXPECT_TRUE(Unit(m_Troop[1]).HasStatus(STATUS_DONTCHANGEANIM));
+    EXPECT_FALSE(Unit(m_Enemy).HasStatus(STATUS_DONTCHANGEANIM));
+    Run("[AKTION=x158;trupp:Ende]\n");
+    EXPECT_FALSE(Unit(m_Troop[0]).HasStatus(STATUS_DONTCHANGEANIM));
 
     Run("[AKTION=x152;trupp:hervorheben]\n");
     EXPECT_EQ(m_Handles->GetSelection().GetHighlightedHandle(), &Unit(m_Troop[1])) << "the last one stays";
