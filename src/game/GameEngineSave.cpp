@@ -94,8 +94,6 @@ constexpr SavedMember kSavedMembers[] = {
 constexpr SavedMember kLaterMembers[] = {
     {"m_CameraMoveList", SavedForm::Element},
     {"m_CountDownList", SavedForm::Element},
-    {"m_IsCinemaScope", SavedForm::Int},
-    {"m_SavedGameSpeed", SavedForm::Int},
 };
 
 // A map of n entries holds a key and a value for each besides its size.
@@ -310,10 +308,11 @@ bool CGameEngine::Serialize(CTextArchive& archive)
     archive.MemberIntList("m_InfoHistory", m_InfoHistory, kRequired);
     archive.MemberBool("m_IsCinemascopeAutosave", m_IsCinemascopeAutosave, kRequired);
     // A game saved in a cut scene ends it later: without the mode its end would leave the fog
-    // lifted and the game at normal speed.
+    // lifted and the game at normal speed. Savegames from before hold neither member and load
+    // as saved outside a scene.
     bool cinemaScope = m_IsCinemaScope;
-    archive.MemberBool("m_IsCinemaScope", cinemaScope, kRequired);
-    archive.MemberInt("m_SavedGameSpeed", m_SavedGameSpeed, kRequired);
+    archive.MemberBool("m_IsCinemaScope", cinemaScope, 0);
+    archive.MemberInt("m_SavedGameSpeed", m_SavedGameSpeed, 0);
     if (loading)
         m_SavedGameSpeed = std::clamp(m_SavedGameSpeed, GAME_SPEED_MIN, GAME_SPEED_MAX);
     archive.MemberInt("m_TimeElapsed", m_TimeElapsed, kRequired);
