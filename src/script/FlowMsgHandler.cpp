@@ -214,6 +214,22 @@ bool CFlowMsgHandler::Serialize(CTextArchive& archive)
     return true;
 }
 
+std::vector<int32_t> CFlowMsgHandler::ActionIds()
+{
+    std::vector<int32_t> ids;
+    for (const ActionEntry& e : kActions)
+        ids.push_back(e.id);
+    return ids;
+}
+
+std::vector<int32_t> CFlowMsgHandler::QueryIds()
+{
+    std::vector<int32_t> ids;
+    for (const ActionEntry& e : kQueries)
+        ids.push_back(e.id);
+    return ids;
+}
+
 const CFlowMsgHandler::ActionEntry* CFlowMsgHandler::FindAction(int32_t id)
 {
     const auto* end = std::end(kActions);

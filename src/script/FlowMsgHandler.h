@@ -37,6 +37,9 @@ public:
     bool Query(FlowBlock& block);
     static bool HasAction(int32_t id) { return FindAction(id) != nullptr; }
     static bool HasQuery(int32_t id) { return FindQuery(id) != nullptr; }
+    // Every id of the two tables, in table order (looked up by binary search, so kept sorted).
+    static std::vector<int32_t> ActionIds();
+    static std::vector<int32_t> QueryIds();
 
     // Word i of the block; 0 beyond its end.
     static int32_t Word(const FlowBlock& block, size_t index);
