@@ -80,7 +80,9 @@ int32_t CGameEngine::GetSpeechLength(int32_t textId)
 void CGameEngine::ShowDlgText(int32_t textId, int32_t position)
 {
     IGameFeedback& feedback = m_HandleManager->GetEconomy().Feedback();
-    if (m_IsTextSpeaking) {
+    const bool cutOff = m_IsTextSpeaking;
+    const int32_t cutOffPosition = m_CurSpeakingTextPosition;
+    if (cutOff) {
         // A line cut off by the next one counts as finished.
         if (m_SpeechSoundId >= 0)
             feedback.FadeOutSound(m_SpeechSoundId, kCutOffFadeMs);
@@ -102,6 +104,9 @@ void CGameEngine::ShowDlgText(int32_t textId, int32_t position)
                 m_IsTextSpeaking = false;
                 m_CurSpeakingTextCounter = 0;
                 ReportFinished(m_SpeakingTextEvents, textId);
+                // The cut-off line's text would otherwise stay, with no line left to take it.
+                if (cutOff && cutOffPosition < kDialogSlots)
+                    feedback.SendGuiMessage({kGuiHideText, cutOffPosition});
                 return;
             }
             m_CurSpeakingTextCounter = speaking;
