@@ -21,6 +21,7 @@ constexpr int32_t kNoDirection = -1;
 constexpr uint32_t kScriptStatusBit = 0x1000;
 constexpr uint32_t kDyingStatus = 0x40000;
 constexpr int32_t kArrivedFlag = 1;
+constexpr int32_t kExtraEnergyValue = 15;
 
 // Kinds of action 190, in their order: the command each posts for the unit and its target.
 constexpr EPlayerCommand kUnitOrderCommands[] = {PCMD_CONSTRUCT,  PCMD_MINE_GOLD,      PCMD_HARVEST, PCMD_DELIVER,
@@ -142,6 +143,15 @@ void CFlowMsgHandler::ActChangeUnitValue(FlowBlock& b)
         default: handles->ChangeHandleValue(hid, valueId, amount, true); break;
         }
     }
+}
+
+void CFlowMsgHandler::ActRefillExtraEnergy(FlowBlock& b)
+{
+    size_t cursor = 2;
+    for (HID hid : NamedUnits(ReadString(b, cursor)))
+        if (CHandle* handle = m_GameEngine->GetHandleManager()->GetHandle(hid, false);
+            handle && handle->GetValues().HasValue(kExtraEnergyValue))
+            handle->GetValues().Fill(kExtraEnergyValue);
 }
 
 void CFlowMsgHandler::ActSetFire(FlowBlock& b)

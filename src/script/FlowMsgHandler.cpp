@@ -97,6 +97,7 @@ const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
     {210, &CFlowMsgHandler::ActClearWeather},
     {212, &CFlowMsgHandler::ActRotateCamera},
     {213, &CFlowMsgHandler::ActStartIngameDialog},
+    {215, &CFlowMsgHandler::ActRefillExtraEnergy},
     {216, &CFlowMsgHandler::ActQueueCameraHold},
     {231, &CFlowMsgHandler::ActClearTriggerFlag},
     {338, &CFlowMsgHandler::ActDismountUnits},

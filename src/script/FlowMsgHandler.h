@@ -72,6 +72,7 @@ private:
     void ActSpecialMove(FlowBlock& b);
     void ActStopSpecialMove(FlowBlock& b);
     void ActChangeUnitValue(FlowBlock& b);
+    void ActRefillExtraEnergy(FlowBlock& b);
     void ActSetFire(FlowBlock& b);
     void ActUnitStatusBit(FlowBlock& b);
     void ActHighlightUnits(FlowBlock& b);

@@ -141,6 +141,18 @@ TEST_F(LevelScriptUnitOrders, ValuesOfNamedUnitsAreSetRaisedOrGivenAModifier)
         << "only the named units";
     Run("[AKTION=x384;9999;trupp;10:kein Wert]\n");
     EXPECT_EQ(values.GetCurrent(kHitPoints), now);
+
+    // Extra energy is filled up again; a unit without it is left as it is.
+    Run("[AKTION=x396;0;1;5120;AREA Westlager;held:ein Held]\n");
+    const HID hero = m_Engine.FindHandleByName("held");
+    ASSERT_FALSE(IsNoHID(hero));
+    CHandleValues& energy = Unit(hero).GetValues();
+    ASSERT_TRUE(energy.HasValue(15));
+    Run("[AKTION=x384;15;held;0:leer]\n");
+    ASSERT_EQ(energy.GetCurrent(15), 0);
+    Run("[AKTION=x215;held:aufgefuellt]\n[AKTION=x215;trupp:ohne]\n");
+    EXPECT_EQ(energy.GetCurrent(15), energy.GetMax(15));
+    EXPECT_GT(energy.GetMax(15), 0);
 }
 
 TEST_F(LevelScriptUnitOrders, FireStatusBitSpecialMovesHighlightAndNamesOfNamedUnits)
