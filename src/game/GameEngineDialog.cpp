@@ -81,7 +81,9 @@ int32_t CGameEngine::GetSpeechLength(int32_t textId)
 void CGameEngine::ShowDlgText(int32_t textId, int32_t position)
 {
     IGameFeedback& feedback = m_HandleManager->GetEconomy().Feedback();
-    if (m_IsTextSpeaking) {
+    const bool cutOff = m_IsTextSpeaking;
+    const int32_t cutOffPosition = m_CurSpeakingTextPosition;
+    if (cutOff) {
         // A line cut off by the next one counts as finished.
         if (m_SpeechSoundId >= 0)
             feedback.FadeOutSound(m_SpeechSoundId, kCutOffFadeMs);
@@ -97,9 +99,15 @@ void CGameEngine::ShowDlgText(int32_t textId, int32_t position)
         if (length < 0) {
             const int32_t speaking = GetSpeakingTime(textId);
             if (speaking < 0) {
-                // Neither speech nor text: nothing to show.
+                // Neither speech nor text (a headless game has no text table): nothing to
+                // show, and the line is over at once, or the script waiting for it would wait
+                // for good.
                 m_IsTextSpeaking = false;
                 m_CurSpeakingTextCounter = 0;
+                ReportFinished(m_SpeakingTextEvents, textId);
+                // The cut-off line's text would otherwise stay, with no line left to take it.
+                if (cutOff && cutOffPosition < kDialogSlots)
+                    feedback.SendGuiMessage({kGuiHideText, cutOffPosition});
                 return;
             }
             m_CurSpeakingTextCounter = speaking;

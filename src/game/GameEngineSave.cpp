@@ -307,6 +307,14 @@ bool CGameEngine::Serialize(CTextArchive& archive)
         archive.MemberObject("m_MusicBox", *m_MusicBox, kRequired);
     archive.MemberIntList("m_InfoHistory", m_InfoHistory, kRequired);
     archive.MemberBool("m_IsCinemascopeAutosave", m_IsCinemascopeAutosave, kRequired);
+    // A game saved in a cut scene ends it later: without the mode its end would leave the fog
+    // lifted and the game at normal speed. Savegames from before hold neither member and load
+    // as saved outside a scene.
+    bool cinemaScope = m_IsCinemaScope;
+    archive.MemberBool("m_IsCinemaScope", cinemaScope, 0);
+    archive.MemberInt("m_SavedGameSpeed", m_SavedGameSpeed, 0);
+    if (loading)
+        m_SavedGameSpeed = std::clamp(m_SavedGameSpeed, GAME_SPEED_MIN, GAME_SPEED_MAX);
     archive.MemberInt("m_TimeElapsed", m_TimeElapsed, kRequired);
     if (loading && m_TimeElapsed < 0) {
         // The game's clock never runs back; a step count from it would run for days.
@@ -343,6 +351,12 @@ bool CGameEngine::Serialize(CTextArchive& archive)
         const int32_t wholeMap[4] = {0, 0, m_HandleManager->GetLevelXSize() - 1, m_HandleManager->GetLevelZSize() - 1};
         for (const std::string& name : m_GlobalAmbientList)
             m_LevelServices->StartAmbient(name, wholeMap);
+    }
+    if (loading && cinemaScope != m_IsCinemaScope) {
+        // The scene's bars and hidden toolbar come back; its speed to return to is the saved one.
+        const int32_t speedAfterScene = m_SavedGameSpeed;
+        SetCinemaScope(cinemaScope);
+        m_SavedGameSpeed = speedAfterScene;
     }
     return true;
 }

@@ -89,7 +89,8 @@ constexpr GUID kNationBlockFirst = 6000, kNationBlockLast = 6599, kNationBlockSt
 constexpr GUID kNationBlockTypes[] = {6000, 6070, 6080, 6200, 6270, 6280, 6400, 6470, 6480};
 constexpr GUID kNationThousandsA = 780, kNationThousandsB = 790;
 // Quest menu lines: the colour text of a done quest, of an open one, then colour and line end.
-constexpr int32_t kQuestDoneState = 0x10, kQuestShownState = 0x02;
+// The same state bits as the quest page's: 0x4 solved, 0x1 open.
+constexpr int32_t kQuestDoneState = 0x4, kQuestShownState = 0x1;
 constexpr int32_t kQuestDoneColour = 11, kQuestOpenColour = 2, kQuestLineColour = 2, kQuestLineEnd = 12;
 constexpr int32_t kQuestCount = 10;
 

@@ -400,6 +400,14 @@ int CMenuListener::OnIngameOptions(CControlQuery& q)
     } else if (c == "questmenu" || c == "tiplogmenu") {
         ClosePage(q);
         PostPageRequest(MCMSG_OPEN_DIALOG, c == "questmenu" ? "questmenu2" : "tiplogmenu");
+    } else if (c == "diplomatie") {
+        // The diplomacy page over the game, as its panel command opens it: the options give up
+        // their hold on the game's menu state, which the page then takes.
+        if (!game)
+            return -1;
+        ClosePage(q);
+        game->SetMenuState(MENUSTATE_NONE);
+        game->ShowDiplomacyMenu(true);
     } else if (c == "restart") {
         ClosePage(q);
         const int32_t ok[2] = {MCMSG_RESTART_LEVEL, 0};

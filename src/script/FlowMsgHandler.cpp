@@ -50,12 +50,19 @@ const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
     {148, &CFlowMsgHandler::ActCinemascopeOff},
     {149, &CFlowMsgHandler::ActShowPortrait},
     {150, &CFlowMsgHandler::ActShowDialogueText},
+    {152, &CFlowMsgHandler::ActHighlightUnits},
     {153, &CFlowMsgHandler::ActMoveUnits},
+    {155, &CFlowMsgHandler::ActClearHighlight},
     {156, &CFlowMsgHandler::ActHidePortrait},
+    {157, &CFlowMsgHandler::ActSpecialMove},
+    {158, &CFlowMsgHandler::ActStopSpecialMove},
     {159, &CFlowMsgHandler::ActStopPlayer},
     {160, &CFlowMsgHandler::ActStartPlayer},
     {161, &CFlowMsgHandler::ActResumeUnits},
     {162, &CFlowMsgHandler::ActFreezeUnits},
+    {165, &CFlowMsgHandler::ActDoor},
+    {166, &CFlowMsgHandler::ActDoor},
+    {167, &CFlowMsgHandler::ActAttackUnit},
     {168, &CFlowMsgHandler::ActAddInfoFrame},
     {169, &CFlowMsgHandler::ActRemoveInfoFrame},
     {170, &CFlowMsgHandler::ActCenterCameraOnUnit},
@@ -66,6 +73,7 @@ const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
     {177, &CFlowMsgHandler::ActCameraFollowNone},
     {178, &CFlowMsgHandler::ActCameraFollowNone},
     {179, &CFlowMsgHandler::ActSetAttackMode},
+    {181, &CFlowMsgHandler::ActMoveUnitsToUnit},
     {182, &CFlowMsgHandler::ActSetSubQuest},
     {183, &CFlowMsgHandler::ActShowInfoText},
     {184, &CFlowMsgHandler::ActSubQuestState6},
@@ -73,6 +81,7 @@ const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
     {186, &CFlowMsgHandler::ActSubQuestState10},
     {187, &CFlowMsgHandler::ActMainQuestState10},
     {188, &CFlowMsgHandler::ActMoveUnits},
+    {190, &CFlowMsgHandler::ActOrderUnits},
     {191, &CFlowMsgHandler::ActStopUnits},
     {193, &CFlowMsgHandler::ActKillUnits},
     {194, &CFlowMsgHandler::ActRemoveUnits},
@@ -88,8 +97,10 @@ const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
     {210, &CFlowMsgHandler::ActClearWeather},
     {212, &CFlowMsgHandler::ActRotateCamera},
     {213, &CFlowMsgHandler::ActStartIngameDialog},
+    {215, &CFlowMsgHandler::ActRefillExtraEnergy},
     {216, &CFlowMsgHandler::ActQueueCameraHold},
     {231, &CFlowMsgHandler::ActClearTriggerFlag},
+    {338, &CFlowMsgHandler::ActDismountUnits},
     {340, &CFlowMsgHandler::ActSetAIData},
     {341, &CFlowMsgHandler::ActTransferAllObjects},
     {342, &CFlowMsgHandler::ActClearHitFactor},
@@ -100,11 +111,18 @@ const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
     {372, &CFlowMsgHandler::ActUndiscoverArea},
     {373, &CFlowMsgHandler::ActMoveObjectsInArea},
     {374, &CFlowMsgHandler::ActMoveUnits},
+    {375, &CFlowMsgHandler::ActMoveUnitsToUnit},
     {376, &CFlowMsgHandler::ActMoveUnits},
     {377, &CFlowMsgHandler::ActSetMusicPool},
     {381, &CFlowMsgHandler::ActRestoreLight},
     {382, &CFlowMsgHandler::ActSaveVariableToProfile},
     {383, &CFlowMsgHandler::ActLoadVariableFromProfile},
+    {384, &CFlowMsgHandler::ActChangeUnitValue},
+    {385, &CFlowMsgHandler::ActChangeUnitValue},
+    {386, &CFlowMsgHandler::ActChangeUnitValue},
+    {387, &CFlowMsgHandler::ActChangeUnitValue},
+    {391, &CFlowMsgHandler::ActUnitStatusBit},
+    {392, &CFlowMsgHandler::ActUnitStatusBit},
     {393, &CFlowMsgHandler::ActAddName},
     {394, &CFlowMsgHandler::ActRemoveFromName},
     {395, &CFlowMsgHandler::ActForgetName},
@@ -114,9 +132,12 @@ const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
     {401, &CFlowMsgHandler::ActGuiMessage255On},
     {406, &CFlowMsgHandler::ActStartCameraMove},
     {407, &CFlowMsgHandler::ActCameraMoveTime},
+    {411, &CFlowMsgHandler::ActSetFire},
     {425, &CFlowMsgHandler::ActMakeInvulnerable},
     {426, &CFlowMsgHandler::ActMakeVulnerable},
     {427, &CFlowMsgHandler::ActShakeCamera},
+    {450, &CFlowMsgHandler::ActNameObjects},
+    {451, &CFlowMsgHandler::ActNameObjects},
     {460, &CFlowMsgHandler::ActAttachEffect},
     {461, &CFlowMsgHandler::ActPlaceEffect},
     {462, &CFlowMsgHandler::ActRemoveEffects},
@@ -192,6 +213,22 @@ bool CFlowMsgHandler::Serialize(CTextArchive& archive)
     if (!archive.MemberInt("m_TriggerEngineID", m_TriggerEngineID, 0) && archive.IsLoading())
         m_TriggerEngineID = 1;
     return true;
+}
+
+std::vector<int32_t> CFlowMsgHandler::ActionIds()
+{
+    std::vector<int32_t> ids;
+    for (const ActionEntry& e : kActions)
+        ids.push_back(e.id);
+    return ids;
+}
+
+std::vector<int32_t> CFlowMsgHandler::QueryIds()
+{
+    std::vector<int32_t> ids;
+    for (const ActionEntry& e : kQueries)
+        ids.push_back(e.id);
+    return ids;
 }
 
 const CFlowMsgHandler::ActionEntry* CFlowMsgHandler::FindAction(int32_t id)

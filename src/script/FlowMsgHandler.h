@@ -37,6 +37,9 @@ public:
     bool Query(FlowBlock& block);
     static bool HasAction(int32_t id) { return FindAction(id) != nullptr; }
     static bool HasQuery(int32_t id) { return FindQuery(id) != nullptr; }
+    // Every id of the two tables, in table order (looked up by binary search, so kept sorted).
+    static std::vector<int32_t> ActionIds();
+    static std::vector<int32_t> QueryIds();
 
     // Word i of the block; 0 beyond its end.
     static int32_t Word(const FlowBlock& block, size_t index);
@@ -59,6 +62,22 @@ private:
     std::vector<HID> NamedUnits(const std::string& name) const;
     CHandle* FirstNamedUnit(const std::string& name) const;
     void Post(const FlowBlock& block) const;
+
+    // ---- orders to named units and their state (FlowMsgActionsOrders.cpp) ----
+    void ActAttackUnit(FlowBlock& b);
+    void ActMoveUnitsToUnit(FlowBlock& b);
+    void ActOrderUnits(FlowBlock& b);
+    void ActDoor(FlowBlock& b);
+    void ActDismountUnits(FlowBlock& b);
+    void ActSpecialMove(FlowBlock& b);
+    void ActStopSpecialMove(FlowBlock& b);
+    void ActChangeUnitValue(FlowBlock& b);
+    void ActRefillExtraEnergy(FlowBlock& b);
+    void ActSetFire(FlowBlock& b);
+    void ActUnitStatusBit(FlowBlock& b);
+    void ActHighlightUnits(FlowBlock& b);
+    void ActClearHighlight(FlowBlock& b);
+    void ActNameObjects(FlowBlock& b);
 
     // ---- script flow and players (FlowMsgActionsPlayers.cpp) ----
     void ActStartDialogTrigger(FlowBlock& b);

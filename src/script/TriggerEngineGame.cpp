@@ -51,6 +51,10 @@ constexpr ForwardedAction kForwardedActions[] = {
     {462, "t"},   {543, "ti"},  {544, "t"},
     {203, "ii"},  {340, "iii"}, {342, "i"},   {343, "i"},   {471, "i"},   {541, "ii"},  {542, "ti"},
     {9, "i"},     {370, "i"},   {371, "i"},   {377, "i"},
+    {152, "t"},   {155, "t"},   {165, "t"},   {166, "t"},   {167, "tt"},  {181, "tt"},  {190, "tit"},
+    {338, "t"},   {375, "tt"},  {384, "iti"}, {385, "iti"}, {386, "iti"}, {387, "iti"}, {391, "t"},
+    {392, "t"},   {411, "ti"},  {450, "iit"}, {451, "isit"}, {157, "tii"}, {158, "t"},
+    {215, "t"},
 };
 
 const ForwardedAction* FindForwarded(int32_t id)
@@ -69,7 +73,10 @@ constexpr int32_t kArrivedFlag = 1;
 constexpr int32_t kModuleArgsFrom = 2;
 constexpr const char* kAreaWord = "area ";
 
-bool IsMoveAction(int32_t id) { return id == 153 || id == 188 || id == 374 || id == 376; }
+bool IsMoveAction(int32_t id)
+{
+    return id == 153 || id == 188 || id == 374 || id == 376 || id == 181 || id == 375;
+}
 
 constexpr int32_t FA_QUEUE_CAMERA_FLIGHT = 142, FA_ROTATE_CAMERA = 212, FA_QUEUE_CAMERA_HOLD = 216;
 constexpr int32_t FA_CAMERA_LOOK_AT_AREA = 172, FA_START_CAMERA_MOVE = 406, FA_CAMERA_MOVE_TIME = 407;

@@ -157,12 +157,12 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptSendsReinforcementsToTheFordAndLetsTheP
     REQUIRE_REAL_GAME();
     ScratchFolder folder("levelscript_reinforcement");
     WriteScriptedLevel(folder, kReinforcementScript);
-    // A player whose campaign stands at the ford level, the last of the demo's first campaign.
+    // A player whose campaign stands at the last level of the demo's first campaign.
     {
         CCampaign campaign;
         campaign.SelectProfile(campaign.AddProfile(u"Anna"));
         campaign.SelectCampaign(0);
-        campaign.SetCurLevel(3);
+        campaign.SetCurLevel(4);
         ASSERT_TRUE(campaign.SaveProfiles((folder.Absolute() / "profiles.ini").string()));
     }
 

@@ -202,6 +202,15 @@ TEST_F(DialogTexts, NeitherSpeechNorTextShowsNothing)
     engine.ShowDlgText(99, 0);
     EXPECT_FALSE(GameEngineProbe(engine).m_IsTextSpeaking);
     EXPECT_TRUE(feedback.gui.empty());
+    // The line is over at once: a script waiting for it goes on (a headless game has no texts).
+    EXPECT_EQ(Finished(), (std::vector<int32_t>{99}));
+    // Cutting a spoken line off, it takes that line's text away and reports both.
+    engine.ShowDlgText(1, 1);
+    feedback.gui.clear();
+    engine.ShowDlgText(98, 0);
+    EXPECT_EQ(Finished(), (std::vector<int32_t>{99, 1, 98}));
+    EXPECT_EQ(feedback.gui, (std::vector<GuiBlock>{{33, 1}}));
+    EXPECT_FALSE(GameEngineProbe(engine).m_IsTextSpeaking);
 }
 
 TEST_F(DialogTexts, AShownLineNoLongerCountsAsFinishedAndReportsAreConsumedOneByOne)

@@ -278,13 +278,20 @@ TEST_F(TextHooks, UpgradeTargetsOfThePlayersNation)
 
 TEST_F(TextHooks, QuestLinesAndTaskMarks)
 {
-    world.engine.SetMainQuest(0, {0x03, 8001});  // open
-    world.engine.SetMainQuest(2, {0x13, 8003});  // done
-    world.engine.SetMainQuest(4, {0x01, 8005});  // not shown
-    world.engine.SetMainQuest(9, {0x02, 8010});
+    // The states the level scripts' quest actions set: 3 given, 6 solved, 10 neither.
+    world.engine.SetMainQuest(0, {3, 8001});     // open
+    world.engine.SetMainQuest(2, {6, 8003});     // solved
+    world.engine.SetMainQuest(4, {10, 8005});    // not shown
+    world.engine.SetMainQuest(5, {0x02, 8006});  // not shown
+    world.engine.SetMainQuest(7, {0x05, 8008});  // solved wins over open
+    world.engine.SetMainQuest(9, {0x01, 8010});  // open
     std::vector<int32_t> lines{42};
     world.engine.AppendQuestLines(lines);
-    EXPECT_EQ(lines, (std::vector<int32_t>{42, 2, 8001, 2, 12, 11, 8003, 2, 12, 2, 8010, 2, 12}));
+    EXPECT_EQ(lines, (std::vector<int32_t>{42, 2, 8001, 2, 12, 11, 8003, 2, 12, 11, 8008, 2, 12, 2, 8010, 2, 12}));
+    // The quest page marks the same slots alike.
+    std::vector<int32_t> page;
+    world.engine.FillQuestList(page);
+    EXPECT_EQ(std::count(page.begin(), page.end(), 11), 2);
 
     GameEngineProbe(world.engine).m_TaskMap[5] = true;
     GameEngineProbe(world.engine).m_TaskMap[6] = false;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "game/GameEngine.h"
+#include "game/GameServices.h"
 #include "game/Player.h"
 #include "gui/MenuHost.h"
 #include "gui/MenuListener.h"
@@ -1065,6 +1066,28 @@ TEST_F(MenuPages, TheDiplomacyPageShowsEachPlayersRelationAndPostsItsChanges)
     EXPECT_EQ(Ask("diplomatie", "status5", CQ_STATUS), -1) << "no such player";
     EXPECT_EQ(Ask("diplomatie", "status2", CQ_TIMEOUT), 1);
     EXPECT_EQ(Int("timeout"), 500);
+    m_Host.game = nullptr;
+}
+
+TEST_F(MenuPages, TheInGameOptionsOpenTheDiplomacyPageOverTheGame)
+{
+    EXPECT_EQ(Ask("ingameoptions", "diplomatie", CQ_ACTIVATED), -1) << "no game";
+    struct Menus : IGameFrontEnd {
+        std::u16string GetText(int32_t) const override { return u""; }
+        bool IsKeyHeld(const char*) const override { return false; }
+        void OpenGameMenu(const char* page) override { opened.push_back(page); }
+        std::vector<std::string> opened;
+    } menus;
+    CGameEngine game;
+    game.SetFrontEnd(&menus);
+    m_Host.game = &game;
+    m_Host.queued.clear();
+    game.SetMenuState(9);
+    EXPECT_EQ(Ask("ingameoptions", "diplomatie", CQ_ACTIVATED), 1);
+    EXPECT_EQ(game.GetMenuState(), MENUSTATE_NONE) << "free for the page to take";
+    EXPECT_EQ(m_Host.queued, (std::vector<Block>{Page(MCMSG_CLOSE_DIALOG, "ingameoptions")}));
+    EXPECT_EQ(menus.opened, (std::vector<std::string>{"diplomatie"}));
+    game.SetFrontEnd(nullptr);
     m_Host.game = nullptr;
 }
 

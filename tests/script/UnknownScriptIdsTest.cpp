@@ -185,3 +185,15 @@ TEST(UnknownScriptIds, TheDemoCampaignsScriptsUseOnlyActionsTheGameCarriesOut)
                     << level << ": " << trigger->m_TriggerName << " action " << action->m_iID;
     }
 }
+
+TEST(UnknownScriptIds, EveryRowOfTheHandlersTablesIsFoundByItsId)
+{
+    // A row out of order is passed over by the lookup: its action would only warn.
+    for (int32_t id : CFlowMsgHandler::ActionIds())
+        EXPECT_TRUE(CFlowMsgHandler::HasAction(id)) << "action " << id;
+    for (int32_t id : CFlowMsgHandler::QueryIds())
+        EXPECT_TRUE(CFlowMsgHandler::HasQuery(id)) << "query " << id;
+    const std::vector<int32_t> actions = CFlowMsgHandler::ActionIds();
+    EXPECT_TRUE(std::is_sorted(actions.begin(), actions.end()));
+    EXPECT_EQ(std::adjacent_find(actions.begin(), actions.end()), actions.end()) << "each id once";
+}

@@ -107,10 +107,11 @@ TEST(SavegameMembers, EveryMemberOfTheWorldTakenOutOrMisnamedFailsTheLoadNamingI
         members.push_back(e);
     ASSERT_GT(members.size(), 100u);
 
-    // Every member of today's savegames is required of them but the info frames, which savegames
-    // written before the frames were saved lack; the earlier builds' savegames, which lack the
-    // later members, still load (the savegame fuzz target's seeds).
-    const std::set<std::string> optional = {"m_InfoFrames"};
+    // Every member of today's savegames is required of them but the info frames and the cut
+    // scene's mode and speed, which savegames written before they were saved lack; the earlier
+    // builds' savegames, which lack the later members, still load (the savegame fuzz target's
+    // seeds).
+    const std::set<std::string> optional = {"m_InfoFrames", "m_IsCinemaScope", "m_SavedGameSpeed"};
     std::set<std::string> loadedWithout;
     for (const Element& member : members) {
         for (const bool misnamed : {false, true}) {

@@ -474,6 +474,12 @@ void CSimRun::Step()
     // The frame driver asks the rules after every step; a run of computer players does too.
     if (m_EndRules)
         m_Game->CheckEndGameStatus();
+    // The level scripts step as the frame driver steps them; their dialogue lines and info
+    // texts go by in game time, since no frame gives them real time here.
+    if (!m_Game->IsPaused())
+        m_Game->TickTriggerEngines(GAME_STEP_MS);
+    m_Game->TickSpeaking(GAME_STEP_MS);
+    m_Game->TickInfoTexts(GAME_STEP_MS);
 }
 
 bool CSimRun::HasComputerPlayer() const
