@@ -11,6 +11,7 @@
 #include <string>
 
 #include "game/GameSavegame.h"
+#include "SavedObjects.h"
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 
@@ -19,6 +20,11 @@ namespace fs = std::filesystem;
 namespace trading_e2e {
 
 constexpr int kMarketGuid = 1740;
+constexpr int kTaxUpgrade = 9330;
+// The tax slider at the bottom of the toolbar, its knob in the middle at 50 %.
+constexpr const char* kKnobFrom = "115 587";
+constexpr const char* kKnobMiddle = "170 587";
+constexpr const char* kKnobTo = "216 587";
 constexpr int kMarketX = 2624, kMarketZ = 7744;
 // The west camp's five workers and ten soldiers at 50 % of 10 gold: 75 gold every 10 s.
 constexpr long kTaxPerInterval = 75;
@@ -73,7 +79,10 @@ TEST(TradingEndToEnd, TheMarketsTaxesReachTheStock)
     std::string first, second;
     ASSERT_TRUE(CGameSavegame::ReadText((dir / "savegame" / "tax0.sav").string(), first)) << log;
     ASSERT_TRUE(CGameSavegame::ReadText((dir / "savegame" / "tax1.sav").string(), second)) << log;
-    ASSERT_NE(first.find("CPropertyTrading"), std::string::npos) << "the market trades";
+    const std::string market = SavedObjectOf(second, kMarketGuid, 0);
+    ASSERT_FALSE(market.empty()) << "the market stands in the level";
+    EXPECT_EQ(SavedInt(market, "m_TaxLevel"), 50) << market;
+    EXPECT_EQ(SavedInt(market, "m_TaxInterval"), 10000);
     const long before = SavedGold(first), after = SavedGold(second);
     ASSERT_GE(before, 0);
     const long gained = after - before;
@@ -82,8 +91,9 @@ TEST(TradingEndToEnd, TheMarketsTaxesReachTheStock)
     EXPECT_EQ(gained % kTaxPerInterval, 0) << "whole taxes only: " << before << " -> " << after;
 }
 
-// Drawn, as a player sees it: the market selected, its toolbar with the tax rate.
-TEST(TradingEndToEnd, TheSelectedMarketShowsItsRate)
+// Drawn, as a player sees it: the market selected, its toolbar shows the tax slider at 50 %;
+// the player drags it up and the market's rate follows.
+TEST(TradingEndToEnd, ThePlayerRaisesTheMarketsRateWithTheSlider)
 {
     REQUIRE_REAL_GAME_AND_ARCHIVE();
     ScratchFolder folder("tradingshowne2e");
@@ -93,17 +103,36 @@ TEST(TradingEndToEnd, TheSelectedMarketShowsItsRate)
     std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
     const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
     StepScript steps;
+    auto console = [&](const std::string& line) {
+        steps.After(2, "key F12");
+        steps.Typed(1, line);
+        steps.After(2, "keydown Left Ctrl");
+        steps.After(1, "key F12");
+        steps.After(1, "keyup Left Ctrl");
+    };
     steps.After(0, "waitlog 180 Versuche, LevelScript");
-    steps.After(2, "key F12");
-    steps.Typed(1, "game/hm/selectnextguid(" + std::to_string(kMarketGuid) + ")");
-    steps.After(2, "keydown Left Ctrl");
-    steps.After(1, "key F12");
-    steps.After(1, "keyup Left Ctrl");
+    // The tax slider shows once the player knows taxes.
+    console("game/hm/AddUpgrade(0," + std::to_string(kTaxUpgrade) + ")");
+    console("game/hm/selectnextguid(" + std::to_string(kMarketGuid) + ")");
     steps.After(20, "screenshot market.bmp");
+    // The player drags the slider's knob from the middle to the right end.
+    steps.After(1, std::string("mousemove ") + kKnobFrom);
+    steps.After(1, std::string("buttondown left ") + kKnobFrom);
+    steps.After(1, std::string("mousemove ") + kKnobMiddle);
+    steps.After(1, std::string("mousemove ") + kKnobTo);
+    steps.After(1, std::string("buttonup left ") + kKnobTo);
+    steps.After(1, "waitlog 120 Steuerschraube von 50 auf");
+    steps.After(10, "screenshot raised.bmp");
     steps.After(5, "quit");
     ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(900)), 0);
     KeepShotsForALook(dir, "KORVANTH_TRADING_SHOTS", "trading_");
-    EXPECT_TRUE(fs::exists(dir / "market.bmp")) << RealGameLog(dir);
+    const std::string log = RealGameLog(dir);
+    // The slider reports while it moves: the last rate set is the one at its end.
+    const size_t at = log.rfind("Steuerschraube von ");
+    const size_t to = at == std::string::npos ? at : log.find(" auf ", at);
+    ASSERT_NE(to, std::string::npos) << log;
+    EXPECT_GT(std::atoi(log.c_str() + to + 5), 80) << "the rate went up to the slider's end\n" << log.substr(at, 80);
+    EXPECT_TRUE(fs::exists(dir / "raised.bmp"));
 }
 
 } // namespace trading_e2e
