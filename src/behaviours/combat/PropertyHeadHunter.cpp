@@ -282,7 +282,10 @@ void CPropertyHeadHunter::Success()
 
 void CPropertyHeadHunter::Blow(bool building)
 {
-    Logger().Info(building ? "Start Blow Away Building...\n" : "Start Blow Away Unit...\n");
+    if (building)
+        Logger().Info("Start Blow Away Building...\n");
+    else
+        Logger().Info("Start Blow Away Unit...\n");
     const int32_t anim = m_KillAnimFar.Get(0);
     m_Handle->SetAnimation(anim, kHunterAnimSpeed, false, true, false);
     AddTimer(m_Handle->GetAnimationLabelTime(anim, 2),
@@ -324,7 +327,10 @@ int32_t CPropertyHeadHunter::Throw(bool building)
     info.msg = CMessageBlock(building ? PMSG_HEADHUNTER_HITBUILDING : PMSG_HEADHUNTER_HITUNIT, {});
     if (hm)
         hm->AddParticle(std::make_unique<CArrowParticle>(hm, std::move(info)), 0);
-    LogDebugFor(m_Handle->GetHID(), building ? "Dynamite to building started\n" : "Dynamit to Unit started\n");
+    if (building)
+        LogDebugFor(m_Handle->GetHID(), "Dynamite to building started\n");
+    else
+        LogDebugFor(m_Handle->GetHID(), "Dynamit to Unit started\n");
     if (IVisualProxy* look = m_Handle->GetRenderHandle())
         look->ShowSubObject(kDynamiteInHand, false);
     return 1;
