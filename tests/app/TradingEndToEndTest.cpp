@@ -1,10 +1,11 @@
 // The real program on the demo level with a market beside the west camp: at its interval it
 // collects its rate of ten gold for every soldier and worker of its player, and the gold
 // reaches the player's stock (the savegames, a tax's worth apart); selected, its toolbar shows
-// the tax rate.
+// the tax rate, which the player raises with the slider.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,20 +36,23 @@ void WriteMarketLevel(const fs::path& folder)
     WriteDemoLevelWithObjects(folder, LevelObject(kMarketGuid, kMarketX, kMarketZ, 0, 0));
 }
 
-// Player 0's gold in a savegame text, -1 when it cannot be read.
-long SavedGold(const std::string& saved)
+// Player 0's stock of a resource in a savegame text, -1 when it cannot be read.
+long SavedResource(const std::string& saved, int resource)
 {
     const size_t player = saved.find("<m_PlayerID>0</>");
     const size_t resources = player == std::string::npos ? player : saved.find("<m_Resource>", player);
     if (resources == std::string::npos)
         return -1;
-    // "fixedsize", then the items by position: gold is the first.
-    size_t item = saved.find("</>", resources);
-    item = item == std::string::npos ? item : saved.find('>', saved.find('<', item + 3));
+    // "fixedsize", then the items by position.
+    char key[16];
+    std::snprintf(key, sizeof key, "<i%04d>", resource);
+    const size_t item = saved.find(key, resources);
     if (item == std::string::npos)
         return -1;
-    return std::strtol(saved.c_str() + item + 1, nullptr, 10) / kFixedOne;
+    return std::strtol(saved.c_str() + item + 7, nullptr, 10) / kFixedOne;
 }
+
+long SavedGold(const std::string& saved) { return SavedResource(saved, 0); }
 
 TEST(TradingEndToEnd, TheMarketsTaxesReachTheStock)
 {

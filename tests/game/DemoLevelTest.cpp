@@ -141,8 +141,8 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
     // vein, fishing ground, keep, barracks, wall piece, gate, well and the rest of the nature;
     // farmstead, mason's lodge, tent and travois; the gate that the castle's gate tool shows;
     // rider, scout, ferryman, boat and horse; the second nation's healer, assassin and smith;
-    // the standard bearer of rank; the market.
-    EXPECT_EQ(catalog.GetObjectCount(), 38);
+    // the standard bearer of rank; the market, the trader and the two nations' headquarters.
+    EXPECT_EQ(catalog.GetObjectCount(), 41);
     // Grass, rock, river bed, meadow, sand, dirt path and the water of the river.
     EXPECT_EQ(catalog.GetTextureCount(), 7);
     EXPECT_EQ(catalog.GetColorCount(), 2);
