@@ -144,6 +144,20 @@ TEST(Influence, OneShotUpgradesGoToTheUnitsAroundOrTheWholePlayer)
     EXPECT_EQ(owner->SendMessage(CMessageBlock(0x062C, {})), -1);
 }
 
+TEST(Influence, TheAurasUnitsLoseItWhenTheOwnerIsGone)
+{
+    AuraWorld w;
+    CHandle* owner = w.world.Create(kAuraOwner, 0, 20, 20);
+    CHandle* soldier = w.world.Create(GUID_SOLDIER, 0, 22, 20);
+    CPropertyInfluence* aura = Influence(owner);
+    ASSERT_TRUE(aura && soldier);
+    Tick(*aura, 500);
+    ASSERT_TRUE(soldier->HasTempUpgrade(kFriendAura));
+    w.world.hm().KillHandle(owner->GetHID());
+    w.world.hm().ProcessKillList();
+    EXPECT_FALSE(soldier->HasTempUpgrade(kFriendAura));
+}
+
 TEST(Influence, TheStateComesBackFromTheSavegame)
 {
     AuraWorld w;

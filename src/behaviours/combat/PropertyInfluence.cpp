@@ -66,9 +66,11 @@ bool CPropertyInfluence::Init(const CValueArray* values, int32_t, bool)
 CPropertyInfluence::~CPropertyInfluence()
 {
     CHandleManager* hm = m_Handle ? m_Handle->GetHandleManager() : nullptr;
-    // With the whole world going, the units may be gone before the aura.
-    if (hm && !hm->Registry().IsDestroyingAll())
-        TakeAll(m_Handle->GetHandleList());
+    // With the whole world going, the units may be gone before the aura. The owner itself is
+    // going: its effect goes with it.
+    if (hm && !hm->Registry().IsDestroyingAll() && m_InfluenceHandles)
+        for (const InfluenceRecord& record : m_InfluenceUpgrade)
+            Take(*m_InfluenceHandles, record, m_Handle->GetHandleList());
 }
 
 int32_t CPropertyInfluence::HandleMessage(CMessageBlock& msg)
