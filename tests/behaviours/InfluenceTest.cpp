@@ -5,6 +5,7 @@
 #include "objects/ObjectTestWorld.h"
 
 #include "behaviours/combat/PropertyInfluence.h"
+#include "core/Common.h"
 #include "core/TextArchive.h"
 #include "game/GameEngine.h"
 #include "objects/HandleValues.h"
