@@ -11,6 +11,7 @@
 #include "objects/CreateHandleRequest.h"
 #include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
+#include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
 #include "support/ArchiveText.h"
 
@@ -138,6 +139,26 @@ TEST(Trading, ATraderUnloadsAtHomeLoadsTheWareAndGoesToThePartner)
     trader->GetLoad(amount, kind);
     EXPECT_EQ(amount, 40);
     EXPECT_EQ(player.GetResource(RESOURCE_STONE), 25 + 100 - 40);
+}
+
+TEST(Trading, ThePlayersTradeCommandReachesEachListedTrader)
+{
+    TradingWorld w;
+    w.world.Create(1500, 0, 5, 5);
+    CHandle* trader = w.Trader(8, 8);
+    CHandle* foreign = w.world.Create(kTrader, 1, 30, 8);
+    CPropertyTrading* t = Trading(trader);
+    CPropertyTrading* other = Trading(foreign);
+    ASSERT_TRUE(t && other);
+    // Ware 2 with player 1, for the two listed units: only the player's own trader takes it.
+    ASSERT_TRUE(w.world.hm().ExecuteCommandFrom(
+        CMessageBlock(PCMD_TRADE, {2, 1, 2, trader->GetHID(), foreign->GetHID()}), 0, true, false));
+    trader->DoGameTick(100);
+    foreign->DoGameTick(100);
+    EXPECT_EQ(t->GetTradeWare(), 2);
+    EXPECT_EQ(t->GetTradeTarget(), 1);
+    EXPECT_EQ(w.Walks(), 1) << "off home";
+    EXPECT_EQ(other->GetTradeTarget(), 0) << "another player's trader is not ordered";
 }
 
 TEST(Trading, AFaultyWareOrAMissingPartnerLoadsNothingMore)
