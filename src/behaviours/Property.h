@@ -92,6 +92,8 @@ public:
             RunEvents(ms);
     }
     int32_t GetCurPropTime() const { return m_CurPropTime; }
+    // A timer or event waits (also one added since the last pass).
+    bool HasPendingEvents() const { return !m_Events.IsEmpty() || !m_TimersWS.IsEmpty(); }
 
     // ---- state ----
     int32_t GetPropertyId() const { return m_PropertyId; }

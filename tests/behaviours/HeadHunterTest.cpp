@@ -1,13 +1,19 @@
 // The head hunter's contract: each hunter type takes its slot with the manager while it lives,
 // takes its price from the level's configuration, answers the contract question, refunds a
-// former customer when hired again and keeps its contract in the savegame.
+// former customer when hired again and keeps its contract in the savegame. The hunt: it walks to
+// the nearest object of the type of the hunted player; beside a unit it kills it and the
+// contract is done; a building, or a unit inside one, it blows up with dynamite; with nothing to
+// hunt it walks into the nearest building, or is gone at once without one.
 #include "objects/ObjectTestWorld.h"
 
 #include "behaviours/combat/PropertyHeadHunter.h"
 #include "game/GameEngine.h"
 #include "game/Player.h"
+#include "objects/HandleStatus.h"
+#include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "world/WorldParticleList.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +118,166 @@ TEST_F(HeadHunter, TheContractIsSaved)
     EXPECT_EQ(ask.Param(1), 1);
     EXPECT_EQ(ask.Param(2), GUID_SOLDIER);
     EXPECT_EQ(ask.Param(3), 3);
+}
+
+CPropertyHeadHunter* Hunter(CHandle* h)
+{
+    return h ? dynamic_cast<CPropertyHeadHunter*>(h->GetProperty(PROPERTY_HEAD_HUNTER)) : nullptr;
+}
+
+// The walk orders the hunter's recording walk got, oldest first: (message id, first parameter).
+std::vector<std::pair<int32_t, int32_t>> Walks(const Journal& journal, HID hunter)
+{
+    std::vector<std::pair<int32_t, int32_t>> walks;
+    for (const JournalEntry& e : journal)
+        if (e.hid == hunter && e.what == "order")
+            walks.push_back({e.id, 0});
+    return walks;
+}
+
+void Tick(CProperty& p, int32_t ms)
+{
+    for (int32_t t = 0; t < ms; t += 100)
+        p.DoGameTick(100);
+}
+
+TEST_F(HeadHunter, HiredItWalksToTheNearestTargetKillsItAndLeaves)
+{
+    CHandle* hunter = world.Create(4100, HANDLE_LIST_NEUTRAL, 20, 20);
+    CHandle* near = world.Create(GUID_SOLDIER, 1, 24, 20);
+    CHandle* far = world.Create(GUID_SOLDIER, 1, 40, 40);
+    CHandle* ownKind = world.Create(GUID_SOLDIER, 2, 21, 20);
+    CHandle* house = world.Create(GUID_HOUSE, 1, 10, 10);
+    CPropertyHeadHunter* h = Hunter(hunter);
+    ASSERT_TRUE(h && near && far && ownKind && house);
+    world.Record(hunter, PROPERTY_WALKING);
+    // As its walk would: a moving hunter does not give up.
+    hunter->SetStatus(STATUS_MOVE, true);
+    hunter->SendMessage(CMessageBlock(PMSG_HEADHUNTER_HIRE, {1, GUID_SOLDIER, 0}));
+    Tick(*h, 900);
+    EXPECT_TRUE(Walks(world.journal, hunter->GetHID()).empty()) << "the search starts once a second has passed";
+    Tick(*h, 300);
+    ASSERT_EQ(Walks(world.journal, hunter->GetHID()).size(), 1u) << Describe(world.journal);
+    EXPECT_EQ(Walks(world.journal, hunter->GetHID())[0].first, PMSG_PTTOPT_FINDTO_UNIT);
+    EXPECT_EQ(h->GetLastTarget(), near->GetHID()) << "the nearest of the hunted player's";
+    EXPECT_EQ(h->GetLastTargetStatus(), 1);
+
+    EXPECT_EQ(hunter->SendMessage(CMessageBlock(PMSG_HEADHUNTER_REACHED, {})), 1);
+    EXPECT_TRUE(hunter->HasStatus(STATUS_DONTCHANGEANIM)) << "the kill animation runs";
+    Tick(*h, 3000);
+    EXPECT_LE(near->GetValues().GetCurrent(VALUE_HITPOINTS), 0) << "killed beside it";
+    EXPECT_GT(far->GetValues().GetCurrent(VALUE_HITPOINTS), 0);
+    EXPECT_EQ(world.hm().GetBodyCount(0, GUID_SOLDIER), 1) << "counted for the customer";
+    EXPECT_EQ(h->GetTargetGUID(), GUID(-1)) << "the contract is done";
+    const auto walks = Walks(world.journal, hunter->GetHID());
+    ASSERT_EQ(walks.size(), 2u);
+    EXPECT_EQ(walks[1].first, PMSG_PTTOPT_FINDTO) << "off to the house";
+}
+
+TEST_F(HeadHunter, ABuildingOrAUnitInsideOneIsBlownUp)
+{
+    CHandle* hunter = world.Create(4100, HANDLE_LIST_NEUTRAL, 20, 20);
+    CHandle* house = world.Create(GUID_HOUSE, 1, 26, 20);
+    CHandle* inside = world.Create(GUID_WORKER, 1, 26, 20);
+    CPropertyHeadHunter* h = Hunter(hunter);
+    ASSERT_TRUE(h && house && inside);
+    inside->SetQuarterParentHID(house->GetHID());
+    inside->SetStatus(STATUS_QUARTERED, true);
+    world.Record(hunter, PROPERTY_WALKING);
+    hunter->SetStatus(STATUS_MOVE, true);
+    hunter->SendMessage(CMessageBlock(PMSG_HEADHUNTER_HIRE, {1, GUID_WORKER, 0}));
+    Tick(*h, 1300);
+    EXPECT_EQ(h->GetTargetHID(), inside->GetHID());
+    EXPECT_EQ(h->GetLastTarget(), house->GetHID()) << "the house it sits in";
+    EXPECT_EQ(h->GetLastTargetStatus(), 2);
+
+    // Reached or not, the dynamite flies; arriving it takes the house's hit points.
+    CWorldParticleList& particles = *world.hm().GetWorldParticleList();
+    const size_t before = particles.GetCount();
+    EXPECT_EQ(hunter->SendMessage(CMessageBlock(PMSG_HEADHUNTER_MISSED, {})), 1);
+    EXPECT_EQ(hunter->SendMessage(CMessageBlock(PMSG_HEADHUNTER_THROWATBUILDING, {})), 1);
+    EXPECT_EQ(particles.GetCount(), before + 1) << "the charge flies";
+    const int32_t hp = house->GetValues().GetCurrent(VALUE_HITPOINTS);
+    ASSERT_GT(hp, 0);
+    EXPECT_EQ(hunter->SendMessage(CMessageBlock(PMSG_HEADHUNTER_HITBUILDING, {})), 1);
+    EXPECT_LT(house->GetValues().GetCurrent(VALUE_HITPOINTS), hp);
+    EXPECT_EQ(h->GetLastTargetStatus(), 0) << "and looks again";
+    EXPECT_EQ(hunter->SendMessage(CMessageBlock(PMSG_HEADHUNTER_THROWEND, {})), 1);
+    EXPECT_FALSE(hunter->HasStatus(STATUS_DONTCHANGEANIM));
+}
+
+TEST_F(HeadHunter, WithNothingToHuntItLeaves)
+{
+    const struct {
+        const char* name;
+        bool house;
+    } cases[] = {{"into the nearest building", true}, {"at once without one", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjectTestWorld w{TypesText()};
+        w.SetDefaults(4100, {{14, 50}});
+        CHandle* hunter = w.Create(4100, HANDLE_LIST_NEUTRAL, 20, 20);
+        if (c.house)
+            w.Create(GUID_HOUSE, 1, 10, 10);
+        CPropertyHeadHunter* h = Hunter(hunter);
+        ASSERT_NE(h, nullptr);
+        w.Record(hunter, PROPERTY_WALKING);
+        hunter->SetStatus(STATUS_MOVE, true);
+        const HID hid = hunter->GetHID();
+        hunter->SendMessage(CMessageBlock(PMSG_HEADHUNTER_HIRE, {1, GUID_SOLDIER, 0}));
+        Tick(*h, 1300);
+        const auto walks = Walks(w.journal, hid);
+        if (c.house) {
+            ASSERT_EQ(walks.size(), 1u);
+            EXPECT_EQ(walks[0].first, PMSG_PTTOPT_FINDTO);
+            EXPECT_EQ(hunter->SendMessage(CMessageBlock(PMSG_HEADHUNTER_VANISH, {})), 0);
+        } else {
+            EXPECT_TRUE(walks.empty());
+        }
+        w.hm().ProcessKillList();
+        EXPECT_EQ(w.hm().GetHandle(hid, false), nullptr) << "gone";
+    }
+}
+
+TEST_F(HeadHunter, StandingWithNothingToWaitForItLeaves)
+{
+    CHandle* hunter = world.Create(4100, HANDLE_LIST_NEUTRAL, 20, 20);
+    world.Create(GUID_HOUSE, 1, 10, 10);
+    CPropertyHeadHunter* h = Hunter(hunter);
+    ASSERT_NE(h, nullptr);
+    world.Record(hunter, PROPERTY_WALKING);
+    hunter->SetStatus(STATUS_DONTCHANGEANIM, true);
+    h->DoGameTick(100);
+    EXPECT_TRUE(Walks(world.journal, hunter->GetHID()).empty()) << "busy with an animation";
+    hunter->SetStatus(STATUS_DONTCHANGEANIM, false);
+    h->DoGameTick(100);
+    const auto walks = Walks(world.journal, hunter->GetHID());
+    ASSERT_EQ(walks.size(), 1u);
+    EXPECT_EQ(walks[0].first, PMSG_PTTOPT_FINDTO);
+}
+
+TEST_F(HeadHunter, TheHuntsMessagesAnswer)
+{
+    CHandle* hunter = world.Create(4100, HANDLE_LIST_NEUTRAL, 20, 20);
+    CPropertyHeadHunter* h = Hunter(hunter);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->toString(), "CPropertyHeadHunter");
+    const struct {
+        const char* name;
+        int32_t id;
+        int32_t answer;
+    } rows[] = {
+        {"restart", PMSG_HEADHUNTER_RESTART, 1},
+        {"reached with nothing walked to", PMSG_HEADHUNTER_REACHED, 0},
+        {"missed with nothing walked to", PMSG_HEADHUNTER_MISSED, 0},
+        {"throw at a unit that is gone", PMSG_HEADHUNTER_THROWATUNIT, 0},
+        {"throw at a building that is gone", PMSG_HEADHUNTER_THROWATBUILDING, 0},
+        {"hit a unit that is gone", PMSG_HEADHUNTER_HITUNIT, 0},
+        {"hit a building that is gone", PMSG_HEADHUNTER_HITBUILDING, 0},
+        {"an id of no hunter", 0x0F22, -1},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(h->HandleMessage(*std::make_unique<CMessageBlock>(r.id, std::initializer_list<int32_t>{})), r.answer) << r.name;
 }
 
 } // namespace head_hunter_test

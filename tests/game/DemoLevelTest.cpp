@@ -140,8 +140,10 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
     // Soldier, bearer, pikeman, archer, hunter, fire guard, deer, worker, house, farm, oak, gold
     // vein, fishing ground, keep, barracks, wall piece, gate, well and the rest of the nature;
     // farmstead, mason's lodge, tent and travois; the gate that the castle's gate tool shows;
-    // rider, scout, ferryman, boat and horse; the second nation's healer; the ram and the sapper.
-    EXPECT_EQ(catalog.GetObjectCount(), 36);
+    // rider, scout, ferryman, boat and horse; the second nation's healer, assassin and smith;
+    // the standard bearer of rank; the market, the trader and the two nations' headquarters; the
+    // ram and the sapper.
+    EXPECT_EQ(catalog.GetObjectCount(), 43);
     // Grass, rock, river bed, meadow, sand, dirt path and the water of the river.
     EXPECT_EQ(catalog.GetTextureCount(), 7);
     EXPECT_EQ(catalog.GetColorCount(), 2);

@@ -290,6 +290,8 @@ int32_t CPropertyBuilding::HandleMessage(CMessageBlock& msg)
         m_ObjectStore.push_back(msg.Param(0));
         SetMatchBits(msg.Param(0) == 1290 ? 0x40000003 : static_cast<int32_t>(0x80000003u));
         return 1;
+    case PMSG_BUILDING_RELEASEOBJECT:
+        return ReleaseObject(msg.Count() > 0 ? msg.Param(0) : 0);
     case PMSG_BUILDING_GETSTOREDOBJECT:
         msg.SetParam(0, static_cast<int32_t>(m_ObjectStore.size()));
         if (!m_ObjectStore.empty())
@@ -462,4 +464,32 @@ int32_t CPropertyBuilding::OnDrawMeetingFlag(CMessageBlock& msg) const
     msg.SetParam(2, m_MeetingPoint.m_z);
     msg.SetParam(3, following ? m_MeetingTarget : -1);
     return 0;
+}
+
+int32_t CPropertyBuilding::ReleaseObject(HID unitHid)
+{
+    constexpr uint32_t kReleaseFlags = CREATE_VALID | CREATE_HAS_POSITION | CREATE_LIST_CHOSEN | CREATE_HAS_COLOR |
+                                       CREATE_COUNTS_FOR_PLAYER2;
+    constexpr GUID kSiegeEngine = 1290, kMountA = 4000, kMountB = 4001;
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    CHandle* unit = hm && unitHid ? hm->GetHandle(unitHid, false) : nullptr;
+    if (m_ObjectStore.empty() || !unit)
+        return 0;
+    // Taken out before the object is made: a failed creation loses it, as a made one uses it.
+    const GUID guid = GUID(m_ObjectStore.front());
+    m_ObjectStore.erase(m_ObjectStore.begin());
+    CreateHandleRequest request;
+    request.flags = kReleaseFlags;
+    request.guid = guid;
+    request.handleList = unit->GetHandleList();
+    request.position = unit->GetPosition();
+    request.color = unit->GetColorID();
+    CHandle* made = hm->CreateHandle(request, "");
+    if (!made)
+        return 0;
+    if (guid == kSiegeEngine)
+        made->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_ADD_UNIT, {unit->GetHID()}));
+    else if (guid == kMountA || guid == kMountB)
+        unit->SendMessage(CMessageBlock(PMSG_RIDING_MOUNT, {made->GetHID()}));
+    return 1;
 }

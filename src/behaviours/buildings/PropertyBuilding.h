@@ -92,6 +92,8 @@ public:
     const BuildingRect& GetCheckAreaRect() const { return m_CheckAreaRect; }
 
 private:
+    // The first stored object made beside the unit that takes it: 1 made, 0 otherwise.
+    int32_t ReleaseObject(HID unitHid);
     // Every path plane at once.
     static constexpr int32_t kAllPlanes = 0xFF;
     // The show status of a building site.

@@ -1,5 +1,6 @@
 #include "behaviours/combat/PropertyHeadHunter.h"
 
+#include "core/Common.h"
 #include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
@@ -8,8 +9,20 @@
 #include "objects/FogState.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "behaviours/combat/ArrowParticle.h"
+#include "behaviours/combat/ProjectileRecords.h"
+#include "game/GameFeedback.h"
+#include "objects/HandleManagerEconomy.h"
+#include "objects/HandleStatus.h"
+#include "objects/MatchRule.h"
 #include "objects/MessageIds.h"
+#include "objects/Order.h"
+#include "objects/PropertyIds.h"
 #include "objects/SavegameChecks.h"
+#include "objects/VisualProxy.h"
+#include "world/SectorGrid.h"
+
+#include <cmath>
 
 #include <iterator>
 
@@ -22,6 +35,27 @@ constexpr int32_t kRewardRise = 50;
 // The hunter sees what lies around it for every player, as long as it lives.
 constexpr int32_t kHunterViewSize = 8;
 constexpr int32_t kInfoWords = 4;
+constexpr int32_t kHunterTimerGroup = 128;
+constexpr int32_t kRestartMs = 1000;
+constexpr int32_t kSearchAgainMs = 2000;
+constexpr float kHunterAnimSpeed = 128.0f;
+constexpr Fixed kUnitApproach = 4096;
+constexpr Fixed kBuildingApproach = 4 * 4096;
+constexpr int32_t kKillPercent = -110;
+// What the hunter walks after: 0 nothing, 1 a unit, 2 a building.
+constexpr int32_t kSeeking = 0, kToUnit = 1, kToBuilding = 2;
+constexpr int32_t kSuccessText = 10011;
+constexpr int32_t kSuccessTextType = 1;
+constexpr uint32_t kSuccessColour = 0x00FF00;
+constexpr int32_t kSuccessShowMs = 3000;
+constexpr int32_t kDynamiteAttackValue = 20;
+constexpr int32_t kDynamiteFlags = 0x201;
+constexpr float kDynamiteSpeed = 0.7f;
+constexpr int32_t kDynamiteClearMs = 2000;
+const char* const kDynamiteModel = "data/q3d/misc/Tools/dynamit/dynamit.qmo";
+const char* const kDynamiteDummy = "dynamitposition";
+const char* const kDynamiteInHand = "cylinder01";
+const char* const kExplosionEffect = "data/effects/explosion_pulverhaus.pef";
 } // namespace
 
 int32_t CPropertyHeadHunter::SlotOf(GUID guid)
@@ -84,7 +118,265 @@ void CPropertyHeadHunter::Hire(const CMessageBlock& msg)
     m_TargetPlayerID = msg.Param(0);
     m_TargetGUID = GUID(msg.Param(1));
     m_CurReward += kRewardRise;
-    m_LastTargetStatus = 0;
+    m_LastTargetStatus = kSeeking;
+    RestartSearch();
+}
+
+void CPropertyHeadHunter::RestartSearch()
+{
+    ClearEvents(kHunterTimerGroup);
+    AddTimer(kRestartMs, CMessageBlock(PMSG_HEADHUNTER_HUNT, {}), false, kHunterTimerGroup);
+}
+
+void CPropertyHeadHunter::WaitAndSearch()
+{
+    m_LastTargetStatus = kSeeking;
+    AddTimer(kSearchAgainMs, CMessageBlock(PMSG_HEADHUNTER_HUNT, {}), false, kHunterTimerGroup);
+}
+
+int32_t CPropertyHeadHunter::Hunt()
+{
+    if (m_LastTargetStatus == kSeeking) {
+        Search();
+        return 1;
+    }
+    if (m_LastTargetStatus >= 1 && m_LastTargetStatus <= 5) {
+        WaitAndSearch();
+        return 1;
+    }
+    LogWarning("unknown targetstatus\n");
+    return 0;
+}
+
+void CPropertyHeadHunter::Search()
+{
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    const CSectorGrid* grid = hm ? hm->GetSectorGrid() : nullptr;
+    MatchRule rule;
+    rule.m_Mode = MM_CHECKGUID | MM_ANDALL | MM_HL_MYLIST;
+    rule.m_Mode2 = MM2_DONOTIGNOREQUARTEREDUNITS;
+    rule.m_MatchGUID = int32_t(m_TargetGUID);
+    CHandle* found = grid && m_TargetPlayerID >= 0 && m_TargetPlayerID < HANDLE_LIST_PLAYER_COUNT
+                         ? grid->FindNearest(m_Handle->GetPos(), rule, -1, m_TargetPlayerID, -1)
+                         : nullptr;
+    if (!found) {
+        Leave();
+        return;
+    }
+    m_TargetHID = found->GetHID();
+    Fixed approach = kUnitApproach;
+    if (found->HasProperty(PROPERTY_BUILDING, false)) {
+        m_LastTargetStatus = kToBuilding;
+        approach = kBuildingApproach;
+    } else if (found->HasStatus(STATUS_QUARTERED)) {
+        found = found->GetQuarterParent();
+        if (!found) {
+            LogWarning("darf \xfc" "berhaupt nicht passieren!!!!\n");
+            return;
+        }
+        m_LastTargetStatus = kToBuilding;
+        approach = kBuildingApproach;
+    } else {
+        m_LastTargetStatus = kToUnit;
+    }
+    m_LastTarget = found->GetHID();
+    const HID self = m_Handle->GetHID();
+    m_Handle->IssueOrder(COrder(CMessageBlock(PMSG_PTTOPT_FINDTO_UNIT, {m_LastTarget, 0, approach, 0, -1, 1, 0, 0}),
+                                CMessageBlock(PMSG_HEADHUNTER_REACHED, {}), self, CMessageBlock(PMSG_HEADHUNTER_MISSED, {}),
+                                self));
+}
+
+CHandle* CPropertyHeadHunter::LastTarget(bool dyingToo) const
+{
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    return hm && m_LastTarget ? hm->GetHandle(m_LastTarget, dyingToo) : nullptr;
+}
+
+int32_t CPropertyHeadHunter::Reached()
+{
+    switch (m_LastTargetStatus) {
+    case kToUnit:
+        StartNearKill(m_LastTarget);
+        return 1;
+    case kToBuilding:
+        if (LastTarget(false)) {
+            Blow(true);
+        } else {
+            m_LastTargetStatus = kSeeking;
+            Search();
+        }
+        return 1;
+    case 4:
+    case 5:
+        WaitAndSearch();
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int32_t CPropertyHeadHunter::Missed()
+{
+    switch (m_LastTargetStatus) {
+    case kToUnit:
+        Blow(false);
+        return 1;
+    case kToBuilding:
+        Blow(true);
+        return 1;
+    case 4:
+    case 5:
+        Leave();
+        return 1;
+    default:
+        Logger().Info("goal missed and keine ahnung was zu tun ist...\n");
+        WaitAndSearch();
+        return 0;
+    }
+}
+
+void CPropertyHeadHunter::StartNearKill(HID victim)
+{
+    if (m_Handle->HasStatus(STATUS_SWIMMING)) {
+        NearKill(victim);
+        return;
+    }
+    m_Handle->SetStatus(STATUS_DONTCHANGEANIM, true);
+    const int32_t anim = m_KillAnimNear.Get(0);
+    m_Handle->SetAnimation(anim, kHunterAnimSpeed, false, true, false);
+    AddTimer(m_Handle->GetAnimationLabelTime(anim, 1), CMessageBlock(PMSG_HEADHUNTER_NEARKILL, {victim}), false,
+             kHunterTimerGroup);
+}
+
+void CPropertyHeadHunter::NearKill(HID victim)
+{
+    m_Handle->SetStatus(STATUS_DONTCHANGEANIM, false);
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    CHandle* target = hm && victim ? hm->GetHandle(victim, false) : nullptr;
+    if (!target) {
+        WaitAndSearch();
+        return;
+    }
+    target->SendMessage(CMessageBlock(PMSG_HANDLE_ADDHITPOINTSPERCENT, {kKillPercent, m_Handle->GetHID()}));
+    Success();
+}
+
+void CPropertyHeadHunter::Success()
+{
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    if (hm) {
+        if (m_CustomerHL >= 0 && m_CustomerHL < HANDLE_LIST_PLAYER_COUNT)
+            hm->AddBodyCount(m_CustomerHL, m_TargetGUID, 1);
+        IGameFeedback& feedback = hm->GetEconomy().Feedback();
+        // The text is shown by its id: the feedback shows no composed texts.
+        feedback.ShowTextOfType(kSuccessTextType, kSuccessText, kSuccessColour, kSuccessShowMs);
+        feedback.PlaySoundEvent("SFX_HEADHUNTERSUCCESS");
+    }
+    m_CurReward = 500;
+    m_TargetPlayerID = -1;
+    m_TargetGUID = GUID(-1);
+    m_CustomerHL = -1;
+    m_TargetHID = 0;
+    Leave();
+}
+
+void CPropertyHeadHunter::Blow(bool building)
+{
+    if (building)
+        Logger().Info("Start Blow Away Building...\n");
+    else
+        Logger().Info("Start Blow Away Unit...\n");
+    const int32_t anim = m_KillAnimFar.Get(0);
+    m_Handle->SetAnimation(anim, kHunterAnimSpeed, false, true, false);
+    AddTimer(m_Handle->GetAnimationLabelTime(anim, 2),
+             CMessageBlock(building ? PMSG_HEADHUNTER_THROWATBUILDING : PMSG_HEADHUNTER_THROWATUNIT, {}), false,
+             kHunterTimerGroup);
+    AddTimer(m_Handle->GetAnimationLabelTime(anim, 1), CMessageBlock(PMSG_HEADHUNTER_THROWEND, {}), false, kHunterTimerGroup);
+    m_Handle->SetStatus(STATUS_DONTCHANGEANIM, true);
+}
+
+int32_t CPropertyHeadHunter::Throw(bool building)
+{
+    CHandle* target = LastTarget(true);
+    if (!target) {
+        Logger().Info("sorry, target doesnt exist\n");
+        if (!building)
+            WaitAndSearch();
+        return 0;
+    }
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    CPoint3D aim;
+    if (!target->GetHitZoneByIndex(0, aim))
+        aim = target->GetPos();
+    // From the dummy in the hunter's hand, turned with the hunter.
+    Vector3 hand(0.0f, 0.0f, 0.0f);
+    m_Handle->GetDummyPosition(kDynamiteDummy, hand);
+    const float yaw = m_Handle->GetYRot();
+    const float c = std::cos(yaw), sn = std::sin(yaw);
+    const Vector3 origin = m_Handle->GetPosition();
+    ArrowInfo info;
+    info.flags = kDynamiteFlags;
+    info.AttackerValues.FromAttacker(m_Handle, kDynamiteAttackValue);
+    info.maxdistance = FIXED_ONE;
+    info.speed = kDynamiteSpeed;
+    info.start = Vector3(origin.x + hand.x * c + hand.z * sn, origin.y + hand.y, origin.z - hand.x * sn + hand.z * c);
+    info.ziel = m_Handle->GetWorldPos(aim);
+    if (m_GameEngine)
+        info.arrowmesh = m_GameEngine->LoadModel(kDynamiteModel, false);
+    info.cleartime = kDynamiteClearMs;
+    info.msg = CMessageBlock(building ? PMSG_HEADHUNTER_HITBUILDING : PMSG_HEADHUNTER_HITUNIT, {});
+    if (hm)
+        hm->AddParticle(std::make_unique<CArrowParticle>(hm, std::move(info)), 0);
+    if (building)
+        LogDebugFor(m_Handle->GetHID(), "Dynamite to building started\n");
+    else
+        LogDebugFor(m_Handle->GetHID(), "Dynamit to Unit started\n");
+    if (IVisualProxy* look = m_Handle->GetRenderHandle())
+        look->ShowSubObject(kDynamiteInHand, false);
+    return 1;
+}
+
+int32_t CPropertyHeadHunter::Hit(bool building)
+{
+    CHandle* target = LastTarget(false);
+    if (!target) {
+        WaitAndSearch();
+        return 0;
+    }
+    target->AddLinkedEffect(kExplosionEffect, Vector3(0.0f, 0.0f, 0.0f), -1);
+    target->SendMessage(CMessageBlock(PMSG_HANDLE_ADDHITPOINTSPERCENT, {kKillPercent, m_Handle->GetHID()}));
+    if (building)
+        WaitAndSearch();
+    return 1;
+}
+
+void CPropertyHeadHunter::Leave()
+{
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    const CSectorGrid* grid = hm ? hm->GetSectorGrid() : nullptr;
+    MatchRule rule;
+    rule.m_Mode = MM_CHECKPROPERTY;
+    rule.m_PropertyId = PROPERTY_BUILDING;
+    CHandle* building = grid ? grid->FindNearest(m_Handle->GetPos(), rule, -1, m_Handle->GetHandleList(), m_Handle->GetColRadius())
+                             : nullptr;
+    if (building) {
+        const HID self = m_Handle->GetHID();
+        m_Handle->IssueOrder(COrder(CMessageBlock(PMSG_PTTOPT_FINDTO, {building->GetHID(), -1, 1}),
+                                    CMessageBlock(PMSG_HEADHUNTER_VANISH, {}), self, CMessageBlock(PMSG_HEADHUNTER_VANISH, {}),
+                                    self));
+        return;
+    }
+    LogDebug("Verschwinde direkt\n");
+    if (hm)
+        hm->KillHandle(m_Handle->GetHID());
+}
+
+void CPropertyHeadHunter::DoGameTick(int32_t ms)
+{
+    ProcessEvents(ms);
+    // Standing with nothing to wait for: the contract is over or never came.
+    if (!m_Handle->HasStatus(STATUS_MOVE | STATUS_DONTCHANGEANIM) && !HasPendingEvents())
+        Leave();
 }
 
 int32_t CPropertyHeadHunter::HandleMessage(CMessageBlock& msg)
@@ -103,6 +395,37 @@ int32_t CPropertyHeadHunter::HandleMessage(CMessageBlock& msg)
         msg.SetParam(2, int32_t(m_TargetGUID));
         msg.SetParam(3, m_CustomerHL);
         return 0;
+    case PMSG_HEADHUNTER_HUNT:
+        return Hunt();
+    case PMSG_HEADHUNTER_NEARKILL:
+        NearKill(msg.Count() > 0 ? msg.Param(0) : 0);
+        return 0;
+    case PMSG_HEADHUNTER_VANISH:
+        if (CHandleManager* hm = m_Handle->GetHandleManager())
+            hm->KillHandle(m_Handle->GetHID());
+        return 0;
+    case PMSG_HEADHUNTER_RESTART:
+        RestartSearch();
+        return 1;
+    case PMSG_HEADHUNTER_STARTNEARKILL:
+        StartNearKill(msg.Count() > 0 ? msg.Param(0) : 0);
+        return 0;
+    case PMSG_HEADHUNTER_REACHED:
+        return Reached();
+    case PMSG_HEADHUNTER_MISSED:
+        return Missed();
+    case PMSG_HEADHUNTER_THROWATUNIT:
+        return Throw(false);
+    case PMSG_HEADHUNTER_THROWATBUILDING:
+        return Throw(true);
+    case PMSG_HEADHUNTER_THROWEND:
+        m_Handle->SetStatus(STATUS_DONTCHANGEANIM, false);
+        WaitAndSearch();
+        return 1;
+    case PMSG_HEADHUNTER_HITUNIT:
+        return Hit(false);
+    case PMSG_HEADHUNTER_HITBUILDING:
+        return Hit(true);
     default:
         return -1;
     }

@@ -1,0 +1,142 @@
+// The real program on the demo level with a market beside the west camp: at its interval it
+// collects its rate of ten gold for every soldier and worker of its player, and the gold
+// reaches the player's stock (the savegames, a tax's worth apart); selected, its toolbar shows
+// the tax rate, which the player raises with the slider.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "game/GameSavegame.h"
+#include "SavedObjects.h"
+#include "support/RealGame.h"
+#include "support/ScratchFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace trading_e2e {
+
+constexpr int kMarketGuid = 1740;
+constexpr int kTaxUpgrade = 9330;
+// The tax slider at the bottom of the toolbar, its knob in the middle at 50 %.
+constexpr const char* kKnobFrom = "115 587";
+constexpr const char* kKnobMiddle = "170 587";
+constexpr const char* kKnobTo = "216 587";
+constexpr int kMarketX = 2624, kMarketZ = 7744;
+// The west camp's five workers and ten soldiers at 50 % of 10 gold: 75 gold every 10 s.
+constexpr long kTaxPerInterval = 75;
+constexpr long kFixedOne = 4096;
+
+void WriteMarketLevel(const fs::path& folder)
+{
+    WriteDemoLevelWithObjects(folder, LevelObject(kMarketGuid, kMarketX, kMarketZ, 0, 0));
+}
+
+// Player 0's stock of a resource in a savegame text, -1 when it cannot be read.
+long SavedResource(const std::string& saved, int resource)
+{
+    const size_t player = saved.find("<m_PlayerID>0</>");
+    const size_t resources = player == std::string::npos ? player : saved.find("<m_Resource>", player);
+    if (resources == std::string::npos)
+        return -1;
+    // "fixedsize", then the items by position.
+    char key[16];
+    std::snprintf(key, sizeof key, "<i%04d>", resource);
+    const size_t item = saved.find(key, resources);
+    if (item == std::string::npos)
+        return -1;
+    return std::strtol(saved.c_str() + item + 7, nullptr, 10) / kFixedOne;
+}
+
+long SavedGold(const std::string& saved) { return SavedResource(saved, 0); }
+
+TEST(TradingEndToEnd, TheMarketsTaxesReachTheStock)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("tradinge2e");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    WriteMarketLevel(dir);
+    fs::create_directories(dir / "savegame");
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
+
+    std::string script = kWaitForLevelStart;
+    int p = 60;
+    auto save = [&](const std::string& name) {
+        script += std::to_string(p) + " key F12\n";
+        int pass = p + 6;
+        script += TypedLine("serialize(\"" + name + "\",1)", pass);
+        script += std::to_string(pass + 5) + " key F12\n";
+    };
+    save("tax0.sav");
+    // 35 s of game time later: three or four collections.
+    p += 35000 / kPacedPassMs;
+    save("tax1.sav");
+    script += std::to_string(p + 60) + " quit\n";
+    const RealGameRun run = Undrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
+    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(900)), 0);
+    const std::string log = RealGameLog(dir);
+    std::string first, second;
+    ASSERT_TRUE(CGameSavegame::ReadText((dir / "savegame" / "tax0.sav").string(), first)) << log;
+    ASSERT_TRUE(CGameSavegame::ReadText((dir / "savegame" / "tax1.sav").string(), second)) << log;
+    const std::string market = SavedObjectOf(second, kMarketGuid, 0);
+    ASSERT_FALSE(market.empty()) << "the market stands in the level";
+    EXPECT_EQ(SavedInt(market, "m_TaxLevel"), 50) << market;
+    EXPECT_EQ(SavedInt(market, "m_TaxInterval"), 10000);
+    const long before = SavedGold(first), after = SavedGold(second);
+    ASSERT_GE(before, 0);
+    const long gained = after - before;
+    EXPECT_GE(gained, 3 * kTaxPerInterval) << before << " -> " << after << "\n" << log;
+    EXPECT_LE(gained, 4 * kTaxPerInterval) << before << " -> " << after;
+    EXPECT_EQ(gained % kTaxPerInterval, 0) << "whole taxes only: " << before << " -> " << after;
+}
+
+// Drawn, as a player sees it: the market selected, its toolbar shows the tax slider at 50 %;
+// the player drags it up and the market's rate follows.
+TEST(TradingEndToEnd, ThePlayerRaisesTheMarketsRateWithTheSlider)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("tradingshowne2e");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    WriteMarketLevel(dir);
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
+    StepScript steps;
+    auto console = [&](const std::string& line) {
+        steps.After(2, "key F12");
+        steps.Typed(1, line);
+        steps.After(2, "keydown Left Ctrl");
+        steps.After(1, "key F12");
+        steps.After(1, "keyup Left Ctrl");
+    };
+    steps.After(0, "waitlog 180 Versuche, LevelScript");
+    // The tax slider shows once the player knows taxes.
+    console("game/hm/AddUpgrade(0," + std::to_string(kTaxUpgrade) + ")");
+    console("game/hm/selectnextguid(" + std::to_string(kMarketGuid) + ")");
+    steps.After(20, "screenshot market.bmp");
+    // The player drags the slider's knob from the middle to the right end.
+    steps.After(1, std::string("mousemove ") + kKnobFrom);
+    steps.After(1, std::string("buttondown left ") + kKnobFrom);
+    steps.After(1, std::string("mousemove ") + kKnobMiddle);
+    steps.After(1, std::string("mousemove ") + kKnobTo);
+    steps.After(1, std::string("buttonup left ") + kKnobTo);
+    steps.After(1, "waitlog 120 Steuerschraube von 50 auf");
+    steps.After(10, "screenshot raised.bmp");
+    steps.After(5, "quit");
+    ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(900)), 0);
+    KeepShotsForALook(dir, "KORVANTH_TRADING_SHOTS", "trading_");
+    const std::string log = RealGameLog(dir);
+    // The slider reports while it moves: the last rate set is the one at its end.
+    const size_t at = log.rfind("Steuerschraube von ");
+    const size_t to = at == std::string::npos ? at : log.find(" auf ", at);
+    ASSERT_NE(to, std::string::npos) << log;
+    EXPECT_GT(std::atoi(log.c_str() + to + 5), 80) << "the rate went up to the slider's end\n" << log.substr(at, 80);
+    EXPECT_TRUE(fs::exists(dir / "raised.bmp"));
+}
+
+} // namespace trading_e2e
