@@ -514,6 +514,8 @@ public:
     void StartHoldCountDown(CHandle* object, int32_t flag);
     // A train left the map; one not moving forward starts the hold count-down.
     void OnTrainLeftMap(CHandle* train, bool forward);
+    // The supply a train brought back: the supply group of its player's nation, set down around it.
+    void OnTrainDelivered(CHandle* train);
 
     // ---- dialogue lines, portraits, info texts and info frames (GameEngineDialog.cpp) ----
     // The HUD shows them on the feedback service's GUI messages; a script waits for a text by

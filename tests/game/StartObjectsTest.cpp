@@ -88,8 +88,9 @@ TEST(StartObjects, DefaultObjectsFollowTheirBlocks)
         EXPECT_EQ(objects.SupplyGroup(0, 1).size(), row.supplyNation1);
         EXPECT_TRUE(objects.DefaultObjects(7, 0).empty());
         EXPECT_TRUE(objects.DefaultObjects(0, 3).empty());
-        if (row.logged)
+        if (row.logged) {
             EXPECT_TRUE(log.Contains(row.logged)) << log.All();
+        }
     }
     CStartObjects objects;
     CDataLines lines("GAMETYPE 0\nNATION 1\nPLACEOBJECT 5102 3 -2\n/NATION\n/GAMETYPE\n");
