@@ -343,6 +343,8 @@ public:
                   int32_t orderType);
     // That order's block (the named units' trigger flag 1 cleared); empty when the name has no
     // unit or an area does not exist.
+    // Posts the train command for the first object of the name, towards the area's centre cell.
+    void MoveTrain(bool forward, const std::string& trainName, const std::string& areaName);
     std::vector<int32_t> MakeMoveUnitOrder(const std::string& unitName, const std::string& targetArea,
                                            const std::string& viewArea, int32_t orderType);
     // The named units pass to another player's list at once.

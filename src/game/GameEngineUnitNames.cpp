@@ -124,6 +124,18 @@ void CGameEngine::MoveUnit(const std::string& unitName, const std::string& targe
         m_NetComEngine->PostCommand(block);
 }
 
+void CGameEngine::MoveTrain(bool forward, const std::string& trainName, const std::string& areaName)
+{
+    const SArea* area = FindArea(areaName);
+    const std::vector<HID> trains = FindHandlesByName(trainName);
+    if (!m_NetComEngine || !area || trains.empty())
+        return;
+    const HID train = trains.front();
+    m_HandleManager->SetHIDTriggerFlag(train, 1, false);
+    m_NetComEngine->PostCommand({forward ? PCMD_TRAIN_FORWARD : PCMD_TRAIN_BACKWARD, 3, train, (area->left + area->right) / 2,
+                                 (area->top + area->bottom) / 2});
+}
+
 std::vector<int32_t> CGameEngine::MakeMoveUnitOrder(const std::string& unitName, const std::string& targetArea,
                                                     const std::string& viewArea, int32_t orderType)
 {
