@@ -69,7 +69,7 @@ TEST(BehaviourBase, FactoryKnowsEveryId)
         // mount) are taken as orders (0); the swimmer names its swim animation (0 without values)
         // and the diver's dive does nothing (0); a summoner's call without an animal type summons
         // nothing (0), as a killer's kill without its victim kills nobody (0), masking masks (0)
-        // and a plunderer finds no corpse (0).
+        // and a plunderer finds no corpse (0); the train takes its first message as no order (0).
         CMessageBlock msg(1 * 256 + id, {});
         const bool answers = id == PROPERTY_WALKING || id == PROPERTY_BUILDING || id == PROPERTY_TREE ||
                              id == PROPERTY_RESOURCE || id == PROPERTY_SHOOT_PROJECTILE || id == PROPERTY_DYING ||
@@ -78,7 +78,7 @@ TEST(BehaviourBase, FactoryKnowsEveryId)
                              id == PROPERTY_PATTERN || id == PROPERTY_SAPPING || id == PROPERTY_RIDING ||
                              id == PROPERTY_RIDING_BOAT || id == PROPERTY_SWIMMING || id == PROPERTY_DIVING ||
                              id == PROPERTY_EVOKE_ANIMAL || id == PROPERTY_KILLER || id == PROPERTY_MASKING ||
-                             id == PROPERTY_PLUNDER;
+                             id == PROPERTY_PLUNDER || id == PROPERTY_TRAIN;
         EXPECT_EQ(p->HandleMessage(msg), id == PROPERTY_ANIMAL || id == PROPERTY_NATUR || id == PROPERTY_GHOST ? 1
                                          : answers                                                           ? 0
                                                                                                              : -1);

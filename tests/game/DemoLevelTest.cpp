@@ -140,8 +140,9 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
     // Soldier, bearer, pikeman, archer, hunter, fire guard, deer, worker, house, farm, oak, gold
     // vein, fishing ground, keep, barracks, wall piece, gate, well and the rest of the nature;
     // farmstead, mason's lodge, tent and travois; the gate that the castle's gate tool shows;
-    // rider, scout, ferryman, boat and horse; the second nation's healer.
-    EXPECT_EQ(catalog.GetObjectCount(), 34);
+    // rider, scout, ferryman, boat and horse; the second nation's healer; locomotive, goods
+    // wagon and track.
+    EXPECT_EQ(catalog.GetObjectCount(), 37);
     // Grass, rock, river bed, meadow, sand, dirt path and the water of the river.
     EXPECT_EQ(catalog.GetTextureCount(), 7);
     EXPECT_EQ(catalog.GetColorCount(), 2);
