@@ -333,6 +333,8 @@ public:
     // ---- unit names of level objects and scripts (GameEngineUnitNames.cpp) ----
     // Appends the object to the name's list (names compare without case, umlauts included).
     void RegisterUnitName(const std::string& unitName, HID hid);
+    // The new object is named as the old one is, with the suffix ("tail": a trailing part).
+    void InheritUnitName(HID oldHid, HID newHid, const std::string& suffix);
     // The name's objects that still exist, dying ones included, in registration order.
     std::vector<HID> FindHandlesByName(const std::string& unitName) const;
     HID FindHandleByName(const std::string& unitName) const;

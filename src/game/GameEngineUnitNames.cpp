@@ -64,6 +64,19 @@ void CGameEngine::RegisterUnitName(const std::string& unitName, HID hid)
     list += list.empty() ? std::to_string(hid) : ";" + std::to_string(hid);
 }
 
+void CGameEngine::InheritUnitName(HID oldHid, HID newHid, const std::string& suffix)
+{
+    std::vector<std::string> names;
+    for (const auto& [name, list] : m_UnitNames)
+        for (HID hid : ParseHidList(list))
+            if (hid == oldHid) {
+                names.push_back(name);
+                break;
+            }
+    for (const std::string& name : names)
+        RegisterUnitName(name + suffix, newHid);
+}
+
 std::vector<HID> CGameEngine::FindHandlesByName(const std::string& unitName) const
 {
     std::vector<HID> out;

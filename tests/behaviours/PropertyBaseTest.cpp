@@ -52,7 +52,8 @@ TEST(BehaviourBase, FactoryKnowsEveryId)
         if (!p)
             continue;
         EXPECT_EQ(p->GetPropertyId(), id);
-        EXPECT_TRUE(p->Init(nullptr, 1, false));
+        // A chain's head answers whether it has its part yet: not at first.
+        EXPECT_EQ(p->Init(nullptr, 1, false), id != PROPERTY_MULTI_HEAD);
         // A behaviour not built yet answers no message; the walking behaviour answers its
         // message 1 (an order to run there) as a refused order, the building its message 1
         // (start the construction) as done; the tree and the deposit answer a take without an
@@ -69,7 +70,8 @@ TEST(BehaviourBase, FactoryKnowsEveryId)
         // mount) are taken as orders (0); the swimmer names its swim animation (0 without values)
         // and the diver's dive does nothing (0); a summoner's call without an animal type summons
         // nothing (0), as a killer's kill without its victim kills nobody (0), masking masks (0)
-        // and a plunderer finds no corpse (0); the train takes its first message as no order (0).
+        // and a plunderer finds no corpse (0); the train takes its first message as no order (0);
+        // a chain's head makes no part without its type (1) and a part names its radius (0).
         CMessageBlock msg(1 * 256 + id, {});
         const bool answers = id == PROPERTY_WALKING || id == PROPERTY_BUILDING || id == PROPERTY_TREE ||
                              id == PROPERTY_RESOURCE || id == PROPERTY_SHOOT_PROJECTILE || id == PROPERTY_DYING ||
@@ -78,8 +80,10 @@ TEST(BehaviourBase, FactoryKnowsEveryId)
                              id == PROPERTY_PATTERN || id == PROPERTY_SAPPING || id == PROPERTY_RIDING ||
                              id == PROPERTY_RIDING_BOAT || id == PROPERTY_SWIMMING || id == PROPERTY_DIVING ||
                              id == PROPERTY_EVOKE_ANIMAL || id == PROPERTY_KILLER || id == PROPERTY_MASKING ||
-                             id == PROPERTY_PLUNDER || id == PROPERTY_TRAIN;
-        EXPECT_EQ(p->HandleMessage(msg), id == PROPERTY_ANIMAL || id == PROPERTY_NATUR || id == PROPERTY_GHOST ? 1
+                             id == PROPERTY_PLUNDER || id == PROPERTY_TRAIN || id == PROPERTY_MULTI_PART;
+        EXPECT_EQ(p->HandleMessage(msg), id == PROPERTY_ANIMAL || id == PROPERTY_NATUR || id == PROPERTY_GHOST ||
+                                                 id == PROPERTY_MULTI_HEAD
+                                             ? 1
                                          : answers                                                           ? 0
                                                                                                              : -1);
     }
