@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <vector>
+
 namespace train_test {
 
 using walk_test::WalkingTestWorld;
@@ -217,6 +220,43 @@ TEST(Train, StopsMoreThanFifteenCellsBeyondTheEdgeAndFetchesSupplyOutside)
     EXPECT_EQ(train.GetStatus(), 0);
     EXPECT_FALSE(train.HasSupplyLoaded()) << "delivered";
     EXPECT_EQ(train.GetOutsideStatus(), CPropertyTrain::TRAIN_INSIDE);
+}
+
+// The supply group of the player's nation (the demo's five soldiers nine cells south) is set
+// down around the train when it stops inside the map with supply loaded.
+TEST(Train, ItsSupplyArrivesForItsPlayerWhenItStopsInside)
+{
+    constexpr GUID kSupplySoldier = 5101;
+    TrainWorld w;
+    const std::filesystem::path folder = std::filesystem::current_path();
+    std::filesystem::current_path(KORVANTH_SOURCE_DIR);
+    const bool loaded = w.world.engine.LoadDefaultsUnits();
+    std::filesystem::current_path(folder);
+    ASSERT_TRUE(loaded);
+    CHandle* loco = w.Loco(30, 20);
+    ASSERT_TRUE(loco);
+    auto soldiers = [&] {
+        std::vector<CHandle*> found;
+        for (int32_t slot = 0; slot < w.hm().Registry().GetCapacity(kOwner); ++slot)
+            if (CHandle* h = w.hm().Registry().InSlot(kOwner, slot); h && h->GetTypeGUID() == kSupplySoldier)
+                found.push_back(h);
+        return found;
+    };
+    const size_t before = soldiers().size();
+    CPropertyTrain& train = TrainWorld::Train(loco);
+    train.SetMotion(CPropertyTrain::TRAIN_MOVING | CPropertyTrain::TRAIN_BACKWARD | CPropertyTrain::TRAIN_BRAKING, 300,
+                    CPoint2D(-IntToFixed(1), 0), -1, 0);
+    loco->SendMessage(CMessageBlock(PMSG_TRAIN_START_GET_SUPPLY, {1000}));
+    LogCapture log;
+    w.Steps(6);
+    EXPECT_EQ(train.GetStatus(), 0);
+    EXPECT_FALSE(train.HasSupplyLoaded());
+    const std::vector<CHandle*> after = soldiers();
+    ASSERT_EQ(after.size(), before + 5) << log.All();
+    for (CHandle* soldier : after) {
+        EXPECT_NEAR(soldier->GetPosZ(), loco->GetPosZ() + IntToFixed(9), 4096);
+        EXPECT_NEAR(soldier->GetPosX(), loco->GetPosX(), IntToFixed(3));
+    }
 }
 
 TEST(Train, BlocksTheCellsAheadAndFreesThoseBehind)
