@@ -475,8 +475,16 @@ std::span<const CDispatcherGameEngine::Command> CDispatcherGameEngine::Commands(
              g.m_GameEngine->RemoveInfoFrame(g.IntParam(0));
              return "ok";
          }},
-        {kTrainForward, "trainforward", {{"trainname", S}, {"zielarea", S}}, &Self::NotBuilt},
-        {kTrainBackward, "trainbackward", {{"trainname", S}, {"zielarea", S}}, &Self::NotBuilt},
+        {kTrainForward, "trainforward", {{"trainname", S}, {"zielarea", S}},
+         [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->MoveTrain(true, g.StringParam(0), g.StringParam(1));
+             return std::string();
+         }},
+        {kTrainBackward, "trainbackward", {{"trainname", S}, {"zielarea", S}},
+         [](Self& g, const Command&) -> std::string {
+             g.m_GameEngine->MoveTrain(false, g.StringParam(0), g.StringParam(1));
+             return std::string();
+         }},
         {kSetLight, "setlight", {{"lightname", S}}, [](Self& g, const Command&) -> std::string {
              const std::string light = g.StringParam(0);
              if (!g.m_GameEngine->SetLight(light))

@@ -333,6 +333,8 @@ public:
     // ---- unit names of level objects and scripts (GameEngineUnitNames.cpp) ----
     // Appends the object to the name's list (names compare without case, umlauts included).
     void RegisterUnitName(const std::string& unitName, HID hid);
+    // The new object is named as the old one is, with the suffix ("tail": a trailing part).
+    void InheritUnitName(HID oldHid, HID newHid, const std::string& suffix);
     // The name's objects that still exist, dying ones included, in registration order.
     std::vector<HID> FindHandlesByName(const std::string& unitName) const;
     HID FindHandleByName(const std::string& unitName) const;
@@ -343,6 +345,8 @@ public:
                   int32_t orderType);
     // That order's block (the named units' trigger flag 1 cleared); empty when the name has no
     // unit or an area does not exist.
+    // Posts the train command for the first object of the name, towards the area's centre cell.
+    void MoveTrain(bool forward, const std::string& trainName, const std::string& areaName);
     std::vector<int32_t> MakeMoveUnitOrder(const std::string& unitName, const std::string& targetArea,
                                            const std::string& viewArea, int32_t orderType);
     // The named units pass to another player's list at once.
@@ -514,6 +518,8 @@ public:
     void StartHoldCountDown(CHandle* object, int32_t flag);
     // A train left the map; one not moving forward starts the hold count-down.
     void OnTrainLeftMap(CHandle* train, bool forward);
+    // The supply a train brought back: the supply group of its player's nation, set down around it.
+    void OnTrainDelivered(CHandle* train);
 
     // ---- dialogue lines, portraits, info texts and info frames (GameEngineDialog.cpp) ----
     // The HUD shows them on the feedback service's GUI messages; a script waits for a text by

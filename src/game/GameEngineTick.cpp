@@ -9,6 +9,9 @@
 #include "game/GameEngine.h"
 #include "game/GameEnd.h"
 #include "game/GameFeedback.h"
+#include "objects/CreateHandleRequest.h"
+#include "game/StartObjects.h"
+#include "game/Player.h"
 #include "objects/Handle.h"
 #include "objects/CommandRecorder.h"
 #include "objects/HandleManager.h"
@@ -340,6 +343,34 @@ void CGameEngine::OnTrainLeftMap(CHandle* train, bool forward)
 {
     // A train that left backwards fetches supply for three minutes.
     StartHoldCountDown(train, forward ? 1 : 0);
+}
+
+void CGameEngine::OnTrainDelivered(CHandle* train)
+{
+    constexpr int32_t kSupplyNumber = 0;
+    const int32_t player = train ? train->GetHandleList() : -1;
+    const CPlayer* owner = player >= 0 ? GetPlayer(player) : nullptr;
+    if (!owner || !m_StartObjects || !m_HandleManager)
+        return;
+    const int32_t nation = owner->GetNationID();
+    if (nation < 0 || nation >= START_OBJECT_NATIONS)
+        return;
+    const Vector3 at = train->GetSimPosition();
+    const float cellX = static_cast<float>(m_HandleManager->GetTileSize(0));
+    const float cellZ = static_cast<float>(m_HandleManager->GetTileSize(2));
+    for (const DefaultObjectEntry& entry : m_StartObjects->SupplyGroup(kSupplyNumber, nation)) {
+        if (!m_HandleManager->GetHandleType(entry.guid))
+            continue;
+        CreateHandleRequest request;
+        request.flags = CREATE_VALID | CREATE_HAS_POSITION | CREATE_LIST_CHOSEN | CREATE_HAS_COLOR | CREATE_COUNTS_FOR_PLAYER2;
+        request.guid = entry.guid;
+        request.handleList = player;
+        request.color = m_HandleManager->GetPlayerColor(player);
+        request.position = Vector3(at.x + static_cast<float>(entry.column) * cellX, at.y,
+                                   at.z + static_cast<float>(entry.row) * cellZ);
+        m_HandleManager->CreateHandle(request, std::string());
+    }
+    Logger().Info("Nachschub f\374r Spieler %d angekommen\n", player);
 }
 
 int32_t CGameEngine::GetCountDownTime(int32_t id) const

@@ -64,6 +64,19 @@ void CGameEngine::RegisterUnitName(const std::string& unitName, HID hid)
     list += list.empty() ? std::to_string(hid) : ";" + std::to_string(hid);
 }
 
+void CGameEngine::InheritUnitName(HID oldHid, HID newHid, const std::string& suffix)
+{
+    std::vector<std::string> names;
+    for (const auto& [name, list] : m_UnitNames)
+        for (HID hid : ParseHidList(list))
+            if (hid == oldHid) {
+                names.push_back(name);
+                break;
+            }
+    for (const std::string& name : names)
+        RegisterUnitName(name + suffix, newHid);
+}
+
 std::vector<HID> CGameEngine::FindHandlesByName(const std::string& unitName) const
 {
     std::vector<HID> out;
@@ -122,6 +135,18 @@ void CGameEngine::MoveUnit(const std::string& unitName, const std::string& targe
     const std::vector<int32_t> block = MakeMoveUnitOrder(unitName, targetArea, viewArea, orderType);
     if (!block.empty())
         m_NetComEngine->PostCommand(block);
+}
+
+void CGameEngine::MoveTrain(bool forward, const std::string& trainName, const std::string& areaName)
+{
+    const SArea* area = FindArea(areaName);
+    const std::vector<HID> trains = FindHandlesByName(trainName);
+    if (!m_NetComEngine || !area || trains.empty())
+        return;
+    const HID train = trains.front();
+    m_HandleManager->SetHIDTriggerFlag(train, 1, false);
+    m_NetComEngine->PostCommand({forward ? PCMD_TRAIN_FORWARD : PCMD_TRAIN_BACKWARD, 3, train, (area->left + area->right) / 2,
+                                 (area->top + area->bottom) / 2});
 }
 
 std::vector<int32_t> CGameEngine::MakeMoveUnitOrder(const std::string& unitName, const std::string& targetArea,

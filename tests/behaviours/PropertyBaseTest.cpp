@@ -52,7 +52,8 @@ TEST(BehaviourBase, FactoryKnowsEveryId)
         if (!p)
             continue;
         EXPECT_EQ(p->GetPropertyId(), id);
-        EXPECT_TRUE(p->Init(nullptr, 1, false));
+        // A chain's head answers whether it has its part yet: not at first.
+        EXPECT_EQ(p->Init(nullptr, 1, false), id != PROPERTY_MULTI_HEAD);
         // A behaviour not built yet answers no message; the walking behaviour answers its
         // message 1 (an order to run there) as a refused order, the building its message 1
         // (start the construction) as done; the tree and the deposit answer a take without an
@@ -72,7 +73,8 @@ TEST(BehaviourBase, FactoryKnowsEveryId)
         // and a plunderer finds no corpse (0); a siege engine takes in no unit without its HID (0);
         // the assassin digs in (0), a trade without its partner starts nothing (0), the smith's
         // move of no kind plays nothing (0), and the aura's one-shot upgrade the manager does not
-        // hold is no radius upgrade (1).
+        // hold is no radius upgrade (1); the train takes its first message as no order (0); a
+        // chain's head makes no part without its type (1) and a part names its radius (0).
         CMessageBlock msg(1 * 256 + id, {});
         const bool answers = id == PROPERTY_WALKING || id == PROPERTY_BUILDING || id == PROPERTY_TREE ||
                              id == PROPERTY_RESOURCE || id == PROPERTY_SHOOT_PROJECTILE || id == PROPERTY_DYING ||
@@ -82,8 +84,10 @@ TEST(BehaviourBase, FactoryKnowsEveryId)
                              id == PROPERTY_RIDING_BOAT || id == PROPERTY_SWIMMING || id == PROPERTY_DIVING ||
                              id == PROPERTY_EVOKE_ANIMAL || id == PROPERTY_KILLER || id == PROPERTY_MASKING ||
                              id == PROPERTY_PLUNDER || id == PROPERTY_SIEGE_ENGINE || id == PROPERTY_ASSASSIN ||
-                             id == PROPERTY_TRADING || id == PROPERTY_SPECIAL_MOVE;
-        const bool one = id == PROPERTY_ANIMAL || id == PROPERTY_NATUR || id == PROPERTY_GHOST || id == PROPERTY_INFLUENCE;
+                             id == PROPERTY_TRADING || id == PROPERTY_SPECIAL_MOVE || id == PROPERTY_TRAIN ||
+                             id == PROPERTY_MULTI_PART;
+        const bool one = id == PROPERTY_ANIMAL || id == PROPERTY_NATUR || id == PROPERTY_GHOST ||
+                         id == PROPERTY_INFLUENCE || id == PROPERTY_MULTI_HEAD;
         EXPECT_EQ(p->HandleMessage(msg), one ? 1 : answers ? 0 : -1);
     }
 }

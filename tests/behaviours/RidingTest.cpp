@@ -218,3 +218,51 @@ TEST_F(Riding, APassengerBoardsABoatWhichItsWalkThenSteers)
 }
 
 } // namespace riding_test
+
+namespace riding_test {
+
+// A boat steers over its plane, which runs over land too: it stops where the water ends, and a
+// boat left ashore may still go down into the water.
+TEST(BoatShore, ABoatEndsItsWalkWhereTheWaterEnds)
+{
+    constexpr GUID kBoat = 5503;
+    constexpr float kWater = 400.0f, kRiverBed = 250.0f, kLand = 560.0f;
+    constexpr int32_t kShore = 30;
+    struct Row {
+        const char* name;
+        int32_t fromX;
+        double toX;
+        bool stopsAtShore;
+    } rows[] = {
+        {"along the water", 20, 27.5, false},
+        {"onto the land beyond the shore", 20, 40.5, true},
+        {"from ashore down into the water", 34, 24.5, false},
+    };
+    for (const Row& row : rows) {
+        walk_test::WalkingTestWorld w;
+        w.world.SetDefaults(kBoat, {{14, 60}, {16, 240}, {18, 40}, {28, 100}});
+        ASSERT_TRUE(w.LayGround(kRiverBed, kWater, 0));
+        CTerrainGround& terrain = *w.world.engine.GetGround();
+        for (int32_t z = 0; z <= kTestMapSize; ++z)
+            for (int32_t x = kShore; x <= kTestMapSize; ++x)
+                terrain.GetVertex(x, z)->m_Position.y = kLand;
+        CHandle* boat = w.world.Create(kBoat, kPlayer, row.fromX, 20);
+        ASSERT_TRUE(boat) << row.name;
+        ASSERT_TRUE(boat->IssueOrder(w.Order(CMessageBlock(PMSG_PTTOPT_FINDTO, {Cells(row.toX), boat->GetPosZ(), 0,
+                                                                                 walking::NO_DIRECTION, -1, 0}))));
+        for (int32_t i = 0; i < 200 && boat->HasStatus(STATUS_MOVE); ++i)
+            w.Round();
+        EXPECT_FALSE(boat->HasStatus(STATUS_MOVE)) << row.name;
+        EXPECT_EQ(w.Count(walk_test::kArrived), 1) << row.name << ": the walk ends as done";
+        const Fixed x = boat->GetPosX();
+        if (row.stopsAtShore) {
+            EXPECT_LT(x, IntToFixed(kShore)) << row.name << ": still on the water";
+            EXPECT_GT(x, IntToFixed(kShore - 2)) << row.name << ": at the shore";
+            EXPECT_LT(w.world.engine.GetTerrainHeightAt(boat->GetPos()), w.world.engine.GetWaterLevel()) << row.name;
+        } else {
+            EXPECT_NEAR(x, Cells(row.toX), 2048) << row.name;
+        }
+    }
+}
+
+} // namespace riding_test

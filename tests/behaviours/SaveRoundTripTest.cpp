@@ -55,7 +55,8 @@ TEST(BehaviourSaveRoundTrip, EveryClassFreshlyInitialised)
             continue;
         SCOPED_TRACE(id);
         ++classes;
-        ASSERT_TRUE(p->Init(nullptr, 1, false));
+        // A chain's head answers whether it has its part yet: not at first.
+        ASSERT_EQ(p->Init(nullptr, 1, false), id != PROPERTY_MULTI_HEAD);
         ExpectRoundTrip(world.hm(), *owner, *p);
     }
     // Every id but the effect's, which has messages and no class.

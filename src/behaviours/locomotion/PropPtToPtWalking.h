@@ -79,6 +79,8 @@ public:
     // ---- walking step, collisions, frame (PropPtToPtWalkingSteps.cpp) ----
     void DoWalk();
     int32_t WalkStep(const BStarStep& step);
+    // A craft held at the water surface whose next step would leave the water.
+    bool WouldRunAground(const CPoint2D& point) const;
     void ClipStepAtQuarry(CPoint2D& point) const;
     int32_t ExtendTrajectory(const BStarStep& previous, BStarStep& next);
     bool PredictStandingCollision();

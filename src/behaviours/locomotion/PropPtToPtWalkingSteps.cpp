@@ -6,6 +6,7 @@
 #include "path/WalkingTuning.h"
 #include "world/SectorGrid.h"
 #include "behaviours/locomotion/WalkingIds.h"
+#include "behaviours/locomotion/PropertyStand.h"
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -96,6 +97,13 @@ int32_t CPropPtToPtWalking::WalkStep(const BStarStep& step)
         return 1;
     if (!m_Plan.m_InObstacle && PredictStandingCollision())
         return 2;
+    // Its plane runs over land too: a boat ends its walk where the water ends.
+    if (WouldRunAground(step.m_pos)) {
+        WalkLog("Ufer erreicht (%d, %d)\n", m_Handle->GetPosX(), m_Handle->GetPosZ());
+        StopWalking(false);
+        SendSuccessMessage();
+        return 2;
+    }
     // The step is copied: moving the owner may make other behaviours change the step list.
     BStarStep s = step;
     ClipStepAtQuarry(s.m_pos);
@@ -125,6 +133,17 @@ int32_t CPropPtToPtWalking::WalkStep(const BStarStep& step)
             t->SendMessage(CMessageBlock(PMSG_PTTOPT_SETHOMEPOS, {}));
     }
     return 0;
+}
+
+bool CPropPtToPtWalking::WouldRunAground(const CPoint2D& point) const
+{
+    const CProperty* stand = m_Handle->GetProperty(PROPERTY_STAND);
+    const CGameEngine* engine = m_Handle->GetGameEngine();
+    if (!stand || !stand->HasMatchBits(CPropertyStand::kOnWaterCode) || !engine || !engine->GetTerrainGround())
+        return false;
+    // One that lies ashore already may still make its way down into the water.
+    const Fixed ahead = engine->GetTerrainHeightAt(CPoint3D(point, 0));
+    return ahead >= engine->GetWaterLevel() && ahead > engine->GetTerrainHeightAt(m_Handle->GetPos());
 }
 
 void CPropPtToPtWalking::ClipStepAtQuarry(CPoint2D& point) const
