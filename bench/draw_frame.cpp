@@ -30,6 +30,7 @@
 #include "platform/MessageBox.h"
 #include "platform/OpenGLGraphicsDevice.h"
 #include "platform/Window.h"
+#include "render/world/WorldRender.h"
 #include "support/RealGame.h"
 
 namespace {
@@ -100,11 +101,77 @@ void DrawFrames(benchmark::State& state, const char* model, const char* name)
     window.Destroy();
 }
 
+// Where the frame goes: the same frames drawn with the world's passes switched on one after
+// the other: none (the figures' poses, the clear and the present), the ground, then water,
+// then the objects with their shadows, then the effects;
+// each pass's share is the difference to the step before. Printed as
+// "pass <name> units <n> ms <x>" for every step.
+void DrawPasses(benchmark::State& state, const char* model)
+{
+    SetMessageBoxesSuppressed(true);
+    CPlatformWindow window;
+    if (!window.Create("Korvanth", kWidth, kHeight, false)) {
+        state.SkipWithError("no display");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    auto device = std::make_unique<CRenderDevice>(CreateOpenGLGraphicsSystem());
+    if (!device->Init(&window, 0, D3DDEVTYPE_HAL, kWidth, kHeight, false, false, false, 1)) {
+        state.SkipWithError("no OpenGL device");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    device->m_AspectFactor = float(kHeight) / float(kWidth);
+    device->m_NearPlane = 50.0f;
+    device->m_FarPlane = 10000.0f;
+    CRenderPasses::Define(*device, false);
+    {
+        worldscene::CWorldScene scene(device.get());
+        if (model)
+            scene.UseSoldierModel(model);
+        scene.AddSoldiers(int(state.range(0)));
+        const struct {
+            const char* name;
+            uint32_t mask;
+        } steps[] = {{"update", 0},
+                     {"ground", RENDERMASK_SPLAT},
+                     {"water", RENDERMASK_SPLAT | RENDERMASK_WATER},
+                     {"objects", RENDERMASK_SPLAT | RENDERMASK_WATER | RENDERMASK_OBJECTS},
+                     {"all", RENDERMASK_ALL}};
+        uint32_t clock = kFrameMs;
+        scene.DrawFrame(clock);
+        std::vector<double> ms(std::size(steps), 0.0);
+        int frames = 0;
+        for (auto _ : state) {
+            for (size_t i = 0; i < std::size(steps); ++i) {
+                scene.World().m_RenderMask = steps[i].mask;
+                const auto start = std::chrono::steady_clock::now();
+                clock += kFrameMs;
+                scene.DrawFrame(clock);
+                ms[i] += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            }
+            ++frames;
+        }
+        scene.World().m_RenderMask = RENDERMASK_ALL;
+        for (size_t i = 0; i < std::size(steps) && frames > 0; ++i) {
+            std::printf("pass %s units %lld ms %.1f\n", steps[i].name, static_cast<long long>(state.range(0)),
+                        ms[i] / frames);
+            state.counters[std::string("ms_") + steps[i].name] = ms[i] / frames;
+        }
+        std::fflush(stdout);
+    }
+    device.reset();
+    window.Destroy();
+}
+
 void BM_DrawFrame(benchmark::State& state)
 {
     DrawFrames(state, nullptr, "scene-soldiers");
 }
 
+// name: the case printed; none draws the pass split instead.
 void DrawDemoFigures(benchmark::State& state, const char* model, const char* name)
 {
     // Loose files are found from the archive's folder: the scene writes its own models into
@@ -124,8 +191,10 @@ void DrawDemoFigures(benchmark::State& state, const char* model, const char* nam
         state.SkipWithError("the demo_data target was not built");
         for (auto _ : state) {
         }
-    } else {
+    } else if (name) {
         DrawFrames(state, model, name);
+    } else {
+        DrawPasses(state, model);
     }
     ResourceArchive().SetFolder("");
     ResourceArchive().Mount("korvanth-test-none");
@@ -136,6 +205,11 @@ void DrawDemoFigures(benchmark::State& state, const char* model, const char* nam
 void BM_DrawFrameDemoFigures(benchmark::State& state)
 {
     DrawDemoFigures(state, "data/q3d/demo/soldat.qmo", "demo-figures");
+}
+
+void BM_DrawFramePassesDemoFigures(benchmark::State& state)
+{
+    DrawDemoFigures(state, "data/q3d/demo/soldat.qmo", nullptr);
 }
 
 void BM_DrawFrameDistantDemoFigures(benchmark::State& state)
@@ -154,6 +228,7 @@ void Runs(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_DrawFrame)->Apply(Runs);
 BENCHMARK(BM_DrawFrameDemoFigures)->Apply(Runs);
 BENCHMARK(BM_DrawFrameDistantDemoFigures)->Apply(Runs);
+BENCHMARK(BM_DrawFramePassesDemoFigures)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 constexpr int kStartViewSeconds = 12;
 
