@@ -1,7 +1,8 @@
 // Saving and loading the demo level with 2,000 objects: the savegame file written whole
 // (text, compression, temporary file and rename) and read whole (parse, level, objects).
 // The same with 2,000 soldiers all walking across the river (each writes its window of
-// planned steps), printed as "walkers 2000 save-ms <x> load-ms <y> bytes <n>".
+// planned steps), five times, printed as "walkers 2000 save-ms <x> load-ms <y> bytes <n>" (the
+// means) and "walkers 2000 runs 5 median save-ms <x> load-ms <y> best save-ms <x> load-ms <y>".
 #include "game/GameSavegame.h"
 #include "behaviours/locomotion/WalkingIds.h"
 #include "core/ResourceArchive.h"
@@ -15,11 +16,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <numeric>
+#include <vector>
 
 namespace {
 constexpr int32_t kObjects = 2000;
@@ -176,29 +180,40 @@ void BM_SaveAndLoadWalkers(benchmark::State& state)
         state.SkipWithError(("the walkers could not be set up: " + demo.failure).c_str());
         return;
     }
-    double saveMs = 0.0, loadMs = 0.0;
+    std::vector<double> saves, loads;
     bool loadedAll = true;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         const bool written = CGameSavegame::Write(demo.path, demo.root, *demo.game);
-        saveMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        saves.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         start = std::chrono::steady_clock::now();
         SavegameRoot root;
         std::unique_ptr<CGameEngine> loaded = CGameSavegame::Read(demo.path, root);
-        loadMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        loads.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         loadedAll = loadedAll && written && loaded != nullptr;
     }
-    if (!loadedAll) {
+    if (!loadedAll || saves.empty()) {
         state.SkipWithError("the savegame of the walkers did not load");
         return;
     }
-    const double runs = static_cast<double>(state.iterations());
+    const auto mean = [](const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0) / double(v.size()); };
+    // The middle run: one slow run on a busy machine does not decide it, nor one quick one.
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2.0;
+    };
     double load[1] = {-1.0};
     getloadavg(load, 1);
-    std::printf("walkers %d save-ms %.0f load-ms %.0f bytes %llu load-average %.2f\n", walkers, saveMs / runs,
-                loadMs / runs, static_cast<unsigned long long>(std::filesystem::file_size(demo.path)), load[0]);
-    state.counters["save_ms"] = saveMs / runs;
-    state.counters["load_ms"] = loadMs / runs;
+    std::printf("walkers %d save-ms %.0f load-ms %.0f bytes %llu load-average %.2f\n", walkers, mean(saves),
+                mean(loads), static_cast<unsigned long long>(std::filesystem::file_size(demo.path)), load[0]);
+    std::printf("walkers %d runs %zu median save-ms %.0f load-ms %.0f best save-ms %.0f load-ms %.0f\n", walkers,
+                saves.size(), median(saves), median(loads), *std::min_element(saves.begin(), saves.end()),
+                *std::min_element(loads.begin(), loads.end()));
+    std::fflush(stdout);
+    state.counters["save_ms"] = mean(saves);
+    state.counters["load_ms"] = mean(loads);
+    state.counters["save_ms_median"] = median(saves);
+    state.counters["load_ms_median"] = median(loads);
 }
-BENCHMARK(BM_SaveAndLoadWalkers)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SaveAndLoadWalkers)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace

@@ -1,5 +1,7 @@
-// The simulation at scale: 200, 1,000, 2,000 and 4,000 walking soldiers on the demo level,
-// whole game steps (CGameEngine::GameTick) with every order given outside the timed part.
+// The simulation at scale: 200, 1,000, 2,000 and 4,000 walking soldiers on the demo level, and
+// 2,000 and 8,000 on a large level of 512 x 512 cells that the level generator writes for the
+// run (a river from north to south with three fords, hills), whole game steps
+// (CGameEngine::GameTick) with every order given outside the timed part.
 //   cross:  every soldier is ordered once to the mirror point across the river;
 //   random: a soldier that stands gets a new random goal before the next step.
 // A second benchmark gives 500 soldiers of the west bank single orders to the top of the
@@ -7,7 +9,8 @@
 // from them, for a minute of game time, and prints "goal <unreachable|reachable> ... ms-per-step
 // <x>" for each (bench/unreachable.sh counts the instructions of both under callgrind).
 // Prints one line a case, "units <n> scenario <cross|random> ms-per-step <x>", with the load
-// average beside it, then the soldiers' state hash and their heap bytes per unit. The machine
+// average beside it (and "level large" on the large level), then the soldiers' state hash and
+// their heap bytes per unit, and on the large level the best step of the last five. The machine
 // is shared, so compare numbers taken at a low load, or count instructions (bench/instructions.sh
 // runs the 2,000-unit cross case under callgrind, only the timed steps instrumented; with --cache
 // it counts the data cache misses too).
@@ -21,6 +24,8 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerWorld.h"
 #include "path/PathPlanner.h"
+
+#include "LevelGenerator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,6 +44,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,7 +54,100 @@ namespace {
 constexpr GUID kSoldier = 5101;
 constexpr int32_t kToleranceDegrees = 5;
 const char* const kLevel = "data/levels/multiplayer/riverford.lvl";
+const char* const kLargeLevel = "data/levels/scale/scale.lvl";
 enum Scenario : int64_t { kCross = 0, kRandom = 1 };
+enum Map : int64_t { kDemo = 0, kLarge = 1 };
+
+// The large level's terrain: 512 x 512 cells of the demo level's size and ground, a river
+// from north to south (too deep to wade) with three fords, hills on both sides.
+constexpr const char* kLargeTerrain = R"(SIZE 512 512
+CELL 128
+BASE 560
+WATER 400
+HILL 80 90 30 380
+HILL 420 400 34 420
+HILL 150 420 22 260
+HILL 370 110 22 240
+HILL 60 300 18 300
+HILL 460 220 18 300
+RIVER 250 0 262 170 3 6 250
+RIVER 262 170 250 340 3 6 250
+RIVER 250 340 258 512 3 6 250
+FORD 256 85 5 4 370
+FORD 256 256 5 4 370
+FORD 254 426 5 4 370
+TEXTURES 7001 7003 7002 90
+SHORE 7006 470
+PATCH 100 200 20 7005
+PATCH 400 300 20 7005
+)";
+
+// The demo level's settings and project for the large terrain: no objects, one camera.
+constexpr const char* kLargeWorld = R"(LEVELFILE scale.lvl 1.0
+
+[TERRAIN]
+{
+TERRAIN_DIM_X 512
+TERRAIN_DIM_Z 512
+TERRAIN_SIZE_X 128
+TERRAIN_SIZE_Z 128
+LIGHT_POSITION 0.4 1.0 0.3
+LIGHT_COLOR 255 244 220
+LIGHT_INTENSITY 70
+WATER_LEVEL 400
+WATER_USETEXTURE 1
+WATER_BASE_TEXTUREGUID 7004
+WATER_REFRACTION_TEXTUREGUID 7004
+WATER_TEXTURETILING 8
+WATER_MAXDEPTH 150
+WATER_MINALPHA 96
+WATER_MAXALPHA 230
+PATH_NORMAL 0.9
+BUILD_AREA_NORMAL 0.97
+CHUNK_SIZE 16
+TEXTURE_BASE_XSIZE 256
+TEXTURE_BASE_YSIZE 256
+TEXTURE_ALPHA_XSIZE 64
+TEXTURE_ALPHA_YSIZE 64
+TEXTURE_TILING 4
+}
+
+[AREA]
+AREA_NAME "Mitte"
+AREA_RECT 250 250 262 262
+}
+
+[CAMERA]
+CAMERA_NAME "start"
+CAMERA_FROM 32000.0 2000.0 30000.0
+CAMERA_AT 32768.0 560.0 32768.0
+CAMERA_ROLL 0.0
+}
+)";
+
+// The large level in the game folder: data/ holds links to the source tree's folders but for
+// levels/, which holds a link to the demo levels beside the large level's own folder.
+bool WriteLargeLevel(const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path source = fs::path(KORVANTH_SOURCE_DIR) / "data";
+    fs::create_directories(folder / "data" / "levels" / "scale", error);
+    for (const auto& entry : fs::directory_iterator(source, error))
+        if (entry.path().filename() != "levels")
+            fs::create_directory_symlink(entry.path(), folder / "data" / entry.path().filename(), error);
+    for (const auto& entry : fs::directory_iterator(source / "levels", error))
+        fs::create_symlink(entry.path(), folder / "data" / "levels" / entry.path().filename(), error);
+    // The demo level's start resources and project.
+    std::ifstream demoLevel(source / "levels" / "multiplayer" / "riverford.lvl", std::ios::binary);
+    std::ofstream(folder / "data" / "levels" / "scale" / "scale.lvl", std::ios::binary) << demoLevel.rdbuf();
+    std::ofstream(folder / "data" / "levels" / "scale" / "scale.wld", std::ios::binary) << kLargeWorld;
+    std::istringstream description(kLargeTerrain);
+    LevelTerrainDescription terrain;
+    std::string why;
+    return ParseLevelDescription(description, terrain, why) &&
+           WriteLevelTerrainFiles(terrain, (folder / "data" / "levels" / "scale" / "scale").string());
+}
 
 // Steps per case: the fallback, or KORVANTH_SIM_STEPS.
 int32_t StepsPerCase(int32_t fallback = 200)
@@ -76,20 +176,26 @@ private:
 class ScaleLevel {
 public:
     // Soldiers stand on cells west of column maxColumn (the whole map by default).
-    explicit ScaleLevel(int32_t units, int32_t maxColumn = 1 << 30) : m_Random(4711)
+    explicit ScaleLevel(int32_t units, int32_t maxColumn = 1 << 30, Map map = kDemo) : m_Random(4711)
     {
         // A game folder as the game sees one: the source tree's data beside the built archive.
         namespace fs = std::filesystem;
         m_Folder = fs::temp_directory_path() / ("korvanth-bench-simscale-" + std::to_string(getpid()));
         std::error_code error;
+        fs::remove_all(m_Folder, error);
         fs::create_directories(m_Folder, error);
-        fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", m_Folder / "data", error);
+        if (map == kLarge) {
+            if (!WriteLargeLevel(m_Folder))
+                return;
+        } else {
+            fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", m_Folder / "data", error);
+        }
         fs::create_symlink(fs::path(KORVANTH_BINARY_DIR) / "data" / "kvt0.qma", m_Folder / "kvt0.qma", error);
         ResourceArchive().SetFolder(m_Folder.string());
         if (ResourceArchive().Mount("kvt") != CResourceArchive::MOUNT_OK)
             return;
         m_Game = std::make_unique<CGameEngine>();
-        if (!m_Game->StartLoadingLevel(kLevel, false))
+        if (!m_Game->StartLoadingLevel(map == kLarge ? kLargeLevel : kLevel, false))
             return;
         while (m_Game->LoadNextWldSection(false) >= 0) {
         }
@@ -215,9 +321,10 @@ void BM_SimScale(benchmark::State& state)
 {
     const auto units = static_cast<int32_t>(state.range(0));
     const bool cross = state.range(1) == kCross;
-    ScaleLevel level(units);
+    const bool large = state.range(2) == kLarge;
+    ScaleLevel level(units, 1 << 30, large ? kLarge : kDemo);
     if (!level.Ready()) {
-        state.SkipWithError("the demo level could not be set up");
+        state.SkipWithError(large ? "the large level could not be set up" : "the demo level could not be set up");
         return;
     }
     if (cross)
@@ -225,6 +332,7 @@ void BM_SimScale(benchmark::State& state)
     double seconds = 0.0;
     int64_t steps = 0;
     int64_t walking = 0;
+    std::vector<double> stepMs;
     for (auto _ : state) {
         if (!cross) {
             state.PauseTiming();
@@ -233,18 +341,27 @@ void BM_SimScale(benchmark::State& state)
         }
         const auto start = std::chrono::steady_clock::now();
         TimedStep(level.Game());
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += took;
+        stepMs.push_back(1000.0 * took);
         ++steps;
         for (const CHandle* h : level.Soldiers())
             walking += h->HasStatus(STATUS_MOVE) ? 1 : 0;
     }
     const double msPerStep = steps > 0 ? 1000.0 * seconds / static_cast<double>(steps) : 0.0;
-    std::printf("units %d scenario %s ms-per-step %.3f load-average %.2f\n", units, cross ? "cross" : "random",
-                msPerStep, LoadAverage());
+    const char* levelWord = large ? " level large" : "";
+    std::printf("units %d scenario %s ms-per-step %.3f load-average %.2f%s\n", units, cross ? "cross" : "random",
+                msPerStep, LoadAverage(), levelWord);
     std::printf("units %d scenario %s steps %lld state %08x\n", units, cross ? "cross" : "random",
                 static_cast<long long>(steps), StateFingerprint(level.Soldiers()));
-    std::printf("units %d scenario %s heap-bytes-per-unit %.0f\n", units, cross ? "cross" : "random",
-                level.HeapBytesPerUnit());
+    std::printf("units %d scenario %s heap-bytes-per-unit %.0f%s\n", units, cross ? "cross" : "random",
+                level.HeapBytesPerUnit(), levelWord);
+    if (large && !stepMs.empty()) {
+        // The best of the last five steps: a step's cost with the soldiers well under way.
+        const auto last = stepMs.end() - std::min<std::ptrdiff_t>(5, std::ssize(stepMs));
+        std::printf("units %d scenario %s best-of-5-ms-per-step %.3f%s\n", units, cross ? "cross" : "random",
+                    *std::min_element(last, stepMs.end()), levelWord);
+    }
     std::fflush(stdout);
     state.counters["ms_per_step"] = msPerStep;
     state.counters["walking"] = steps > 0 ? static_cast<double>(walking) / static_cast<double>(steps * units) : 0.0;
@@ -254,8 +371,12 @@ void Cases(benchmark::internal::Benchmark* b)
 {
     for (int64_t scenario : {kCross, kRandom})
         for (int64_t units : {200, 1000, 2000, 4000})
-            b->Args({units, scenario});
-    b->ArgNames({"units", "scenario"});
+            b->Args({units, scenario, kDemo});
+    // 8,000 fill the eight player lists, whose 1,000 slots each the level loader gives.
+    for (int64_t scenario : {kCross, kRandom})
+        for (int64_t units : {2000, 8000})
+            b->Args({units, scenario, kLarge});
+    b->ArgNames({"units", "scenario", "large"});
     b->Iterations(StepsPerCase());
 }
 BENCHMARK(BM_SimScale)->Apply(Cases)->Unit(benchmark::kMillisecond);

@@ -75,6 +75,11 @@ public:
     bool pointersValid = false;
     PointerKey pointers{};
 
+    // The vertex program bound and whether programs are on: both stay as they are between
+    // consecutive program draws, since switching them makes the driver revalidate its pipeline.
+    uint32_t program = kUnknown;
+    uint32_t programEnabled = kUnknown;
+
     // Program environment registers last sent, four floats each (NaN: never sent).
     std::vector<float> constants;
 };

@@ -481,6 +481,7 @@ void COpenGLGfxDevice::OnDraw(const GfxDrawCall& call)
     if (!GfxDescribeFvf(call.shader, layout)) return;
     if (!BeginDraw()) return;
     if (m_Cache.genericArrays != 0) SetGenericArrays(0);
+    if (m_Cache.programEnabled != 0) gl.Disable(GL_VERTEX_PROGRAM_ARB), m_Cache.programEnabled = 0;
 
     const GfxViewport& vp = m_Viewport;
     uint32_t stages = 0;
@@ -614,8 +615,9 @@ void COpenGLGfxDevice::DrawShaderCall(const GfxDrawCall& call, const VertexShade
     ApplyStages(stages);
     SetClientArrays(0);
 
-    gl.Enable(GL_VERTEX_PROGRAM_ARB);
-    gl.BindProgramARB(GL_VERTEX_PROGRAM_ARB, GlName(shader.backend));
+    if (m_Cache.programEnabled != 1) gl.Enable(GL_VERTEX_PROGRAM_ARB), m_Cache.programEnabled = 1;
+    if (m_Cache.program != GlName(shader.backend))
+        gl.BindProgramARB(GL_VERTEX_PROGRAM_ARB, GlName(shader.backend)), m_Cache.program = GlName(shader.backend);
     // Environment registers hold their values across programs: send only the changed ones.
     const uint32_t constants = std::min<uint32_t>(uint32_t(m_Constants.size() / 4), VS11_OFFSET_REGISTER);
     std::vector<float>& sent = m_Cache.constants;
@@ -655,5 +657,4 @@ void COpenGLGfxDevice::DrawShaderCall(const GfxDrawCall& call, const VertexShade
         m_Cache.pointersValid = key.buffer != 0;
     }
     DrawBound(call, first);
-    gl.Disable(GL_VERTEX_PROGRAM_ARB);
 }

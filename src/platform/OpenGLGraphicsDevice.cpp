@@ -437,6 +437,7 @@ bool COpenGLGfxDevice::TranslateVertexShader(const VertexShaderRecord& shader)
     GLuint name = 0;
     gl.GenProgramsARB(1, &name);
     gl.BindProgramARB(GL_VERTEX_PROGRAM_ARB, name);
+    m_Cache.program = name;
     gl.ProgramStringARB(GL_VERTEX_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(program.size()), program.data());
     GLint position = -1;
     gl.GetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);

@@ -12,6 +12,7 @@
 #include "ModelDescription.h"
 #include "ModelTestUtil.h"
 #include "engine/maths/KeyTrack.h"
+#include "engine/models/MaterialRun.h"
 #include "engine/models/Model.h"
 #include "engine/models/ModelManager.h"
 #include "engine/object3d/3DObject.h"
@@ -157,6 +158,36 @@ TEST(FigureWriter, LevelOfDetailKeepsBonesAndHalvesRoundParts)
     // The box keeps its 12 faces; the tube of 6 sides (24 faces) becomes one of 3 (12).
     EXPECT_EQ(36u, full.m_SubObjects[0].m_Faces.size());
     EXPECT_EQ(24u, lod.m_SubObjects[0].m_Faces.size());
+}
+
+// The engine draws a stretch of faces of one material at a time: parts given in alternating
+// materials still come out as one stretch per material, in their order within each, on both
+// stages.
+TEST(FigureWriter, PartsOfOneMaterialMakeOneStretchOfFaces)
+{
+    ScratchFolder folder("figure_materials");
+    std::istringstream description("MODEL figur.qmo\n"
+                                   "MATERIAL Haut 1 1 1 haut.tga\n"
+                                   "MATERIAL Hemd 1 1 1 hemd.tga\n"
+                                   "BONE Wurzel - 0 0 0\n"
+                                   "BONE Arm Wurzel 0 1 0\n"
+                                   "PART Wurzel 1 BOX 0 0.5 0 0.2 1 0.2\n"
+                                   "PART Arm 0 TUBE 0 1 0 0 2 0 0.1 0.1 6\n"
+                                   "PART Wurzel 1 BALL 0 0.2 0 0.1 0.1 0.1 6\n"
+                                   "PART Arm 0 BOX 0 2 0 0.1 0.1 0.1\n"
+                                   "LOD\n");
+    ASSERT_TRUE(WriteModelsFromDescription(description, folder.File("")));
+    for (const char* file : {"figur.qmo", "lod_figur.qmo"}) {
+        ModelGeometry geometry;
+        ASSERT_TRUE(geometry.Load(folder.File(file))) << file;
+        ASSERT_FALSE(geometry.m_SubObjects.empty()) << file;
+        const SubObject& skin = geometry.m_SubObjects[0];
+        EXPECT_EQ(2, CountMaterialRuns(skin)) << file;
+        ASSERT_FALSE(skin.m_Faces.empty()) << file;
+        // Material 0 first: the tube (the arm's first part) opens the stretch.
+        EXPECT_EQ(0, skin.m_Faces.front().m_Material) << file;
+        EXPECT_EQ(1, skin.m_Faces.back().m_Material) << file;
+    }
 }
 
 // Behaviours time blows and shots on the labels in milliseconds: a clip of 30 frames (one

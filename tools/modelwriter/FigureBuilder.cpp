@@ -299,8 +299,15 @@ void CFigure::Build(ModelGeometry& geometry, const std::string& name, float deta
     s.m_Name = name;
     std::vector<std::vector<int32_t>> perBone(m_Bones.size());
     figuremesh::MeshSink sink(s, perBone);
+    // Faces of one material in one stretch: the engine draws a stretch of equal material at a
+    // time, so parts of alternating materials would cost a draw each.
+    std::vector<const FigurePart*> ordered;
     for (const FigurePart& part : m_Parts)
-        figuremesh::Shape(sink, part, detail, uv);
+        ordered.push_back(&part);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const FigurePart* a, const FigurePart* b) { return a->material < b->material; });
+    for (const FigurePart* part : ordered)
+        figuremesh::Shape(sink, *part, detail, uv);
     figuremesh::SyncSubObject(s);
 
     const int32_t firstBone = int32_t(geometry.m_Bones.size());

@@ -20,6 +20,8 @@
 #include "render/terrain/TerrainServices.h"
 #include "world/TerrainGround.h"
 
+struct ColouredVertex;
+
 class CRenderDevice;
 
 class CTerrain : public CTerrainGround {
@@ -124,7 +126,8 @@ private:
     void UploadChunk(CRenderDevice& device, STerrainChunk& chunk);
     void WriteChunkVertices(STerrainChunk& chunk, bool coloursOnly);
     void LoadWeatherTextures();
-    void DrawWaterQuads(CRenderDevice& device, const STerrainQuadNode& node, bool twoPasses);
+    // The wet tiles of a node as triangles, two a tile in the order a strip of its corners gives.
+    void AppendWaterQuads(const STerrainQuadNode& node, std::vector<ColouredVertex>& triangles) const;
     std::vector<STerrainChunk> m_Chunks;
     CGfxPtr<IGfxIndexBuffer> m_IndexBuffer;
     ITerrainFog* m_pFog = nullptr;

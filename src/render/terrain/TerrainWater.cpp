@@ -1,6 +1,8 @@
 // CTerrain: the water surface and the weather particles.
 #include <cmath>
+#include <vector>
 
+#include "engine/device/RenderDevice.h"
 #include "engine/device/TextureEntry.h"
 #include "engine/maths/MathsUtil.h"
 #include "render/terrain/Terrain.h"
@@ -74,8 +76,23 @@ void CTerrain::RenderWater(CRenderDevice& device)
             d->SetTexture(0, TextureOf(m_pWaterBaseTexture));
             d->SetTexture(1, TextureOf(m_pWaterRefractionTexture));
         }
+        // All wet tiles in one draw a pass: a draw per tile cost the software renderer more
+        // than the tiles' pixels.
+        std::vector<ColouredVertex> triangles;
         for (int32_t index : m_Quadtree.VisibleNodes())
-            DrawWaterQuads(device, m_Quadtree.Node(index), twoPasses);
+            AppendWaterQuads(m_Quadtree.Node(index), triangles);
+        if (!triangles.empty()) {
+            if (!twoPasses) {
+                device.DrawTriangleList(triangles.data(), uint32_t(triangles.size()));
+            } else {
+                d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+                d->SetTexture(0, TextureOf(m_pWaterBaseTexture));
+                device.DrawTriangleList(triangles.data(), uint32_t(triangles.size()));
+                d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_CURRENT);
+                d->SetTexture(0, TextureOf(m_pWaterRefractionTexture));
+                device.DrawTriangleList(triangles.data(), uint32_t(triangles.size()));
+            }
+        }
         d->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
         d->SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
         d->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
@@ -87,13 +104,15 @@ void CTerrain::RenderWater(CRenderDevice& device)
     device.SetWorldTransform(m_WorldMatrix);
     d->SetTexture(0, nullptr);
     d->SetTexture(1, nullptr);
+    std::vector<ColouredVertex> triangles;
     for (int32_t index : m_Quadtree.VisibleNodes())
-        DrawWaterQuads(device, m_Quadtree.Node(index), false);
+        AppendWaterQuads(m_Quadtree.Node(index), triangles);
+    if (!triangles.empty())
+        device.DrawTriangleList(triangles.data(), uint32_t(triangles.size()));
 }
 
-void CTerrain::DrawWaterQuads(CRenderDevice& device, const STerrainQuadNode& node, bool twoPasses)
+void CTerrain::AppendWaterQuads(const STerrainQuadNode& node, std::vector<ColouredVertex>& triangles) const
 {
-    IGfxDevice* d = device.GetD3DDevice();
     const float level = m_Water.m_Level;
     const float tiling = float(std::max(1, m_Water.m_TextureTiling));
     const int row = m_Desc.m_DimX + 1;
@@ -120,16 +139,9 @@ void CTerrain::DrawWaterQuads(CRenderDevice& device, const STerrainQuadNode& nod
                 strip[c] = ColouredVertex{px, py, pz, shown | (alpha << 24), 0, vertex.m_Position.x / tiling,
                                           vertex.m_Position.z / tiling};
             }
-            if (!twoPasses) {
-                device.DrawTriangleStrip(strip, TERRAIN_TILE_CORNERS);
-                continue;
-            }
-            d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-            d->SetTexture(0, TextureOf(m_pWaterBaseTexture));
-            device.DrawTriangleStrip(strip, TERRAIN_TILE_CORNERS);
-            d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_CURRENT);
-            d->SetTexture(0, TextureOf(m_pWaterRefractionTexture));
-            device.DrawTriangleStrip(strip, TERRAIN_TILE_CORNERS);
+            // The strip's two triangles as the strip orders them: (0 1 2), then (2 1 3).
+            for (int c : {0, 1, 2, 2, 1, 3})
+                triangles.push_back(strip[c]);
         }
     }
 }
