@@ -39,15 +39,8 @@ TEST(AssassinEndToEnd, DugInTheAssassinKillsUnseen)
     std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
     const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
     StepScript steps;
-    auto console = [&](const std::string& line) {
-        steps.After(2, "key F12");
-        steps.Typed(1, line);
-        steps.After(2, "keydown Left Ctrl");
-        steps.After(1, "key F12");
-        steps.After(1, "keyup Left Ctrl");
-    };
     steps.After(0, "waitlog 180 Versuche, LevelScript");
-    console("game/hm/selectnextguid(" + std::to_string(kAssassinGuid) + ")");
+    steps.Console("game/hm/selectnextguid(" + std::to_string(kAssassinGuid) + ")");
     steps.After(10, "screenshot selected.bmp");
     steps.After(1, std::string("mousemove ") + kDigInButton);
     steps.After(1, std::string("click left ") + kDigInButton);
@@ -55,7 +48,7 @@ TEST(AssassinEndToEnd, DugInTheAssassinKillsUnseen)
     for (int i = 0; i < 6; ++i)
         steps.After(10, "screenshot dig" + std::to_string(i) + ".bmp");
     steps.After(60, "screenshot after.bmp");
-    console("serialize(\"assassin.sav\",1)");
+    steps.Console("serialize(\"assassin.sav\",1)");
     steps.After(10, "quit");
     ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(900)), 0);
     KeepShotsForALook(dir, "KORVANTH_ASSASSIN_SHOTS", "assassin_");

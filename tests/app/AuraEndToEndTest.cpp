@@ -46,21 +46,14 @@ TEST(AuraEndToEnd, TheBearersAuraRaisesTheSoldiersAroundIt)
     std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
     const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
     StepScript steps;
-    auto console = [&](const std::string& line) {
-        steps.After(2, "key F12");
-        steps.Typed(1, line);
-        steps.After(2, "keydown Left Ctrl");
-        steps.After(1, "key F12");
-        steps.After(1, "keyup Left Ctrl");
-    };
     steps.After(0, "waitlog 180 Versuche, LevelScript");
     // The aura goes on a tenth of a second into the game, its first pass a quarter later.
     steps.After(20, "screenshot camp.bmp");
-    console("game/hm/selectnextguid(" + std::to_string(kSoldierGuid) + ")");
+    steps.Console("game/hm/selectnextguid(" + std::to_string(kSoldierGuid) + ")");
     steps.After(10, "screenshot soldier.bmp");
-    console("game/hm/PrintValues");
+    steps.Console("game/hm/PrintValues");
     steps.After(1, "waitlog 60 Hitpoints(14):");
-    console("serialize(\"aura.sav\",1)");
+    steps.Console("serialize(\"aura.sav\",1)");
     steps.After(10, "quit");
     ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(900)), 0);
     KeepShotsForALook(dir, "KORVANTH_AURA_SHOTS", "aura_");

@@ -119,19 +119,12 @@ TEST(HealingEndToEnd, TheHealerSpendsItsEnergyOnTheSick)
     std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
     const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
     StepScript steps;
-    auto console = [&](const std::string& line) {
-        steps.After(2, "key F12");
-        steps.Typed(1, line);
-        steps.After(2, "keydown Left Ctrl");
-        steps.After(1, "key F12");
-        steps.After(1, "keyup Left Ctrl");
-    };
     steps.After(0, "waitlog 180 Versuche, LevelScript");
-    console("game/hm/selectnextguid(5120)");
+    steps.Console("game/hm/selectnextguid(5120)");
     steps.After(10, "screenshot camp.bmp");
     for (int i = 0; i < 12; ++i) {
         steps.After(60, "screenshot look" + std::to_string(i) + ".bmp");
-        console("game/hm/PrintValues");
+        steps.Console("game/hm/PrintValues");
         steps.After(1, "waitlog 60 Extraenergie(15):");
     }
     steps.After(5, "quit");

@@ -65,16 +65,14 @@ TEST(NetworkBrowserEndToEnd, APlayerJoinsTheGameTheOpenGameListFinds)
     c.After(30, "quit");
     std::ofstream(client / "input.txt") << c.Text();
 
-    const pid_t hostPid = StartRealGame(host, NetworkRun(host, {"-host", "2", "-level", "multiplayer/riverford", "-name", "Alma"}));
-    ASSERT_TRUE(WaitForLog(host, "Host wartet", std::chrono::seconds(120))) << RealGameLog(host);
-    const pid_t clientPid = StartRealGame(client, NetworkRun(client, {}));
-    const int clientExit = WaitForRealGame(clientPid, std::chrono::seconds(600));
-    const int hostExit = WaitForRealGame(hostPid, std::chrono::seconds(60));
-    KeepShotsForALook(host, "KORVANTH_NET_SHOTS", "browser_host_");
-    KeepShotsForALook(client, "KORVANTH_NET_SHOTS", "browser_client_");
-    const std::string hostLog = RealGameLog(host), clientLog = RealGameLog(client);
-    ASSERT_EQ(clientExit, 0) << clientLog;
-    ASSERT_EQ(hostExit, 0) << hostLog;
+    const HostAndClient played = PlayHostAndClient(
+        host, NetworkRun(host, {"-host", "2", "-level", "multiplayer/riverford", "-name", "Alma"}), "Host wartet", client,
+        NetworkRun(client, {}), "browser_");
+    ASSERT_TRUE(played.hostReady) << played.hostLog;
+    ASSERT_EQ(played.clientExit, 0) << played.clientLog;
+    ASSERT_EQ(played.hostExit, 0) << played.hostLog;
+    const std::string& hostLog = played.hostLog;
+    const std::string& clientLog = played.clientLog;
     EXPECT_EQ(clientLog.find("nicht mehr gewartet"), std::string::npos) << clientLog;
     EXPECT_NE(clientLog.find("LevelName: riverford"), std::string::npos) << clientLog;
     EXPECT_NE(clientLog.find("Verbunden mit dem gew\xC3\xA4hlten Spiel"), std::string::npos) << clientLog;

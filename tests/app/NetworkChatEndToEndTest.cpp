@@ -92,18 +92,14 @@ TEST(NetworkChatEndToEnd, ALineTypedOnOneMachineShowsOnTheOtherInTheSendersNameA
     c.After(10, "quit");
     std::ofstream(client / "input.txt") << c.Text();
 
-    const pid_t hostPid =
-        StartRealGame(host, NetworkRun(host, {"-host", "2", "-level", "multiplayer/riverford", "-name", "Alma"}));
-    ASSERT_TRUE(WaitForLog(host, "Host wartet", std::chrono::seconds(120))) << RealGameLog(host);
-    const pid_t clientPid = StartRealGame(
-        client, NetworkRun(client, {"-client", "-hostname", "127.0.0.1:" + std::to_string(port), "-name", "Bert"}));
-    const int clientExit = WaitForRealGame(clientPid, std::chrono::seconds(400));
-    const int hostExit = WaitForRealGame(hostPid, std::chrono::seconds(120));
-    KeepShotsForALook(host, "KORVANTH_NET_SHOTS", "chat_host_");
-    KeepShotsForALook(client, "KORVANTH_NET_SHOTS", "chat_client_");
-    const std::string hostLog = RealGameLog(host), clientLog = RealGameLog(client);
-    ASSERT_EQ(clientExit, 0) << clientLog;
-    ASSERT_EQ(hostExit, 0) << hostLog;
+    const HostAndClient played = PlayHostAndClient(
+        host, NetworkRun(host, {"-host", "2", "-level", "multiplayer/riverford", "-name", "Alma"}), "Host wartet", client,
+        NetworkRun(client, {"-client", "-hostname", "127.0.0.1:" + std::to_string(port), "-name", "Bert"}), "chat_");
+    ASSERT_TRUE(played.hostReady) << played.hostLog;
+    ASSERT_EQ(played.clientExit, 0) << played.clientLog;
+    ASSERT_EQ(played.hostExit, 0) << played.hostLog;
+    const std::string& hostLog = played.hostLog;
+    const std::string& clientLog = played.clientLog;
     ExpectOneGameBeganOnBoth(hostLog, clientLog);
     // Each line once on each machine, in its sender's name and in the same colour on both.
     for (const auto& [text, sender] : {std::pair{"hallo", "Alma"}, std::pair{"servus", "Bert"}}) {

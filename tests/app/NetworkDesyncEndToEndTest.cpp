@@ -68,21 +68,18 @@ TEST(NetworkDesyncEndToEnd, AGameThatDriftsApartIsReportedOnBothMachinesWithTurn
         s.After(10, "quit");
         std::ofstream(dir / "input.txt") << s.Text();
     }
-    const pid_t hostPid =
-        StartRealGame(host, NetworkRun(host, {"-host", "2", "-level", "multiplayer/riverford", "-name", "Alma"}));
-    ASSERT_TRUE(WaitForLog(host, "Host wartet", std::chrono::seconds(120))) << RealGameLog(host);
     RealGameRun clientRun =
         NetworkRun(client, {"-client", "-hostname", "127.0.0.1:" + std::to_string(port), "-name", "Bert"});
     // Ten seconds into the game the client's game drifts.
     clientRun.env.emplace_back("KORVANTH_TEST_DESYNC", "200");
-    const pid_t clientPid = StartRealGame(client, clientRun);
-    const int clientExit = WaitForRealGame(clientPid, std::chrono::seconds(600));
-    const int hostExit = WaitForRealGame(hostPid, std::chrono::seconds(120));
-    KeepShotsForALook(host, "KORVANTH_NET_SHOTS", "desync_host_");
-    KeepShotsForALook(client, "KORVANTH_NET_SHOTS", "desync_client_");
-    const std::string hostLog = RealGameLog(host), clientLog = RealGameLog(client);
-    ASSERT_EQ(clientExit, 0) << clientLog;
-    ASSERT_EQ(hostExit, 0) << hostLog;
+    const HostAndClient played = PlayHostAndClient(
+        host, NetworkRun(host, {"-host", "2", "-level", "multiplayer/riverford", "-name", "Alma"}), "Host wartet", client,
+        clientRun, "desync_");
+    ASSERT_TRUE(played.hostReady) << played.hostLog;
+    ASSERT_EQ(played.clientExit, 0) << played.clientLog;
+    ASSERT_EQ(played.hostExit, 0) << played.hostLog;
+    const std::string& hostLog = played.hostLog;
+    const std::string& clientLog = played.clientLog;
     ExpectOneGameBeganOnBoth(hostLog, clientLog);
 
     // The object the test changed, as the client's log names it.

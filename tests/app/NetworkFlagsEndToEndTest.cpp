@@ -111,18 +111,14 @@ TEST(NetworkFlagsEndToEnd, AHostAndAClientOfTheCommandLinePlayOneGameThatOutlive
     c.After(2, "quit");
     std::ofstream(client / "input.txt") << c.Text();
 
-    const pid_t hostPid =
-        StartRealGame(host, NetworkRun(host, {"-host", "2", "-level", "multiplayer/riverford", "-name", "Alma"}));
-    ASSERT_TRUE(WaitForLog(host, "Host wartet", std::chrono::seconds(120))) << RealGameLog(host);
-    const pid_t clientPid = StartRealGame(
-        client, NetworkRun(client, {"-client", "-hostname", "127.0.0.1:" + std::to_string(port), "-name", "Bert"}));
-    const int hostExit = WaitForRealGame(hostPid, std::chrono::seconds(600));
-    const int clientExit = WaitForRealGame(clientPid, std::chrono::seconds(300));
-    KeepShotsForALook(host, "KORVANTH_NET_SHOTS", "host_");
-    KeepShotsForALook(client, "KORVANTH_NET_SHOTS", "client_");
-    const std::string hostLog = RealGameLog(host), clientLog = RealGameLog(client);
-    ASSERT_EQ(hostExit, 0) << hostLog;
-    ASSERT_EQ(clientExit, 0) << clientLog;
+    const HostAndClient played = PlayHostAndClient(
+        host, NetworkRun(host, {"-host", "2", "-level", "multiplayer/riverford", "-name", "Alma"}), "Host wartet", client,
+        NetworkRun(client, {"-client", "-hostname", "127.0.0.1:" + std::to_string(port), "-name", "Bert"}), "");
+    ASSERT_TRUE(played.hostReady) << played.hostLog;
+    ASSERT_EQ(played.clientExit, 0) << played.clientLog;
+    ASSERT_EQ(played.hostExit, 0) << played.hostLog;
+    const std::string& hostLog = played.hostLog;
+    const std::string& clientLog = played.clientLog;
     ExpectOneGameBeganOnBoth(hostLog, clientLog);
     EXPECT_NE(clientLog.find("SetBuildingClick PlayerID 0"), std::string::npos) << clientLog;
     // The chat line came from the client's player, named as its command line named it.

@@ -61,6 +61,32 @@ inline bool WaitForLog(const std::filesystem::path& dir, const std::string& text
     return false;
 }
 
+// Two machines' games: the host's started, the client's once the host has logged hostReady;
+// both then run to their end within the bound, their screenshots kept under prefix
+// (KORVANTH_NET_SHOTS) and their logs read.
+struct HostAndClient {
+    bool hostReady = false;
+    int hostExit = -1, clientExit = -1;
+    std::string hostLog, clientLog;
+};
+inline HostAndClient PlayHostAndClient(const std::filesystem::path& host, const RealGameRun& hostRun,
+                                       const std::string& hostReady, const std::filesystem::path& client,
+                                       const RealGameRun& clientRun, const std::string& prefix,
+                                       std::chrono::seconds bound = std::chrono::seconds(600))
+{
+    HostAndClient game;
+    const pid_t hostPid = StartRealGame(host, hostRun);
+    game.hostReady = WaitForLog(host, hostReady, std::chrono::seconds(240));
+    if (game.hostReady)
+        game.clientExit = WaitForRealGame(StartRealGame(client, clientRun), bound);
+    game.hostExit = WaitForRealGame(hostPid, game.hostReady ? bound : std::chrono::seconds(1));
+    KeepShotsForALook(host, "KORVANTH_NET_SHOTS", prefix + "host_");
+    KeepShotsForALook(client, "KORVANTH_NET_SHOTS", prefix + "client_");
+    game.hostLog = RealGameLog(host);
+    game.clientLog = RealGameLog(client);
+    return game;
+}
+
 // No script wait ran out, and both machines began one game of two humans: the host's player
 // at netcom id -1, the client's at 0.
 inline void ExpectOneGameBeganOnBoth(const std::string& hostLog, const std::string& clientLog)

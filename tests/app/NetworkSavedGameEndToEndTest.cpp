@@ -140,17 +140,14 @@ TEST(NetworkSavedGameEndToEnd, TheHostLoadsASavedGameTheClientRejoinsAndBothGoOn
     c.After(10, "quit");
     std::ofstream(client / "input.txt") << c.Text();
 
-    const pid_t hostPid = StartRealGame(host, NetworkRun(host, {}));
-    ASSERT_TRUE(WaitForLog(host, "Host wartet mit dem Spielstand", std::chrono::seconds(240))) << RealGameLog(host);
-    const pid_t clientPid = StartRealGame(
-        client, NetworkRun(client, {clientArgs[0], clientArgs[1], clientArgs[2], clientArgs[3], clientArgs[4]}));
-    const int clientExit = WaitForRealGame(clientPid, std::chrono::seconds(400));
-    const int hostExit = WaitForRealGame(hostPid, std::chrono::seconds(120));
-    KeepShotsForALook(host, "KORVANTH_NET_SHOTS", "saved_host_");
-    KeepShotsForALook(client, "KORVANTH_NET_SHOTS", "saved_client_");
-    const std::string hostLog = RealGameLog(host), clientLog = RealGameLog(client);
-    ASSERT_EQ(clientExit, 0) << clientLog;
-    ASSERT_EQ(hostExit, 0) << hostLog;
+    const HostAndClient played = PlayHostAndClient(
+        host, NetworkRun(host, {}), "Host wartet mit dem Spielstand", client,
+        NetworkRun(client, {clientArgs[0], clientArgs[1], clientArgs[2], clientArgs[3], clientArgs[4]}), "saved_");
+    ASSERT_TRUE(played.hostReady) << played.hostLog;
+    ASSERT_EQ(played.clientExit, 0) << played.clientLog;
+    ASSERT_EQ(played.hostExit, 0) << played.hostLog;
+    const std::string& hostLog = played.hostLog;
+    const std::string& clientLog = played.clientLog;
     EXPECT_EQ(hostLog.find("nicht mehr gewartet"), std::string::npos) << hostLog;
     EXPECT_EQ(clientLog.find("nicht mehr gewartet"), std::string::npos) << clientLog;
     // The client found the host's saved game and loaded its own copy of it.

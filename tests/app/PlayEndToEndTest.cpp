@@ -26,8 +26,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kReference = std::string(KORVANTH_TEST_DATA) + "/app/riverford_start.bmp";
-// Passes from the level's start until the first sight of the units has lifted the fog.
-constexpr int kSettledPass = 60;
+// Passes from the level's start until the first sight of the units has lifted the fog: three
+// seconds of game time even at the frame limiter's 60 passes a second.
+constexpr int kSettledPass = 200;
 // Passes of the second start that lift the fog of war through the console.
 constexpr int kFogLiftPasses = 30;
 

@@ -104,13 +104,6 @@ TEST(RegenerationEndToEnd, AStruckWallMendsItselfWhileTheGameRuns)
     StepScript steps;
     // The console opens with F12 and closes with Ctrl+F12, so that the shots show the wall
     // piece's hit points in its info frame.
-    auto console = [&](const std::string& line) {
-        steps.After(2, "key F12");
-        steps.Typed(1, line);
-        steps.After(2, "keydown Left Ctrl");
-        steps.After(1, "key F12");
-        steps.After(1, "keyup Left Ctrl");
-    };
     steps.After(0, "waitlog 180 Versuche, LevelScript");
     steps.After(20, "key F12");
     steps.Typed(1, "serialize(\"struck.sav\",0)");
@@ -118,13 +111,13 @@ TEST(RegenerationEndToEnd, AStruckWallMendsItselfWhileTheGameRuns)
     steps.After(1, "key F12");
     steps.After(1, "keyup Left Ctrl");
     steps.After(40, "screenshot loaded.bmp");
-    console("game/hm/selectnextguid(" + std::to_string(kWallPiece) + ")");
-    console("game/hm/PrintValues");
+    steps.Console("game/hm/selectnextguid(" + std::to_string(kWallPiece) + ")");
+    steps.Console("game/hm/PrintValues");
     steps.After(1, "waitlog 60 Hitpoints(14):");
     steps.After(10, "screenshot struck.bmp");
     steps.After(1, "keydown Tab");
     steps.After(300, "keyup Tab");
-    console("game/hm/PrintValues");
+    steps.Console("game/hm/PrintValues");
     steps.After(1, "waitlog 60 Hitpoints(14):");
     steps.After(10, "screenshot mended.bmp");
     steps.After(5, "quit");

@@ -63,21 +63,14 @@ TEST(SpecialMoveEndToEnd, TheSmithsSweepStrikesEachEnemyAroundOnce)
     std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
     const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
     StepScript steps;
-    auto console = [&](const std::string& line) {
-        steps.After(2, "key F12");
-        steps.Typed(1, line);
-        steps.After(2, "keydown Left Ctrl");
-        steps.After(1, "key F12");
-        steps.After(1, "keyup Left Ctrl");
-    };
     steps.After(0, "waitlog 180 Versuche, LevelScript");
-    console("game/hm/selectnextguid(" + std::to_string(kSmithGuid) + ")");
+    steps.Console("game/hm/selectnextguid(" + std::to_string(kSmithGuid) + ")");
     steps.After(10, "screenshot selected.bmp");
     steps.After(1, std::string("mousemove ") + kSweepButton);
     steps.After(1, std::string("click left ") + kSweepButton);
     // The sweep lasts 36 frames of its clip; the savegame follows well after.
     steps.After(80, "screenshot after.bmp");
-    console("serialize(\"sweep.sav\",1)");
+    steps.Console("serialize(\"sweep.sav\",1)");
     steps.After(10, "quit");
     ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(900)), 0);
     KeepShotsForALook(dir, "KORVANTH_SPECIALMOVE_SHOTS", "specialmove_");

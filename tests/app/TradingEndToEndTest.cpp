@@ -107,17 +107,10 @@ TEST(TradingEndToEnd, ThePlayerRaisesTheMarketsRateWithTheSlider)
     std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
     const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
     StepScript steps;
-    auto console = [&](const std::string& line) {
-        steps.After(2, "key F12");
-        steps.Typed(1, line);
-        steps.After(2, "keydown Left Ctrl");
-        steps.After(1, "key F12");
-        steps.After(1, "keyup Left Ctrl");
-    };
     steps.After(0, "waitlog 180 Versuche, LevelScript");
     // The tax slider shows once the player knows taxes.
-    console("game/hm/AddUpgrade(0," + std::to_string(kTaxUpgrade) + ")");
-    console("game/hm/selectnextguid(" + std::to_string(kMarketGuid) + ")");
+    steps.Console("game/hm/AddUpgrade(0," + std::to_string(kTaxUpgrade) + ")");
+    steps.Console("game/hm/selectnextguid(" + std::to_string(kMarketGuid) + ")");
     steps.After(20, "screenshot market.bmp");
     // The player drags the slider's knob from the middle to the right end.
     steps.After(1, std::string("mousemove ") + kKnobFrom);

@@ -76,10 +76,12 @@ TEST(MultiPart, TheHeadMakesItsPartSoonAfterItAppears)
     EXPECT_EQ(w.head->SendMessage(CMessageBlock(PMSG_MULTIHEAD_CREATE, {})), 1);
     EXPECT_EQ(w.Head().GetLinkedHID(), part->GetHID()) << "a second create makes no second part";
 
+    // The part is deleted with the next tick: only its HID is asked for afterwards.
+    const HID partHid = part->GetHID();
     EXPECT_EQ(w.head->SendMessage(CMessageBlock(PMSG_MULTIHEAD_REMOVE, {})), 1);
     EXPECT_EQ(w.Head().GetLinkedHID(), -1);
     w.TickCycle(100);
-    EXPECT_EQ(w.hm().GetHandle(part->GetHID(), false), nullptr) << "removed";
+    EXPECT_EQ(w.hm().GetHandle(partHid, false), nullptr) << "removed";
     EXPECT_EQ(w.head->SendMessage(CMessageBlock(PMSG_MULTIHEAD_CREATE, {})), 1);
     EXPECT_NE(w.Part(), nullptr) << "made anew on demand";
 }

@@ -137,6 +137,13 @@ public:
         m_Text << TypedLine(line, m_Pass);
         return *this;
     }
+    // A line of the developer console: opened with F12, typed, and closed at once (Ctrl+F12
+    // closes it without its slide).
+    StepScript& Console(const std::string& line)
+    {
+        After(2, "key F12").Typed(1, line);
+        return After(2, "keydown Left Ctrl").After(1, "key F12").After(1, "keyup Left Ctrl");
+    }
     int Pass() const { return m_Pass; }
     std::string Text() const { return m_Text.str(); }
 
