@@ -5,6 +5,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
+#include "game/GameEngine.h"
 
 #include <cmath>
 
@@ -278,4 +279,31 @@ bool CSapperMarkerParticle::Tick()
 {
     const CHandle* sapper = m_Owner ? m_Owner->GetHandle(m_State.m_HID, false) : nullptr;
     return sapper && sapper->CheckMatchBits(UNDERGROUND_CODE);
+}
+
+void TreadMarkMembers::DropOld(int32_t now)
+{
+    while (!m_TreadMarkList.empty() && now - m_TreadMarkList.front().birthtime > LIFETIME)
+        m_TreadMarkList.pop_front();
+}
+
+void TreadMarkMembers::Serialize(CTextArchive& a)
+{
+    a.MemberInt("LIFETIME", LIFETIME, 0);
+    a.MemberBool("m_DeleteWhenEmpty", m_DeleteWhenEmpty, 0);
+    a.MemberVector3("m_MinVector", m_MinVector, 0);
+    a.MemberVector3("m_MaxVector", m_MaxVector, 0);
+    a.MemberList("m_TreadMarkList", m_TreadMarkList, 0);
+}
+
+int32_t CTreadMarkState::Now() const
+{
+    const CGameEngine* game = m_Owner ? m_Owner->GetGameEngine() : nullptr;
+    return game ? game->GetTimeElapsed() : 0;
+}
+
+bool CTreadMarkState::Tick()
+{
+    m_Members.DropOld(Now());
+    return m_Members.m_TreadMarkList.size() >= 2;
 }

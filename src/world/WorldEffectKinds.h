@@ -8,9 +8,11 @@
 #include "engine/maths/Vector3.h"
 #include "objects/HID.h"
 #include "world/AnimationStateRecord.h"
+#include "world/TreadMark.h"
 #include "world/WorldParticleList.h"
 
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 
@@ -272,4 +274,40 @@ public:
 private:
     CHandleManager* m_Owner;
     SapperMarkerState m_State;
+};
+
+// A wheel's track as a savegame keeps it. Its points are stamped with the game clock.
+struct TreadMarkMembers {
+    int32_t LIFETIME = 20000;
+    bool m_DeleteWhenEmpty = false;
+    Vector3 m_MinVector, m_MaxVector;
+    std::list<TreadMark> m_TreadMarkList;
+
+    // Drops the points that are older than LIFETIME at the game time now (oldest first).
+    void DropOld(int32_t now);
+    void Serialize(CTextArchive& archive);
+};
+
+// Kind 15 as the game keeps it. The tracks vehicles leave while they drive live in the
+// presentation only; a kept track has nobody feeding it any more, so it ages on the game clock
+// and ends once fewer than two points are left. The shown world draws a copy.
+class CTreadMarkState : public CWorldParticle {
+public:
+    explicit CTreadMarkState(CHandleManager* owner) : m_Owner(owner) {}
+    int32_t GetType() const override { return WORLD_EFFECT_TREAD_MARK; }
+    bool Serialize(CTextArchive& archive) override
+    {
+        m_Members.Serialize(archive);
+        return true;
+    }
+    bool Tick() override;
+    void UpdateFrame(int32_t) override {}
+    // The game clock in ms (0 without a game).
+    int32_t Now() const;
+    TreadMarkMembers& Members() { return m_Members; }
+    const TreadMarkMembers& Members() const { return m_Members; }
+
+private:
+    CHandleManager* m_Owner;
+    TreadMarkMembers m_Members;
 };

@@ -30,7 +30,7 @@ WorldParticleMaker kParticleMakers[WORLD_PARTICLE_TYPE_MAX + 1] = {
     &MakeBlank<CFootprintState>,
     &Make<CSapperMarkerParticle>,
     nullptr,
-    nullptr,
+    &Make<CTreadMarkState>,
 };
 } // namespace
 

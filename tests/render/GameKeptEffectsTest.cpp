@@ -8,6 +8,7 @@
 #include "objects/ObjectTestWorld.h"
 #include "render/effects/EffectParticle.h"
 #include "render/effects/FootprintParticle.h"
+#include "render/effects/TreadMarkParticle.h"
 #include "render/effects/WorldEffects.h"
 #include "world/WorldEffectKinds.h"
 #include "world/WorldParticleList.h"
@@ -71,6 +72,36 @@ TEST_F(GameKeptEffects, ACraterTheGameKeepsIsDrawnAsAGroundMark)
     EXPECT_EQ(mark->GetMarkPosition(0), Vector3(10, 0, 20));
     EXPECT_EQ(mark->GetLifetime(), 20000);
     EXPECT_EQ(mark->GetRenderPos(), 1);
+}
+
+TEST_F(GameKeptEffects, ATrackTheGameKeepsIsDrawnAsItStandsAndEndsWithIt)
+{
+    auto kept = std::make_unique<CTreadMarkState>(&world.hm());
+    CTreadMarkState* state = kept.get();
+    state->Members().LIFETIME = 10000;
+    state->Members().m_TreadMarkList = {{0, false, Vector3(10, 0, 20)}, {0, false, Vector3(30, 0, 20)}, {0, false, Vector3(50, 0, 25)}};
+    state->Members().m_MinVector = Vector3(10, 0, 20);
+    state->Members().m_MaxVector = Vector3(50, 0, 25);
+    world.hm().AddParticle(std::move(kept), 0);
+    effects.Advance(10);
+    CTreadMarkParticle* shown = ShownOfType<CTreadMarkParticle>(WORLD_EFFECT_TREAD_MARK);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetPoints().size(), 3u);
+    EXPECT_EQ(shown->GetPoints().back().v, Vector3(50, 0, 25));
+    EXPECT_EQ(shown->GetLifetime(), 10000);
+    EXPECT_EQ(shown->GetMaxVector(), Vector3(50, 0, 25));
+    // The game's track loses a point: the copy follows it and stays the same copy.
+    state->Members().m_TreadMarkList.pop_front();
+    effects.Advance(10);
+    EXPECT_EQ(ShownOfType<CTreadMarkParticle>(WORLD_EFFECT_TREAD_MARK), shown);
+    EXPECT_EQ(shown->GetPoints().size(), 2u);
+    // With one point left the game's track ends, and the copy goes within its next steps.
+    state->Members().m_TreadMarkList.pop_front();
+    world.hm().GetWorldParticleList()->Tick();
+    EXPECT_EQ(world.hm().GetWorldParticleList()->GetCount(), 0u);
+    for (int i = 0; i < 3; ++i)
+        effects.Advance(WORLD_EFFECT_STEP_MS);
+    EXPECT_EQ(ShownOfType<CTreadMarkParticle>(WORLD_EFFECT_TREAD_MARK), nullptr);
 }
 
 TEST_F(GameKeptEffects, AStreamFlowsTowardItsDrainAndStopsFollowingWhenItsSourceDies)

@@ -1,5 +1,5 @@
 // The saved form of a tread mark: member order and a load back to the same text.
-#include "render/effects/TreadMark.h"
+#include "world/TreadMark.h"
 #include "support/ArchiveText.h"
 
 #include <gtest/gtest.h>

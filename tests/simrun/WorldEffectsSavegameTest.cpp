@@ -1,8 +1,8 @@
 // A savegame written while an effect of every kind the simulation keeps is in flight on the
 // demo level (an arrow, a cannon ball, dynamite, both medicine-man spells, a plague cloud, surf,
-// birds and fish, a sapper's marker, a running effect and a footprint) loads, and the loaded game
-// goes on exactly as the one that was never saved: the same objects, and the same effects
-// ending at the same steps.
+// birds and fish, a sapper's marker, a running effect, a footprint and a wheel's track) loads
+// in a headless game, and the loaded game goes on exactly as the one that was never saved: the
+// same objects, and the same effects ending at the same steps.
 #include "DemoDataFolder.h"
 #include "DemoLevelScenario.h"
 #include "SimRun.h"
@@ -91,6 +91,18 @@ void PutEveryKind(CHandleManager& hm, CHandle& archer, CHandle& enemy, CHandle& 
     footprint->Members().m_Lifetime = 3000;
     footprint->Members().m_FootprintType = 0x430;
     hm.AddParticle(std::move(footprint), 0);
+    // A track whose points, stamped with the game clock, run out one after another after the
+    // save: the last but one is 20 s old 11 s after it.
+    auto track = std::make_unique<CTreadMarkState>(&hm);
+    const int32_t now = hm.GetGameEngine()->GetTimeElapsed();
+    Vector3 at = WorldOf(enemy);
+    for (int32_t age : {18000, 15000, 12000, 9000, 0}) {
+        track->Members().m_TreadMarkList.push_back(TreadMark{now - age, false, at});
+        at.x += 8.0f;
+    }
+    track->Members().m_MinVector = WorldOf(enemy);
+    track->Members().m_MaxVector = at;
+    hm.AddParticle(std::move(track), 0);
 }
 } // namespace
 
@@ -115,13 +127,13 @@ TEST(WorldEffectsSavegame, EveryKindInFlightLoadsAndGoesOnIdentically)
     PutEveryKind(hm, *archer, *enemy, *house);
     whole.Step();
     whole.Step();
-    EXPECT_EQ(KindsInFlight(hm), (std::set<int32_t>{1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 14}))
+    EXPECT_EQ(KindsInFlight(hm), (std::set<int32_t>{1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 14, 15}))
         << "the marker of a sapper above ground goes at once";
     // A marker made again for this save.
     hm.AddParticle(std::make_unique<CSapperMarkerParticle>(&hm, archer->GetHID(), 0, WorldOf(*archer), 0.0f), 0);
     ASSERT_TRUE(whole.Save("effects.sav"));
     const std::string savedText = ParticleText(whole);
-    for (const char* kind : {">1<", ">2<", ">3<", ">4<", ">5<", ">6<", ">7<", ">9<", ">10<", ">11<", ">12<", ">13<", ">14<"})
+    for (const char* kind : {">1<", ">2<", ">3<", ">4<", ">5<", ">6<", ">7<", ">9<", ">10<", ">11<", ">12<", ">13<", ">14<", ">15<"})
         EXPECT_NE(savedText.find(std::string("<ParticleID") + kind), std::string::npos) << kind;
 
     SimRunOptions loadOptions;
@@ -139,12 +151,16 @@ TEST(WorldEffectsSavegame, EveryKindInFlightLoadsAndGoesOnIdentically)
         loaded.Step();
         ASSERT_EQ(loaded.ListChecksums(), whole.ListChecksums()) << "step " << whole.GetStep();
         ASSERT_EQ(ParticleText(loaded), ParticleText(whole)) << "step " << whole.GetStep();
+        if (n == kStepsAfterLoad / 2) {
+            EXPECT_TRUE(KindsInFlight(*loaded.GetGame()->GetHandleManager()).count(15)) << "the track fades on";
+        }
     }
     // The dynamite and the explosion went off, the storm blew out.
     const std::set<int32_t> left = KindsInFlight(*loaded.GetGame()->GetHandleManager());
     EXPECT_FALSE(left.count(4));
     EXPECT_FALSE(left.count(6));
     EXPECT_FALSE(left.count(10));
+    EXPECT_FALSE(left.count(15)) << "the track's points grew too old";
     EXPECT_TRUE(left.count(5)) << "birds circle on";
     CHandle* loadedEnemy = loaded.GetGame()->GetHandleManager()->GetHandle(enemy->GetHID(), false);
     EXPECT_TRUE(!loadedEnemy || loadedEnemy->GetValues().GetCurrent(VALUE_HITPOINTS) < enemyHitPoints)

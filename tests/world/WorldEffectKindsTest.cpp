@@ -60,6 +60,7 @@ const KindRow kKinds[] = {
     {12, {"ParticleID", "m_Position1", "m_Position2", "m_Position3", "m_Position4", "m_RenderPos", "m_YRot", "m_Visible",
           "m_Stopped", "m_Lifetime", "m_FootprintType"}},
     {13, {"ParticleID", "m_Pos", "m_YRot", "m_Visible", "m_PlayerID", "m_HID"}},
+    {15, {"ParticleID", "LIFETIME", "m_DeleteWhenEmpty", "m_MinVector", "m_MaxVector", "m_TreadMarkList"}},
 };
 } // namespace
 
@@ -103,16 +104,34 @@ TEST(WorldEffectKinds, SavedValuesComeBack)
     effect.Members().m_DrainHID = 0x2001;
     effect.Members().m_DrainDummyIsAnimated = true;
     effect.Members().m_TimeOut = 1500;
+    // A track whose middle point is a break, its lifetime shortened by a low quality setting.
+    CTreadMarkState track(nullptr);
+    track.Members().LIFETIME = 10000;
+    track.Members().m_DeleteWhenEmpty = true;
+    track.Members().m_MinVector = Vector3(-4, 1, 3);
+    track.Members().m_MaxVector = Vector3(40, 1, 9);
+    track.Members().m_TreadMarkList = {{1250, false, Vector3(-4, 1, 3)}, {1300, true, Vector3()}, {1350, false, Vector3(40, 1, 9)}};
     const std::string text = SaveArchiveText([&](CTextArchive& a) {
         footprint.Serialize(a);
         effect.Serialize(a);
+        track.Serialize(a);
     });
     CFootprintState footprintBack;
     CEffectParticleState effectBack(nullptr);
+    CTreadMarkState trackBack(nullptr);
     ASSERT_TRUE(LoadArchiveText(text, [&](CTextArchive& a) {
         footprintBack.Serialize(a);
         effectBack.Serialize(a);
+        trackBack.Serialize(a);
     }));
+    EXPECT_EQ(trackBack.Members().LIFETIME, 10000);
+    EXPECT_TRUE(trackBack.Members().m_DeleteWhenEmpty);
+    EXPECT_EQ(trackBack.Members().m_MinVector, Vector3(-4, 1, 3));
+    EXPECT_EQ(trackBack.Members().m_MaxVector, Vector3(40, 1, 9));
+    ASSERT_EQ(trackBack.Members().m_TreadMarkList.size(), 3u);
+    EXPECT_EQ(std::next(trackBack.Members().m_TreadMarkList.begin())->birthtime, 1300);
+    EXPECT_TRUE(std::next(trackBack.Members().m_TreadMarkList.begin())->IsGap);
+    EXPECT_EQ(trackBack.Members().m_TreadMarkList.back().v, Vector3(40, 1, 9));
     EXPECT_EQ(footprintBack.Members().m_Position[1], footprint.Members().m_Position[1]);
     EXPECT_EQ(footprintBack.Members().m_RenderPos, 3);
     EXPECT_EQ(footprintBack.Members().m_Lifetime, 9800);
@@ -151,6 +170,10 @@ TEST(WorldEffectKinds, ShownKindsRunOutAsTheirKindSays)
     rows.push_back({"surf waves", std::make_unique<CSurfWavesParticle>(nullptr), -1});
     // A marker whose sapper is not there goes at once.
     rows.push_back({"sapper marker", std::make_unique<CSapperMarkerParticle>(nullptr), 0});
+    // A kept track with a single point has nothing left to draw.
+    auto track = std::make_unique<CTreadMarkState>(nullptr);
+    track->Members().m_TreadMarkList.push_back(TreadMark{0, false, Vector3(1, 0, 2)});
+    rows.push_back({"tread mark of one point", std::move(track), 0});
     for (Row& row : rows) {
         SCOPED_TRACE(row.name);
         int32_t alive = 0;

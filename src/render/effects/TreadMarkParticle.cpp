@@ -4,7 +4,7 @@
 #include "objects/HandleManager.h"
 #include "render/effects/WorldEffects.h"
 #include "render/terrain/Terrain.h"
-#include "world/WorldParticleRecord.h"
+#include "world/WorldEffectKinds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,14 +20,6 @@ constexpr int32_t kAgeFadeLength = 3000;
 // The band's ends are looked for from well above the ground.
 constexpr float kHeightSearch = 100000.0f;
 
-// Savegames name tracks by their kind; the track is drawn on the running world's ground.
-std::unique_ptr<CWorldParticle> MakeTreadMark(CHandleManager* owner)
-{
-    CWorldEffects* world = GetWorldEffects();
-    return std::make_unique<CTreadMarkParticle>(owner, world ? world->GetTerrain() : nullptr,
-                                                world ? world->GetDevice() : nullptr);
-}
-[[maybe_unused]] const bool kTreadMarkMaker = SetWorldParticleMaker(15, &MakeTreadMark);
 } // namespace
 
 CTreadMarkParticle::CTreadMarkParticle(CHandleManager* handles, CTerrain* terrain, CRenderDevice* device)
@@ -48,6 +40,16 @@ void CTreadMarkParticle::AddPoint(const Vector3& position)
     m_TreadMarkList.push_back(TreadMark{m_Now, false, position});
     if (int32_t(m_TreadMarkList.size()) > m_MaxPoints)
         m_TreadMarkList.pop_front();
+}
+
+void CTreadMarkParticle::ShowKept(const TreadMarkMembers& kept, int32_t now)
+{
+    m_TreadMarkList = kept.m_TreadMarkList;
+    m_MinVector = kept.m_MinVector;
+    m_MaxVector = kept.m_MaxVector;
+    LIFETIME = kept.LIFETIME;
+    m_Now = now;
+    m_DeleteWhenEmpty = true;
 }
 
 void CTreadMarkParticle::AddGap()

@@ -3,7 +3,7 @@
 // point each time the wheel moves, or a gap where the track breaks; it draws a grey band along
 // the points that follows the ground, fades with age and with distance from the newest point,
 // and drops points once they are too old.
-#include "render/effects/TreadMark.h"
+#include "world/TreadMark.h"
 #include "render/effects/WorldEffect.h"
 #include "engine/device/RenderDevice.h"
 #include "engine/maths/Vector3.h"
@@ -14,6 +14,7 @@
 
 class CHandleManager;
 class CTerrain;
+struct TreadMarkMembers;
 
 class CTreadMarkParticle : public CWorldEffect {
 public:
@@ -28,6 +29,9 @@ public:
     void AddGap();
     // The track ends once fewer than two points remain.
     void SetDeleteWhenEmpty(bool on) { m_DeleteWhenEmpty = on; }
+    // Shows a track the game keeps: its points and bounds at the game time now. The copy ends
+    // once it is empty.
+    void ShowKept(const TreadMarkMembers& kept, int32_t now);
 
     int32_t GetType() const override { return 15; }
     int32_t GetRenderPasses() const override { return WORLDEFFECT_PASS_GROUND; }

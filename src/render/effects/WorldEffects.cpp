@@ -235,7 +235,7 @@ void CWorldEffects::ShowGameEffects()
     std::vector<Shown> next;
     for (const auto& particle : game->GetParticles()) {
         const int32_t type = particle->GetType();
-        if (type != WORLD_EFFECT_EFFECT && type != WORLD_EFFECT_FOOTPRINT)
+        if (type != WORLD_EFFECT_EFFECT && type != WORLD_EFFECT_FOOTPRINT && type != WORLD_EFFECT_TREAD_MARK)
             continue;
         const auto was = std::find_if(m_Shown.begin(), m_Shown.end(), [&](const Shown& s) {
             return s.Game == particle.get() && s.Type == type;
@@ -249,7 +249,15 @@ void CWorldEffects::ShowGameEffects()
         } else if (const auto* effect = dynamic_cast<const CEffectParticleState*>(particle.get())) {
             SetEffectManager(&m_Manager);
             next.push_back({particle.get(), type, m_List.Add(std::make_unique<CEffectParticle>(m_Handles, effect->Members()))});
+        } else if (dynamic_cast<const CTreadMarkState*>(particle.get())) {
+            next.push_back({particle.get(), type, m_List.Add(std::make_unique<CTreadMarkParticle>(m_Handles, m_Terrain, m_Device))});
         }
+        // A kept track changes with the game clock: its copy follows it every frame.
+        if (type == WORLD_EFFECT_TREAD_MARK)
+            if (CWorldEffect* shown = m_List.Find(next.back().Id); shown && shown->GetType() == WORLD_EFFECT_TREAD_MARK) {
+                const auto& kept = static_cast<const CTreadMarkState&>(*particle);
+                static_cast<CTreadMarkParticle*>(shown)->ShowKept(kept.Members(), kept.Now());
+            }
         if (type == WORLD_EFFECT_EFFECT)
             if (CWorldEffect* shown = m_List.Find(next.back().Id);
                 shown && static_cast<const CEffectParticleState&>(*particle).Members().m_Stopped)
@@ -257,8 +265,12 @@ void CWorldEffects::ShowGameEffects()
     }
     for (const Shown& gone : m_Shown)
         if (gone.Game)
-            if (CWorldEffect* shown = m_List.Find(gone.Id))
+            if (CWorldEffect* shown = m_List.Find(gone.Id)) {
                 shown->Stop();
+                // A track stops by having no points.
+                if (gone.Type == WORLD_EFFECT_TREAD_MARK && shown->GetType() == WORLD_EFFECT_TREAD_MARK)
+                    static_cast<CTreadMarkParticle*>(shown)->ShowKept(TreadMarkMembers{}, 0);
+            }
     m_Shown = std::move(next);
 }
 

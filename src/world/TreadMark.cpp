@@ -1,4 +1,4 @@
-#include "render/effects/TreadMark.h"
+#include "world/TreadMark.h"
 
 #include "core/TextArchive.h"
 
