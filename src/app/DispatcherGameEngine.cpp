@@ -390,8 +390,12 @@ std::span<const CDispatcherGameEngine::Command> CDispatcherGameEngine::Commands(
              g.m_GameEngine->ToggleShowKISelection();
              return std::string();
          }},
-        {kControlOtherUnits, "ControlOtherUnits", {{"set", I}}, [](Self& g, const Command&) -> std::string {
-             g.m_GameEngine->SetControlOtherUnits(g.IntParam(0) != 0);
+        {kControlOtherUnits, "ControlOtherUnits", {{"set", I}}, [](Self& g, const Command& row) -> std::string {
+             // The other machines of a network game would refuse such orders and part from this one.
+             CGameEngine& game = *g.m_GameEngine;
+             if (game.GetNetwork() && game.GetNetwork()->IsNetworkGame())
+                 return std::string(row.name) + ": im Netzwerkspiel nicht verf\xfcgbar";
+             game.SetControlOtherUnits(g.IntParam(0) != 0);
              return std::string();
          }},
         {kCinemaScope, "CinemaScope", {{"set", I}}, [](Self& g, const Command&) -> std::string {

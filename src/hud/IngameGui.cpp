@@ -207,6 +207,11 @@ bool CIngameGui::SelectionIsForeign() const
     return first && first->GetHandleList() != Player();
 }
 
+bool CIngameGui::OrdersForeignUnits() const
+{
+    return m_CommandAll || (m_GameEngine && m_GameEngine->IsControlOtherUnits());
+}
+
 void CIngameGui::SetHudVisible(bool visible)
 {
     if (m_GameViewLayer)

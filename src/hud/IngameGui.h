@@ -231,6 +231,8 @@ private:
     bool KeyHeld(const char* binding) const;
     CHandle* FirstSelected() const;
     bool SelectionIsForeign() const;
+    // Whether another player's selected objects take this HUD's orders.
+    bool OrdersForeignUnits() const;
     void StoreGroundPoint(int32_t x, int32_t y);
     // The right button came up (or a pause cut the drag off): the drag's arrow goes.
     void EndRightDrag();

@@ -161,7 +161,10 @@ void CIngameGui::UpdateHoverTarget(int32_t x, int32_t y)
     if (!hm)
         return;
     MouseTarget target;
-    if (!m_Picking->FindMouseTarget(target, x, y, Player())) {
+    // Another player's selected soldiers, under the developer switch, aim at their own enemies.
+    const CHandle* chosen = FirstSelected();
+    const int32_t aimer = chosen && OrdersForeignUnits() ? chosen->GetHandleList() : Player();
+    if (!m_Picking->FindMouseTarget(target, x, y, aimer)) {
         m_OrderTarget.m_Flags = 0;
         MousePointer().SetPointer(POINTER_NORMAL, 1);
         return;
@@ -243,7 +246,7 @@ void CIngameGui::IssueRightClickOrder(int32_t x, int32_t y, bool positionGiven, 
     if (!hm || !(m_OrderTarget.m_Flags & TargetOrder::TARGET_MATCHED))
         return;
     for (const CHandle* h : hm->GetSelection().GetSelected())
-        if (h->GetHandleList() != Player() && !m_CommandAll)
+        if (h->GetHandleList() != Player() && !OrdersForeignUnits())
             return;
     if (m_OrderTarget.m_Flags & TargetOrder::TARGET_OBJECT)
         hm->GetSelection().SetHighlightedHandle(hm->GetHandle(m_OrderTarget.m_TargetHID, false), true);

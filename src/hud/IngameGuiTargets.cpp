@@ -93,7 +93,7 @@ void CIngameGui::OnTargetChosen(const int32_t* block)
     }
     bool foreign = false;
     for (CHandle* h : hm->GetSelection().GetSelected()) {
-        foreign = foreign || (h->GetHandleList() != Player() && !m_CommandAll);
+        foreign = foreign || (h->GetHandleList() != Player() && !OrdersForeignUnits());
         controller.AddSelected(h->GetHID());
     }
     const int32_t orderFlags = KeyHeld(kTargetControlKey) || KeyHeld(kTargetAltKey) ? CCommandController::ORDER_MODIFIER : 0;

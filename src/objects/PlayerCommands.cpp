@@ -232,6 +232,14 @@ CPlayer* CPlayerCommands::Player(int32_t index) const
     return engine ? engine->GetPlayer(index) : nullptr;
 }
 
+bool CPlayerCommands::MayControlOtherUnits() const
+{
+    // The developer switch holds on this machine alone: in a network game the others would
+    // refuse the order and the game would part.
+    const CGameEngine* engine = m_Manager.GetGameEngine();
+    return engine && engine->IsControlOtherUnits() && !Economy().Settings().m_IsNetworkGame;
+}
+
 bool CPlayerCommands::MayActFor(int32_t player) const { return IsGameSender() || m_Sender == player; }
 
 bool CPlayerCommands::IsHostSender() const
@@ -272,7 +280,7 @@ CHandle* CPlayerCommands::AnyHandle(HID hid) const { return IsNoHID(hid) ? nullp
 CHandle* CPlayerCommands::OwnUnit(HID hid) const
 {
     CHandle* h = AnyHandle(hid);
-    if (!h || (!IsGameSender() && h->GetHandleList() != m_Sender))
+    if (!h || (!IsGameSender() && h->GetHandleList() != m_Sender && !MayControlOtherUnits()))
         return nullptr;
     return h;
 }

@@ -56,6 +56,7 @@ private:
     std::optional<std::vector<HID>> ReadList(const CMessageBlock& cmd, int32_t countParam) const;
     // The listed units the sender may order, in list order (missing and foreign ones skipped).
     std::vector<CHandle*> OwnUnits(const std::vector<HID>& hids) const;
+    bool MayControlOtherUnits() const;
     // A group command again with only the given units, in their order.
     static CMessageBlock GroupCommandWithUnits(const CMessageBlock& cmd, const std::vector<CHandle*>& units);
     struct Delivery {

@@ -2,6 +2,7 @@
 
 #include "core/DataLines.h"
 #include "core/Logger.h"
+#include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleType.h"
@@ -141,7 +142,8 @@ void CTargetDefinitions::UpdateActiveTargets(CHandleManager& hm)
     if (selected.empty() || !selected.front())
         return;
     const CHandle& first = *selected.front();
-    if (first.GetHandleList() != hm.GetLocalPlayer())
+    const CGameEngine* game = hm.GetGameEngine();
+    if (first.GetHandleList() != hm.GetLocalPlayer() && !(game && game->IsControlOtherUnits()))
         return;
     for (const auto& definition : m_TargetDefinitions)
         if (first.Match(definition->m_MyRules, -1, nullptr)) {

@@ -63,6 +63,20 @@ double MeanDifference(const Picture& shot, const uint8_t* bgra, int width, int h
     return sum / (double(width) * double(height) * 3.0);
 }
 
+// The game time, in seconds, of the first log line holding text ("[mm:ss:cc]"); -1 without one.
+double GameSecondsOfLine(const std::string& log, const std::string& text)
+{
+    const size_t at = log.find(text);
+    if (at == std::string::npos)
+        return -1.0;
+    const size_t start = log.rfind('\n', at);
+    int minutes = 0, seconds = 0, hundredths = 0;
+    if (std::sscanf(log.c_str() + (start == std::string::npos ? 0 : start + 1), "[%d:%d:%d]", &minutes, &seconds,
+                    &hundredths) != 3)
+        return -1.0;
+    return minutes * 60.0 + seconds + hundredths / 100.0;
+}
+
 std::vector<int32_t> RecordedChecksums(const fs::path& record)
 {
     std::vector<int32_t> sums;
@@ -333,4 +347,46 @@ TEST(DeveloperToolsEndToEnd, AddmsgfilterKeepsACommandOutOfTheRunningGamesRecord
     // 0x50000092 is the checksum period's command; the other run types a line that changes nothing.
     EXPECT_EQ(PeriodCommandsAfter(filtered.Absolute(), "addmsgfilter(146)"), 0u);
     EXPECT_EQ(PeriodCommandsAfter(plain.Absolute(), "Showmsgfilter"), 1u);
+}
+
+TEST(DeveloperToolsEndToEnd, ControlOtherUnitsLetsTheDeveloperMarchAnEnemySoldierIntoTheCamp)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("dev_control_other");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    // An enemy troop seven cells east of the western camp's soldiers, out of either side's
+    // reach: left alone nobody falls.
+    std::string troop;
+    for (int z = 8000; z <= 8512; z += 128)
+        troop += LevelObject(5101, 4288, z, 270, 1);
+    WriteDemoLevelWithObjects(dir, troop);
+    folder.Write("Engine.ini", std::string("LOG_FILE 1\n") + kWindowedSettings);
+
+    // In the 800 x 600 start view: the troop's leftmost soldier, and the ground amid the camp's soldiers.
+    const std::string enemy = "431 266";
+    const std::string camp = "380 330";
+    StepScript steps;
+    steps.Console("game/ControlOtherUnits(1)");
+    // The picks test what the last drawn frame held.
+    steps.After(150, "screenshot start.bmp");
+    steps.After(3, "mousemove " + enemy).After(1, "click left " + enemy);
+    steps.After(2, "waitlog 60 (HandleList 1, GUID 5101)");
+    steps.After(2, "mousemove " + camp).After(2, "click right " + camp);
+    // The soldier walks in among the camp's and falls there.
+    steps.After(2, "waitlog 150 Accounting Event for 1: 6 ");
+    steps.After(2, "quit");
+    RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
+    run.passMs = kPacedPassMs;
+    ASSERT_EQ(RunRealGameScript(dir, kWaitForLevelStart + steps.Text(), run, std::chrono::seconds(600)), 0)
+        << RealGameLog(dir);
+
+    const std::string log = RealGameLog(dir);
+    // The computer player sends its troop at the camp of its own accord some half a minute in;
+    // the ordered soldier falls long before.
+    const double picked = GameSecondsOfLine(log, "(HandleList 1, GUID 5101)");
+    const double fell = GameSecondsOfLine(log, "Accounting Event for 1: 6 ");
+    ASSERT_GE(picked, 0.0) << "the enemy soldier was picked";
+    ASSERT_GE(fell, 0.0) << "an enemy fell";
+    EXPECT_LT(fell - picked, 20.0) << "the ordered soldier marched into the camp";
 }

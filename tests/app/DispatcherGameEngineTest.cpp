@@ -109,11 +109,12 @@ TEST_F(GameCommands, ObjectsChangeOnlyOutsideNetworkGames)
 {
     m_Network.network = true;
     for (const char* line : {"SetUnitsToArea(0, 2, 5101, \"furt\")", "ReColorHandles(5101, 1, \"furt\")",
-                             "convertunit(\"wache\", 1)", "toggletriggerengine"}) {
+                             "convertunit(\"wache\", 1)", "toggletriggerengine", "ControlOtherUnits(1)"}) {
         const std::string answer = Run(line);
         EXPECT_NE(answer.find("im Netzwerkspiel nicht verf\xfcgbar"), std::string::npos) << line << ": " << answer;
     }
     EXPECT_FALSE(m_Engine.AreTriggerEnginesHalted());
+    EXPECT_FALSE(m_Engine.IsControlOtherUnits());
     // The GUI pause is this machine's own.
     EXPECT_EQ(Run("SetGUIPaused(1)"), "ok");
     EXPECT_TRUE(m_Engine.IsGUIPaused());

@@ -82,6 +82,30 @@ TEST(PlayerCommandUnitOrders, EachRowReachesTheSendersExistingUnits)
     }
 }
 
+TEST(PlayerCommandUnitOrders, ControlOtherUnitsOrdersForeignUnitsOnlyOutsideNetworkGames)
+{
+    const struct {
+        const char* name;
+        bool control;
+        bool network;
+        bool ordered;
+    } cases[] = {
+        {"switch off", false, false, false},
+        {"switch on, single player", true, false, true},
+        {"switch on, network game", true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UnitsWorld w;
+        w.hm().GetGameEngine()->SetControlOtherUnits(c.control);
+        w.hm().GetEconomy().Settings().m_IsNetworkGame = c.network;
+        const int32_t foreign = static_cast<int32_t>(w.foreign->GetHID());
+        w.Run(kMe, {PCMD_MINE_GOLD, 777, 1, foreign});
+        EXPECT_EQ(Queued(*w.foreign), c.ordered ? std::vector<std::string>{"msg 107 777"} : std::vector<std::string>{});
+        EXPECT_EQ(w.foreign->GetMsgQueue().empty(), c.ordered);
+    }
+}
+
 TEST(PlayerCommandUnitOrders, DeferredExecutionKeepsQueuesAndIsSilent)
 {
     UnitsWorld w;

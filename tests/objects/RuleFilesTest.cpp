@@ -5,6 +5,7 @@
 #include "support/ScratchFolder.h"
 
 #include "core/DataLines.h"
+#include "game/GameEngine.h"
 #include "objects/ButtonMouseMode.h"
 #include "objects/DefineList.h"
 #include "objects/FogState.h"
@@ -370,6 +371,14 @@ TEST_F(DemoRules, ActiveTargetsFollowTheSelection)
     world.hm().SelectHandle(blue, false);
     world.hm().UpdateActiveTargets();
     EXPECT_TRUE(targets.GetActiveTargets().empty());
+    // Unless the developer may order other players' units: then it aims at its own enemies.
+    ASSERT_NE(world.hm().GetGameEngine(), nullptr);
+    world.hm().GetGameEngine()->SetControlOtherUnits(true);
+    world.hm().UpdateActiveTargets();
+    EXPECT_TRUE(world.hm().IsTargetActive(411));
+    EXPECT_TRUE(targets.TestTargetOnHandle(*red, result, 1));
+    EXPECT_EQ(result.buttonMsg, 411);
+    EXPECT_FALSE(targets.TestTargetOnHandle(*blue, result, 1));
 }
 
 TEST_F(DemoRules, ButtonCommandsOfScripts)
