@@ -50,9 +50,13 @@ constexpr SavedMember kLaterTriggerEngineMembers[] = {
 
 bool CTriggerEngine::Serialize(CTextArchive& archive)
 {
-    CheckSavedMembers(archive, "CTriggerEngine", kTriggerEngineMembers);
-    if (HoldsAnySavedMember(archive, kLaterTriggerEngineMembers))
-        CheckSavedMembers(archive, "CTriggerEngine", kLaterTriggerEngineMembers);
+    // An empty element is an engine saved as none, which loads as a new one.
+    const CTextArchiveNode* element = archive.IsLoading() ? archive.GetCurrent() : nullptr;
+    if (element && element->GetChildCount() > 0) {
+        CheckSavedMembers(archive, "CTriggerEngine", kTriggerEngineMembers);
+        if (HoldsAnySavedMember(archive, kLaterTriggerEngineMembers))
+            CheckSavedMembers(archive, "CTriggerEngine", kLaterTriggerEngineMembers);
+    }
     archive.MemberBool("m_bKiPaused", m_bKiPaused, 0);
     archive.SerializeString("m_strFilename", m_strFilename, 0);
     archive.SerializeString("m_strFileDir", m_strFileDir, 0);
