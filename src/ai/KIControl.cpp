@@ -2,6 +2,7 @@
 
 #include "ai/KIGameHandler.h"
 #include "core/TextArchive.h"
+#include "objects/SavedMembers.h"
 
 #include <cstdio>
 
@@ -119,8 +120,25 @@ bool CKIControl::RunModuleToEnd(int32_t player, int32_t moduleId, const std::vec
     return engine && moduleTemplate && engine->RunModuleToEnd(moduleTemplate, params) != -1;
 }
 
+namespace {
+constexpr SavedMember kControlMembers[] = {
+    {"m_iKiPaused", SavedForm::Int},
+};
+// The oldest stored savegames hold only the pause state.
+constexpr SavedMember kLaterControlMembers[] = {
+    {"StartKIControl0", SavedForm::Element}, {"StartKIControl1", SavedForm::Element},
+    {"StartKIControl2", SavedForm::Element}, {"StartKIControl3", SavedForm::Element},
+    {"StartKIControl4", SavedForm::Element}, {"StartKIControl5", SavedForm::Element},
+    {"StartKIControl6", SavedForm::Element}, {"StartKIControl7", SavedForm::Element},
+    {"m_bKiStopped", SavedForm::Int},        {"m_iRandomSeed", SavedForm::Int},
+};
+} // namespace
+
 bool CKIControl::Serialize(CTextArchive& a)
 {
+    CheckSavedMembers(a, "CKIControl", kControlMembers);
+    if (HoldsAnySavedMember(a, kLaterControlMembers))
+        CheckSavedMembers(a, "CKIControl", kLaterControlMembers);
     if (a.IsLoading())
         LoadModuleDatabase(KI_MODULE_DATABASE);
     char name[32];
@@ -138,7 +156,8 @@ bool CKIControl::Serialize(CTextArchive& a)
         a.BeginSection(name, 0);
         // Only a slot saved with an engine gets one: a game loaded and saved again gives the
         // same text, and no engine runs for a player that had none.
-        if (a.HasMember("m_mapModuleObjects")) {
+        const CTextArchiveNode* slot = a.GetCurrent();
+        if (slot && slot->GetChildCount() > 0) {
             CreateEngine(i);
             GetEngine(i)->Serialize(a);
         }

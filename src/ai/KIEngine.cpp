@@ -3,6 +3,7 @@
 #include "ai/KIControl.h"
 #include "core/Logger.h"
 #include "core/TextArchive.h"
+#include "objects/SavedMembers.h"
 
 namespace {
 // Elapsed time of the Run calls that only advance a module waiting for its start.
@@ -302,8 +303,42 @@ int32_t CKIEngine::RemoveGlobal(int32_t row, int32_t key)
     return removed;
 }
 
+namespace {
+// A player's engine is saved whole or not at all.
+constexpr SavedMember kEngineMembers[] = {
+    {"m_arrayGlobal", SavedForm::Element},
+    {"m_arrayRessourceXPos", SavedForm::Element},
+    {"m_arrayRessourceYPos", SavedForm::Element},
+    {"m_arrayRessourceType", SavedForm::Element},
+    {"m_arrayUnitXPos", SavedForm::Element},
+    {"m_arrayUnitYPos", SavedForm::Element},
+    {"m_arrayUnitType", SavedForm::Element},
+    {"m_arrayBuildingXPos", SavedForm::Element},
+    {"m_arrayBuildingYPos", SavedForm::Element},
+    {"m_arrayBuildingType", SavedForm::Element},
+    {"m_arrayAttacker", SavedForm::Element},
+    {"m_arrayNotAttacker", SavedForm::Element},
+    {"m_mapGoto", SavedForm::Element},
+    {"m_bSemaphoren", SavedForm::Element},
+    {"m_iValues", SavedForm::Element},
+    {"m_mapModuleObjects", SavedForm::Element},
+    {"m_bIsDebugModule", SavedForm::Int},
+    {"m_bIsHandlesStopped", SavedForm::Int},
+    {"m_iHandleRunning", SavedForm::Int},
+    {"m_iSchrittweite", SavedForm::Int},
+    {"m_listGlobal", SavedForm::Element},
+    {"m_listBuildingQueue", SavedForm::Element},
+    {"m_listRepairerCountQueque", SavedForm::Element},
+    {"m_listBuildingEinquartierbar", SavedForm::Element},
+    {"m_bDebugMode", SavedForm::Int},
+    {"m_iHandleID", SavedForm::Int},
+    {"m_Engines", SavedForm::Element},
+};
+} // namespace
+
 bool CKIEngine::Serialize(CTextArchive& a)
 {
+    CheckSavedMembers(a, "CKIEngine", kEngineMembers);
     if (a.BeginSection("m_arrayGlobal", 0)) {
         a.MapOfMaps(m_arrayGlobal, 0);
         a.EndSection("m_arrayGlobal");

@@ -371,7 +371,11 @@ void CMainControl::OnLoadSavegame(const int32_t*)
         return;
     MessageBlock backToStart = MakeMessage(MCMSG_OPEN_DIALOG);
     AppendTextParam(backToStart, "start");
-    OpenMessageBox(TextManager().GetText(kTextSavegameNotLoaded), m_GameEngine ? nullptr : backToStart.data(), nullptr);
+    // Over a running game the load page held the game's menu state: the box's OK gives it
+    // back, or the in-game menu would never open again.
+    const MessageBlock backToGame = MakeMessage(MCMSG_LEAVE_MENU_STATE);
+    OpenMessageBox(TextManager().GetText(kTextSavegameNotLoaded), m_GameEngine ? backToGame.data() : backToStart.data(),
+                   nullptr);
 }
 
 void CMainControl::OnSaveGame(const int32_t*)

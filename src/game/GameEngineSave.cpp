@@ -96,6 +96,11 @@ constexpr SavedMember kLaterMembers[] = {
     {"m_CountDownList", SavedForm::Element},
 };
 
+// The oldest stored savegames count no living space in a player's record; the later ones do.
+constexpr SavedMember kLaterPlayerMembers[] = {
+    {"m_LivingSpace", SavedForm::Element},
+};
+
 // A map of n entries holds a key and a value for each besides its size.
 bool IsLoadedMapSize(CTextArchive& archive, const char* name, int32_t count)
 {
@@ -222,8 +227,20 @@ bool CGameEngine::Serialize(CTextArchive& archive)
 {
     const bool loading = archive.IsLoading();
     CheckSavedMembers(archive, "CGameEngine", kSavedMembers);
-    if (HoldsAnySavedMember(archive, kLaterMembers))
+    if (HoldsAnySavedMember(archive, kLaterMembers)) {
         CheckSavedMembers(archive, "CGameEngine", kLaterMembers);
+        if (archive.BeginSection("m_Player", kRequired)) {
+            char item[24];
+            for (int32_t p = 0; p < MAX_PLAYERS; ++p) {
+                std::snprintf(item, sizeof item, "i%04d", p);
+                if (archive.BeginSection(item, kRequired)) {
+                    CheckSavedMembers(archive, "CPlayer", kLaterPlayerMembers);
+                    archive.EndSection(item);
+                }
+            }
+            archive.EndSection("m_Player");
+        }
+    }
     archive.MemberInt("m_GameType", m_GameType, kRequired);
     archive.MemberBool("m_IsLockTeams", m_IsLockTeams, kRequired);
     archive.MemberBool("m_IsSaveReplay", m_IsSaveReplay, kRequired);

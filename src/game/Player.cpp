@@ -6,6 +6,7 @@
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/SavedMembers.h"
 
 #include <algorithm>
 #include <iterator>
@@ -305,8 +306,19 @@ void CPlayer::RemoveFromSelectedGroup(HID hid)
 
 // ---- savegame ----
 
+namespace {
+constexpr SavedMember kPlayerMembers[] = {
+    {"m_IsPlayerActive", SavedForm::Int}, {"m_PlayerID", SavedForm::Int},      {"m_Type", SavedForm::Int},
+    {"m_NationID", SavedForm::Int},       {"m_Color", SavedForm::Int},         {"m_Handicap", SavedForm::Int},
+    {"m_Team", SavedForm::Int},           {"m_GameEndStatus", SavedForm::Int}, {"m_ChatMask", SavedForm::Int},
+    {"m_TributMask", SavedForm::Int},     {"m_Name", SavedForm::Element},      {"m_Groups", SavedForm::Element},
+    {"m_Resource", SavedForm::Element},
+};
+} // namespace
+
 bool CPlayer::Serialize(CTextArchive& archive)
 {
+    CheckSavedMembers(archive, "CPlayer", kPlayerMembers);
     archive.MemberBool("m_IsPlayerActive", m_IsPlayerActive, 0);
     archive.MemberInt("m_PlayerID", m_PlayerID, 0);
     archive.MemberInt("m_Type", m_Type, 0);

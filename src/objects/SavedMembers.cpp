@@ -55,6 +55,8 @@ bool HasForm(const CTextArchiveNode& node, SavedForm form)
         return IsWholeInt(text, false);
     case SavedForm::Float:
         return IsFiniteNumber(text);
+    case SavedForm::Text:
+        return true;
     case SavedForm::Element:
         break;
     }

@@ -12,6 +12,7 @@ enum class SavedForm {
     Int,         // a decimal that fits 32 bits (bools too)
     Count,       // such a decimal, never negative
     Float,       // a finite decimal number
+    Text,        // a bare value of any text (may be empty)
     Element,     // nested members (may be empty), never a bare value
 };
 

@@ -7,6 +7,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/PropertyIds.h"
+#include "objects/SavedMembers.h"
 #include "objects/SavegameChecks.h"
 #include "path/SectorGridStepCosts.h"
 #include "path/WalkingTuning.h"
@@ -583,8 +584,27 @@ void BStar2::ResetSearch()
     m_Askers.clear();
 }
 
+namespace {
+// A running search is saved whole: one without its nodes or its path would walk a unit nowhere.
+constexpr SavedMember kSearchMembers[] = {
+    {"m_Speed", SavedForm::Element},      {"m_UnitSpeed", SavedForm::Element},
+    {"m_Request", SavedForm::Element},    {"m_IterationsPerCall", SavedForm::Int},
+    {"m_Offsets", SavedForm::Element},    {"m_Facings", SavedForm::Element},
+    {"m_Nodes", SavedForm::Element},      {"m_Best", SavedForm::Int},
+    {"m_Current", SavedForm::Int},        {"m_Open", SavedForm::Element},
+    {"m_PathBuffer", SavedForm::Element}, {"m_WaitCounters", SavedForm::Element},
+    {"m_Askers", SavedForm::Element},     {"m_HighestWait", SavedForm::Int},
+    {"m_SearchesThisTick", SavedForm::Int}, {"m_Result", SavedForm::Int},
+    {"m_Continue", SavedForm::Int},       {"m_Extracted", SavedForm::Int},
+    {"m_UseBest", SavedForm::Int},        {"m_SmoothBarging", SavedForm::Int},
+    {"m_GoalChecks", SavedForm::Int},     {"m_Trajectory", SavedForm::Element},
+    {"m_FromIndex", SavedForm::Int},      {"m_TryIndex", SavedForm::Int},
+};
+} // namespace
+
 bool BStar2::Serialize(CTextArchive& archive)
 {
+    bool whole = CheckSavedMembers(archive, "BStar2", kSearchMembers);
     SerializeSpeed(archive, "m_Speed", m_Speed);
     SerializeSpeed(archive, "m_UnitSpeed", m_UnitSpeed);
     SerializeRequest(archive);
@@ -625,6 +645,10 @@ bool BStar2::Serialize(CTextArchive& archive)
     archive.MemberInt("m_TryIndex", m_TryIndex, 0);
     if (!archive.IsLoading())
         return true;
+    if (!whole) {
+        ResetSearch();
+        return false;
+    }
     if (!ok || !LoadedIndexesFit()) {
         Logger().Warning("BStar2: gespeicherte Suche passt nicht zu ihren Knoten und wird verworfen.\n");
         ResetSearch();

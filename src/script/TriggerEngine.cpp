@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/TextArchive.h"
 #include "game/GameEngine.h"
+#include "objects/SavedMembers.h"
 #include "script/ScriptParams.h"
 #include "script/Trigger.h"
 
@@ -32,8 +33,30 @@ CTriggerEngine::CTriggerEngine(CGameEngine* engine, int32_t id)
 
 CTriggerEngine::~CTriggerEngine() = default;
 
+namespace {
+constexpr SavedMember kTriggerEngineMembers[] = {
+    {"m_bKiPaused", SavedForm::Int},           {"m_strFilename", SavedForm::Text},
+    {"m_strFileDir", SavedForm::Text},         {"m_arrayTriggers", SavedForm::Element},
+    {"m_mapSchalter", SavedForm::Element},     {"m_mapRandomSchalter", SavedForm::Element},
+    {"m_mapActiontimer", SavedForm::Element},  {"m_mapVariables", SavedForm::Element},
+    {"m_iCounter", SavedForm::Int},
+};
+// Older savegames keep an engine only under its key, without its message handler.
+constexpr SavedMember kLaterTriggerEngineMembers[] = {
+    {"m_EngineID", SavedForm::Int},
+    {"m_flowMsgHandler", SavedForm::Element},
+};
+} // namespace
+
 bool CTriggerEngine::Serialize(CTextArchive& archive)
 {
+    // An empty element is an engine saved as none, which loads as a new one.
+    const CTextArchiveNode* element = archive.IsLoading() ? archive.GetCurrent() : nullptr;
+    if (element && element->GetChildCount() > 0) {
+        CheckSavedMembers(archive, "CTriggerEngine", kTriggerEngineMembers);
+        if (HoldsAnySavedMember(archive, kLaterTriggerEngineMembers))
+            CheckSavedMembers(archive, "CTriggerEngine", kLaterTriggerEngineMembers);
+    }
     archive.MemberBool("m_bKiPaused", m_bKiPaused, 0);
     archive.SerializeString("m_strFilename", m_strFilename, 0);
     archive.SerializeString("m_strFileDir", m_strFileDir, 0);

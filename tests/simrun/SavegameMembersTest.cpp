@@ -235,3 +235,105 @@ TEST(SavegameMembers, AMemberTakenOutOfAnObjectOrItsBehaviourFailsTheLoadNamingI
         EXPECT_TRUE(log.Contains(removal.line)) << log.All().substr(0, 2000);
     }
 }
+
+namespace {
+
+// A game saved after steps of the given run, as plain text.
+std::string SavedRun(const std::vector<std::string>& args, int steps)
+{
+    SimRunOptions options;
+    std::string error;
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {"--steps", std::to_string(steps)});
+    EXPECT_TRUE(ParseSimRunOptions(all, options, error)) << error;
+    CSimRun run;
+    EXPECT_TRUE(run.Start(options));
+    for (int i = 0; i < steps; ++i)
+        run.Step();
+    std::string text;
+    EXPECT_TRUE(run.Save("whole.sav"));
+    EXPECT_TRUE(CGameSavegame::ReadText("whole.sav", text));
+    return text;
+}
+
+std::vector<Element> Inside(const std::string& text, const Element& element)
+{
+    return Children(text, element.contentBegin, element.end - 3);
+}
+
+} // namespace
+
+// Below the game engine's own members: a player's record, the computer players' control and
+// engine, a level script's trigger engine and a running path search each fail the load naming
+// the member that is taken out or misnamed.
+KORVANTH_LONG_TEST(SavegameMembers, AMemberTakenOutOfAPlayerTheComputerPlayerAScriptOrAPathSearchFailsTheLoadNamingIt);
+TEST(SavegameMembers, AMemberTakenOutOfAPlayerTheComputerPlayerAScriptOrAPathSearchFailsTheLoadNamingIt)
+{
+    DemoDataFolder folder("savegame_members");
+    struct Fixture {
+        const char* name;
+        std::string text;
+    };
+    // A skirmish with a computer player whose units walk, and a campaign level with its script.
+    const Fixture fixtures[] = {
+        {"skirmish", SavedRun({"--level", "riverford", "--ai", "1", "--random-commands", "7", "commands.rec"}, 200)},
+        {"campaign", SavedRun({"--level", "data/levels/kampagne/grenzmark1.lvl"}, 80)},
+    };
+    std::set<std::string> owners;
+    for (const Fixture& fixture : fixtures) {
+        SCOPED_TRACE(fixture.name);
+        const std::string& text = fixture.text;
+        ASSERT_TRUE(Loads(text)) << "the whole savegame loads";
+        const std::vector<Element> top = Children(text, 0, text.size());
+        const Element* engine = Find(top, "m_GameEngine");
+        ASSERT_NE(engine, nullptr);
+        const std::vector<Element> engineMembers = Inside(text, *engine);
+
+        struct Nested {
+            std::string owner;
+            std::vector<Element> members;
+        };
+        std::vector<Nested> nested;
+        const Element* players = Find(engineMembers, "m_Player");
+        ASSERT_NE(players, nullptr);
+        const std::vector<Element> records = Inside(text, *players);
+        ASSERT_GT(records.size(), 2u);
+        nested.push_back({"CPlayer", Inside(text, records[1])});
+        const Element* control = Find(engineMembers, "m_KIEngine");
+        ASSERT_NE(control, nullptr);
+        const std::vector<Element> controlMembers = Inside(text, *control);
+        nested.push_back({"CKIControl", controlMembers});
+        for (const Element& slot : controlMembers)
+            if (slot.name.rfind("StartKIControl", 0) == 0 && !Inside(text, slot).empty())
+                nested.push_back({"CKIEngine", Inside(text, slot)});
+        const Element* triggers = Find(engineMembers, "m_TriggerEngineMap");
+        ASSERT_NE(triggers, nullptr);
+        for (const Element& entry : Inside(text, *triggers))
+            if (entry.name.rfind("v", 0) == 0)
+                nested.push_back({"CTriggerEngine", Inside(text, entry)});
+        const Element* manager = Find(engineMembers, "m_HandleManager");
+        ASSERT_NE(manager, nullptr);
+        const std::vector<Element> managerMembers = Inside(text, *manager);
+        if (const Element* searches = Find(managerMembers, "m_PathSearches"))
+            for (const Element& search : Inside(text, *searches))
+                nested.push_back({"BStar2", Inside(text, search)});
+
+        for (const Nested& n : nested) {
+            owners.insert(n.owner);
+            for (const Element& member : n.members)
+                for (const bool misnamed : {false, true}) {
+                    SCOPED_TRACE(n.owner + " " + member.name + (misnamed ? " misnamed" : " taken out"));
+                    std::string variant = text;
+                    if (misnamed)
+                        variant.replace(member.begin + 1, member.name.size(), member.name + "X");
+                    else
+                        variant.erase(member.begin, member.end - member.begin);
+                    LogCapture log;
+                    EXPECT_FALSE(Loads(variant));
+                    EXPECT_TRUE(log.Contains(n.owner + ": gespeichertes Element \"" + member.name + "\" fehlt."))
+                        << log.All().substr(0, 2000);
+                }
+        }
+    }
+    EXPECT_EQ(owners, (std::set<std::string>{"CPlayer", "CKIControl", "CKIEngine", "CTriggerEngine", "BStar2"}));
+}
