@@ -45,6 +45,8 @@ TEST_F(DefaultScreenEndToEnd, TheScreenShowsTheWholePictureOnTheStartPageAndInAS
     // The clicks are placed in the game's picture, as the player sees the pages there.
     const int p = kStartPage;
     MenuInputScript s(kPictureWidth, kPictureHeight);
+    // The start page fades in after the logos, in wall-clock time however quickly the passes run.
+    s.At(p - 1, "waitlog 2 (the start page fades in)");
     // Each grab holds the script until the screen's picture is taken.
     s.At(p, "screenshot start.bmp").At(p + 1, "waitfile 60 start.xwd");
     ChooseSkirmishAgainstTheComputer(s, p, "ANNA");
