@@ -18,7 +18,7 @@
 
 namespace fs = std::filesystem;
 
-namespace special_move_e2e {
+namespace smith_sweep_e2e {
 
 constexpr int kSmithGuid = 5123;
 // Workers: they neither fight back nor heal each other.
@@ -49,10 +49,10 @@ std::vector<long> SavedFills(const std::string& saved, int guid, int colour)
     return fills;
 }
 
-TEST(SpecialMoveEndToEnd, TheSmithsSweepStrikesEachEnemyAroundOnce)
+TEST(SmithSweepEndToEnd, TheSmithsSweepStrikesEachEnemyAroundOnce)
 {
     REQUIRE_REAL_GAME_AND_ARCHIVE();
-    ScratchFolder folder("specialmovee2e");
+    ScratchFolder folder("smithsweepe2e");
     const fs::path dir = folder.Absolute();
     LinkDemoData(dir);
     std::string objects = LevelObject(kSmithGuid, kSmithX, kSmithZ, 0, 0);
@@ -73,7 +73,7 @@ TEST(SpecialMoveEndToEnd, TheSmithsSweepStrikesEachEnemyAroundOnce)
     steps.Console("serialize(\"sweep.sav\",1)");
     steps.After(10, "quit");
     ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(900)), 0);
-    KeepShotsForALook(dir, "KORVANTH_SPECIALMOVE_SHOTS", "specialmove_");
+    KeepShotsForALook(dir, "KORVANTH_SMITH_SWEEP_SHOTS", "smithsweep_");
     const std::string log = RealGameLog(dir);
     std::string saved;
     ASSERT_TRUE(CGameSavegame::ReadText((dir / "savegame" / "sweep.sav").string(), saved)) << log;
@@ -91,4 +91,4 @@ TEST(SpecialMoveEndToEnd, TheSmithsSweepStrikesEachEnemyAroundOnce)
     EXPECT_EQ(SavedInt(smith, "m_IsTurnAround"), 0) << "the sweep ended";
 }
 
-} // namespace special_move_e2e
+} // namespace smith_sweep_e2e

@@ -15,7 +15,7 @@
 
 #include <cmath>
 
-namespace special_move_test {
+namespace extra_move_test {
 
 constexpr GUID kSmith = 5993;
 
@@ -50,7 +50,7 @@ struct SmithWorld {
     ObjectTestWorld world;
 };
 
-TEST(SpecialMove, TheSweepStrikesEachEnemyCloseByOnceAndAtMostEight)
+TEST(ExtraMove, TheSweepStrikesEachEnemyCloseByOnceAndAtMostEight)
 {
     const struct {
         int32_t enemies;
@@ -83,7 +83,7 @@ TEST(SpecialMove, TheSweepStrikesEachEnemyCloseByOnceAndAtMostEight)
     }
 }
 
-TEST(SpecialMove, NoEnemyCloseByNoSweep)
+TEST(ExtraMove, NoEnemyCloseByNoSweep)
 {
     SmithWorld w;
     CHandle* smith = w.world.Create(kSmith, 0, 20, 20);
@@ -95,7 +95,7 @@ TEST(SpecialMove, NoEnemyCloseByNoSweep)
     EXPECT_FALSE(smith->HasStatus(STATUS_DONTCHANGEANIM));
 }
 
-TEST(SpecialMove, ThePaidBlowCostsItsEnergyAndStrikesOnlyWhenPaid)
+TEST(ExtraMove, ThePaidBlowCostsItsEnergyAndStrikesOnlyWhenPaid)
 {
     SmithWorld w;
     CHandle* smith = w.world.Create(kSmith, 0, 20, 20);
@@ -120,7 +120,7 @@ TEST(SpecialMove, ThePaidBlowCostsItsEnergyAndStrikesOnlyWhenPaid)
     EXPECT_EQ(smith->SendMessage(CMessageBlock(0x0531, {})), -1);
 }
 
-TEST(SpecialMove, TheStateComesBackFromTheSavegame)
+TEST(ExtraMove, TheStateComesBackFromTheSavegame)
 {
     SmithWorld w;
     CHandle* smith = w.world.Create(kSmith, 0, 20, 20);
@@ -136,4 +136,4 @@ TEST(SpecialMove, TheStateComesBackFromTheSavegame)
     EXPECT_NE(text.find("<m_SpecialMoveAnims>"), std::string::npos) << text;
 }
 
-} // namespace special_move_test
+} // namespace extra_move_test
