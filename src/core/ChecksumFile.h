@@ -8,7 +8,14 @@
 #include <cstdint>
 #include <string>
 
-class CChecksumFile : public CFile {
+// The sum itself, apart from the file: the text archive adds its pieces to it directly, as it
+// writes every piece of every object each checked step.
+struct ChecksumSum {
+    uint32_t value = 0; // wraps like the signed 32-bit sum it stands for
+    void Add(const void* data, uint32_t count);
+};
+
+class CChecksumFile final : public CFile {
 public:
     CChecksumFile() = default;
 
@@ -21,8 +28,9 @@ public:
     bool Flush() override { return true; }
     bool Close() override { return true; }
 
-    int GetSum() const { return static_cast<int>(m_Sum); }
+    int GetSum() const { return static_cast<int>(m_Sum.value); }
+    ChecksumSum& Sum() { return m_Sum; }
 
 private:
-    uint32_t m_Sum = 0; // wraps like the signed 32-bit sum it stands for
+    ChecksumSum m_Sum;
 };

@@ -1,5 +1,6 @@
 #include "core/TextArchive.h"
 
+#include "core/ChecksumFile.h"
 #include "core/Logger.h"
 
 #include <charconv>
@@ -56,6 +57,8 @@ CTextArchive::~CTextArchive() = default;
 bool CTextArchive::Attach(CFile* stream, bool loading, bool checksumDump)
 {
     m_Stream = stream;
+    CChecksumFile* const checksum = dynamic_cast<CChecksumFile*>(stream);
+    m_Checksum = checksum ? &checksum->Sum() : nullptr;
     m_IsLoading = loading;
     m_IsChecksumDump = checksumDump;
     if (!loading)
@@ -303,6 +306,10 @@ bool CTextArchive::WriteRaw(const char* data, size_t size)
         m_WriteFailed = true;
     }
     if (!m_Block) {
+        if (m_Checksum) {
+            m_Checksum->Add(data, static_cast<uint32_t>(size));
+            return true;
+        }
         if (!m_Stream->Write(data, static_cast<uint32_t>(size))) {
             m_WriteFailed = true;
             return false;
@@ -362,15 +369,17 @@ bool CTextArchive::WriteOpenTag(const char* name)
     }
     name = name ? name : "";
     ++m_WriteDepth;
-    std::string escaped;
     // Most names need no escape and are written as they stand; one pass finds both the first
-    // byte to escape and, without one, the name's end.
+    // byte to escape and, without one, the name's end. Only the rare others build a string: a
+    // checksum writes every member of every object each step.
     const size_t clean = std::strcspn(name, "<>/\x1b");
-    std::string_view plain(name, clean);
-    if (clean == 0 || name[clean] != '\0') {
-        escaped = EscapeName(name);
-        plain = escaped;
-    }
+    if (clean == 0 || name[clean] != '\0')
+        return WriteTagName(EscapeName(name));
+    return WriteTagName(std::string_view(name, clean));
+}
+
+bool CTextArchive::WriteTagName(std::string_view plain)
+{
     if (plain.size() > static_cast<size_t>(CTextArchiveReader::TOKEN_MAX)) {
         Logger().Error("CTextArchive: Name l\xe4nger als %d Bytes kann nicht gespeichert werden.\n",
                        CTextArchiveReader::TOKEN_MAX);

@@ -42,6 +42,8 @@
 #include <utility>
 #include <vector>
 
+struct ChecksumSum;
+
 // Receives the percentage of a savegame load (the main control shows it on the loading screen).
 class CLoadProgressTarget {
 public:
@@ -305,6 +307,8 @@ public:
     // Escaping (see the top of this file).
     static std::string EscapeText(std::string_view text);
     static std::string EscapeName(std::string_view name);
+    // The open tag of a name already escaped.
+    bool WriteTagName(std::string_view plain);
     // Undoes either escaping in place; returns the new length.
     static size_t UnescapeInPlace(char* text);
 
@@ -353,6 +357,7 @@ private:
     }
 
     CFile* m_Stream = nullptr;
+    ChecksumSum* m_Checksum = nullptr; // the sum of m_Stream when it only sums
     std::unique_ptr<char[]> m_Block;
     size_t m_BlockFill = 0;
     int32_t m_WriteDepth = 0;

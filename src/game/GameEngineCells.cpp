@@ -83,13 +83,18 @@ void CGameEngine::RefreshAllTerrainCells()
     const int32_t height = ground->GetVertexCountZ() - 1;
     m_CellCount = width * height;
     m_WaterCellCount = 0;
+    PathPlanner* planner = m_HandleManager->World().GetPathPlanner();
+    if (planner)
+        planner->HoldFlushes(true);
     for (int32_t z = 0; z < height; ++z)
         for (int32_t x = 0; x < width; ++x)
             RefreshTerrainCell(x, z, true, true);
     // Before the planes are built the writes were raw; afterwards the changed blocks relabel.
-    PathPlanner* planner = m_HandleManager->World().GetPathPlanner();
-    if (planner && planner->IsBuilt())
-        planner->FlushDirtyRegion();
+    if (planner) {
+        planner->HoldFlushes(false);
+        if (planner->IsBuilt())
+            planner->FlushDirtyRegion();
+    }
 }
 
 void CGameEngine::UpdatePathCell(int32_t planeMask, int32_t x, int32_t z, bool blocked)

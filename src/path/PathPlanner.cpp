@@ -116,13 +116,27 @@ void PathPlanner::SetCell(int32_t mask, int32_t column, int32_t row, bool blocke
 
 void PathPlanner::MarkDirty(int32_t mask, int32_t column, int32_t row)
 {
-    if (mask != m_PendingMask)
-        FlushDirtyRegion();
+    if (mask != m_PendingMask) {
+        // The flush derives the large planes whatever the mask; only built planes need the
+        // merge each mask's writes bring.
+        if (m_HoldFlushes && !m_Built)
+            mask |= m_PendingMask;
+        else
+            FlushDirtyRegion();
+    }
     m_PendingMask = mask;
     m_DirtyMinColumn = std::min(m_DirtyMinColumn, column);
     m_DirtyMinRow = std::min(m_DirtyMinRow, row);
     m_DirtyMaxColumn = std::max(m_DirtyMaxColumn, column);
     m_DirtyMaxRow = std::max(m_DirtyMaxRow, row);
+}
+
+void PathPlanner::HoldFlushes(bool hold)
+{
+    const bool held = m_HoldFlushes;
+    m_HoldFlushes = hold;
+    if (held && !hold)
+        FlushDirtyRegion();
 }
 
 void PathPlanner::WriteCell(int32_t mask, int32_t column, int32_t row, bool blocked)

@@ -92,6 +92,10 @@ public:
     // ---- cell changes ----
     void SetCell(int32_t mask, int32_t column, int32_t row, bool blocked);
     void MarkDirty(int32_t mask, int32_t column, int32_t row);
+    // Before the planes are built, while held, writes of other masks join the pending rectangle
+    // instead of flushing it: a whole map written cell by cell derives the large planes once.
+    // Nothing may read the large planes until the hold ends, which flushes.
+    void HoldFlushes(bool hold);
     void WriteCell(int32_t mask, int32_t column, int32_t row, bool blocked);
     void MergePlaneRegions(int32_t mask);
     void FlushDirtyRegion();
@@ -190,6 +194,7 @@ private:
     int32_t m_DirtyMaxColumn = -1;
     int32_t m_DirtyMaxRow = -1;
     int32_t m_PendingMask = 0;
+    bool m_HoldFlushes = false;
     struct TempCell {
         int32_t plane = -1;
         int32_t column = 0;

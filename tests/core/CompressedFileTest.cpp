@@ -395,6 +395,10 @@ TEST(ChecksumFile, WeightsEachByteByItsPlaceInTheCall)
         {{{0xFF, 0xFF, 0xFF}}, -6},
         {{{}}, 0},
         {{{'<'}, {'m', '_', 'x'}, {'>'}}, 60 + 109 + 2 * 95 + 3 * 120 + 62},
+        // Longer than a word, signed bytes in every place of it, and a tail: -1 * (1 + ... + 17)
+        // + 2 * (1 + 2) for the first two bytes set to 1.
+        {{{1, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+         -(17 * 18 / 2) + 2 * 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "sum " << c.sum);

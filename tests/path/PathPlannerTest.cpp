@@ -269,6 +269,42 @@ TEST_F(PlannerFixture, AnotherMaskFlushesThePendingRectangleFirst)
     EXPECT_GE(m_Planner.GetLastFlushTime(), 0.0f);
 }
 
+// A map written cell by cell before the planes are built, as the level's terrain is: with the
+// flushes held, masks changing at every cell derive the large planes once, to the same cells as
+// a flush at every change of mask.
+TEST(PathPlanner, HeldFlushesBeforeTheBuildLeaveTheCellsOfFlushesAtEveryMask)
+{
+    constexpr int kSide = 32;
+    PathPlanner eager;
+    PathPlanner held;
+    ASSERT_TRUE(eager.Init(kSide, kSide));
+    ASSERT_TRUE(held.Init(kSide, kSide));
+    held.HoldFlushes(true);
+    uint32_t seed = 12345;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (int i = 0; i < 3000; ++i) {
+        const int32_t mask = next() % 2 ? MASK_SINGLE : MASK_BOTH_SINGLE;
+        const int32_t column = static_cast<int32_t>(next() % kSide);
+        const int32_t row = static_cast<int32_t>(next() % kSide);
+        const bool blocked = next() % 3 == 0;
+        eager.SetCell(mask, column, row, blocked);
+        held.SetCell(mask, column, row, blocked);
+    }
+    EXPECT_EQ(held.GetGridCell(PLANE_2X2, 0, 0), PATH_CELL_FREE) << "nothing derived while held";
+    held.HoldFlushes(false);
+    eager.FlushDirtyRegion();
+    int blockedCells = 0;
+    for (int32_t plane = 0; plane < PATH_PLANE_COUNT; ++plane)
+        for (int r = 0; r < kSide; ++r)
+            for (int c = 0; c < kSide; ++c) {
+                ASSERT_EQ(held.GetGridCell(plane, c, r), eager.GetGridCell(plane, c, r))
+                    << "plane " << plane << " cell (" << c << ", " << r << ")";
+                blockedCells += eager.GetGridCell(plane, c, r) == BLOCKED;
+            }
+    EXPECT_GT(blockedCells, kSide * kSide / 4) << "the writes blocked cells";
+    EXPECT_FALSE(held.IsBuilt());
+}
+
 // Buildings placed and removed at random, flushed in batches: every plane's labels split the
 // free cells exactly like a flood fill, the derived planes match their footprints, and
 // reachability answers match the fill.
