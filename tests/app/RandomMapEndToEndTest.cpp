@@ -1,7 +1,8 @@
 // The real program plays a random map: a new skirmish, the level type "Zufallskarte", a
 // landscape and a seed on the random-map page, the second slot a computer player, Start; the
-// options make a map of the demo scripts that the game starts as its level, with land, water,
-// the players' camps and their resources, and the same map korvanth-randommap makes.
+// options make a map of the demo scripts, behind the random map's loading screen, that the game
+// plays as its level, with land, water, the players' camps and their resources, and the same map
+// korvanth-randommap makes.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,11 +11,13 @@
 #include <filesystem>
 #include <string>
 
+#include "RandomMapMenuClicks.h"
 #include "support/GameFolder.h"
 #include "support/HeadlessModels.h"
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "game/RandomMapStart.h"
 #include "world/randommap/RandomMapLevel.h"
 
 namespace {
@@ -78,24 +81,7 @@ TEST(RandomMapEndToEnd, ANewSkirmishOnARandomMapIsPlayedAgainstTheComputer)
                                        std::to_string(kRandomMapHeight) + "\n");
         const int p = kRandomMapStartPage;
         MenuInputScript s(kRandomMapWidth, kRandomMapHeight);
-        s.Click(p + 5, 640, 384);                      // single player: no profile yet
-        s.Type(p + 40, "ZUF").Click(p + 46, 640, 326);  // name, create
-        s.Click(p + 62, 533, 664);                     // ok
-        s.Click(p + 102, 640, 364);                    // new skirmish
-        s.Click(p + 142, 440, 216);                    // the level type's list
-        s.Click(p + 156, 440, 290);                    // "Zufallskarte": the random-map page
-        // The pointer comes to the landscape list before it clicks, as a player's does.
-        s.At(p + 210, "mousemove " + std::to_string(1040 * kRandomMapWidth / 1280) + " " +
-                          std::to_string(336 * kRandomMapHeight / 1024));
-        s.Click(p + 216, 1040, 336);                   // its landscape list
-        s.Click(p + 230, 1040, 375 + 35 * row.terrain); // the row's landscape
-        s.Click(p + 244, 1040, 516);                   // the seed
-        s.Type(p + 250, row.seed);
-        s.At(p + 264, "screenshot setup.bmp");
-        s.Click(p + 270, 215, 834);                    // next
-        s.Click(p + 312, 218, 498);                    // the second slot's list
-        s.Click(p + 324, 218, 562);                    // a computer player
-        s.Click(p + 338, 220, 834);                    // start
+        ChooseRandomMapAgainstTheComputer(s, p, "ZUF", row.terrain, row.seed, kRandomMapWidth, kRandomMapHeight);
         s.At(p + 344, "waitlog 240 Versuche, LevelScript");
         s.At(p + 424, "screenshot game.bmp");
         s.At(p + 430, "quit");
@@ -107,7 +93,12 @@ TEST(RandomMapEndToEnd, ANewSkirmishOnARandomMapIsPlayedAgainstTheComputer)
         const std::string log = RealGameLog(folder.Absolute());
         ASSERT_FALSE(log.empty());
         const std::string options = std::string(row.option) + ",LAND_GREEN,DAY_NOON";
-        EXPECT_NE(log.find(std::string("Startwert ") + row.seed + ", Optionen " + options), std::string::npos) << log;
+        // The seed is the seed text's codes, each times its place.
+        const std::u16string seedText(row.seed, row.seed + std::char_traits<char>::length(row.seed));
+        const int32_t seed = RandomMapSeedOfText(seedText.c_str(), seedText.size());
+        EXPECT_NE(log.find("Seed f\xC3\xBCr RandomMap: " + std::to_string(seed)), std::string::npos) << log;
+        EXPECT_NE(log.find("Defines f\xC3\xBCr RandomMapScripts: " + options), std::string::npos) << log;
+        EXPECT_NE(log.find("Startwert " + std::to_string(seed) + ", Optionen " + options), std::string::npos) << log;
         const size_t made = log.find("Zufallskarte erzeugt: savegame/zufallskarte_");
         ASSERT_NE(made, std::string::npos) << log;
         const std::string level = log.substr(made + 22, std::string("savegame/zufallskarte_0123456789abcdef.lvl").size());
@@ -123,7 +114,7 @@ TEST(RandomMapEndToEnd, ANewSkirmishOnARandomMapIsPlayedAgainstTheComputer)
             RandomMapRequest request;
             request.size = 0;
             request.players = 2;
-            request.seed = std::atoi(row.seed);
+            request.seed = seed;
             request.defines = options;
             const RandomMapResult map = GenerateRandomMapLevel(request, &models.service);
             ASSERT_TRUE(map.ok);
