@@ -91,7 +91,8 @@ TEST(RandomMapReplayEndToEnd, ASavedAndARecordedRandomMapGameComeBackOnTheSameMa
     ASSERT_FALSE(elapsed.empty());
     const int step = std::atoi(elapsed.c_str() + std::string("<m_TimeElapsed>").size()) / GAME_STEP_MS;
     ASSERT_GT(step, 100);
-    ASSERT_TRUE(fs::is_regular_file(folder.Absolute() / "autoplay.rec"));
+    // The second run records a game of its own.
+    fs::rename(folder.Absolute() / "autoplay.rec", folder.Absolute() / "randommap.rec");
     // Nothing of the map's files is left: what comes back is made from the description alone.
     for (const auto& entry : fs::directory_iterator(folder.Absolute() / "savegame"))
         if (entry.path().filename().string().rfind("zufallskarte_", 0) == 0)
@@ -101,8 +102,8 @@ TEST(RandomMapReplayEndToEnd, ASavedAndARecordedRandomMapGameComeBackOnTheSameMa
     std::string load = kWaitForLevelStart + "2 key F12\n";
     int loadTyped = 8;
     load += TypedLine("serialize(\"mid.sav\",0)", loadTyped);
-    load += std::to_string(loadTyped + 2) + " key F12\n";
-    load += std::to_string(loadTyped + 4) + " waitlog 240 Gesamt Ladezeit\n";
+    load += std::to_string(loadTyped + 2) + " waitlog 240 Gesamt Ladezeit\n";
+    load += std::to_string(loadTyped + 4) + " key F12\n";
     load += std::to_string(loadTyped + 60) + " screenshot loaded.bmp\n" + std::to_string(loadTyped + 62) + " quit\n";
     // The second run's log is the only one then.
     for (const auto& entry : fs::directory_iterator(folder.Absolute()))
@@ -125,7 +126,7 @@ TEST(RandomMapReplayEndToEnd, ASavedAndARecordedRandomMapGameComeBackOnTheSameMa
 
     // The tool plays the record back from its header alone and saves at the game's step.
     const std::string command = "cd '" + folder.Absolute().string() + "' && '" + SimRunTool().string() +
-                                "' --record autoplay.rec --steps " + std::to_string(step) + " --save-at " +
+                                "' --record randommap.rec --steps " + std::to_string(step) + " --save-at " +
                                 std::to_string(step) + " savegame/replay.sav --log-stderr > tool.txt 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << folder.Read("tool.txt");
     const std::string tool = folder.Read("tool.txt");
