@@ -49,7 +49,8 @@ void CMainControl::SetupRandomMapLevel()
     }
     for (size_t i = 0; i < seed.size() && i + 1 < size_t(LEVELINFO_NAME_LENGTH); ++i)
         m_CurLevel.LevelName[i] = seed[i];
-    m_CurLevel.MapSize = g_pSettings ? g_pSettings->RandomMapSize : 0;
+    // The page's first size is the medium one (the size texts start with the small map).
+    m_CurLevel.MapSize = (g_pSettings ? g_pSettings->RandomMapSize : 0) + 1;
     m_CurLevel.SpielerCount =
         kFewestPlayers + (g_pSettings ? std::clamp(g_pSettings->RandomPlayers, 0, kPlayerRows - 1) : 0);
     m_CurLevel.RandomTerrain = g_pSettings ? g_pSettings->RandomTerrain : 0;

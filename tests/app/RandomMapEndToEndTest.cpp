@@ -52,6 +52,28 @@ RandomMapColours CountRandomMapColours(const Picture& shot)
     return c;
 }
 
+struct RandomMapShares {
+    double water = 0, rock = 0;
+};
+
+// The demo scripts' rock ground.
+constexpr int32_t kRockTexture = 7002;
+
+// Shares of the map's vertices under water and of its cells of rock.
+RandomMapShares MapShares(const CRandomMapTerrain& terrain)
+{
+    RandomMapShares m;
+    size_t under = 0;
+    for (float h : terrain.Heights())
+        under += h < terrain.Water().level ? 1 : 0;
+    size_t rock = 0;
+    for (int32_t texture : terrain.Textures())
+        rock += texture == kRockTexture ? 1 : 0;
+    m.water = terrain.Heights().empty() ? 0 : double(under) / double(terrain.Heights().size());
+    m.rock = terrain.Textures().empty() ? 0 : double(rock) / double(terrain.Textures().size());
+    return m;
+}
+
 } // namespace
 
 TEST(RandomMapEndToEnd, ANewSkirmishOnARandomMapIsPlayedAgainstTheComputer)
@@ -62,15 +84,15 @@ TEST(RandomMapEndToEnd, ANewSkirmishOnARandomMapIsPlayedAgainstTheComputer)
         int terrain;
         const char* seed;
         const char* option;
-        // What the start view shows of its landscape: the green valley, the rock around the
-        // basin, the lake around the island.
-        double RandomMapColours::*feature;
+        // What the played map holds of its landscape: the river of the valley, the rock of the
+        // highlands, the lakes; the start view shows the camp's meadow in every one (the fog
+        // hides what lies beyond).
+        double RandomMapShares::*feature;
         double least;
     } rows[] = {
-        {"flusstal", 0, "11", "MAP_FLUSSTAL", &RandomMapColours::green, 0.2},
-        // The other landscapes show about 0.025 of grey, the keep's walls.
-        {"hochland", 1, "22", "MAP_HOCHLAND", &RandomMapColours::grey, 0.08},
-        {"seen", 2, "33", "MAP_SEEN", &RandomMapColours::blue, 0.08},
+        {"flusstal", 0, "11", "MAP_FLUSSTAL", &RandomMapShares::water, 0.03},
+        {"hochland", 1, "22", "MAP_HOCHLAND", &RandomMapShares::rock, 0.3},
+        {"seen", 2, "33", "MAP_SEEN", &RandomMapShares::water, 0.3},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -112,7 +134,7 @@ TEST(RandomMapEndToEnd, ANewSkirmishOnARandomMapIsPlayedAgainstTheComputer)
             GameFolder headless(std::string("random_map_headless_") + row.name);
             HeadlessModels models;
             RandomMapRequest request;
-            request.size = 0;
+            request.size = 1;  // the page's first size, "Mittel"
             request.players = 2;
             request.seed = seed;
             request.defines = options;
@@ -121,10 +143,12 @@ TEST(RandomMapEndToEnd, ANewSkirmishOnARandomMapIsPlayedAgainstTheComputer)
             char hash[20];
             std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(map.hash));
             EXPECT_EQ(level, std::string("savegame/zufallskarte_") + hash + ".lvl");
+            const RandomMapShares m = MapShares(*map.terrain);
+            EXPECT_GT(m.*row.feature, row.least) << "water " << m.water << " rock " << m.rock;
         }
         const Picture shot = ReadBmp(folder.Absolute() / "game.bmp");
         ASSERT_GT(shot.width, 0);
         const RandomMapColours c = CountRandomMapColours(shot);
-        EXPECT_GT(c.*row.feature, row.least) << "green " << c.green << " grey " << c.grey << " blue " << c.blue;
+        EXPECT_GT(c.green, 0.2) << "green " << c.green << " grey " << c.grey << " blue " << c.blue;
     }
 }
