@@ -13,6 +13,7 @@
 #include "game/GameSavegame.h"
 #include "game/LevelInfo.h"
 #include "game/RandomMapStart.h"
+#include "support/TestLabels.h"
 
 namespace {
 
@@ -150,4 +151,39 @@ TEST(RandomMapGames, ARecordOfARandomMapGamePlaysBackOnTheMapItsHeaderDescribes)
     ASSERT_TRUE(replay.Run(replayed));
     EXPECT_FALSE(recorded.str().empty());
     EXPECT_EQ(replayed.str(), recorded.str());
+}
+
+// One map of each landscape (scripts/randommap-skirmish runs more): the two computer players
+// fight it out until the rules name a winner.
+KORVANTH_LONG_TEST(RandomMapGames, ComputerPlayersOnAGeneratedMapFightItOutToAWinner);
+TEST(RandomMapGames, ComputerPlayersOnAGeneratedMapFightItOutToAWinner)
+{
+    struct Case {
+        const char* landscape;
+        const char* seedText;
+        const char* rows;
+    } cases[] = {
+        {"river valley", "5", "0,1,0"},
+        {"highlands", "10", "1,0,0"},
+        {"lakes", "3", "2,1,0"},
+    };
+    DemoDataFolder folder("random_map_skirmish");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.landscape);
+        SimRunOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseSimRunOptions({"--random-map", c.seedText, "1", "2", c.rows, "--ai", "0,1", "--seed",
+                                        c.seedText, "--steps", "72000"},
+                                       options, error))
+            << error;
+        CSimRun run;
+        ASSERT_TRUE(run.Start(options));
+        std::ostringstream out;
+        ASSERT_TRUE(run.Run(out));
+        EXPECT_TRUE(run.IsDecided());
+        EXPECT_GE(run.GetWinner(), 0);
+        const std::string text = out.str();
+        EXPECT_NE(text.find(" winner "), std::string::npos);
+        EXPECT_EQ(text.find("winner none"), std::string::npos) << text.substr(text.size() > 200 ? text.size() - 200 : 0);
+    }
 }
