@@ -5,7 +5,7 @@
 #include <vector>
 
 // The element of that name at the top of the savegame's text with all it holds; empty when the
-// text has none. Elements open with <name> and close with </>.
+// text has none.
 inline std::string SavedElement(const std::string& text, const std::string& name)
 {
     const size_t start = text.find("<" + name + ">");
