@@ -1083,7 +1083,7 @@ void CMainControl::OnCloseSessionAndStart(const int32_t* block)
         m_pNetCom->SetSessionOpen(false);
     if (IsNetworkSession())
         StartNetworkLevel();
-    else if (IsLevelChosen())
+    else if (IsLevelChosen() || m_CurLevel.LevelType == LEVELTYPE_RANDOM)
         OnStartSetUpGame(block);
     else
         StartGame();

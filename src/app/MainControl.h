@@ -220,7 +220,8 @@ public:
                     int32_t gameSpeed = kNormalGameSpeed);
     // The level's sections read one by one, the loading screen drawn at every new percentage;
     // false when the level was refused on the way.
-    bool LoadLevelWithProgress();
+    // The level's sections fill the loading bar from firstPercent to 100.
+    bool LoadLevelWithProgress(int32_t firstPercent = 0);
     void BeginPlay(int slot);
     // Starts the game a command record describes and replays its commands from the game's
     // start; false (logged, no game started) when the record cannot be read or names a level
@@ -393,9 +394,11 @@ public:
     std::string GetLevelPreviewName() const override;
     void PrepareGameSettings(bool keepRecords) override;
     // The set-up chose a random map: it is generated and becomes the chosen level.
-    bool PrepareRandomMap();
-    // A level file the random-map start generated.
-    static bool IsRandomMapLevel(const std::string& path);
+    // The set-up's random-map choices as the level description and its free player slots.
+    void SetupRandomMapLevel();
+    // Makes the map of the level description and opens it as the game's level (restoring: for
+    // a savegame, without objects).
+    bool StartRandomMap(bool restoring);
     bool StartOpenGameSearch() override;
     void StopOpenGameSearch() override;
     void GetOpenGameNames(std::vector<std::u16string>& names) override;

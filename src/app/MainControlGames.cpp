@@ -35,6 +35,8 @@
 namespace {
 const char* const kMultiplayerLoadingScreen = "data/gifcon/multiplayer.ldg";
 const char* const kDefaultLoadingScreen = "data/gifcon/default.ldg";
+// Where the loading bar stands once a random map is made.
+constexpr int32_t kRandomMapMadePercent = 50;
 const char* const kLevelFolder = "data/levels/";
 const char* const kLevelExtension = ".lvl";
 constexpr size_t kLevelExtensionLength = 4;
@@ -200,9 +202,10 @@ bool CMainControl::StartPlayback(const std::string& file)
     if (!header.Read(in) || !ReadRecordedGame(header, game))
         return false;
     const LevelInfo& level = game.level;
-    // Only a level file is replayed; a random map or saved game would need what the record
-    // does not carry.
-    if (level.LevelType != LEVELTYPE_FILE || !IsRecordedLevelPathInside(level.GetPath())) {
+    // A level file or a random map (the record carries its description) is replayed; a saved
+    // game would need what the record does not carry.
+    const bool randomMap = level.LevelType == LEVELTYPE_RANDOM;
+    if (!randomMap && (level.LevelType != LEVELTYPE_FILE || !IsRecordedLevelPathInside(level.GetPath()))) {
         Logger().Warning("Recordfile \"%s\": Level \"%s\" abgelehnt.\n", file.c_str(), level.GetPath().c_str());
         return false;
     }
@@ -299,7 +302,7 @@ bool CMainControl::StartGame()
     GameStartSettings start;
     start.gameType = m_DescriptorGameType;
     start.gameSpeed = m_DescriptorGameSpeed;
-    start.randomMap = m_CurLevel.LevelType == LEVELTYPE_FILE && IsRandomMapLevel(m_CurLevel.GetPath());
+    start.randomMap = m_CurLevel.LevelType == LEVELTYPE_RANDOM;
     if (m_bPlaybackActive) {
         // The replay flag stays clear, so that the replay is not recorded again.
         start.checkSumTime = m_PlaybackRules.CheckSumEnabled;
@@ -344,20 +347,31 @@ bool CMainControl::StartGame()
         FinishGameStart();
         break;
     }
-    case LEVELTYPE_RANDOM:
-        // TODO(app): random maps (StartRandomMap) come with the random-map generator.
-        Logger().Warning("StartGame: Zufallskarten gibt es noch nicht.\n");
-        Logger().SetClockSource(nullptr);
-        m_GameLogClock.SetGame(nullptr);
-        m_GameEngine.reset();
-        return false;
+    case LEVELTYPE_RANDOM: {
+        // Making the map fills the loading bar to half, reading its level the rest.
+        bool made = StartRandomMap(false);
+        if (made) {
+            m_GameEngine->PreloadModels();
+            made = LoadLevelWithProgress(kRandomMapMadePercent);
+        }
+        if (!made) {
+            Logger().Warning("StartGame: die Zufallskarte wurde abgewiesen.\n");
+            Logger().SetClockSource(nullptr);
+            m_GameLogClock.SetGame(nullptr);
+            m_GameEngine.reset();
+            EndLoadingScreen();
+            return false;
+        }
+        FinishGameStart();
+        break;
+    }
     default:
         break;
     }
     return true;
 }
 
-bool CMainControl::LoadLevelWithProgress()
+bool CMainControl::LoadLevelWithProgress(int32_t firstPercent)
 {
     // The pointer would stand still over the loading screen until the game's first frame.
     // TODO(app): the profiler's loading slots are filled here once the profiler exists.
@@ -367,7 +381,7 @@ bool CMainControl::LoadLevelWithProgress()
          percent = m_GameEngine->LoadNextWldSection(false)) {
         if (percent != shown) {
             shown = percent;
-            ShowLoadProgress(percent);
+            ShowLoadProgress(firstPercent + percent * (100 - firstPercent) / 100);
         }
     }
     MousePointer().Show(true);

@@ -513,8 +513,11 @@ std::string CMainControl::GetLevelPreviewName() const
 
 void CMainControl::PrepareGameSettings(bool keepRecords)
 {
-    if (g_pSettings && g_pSettings->LevelType == LEVELTYPE_RANDOM && !keepRecords && !PrepareRandomMap())
-        Logger().Error("error generate random map\n");
+    if (g_pSettings && g_pSettings->LevelType == LEVELTYPE_RANDOM && !keepRecords) {
+        // The map is made when the game starts, from these choices.
+        SetupRandomMapLevel();
+        return;
+    }
     if (keepRecords && !m_LobbyRecords.empty())
         return;
     // TODO(net): the records live in the network engine once sessions exist.
@@ -724,7 +727,8 @@ bool CMainControl::RequestQuickSave(const std::u16string& name)
 void CMainControl::OnStartSetUpGame(const int32_t*)
 {
     m_bPlaybackActive = false;
-    if (m_ChosenLevelFile.empty()) {
+    const bool randomMap = m_CurLevel.LevelType == LEVELTYPE_RANDOM;
+    if (m_ChosenLevelFile.empty() && !randomMap) {
         Logger().Warning("Kein Level gew\xE4hlt, das Spiel startet nicht.\n");
         QueueDialogMessage(MCMSG_OPEN_DIALOG, "createsingleplayergame");
         return;
@@ -736,6 +740,14 @@ void CMainControl::OnStartSetUpGame(const int32_t*)
     m_SessionGameType = g_pSettings ? std::max(0, g_pSettings->GameType) : 0;
     // The skirmish's descriptor is the set-up's: it runs at the speed the gameplay options chose.
     const int32_t speed = g_pSettings ? g_pSettings->GameSpeed : GAME_SPEED_NORMAL;
+    if (randomMap) {
+        // The level description and the lobby are the random-map page's.
+        m_DescriptorGameType = m_SessionGameType;
+        m_DescriptorGameSpeed = speed;
+        if (!StartGame())
+            QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
+        return;
+    }
     if (!StartLevel(m_ChosenLevelFile, m_SessionGameType, true, speed)) {
         Logger().Warning("Level %s kann nicht gestartet werden\n", m_ChosenLevelFile.c_str());
         QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");

@@ -1,88 +1,91 @@
-// The random-map start of the set-up: the chosen options and seed make a map, written as the
-// level the skirmish then starts like any stored one.
+// The random-map game of the set-up: its choices become the level description, from which the
+// game start (and a savegame's or record's) makes the map.
 #include "app/MainControl.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
-#include <cstdio>
+#include <functional>
+#include <string>
 
-#include "app/DispatcherGameEngine.h"
 #include "app/Settings.h"
-#include "core/FsName.h"
 #include "core/Logger.h"
+#include "game/RandomMapStart.h"
 #include "gui/TextManager.h"
-#include "engine/models/ModelManager.h"
-#include "engine/models/ModelService.h"
-#include "world/randommap/RandomMapLevel.h"
 
 namespace {
-// Beside the savegames, named by the map's hash: a savegame of a random map finds its own map
-// again however many were played since.
-constexpr const char* kRandomMapFolder = "savegame";
-constexpr const char* kRandomMapBase = "savegame/zufallskarte_";
 // The players list's first row is two players.
 constexpr int32_t kFewestPlayers = 2;
+constexpr int32_t kPlayerRows = 3;
+constexpr const char* kRandomMapLoadingFallback = "data/gifcon/default.ldg";
 
-// The seed the set-up names; none (or no number) takes one from the clock, so that every game
-// is a new map.
-int32_t SeedOf(const char16_t* text)
-{
-    int64_t seed = 0;
-    bool digits = false;
-    for (const char16_t* c = text; c && *c; ++c) {
-        if (*c < u'0' || *c > u'9')
-            return static_cast<int32_t>(std::chrono::steady_clock::now().time_since_epoch().count() & 0x7FFFFFFF);
-        seed = (seed * 10 + (*c - u'0')) & 0x7FFFFFFF;
-        digits = true;
+// The driver's loading screen is the program's.
+class CProgramRandomMapProgress final : public IRandomMapProgress {
+public:
+    CProgramRandomMapProgress(std::function<void(const std::string&)> open, std::function<void(int32_t)> show)
+        : m_Open(std::move(open)), m_Show(std::move(show))
+    {
     }
-    return digits ? static_cast<int32_t>(seed)
-                  : static_cast<int32_t>(std::chrono::steady_clock::now().time_since_epoch().count() & 0x7FFFFFFF);
-}
+    void OpenLoadingScreen(const std::string& description) override { m_Open(description); }
+    void ShowLoadProgress(int32_t percent) override { m_Show(percent); }
+
+private:
+    std::function<void(const std::string&)> m_Open;
+    std::function<void(int32_t)> m_Show;
+};
 } // namespace
 
-bool CMainControl::IsRandomMapLevel(const std::string& path)
+void CMainControl::SetupRandomMapLevel()
 {
-    return path.compare(0, std::strlen(kRandomMapBase), kRandomMapBase) == 0;
+    m_ChosenLevelFile.clear();
+    m_CurLevel = LevelInfo{};
+    m_CurLevel.LevelType = LEVELTYPE_RANDOM;
+    // The seed text is the level's name: a savegame or record of the game makes the same map
+    // from it. None gives a new number, so that every game is a new map.
+    std::u16string seed = g_pSettings ? std::u16string(g_pSettings->RandomMapSeed.data()) : std::u16string();
+    if (seed.empty()) {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        for (char c : std::to_string(now & 0x7FFF))
+            seed += static_cast<char16_t>(c);
+    }
+    for (size_t i = 0; i < seed.size() && i + 1 < size_t(LEVELINFO_NAME_LENGTH); ++i)
+        m_CurLevel.LevelName[i] = seed[i];
+    // The page's first size is the medium one (the size texts start with the small map).
+    m_CurLevel.MapSize = (g_pSettings ? g_pSettings->RandomMapSize : 0) + 1;
+    m_CurLevel.SpielerCount =
+        kFewestPlayers + (g_pSettings ? std::clamp(g_pSettings->RandomPlayers, 0, kPlayerRows - 1) : 0);
+    m_CurLevel.RandomTerrain = g_pSettings ? g_pSettings->RandomTerrain : 0;
+    m_CurLevel.RandomLandscape = g_pSettings ? g_pSettings->RandomLandscape : 0;
+    m_CurLevel.RandomDaytime = g_pSettings ? g_pSettings->RandomDaytime : 0;
+    // One free slot a player, the local player in the first.
+    m_LobbyRecords.clear();
+    for (int32_t i = 0; i < m_CurLevel.SpielerCount; ++i) {
+        LobbyPlayerRecord slot;
+        slot.netcomId = i - 1;
+        slot.name = u"EMPTY";
+        slot.kind = LOBBY_FREE;
+        slot.team = i;
+        slot.colour = i;
+        m_LobbyRecords.push_back(slot);
+    }
+    LobbyPlayerRecord& host = m_LobbyRecords.front();
+    host.kind = LOBBY_HUMAN;
+    host.name = g_pSettings ? std::u16string(g_pSettings->NetName.data()) : u"";
+    host.handicap = g_pSettings ? g_pSettings->Handicap : 0;
 }
 
-bool CMainControl::PrepareRandomMap()
+bool CMainControl::StartRandomMap(bool restoring)
 {
     if (m_RandomMapTypes.MapOptions().empty() && !m_RandomMapTypes.Load())
         Logger().Warning("Zufallskarte: data/gifcon/randommaptypes.ini fehlt\n");
-    RandomMapRequest request;
-    request.size = g_pSettings ? g_pSettings->RandomMapSize : 0;
-    request.players = kFewestPlayers + (g_pSettings ? std::clamp(g_pSettings->RandomPlayers, 0, 2) : 0);
-    request.seed = SeedOf(g_pSettings ? g_pSettings->RandomMapSeed.data() : nullptr);
-    request.defines = m_RandomMapTypes.Defines(g_pSettings ? g_pSettings->RandomTerrain : 0,
-                                               g_pSettings ? g_pSettings->RandomLandscape : 0,
-                                               g_pSettings ? g_pSettings->RandomDaytime : 0);
-    Logger().Info("Zufallskarte: Gr\xf6\xdf" "e %d, %d Spieler, Startwert %d, Optionen %s\n", request.size,
-                  request.players, request.seed, request.defines.c_str());
-    // Footprints come from models read without a device, as the headless tool reads them: every
-    // machine, and the tool, place the same objects.
-    CModelManager models;
-    CModelManagerService service(&models);
-    const RandomMapResult map = GenerateRandomMapLevel(request, &service);
-    if (!map.ok)
-        return false;
-    char hash[20];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(map.hash));
-    const std::string base = kRandomMapBase + std::string(hash);
-    const std::string level = base + ".lvl";
-    if (!MakeSavegameFolder(kRandomMapFolder) || !WriteRandomMapLevelFiles(map.files, FsPathFromGame(base).string())) {
-        Logger().Error("Zufallskarte: %s kann nicht geschrieben werden\n", level.c_str());
-        return false;
-    }
-    Logger().Info("Zufallskarte erzeugt: %s, %zu Objekte, Pr\xfc" "fsumme %016llx\n", level.c_str(),
-                  map.map->Objects().size(), static_cast<unsigned long long>(map.hash));
-    m_ChosenLevelFile = level;
-    m_CurLevel = LevelInfo{};
-    FillLevelInfos(m_ChosenLevelFile, m_CurLevel, false);
-    const char16_t* name = u"Zufallskarte";
-    for (size_t i = 0; name[i] && i + 1 < size_t(LEVELINFO_NAME_LENGTH); ++i)
-        m_CurLevel.LevelName[i] = name[i];
-    return true;
+    const RandomMapRequest request = RandomMapRequestOf(m_CurLevel, m_RandomMapTypes);
+    CProgramRandomMapProgress progress(
+        [this](const std::string& screen) {
+            if (!LoadLoadingScreen(screen))
+                LoadLoadingScreen(kRandomMapLoadingFallback);
+            ShowLoadProgress(0);
+        },
+        [this](int32_t percent) { ShowLoadProgress(percent); });
+    return ::StartRandomMap(*m_GameEngine, request, restoring, m_curLevelfile, &progress);
 }
 
 namespace {

@@ -297,7 +297,7 @@ void CGameEngine::HandleObjectBlock(const std::string& header)
         Logger().Warning("%s: [OBJECT] vor [TERRAIN], \xfc" "bersprungen\n", m_WldFileName.c_str());
         return;
     }
-    CreateLevelObject(record, name, false);
+    CreateLevelObject(record, name, m_IsRandomMapGame);
 }
 
 void CGameEngine::CreateLevelObject(SLevelObjectRecord& record, const std::string& name, bool applyResources)

@@ -5,6 +5,8 @@
 #include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "game/GameEngine.h"
+#include "game/RandomMapStart.h"
+#include "world/RandomMapTypes.h"
 #include "objects/HandleManager.h"
 
 namespace {
@@ -56,8 +58,19 @@ std::unique_ptr<CGameEngine> CGameSavegame::PrepareLevel(const SavegameRoot& roo
     auto game = std::make_unique<CGameEngine>();
     if (setup)
         setup(*game);
+    if (root.level.LevelType == LEVELTYPE_RANDOM) {
+        // The map is made again from its description; its objects come from the savegame.
+        CRandomMapTypes types;
+        if (!types.Load())
+            Logger().Warning("Zufallskarte: data/gifcon/randommaptypes.ini fehlt\n");
+        std::string level;
+        if (!StartRandomMap(*game, RandomMapRequestOf(root.level, types), true, level)) {
+            Logger().Warning("Spielstand: die Zufallskarte kann nicht erzeugt werden.\n");
+            return nullptr;
+        }
+        return game;
+    }
     if (root.level.LevelType != LEVELTYPE_FILE) {
-        // TODO(app): savegames of random maps prepare the map with StartRandomMap (1).
         Logger().Warning("Spielstand: Leveltyp %d kann nicht vorbereitet werden.\n", root.level.LevelType);
         return nullptr;
     }

@@ -1,7 +1,8 @@
 // The real program plays a random map: a new skirmish, the level type "Zufallskarte", a
 // landscape and a seed on the random-map page, the second slot a computer player, Start; the
-// options make a map of the demo scripts that the game starts as its level, with land, water,
-// the players' camps and their resources, and the same map korvanth-randommap makes.
+// options make a map of the demo scripts, behind the random map's loading screen, that the game
+// plays as its level, with land, water, the players' camps and their resources, and the same map
+// korvanth-randommap makes.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,11 +11,13 @@
 #include <filesystem>
 #include <string>
 
+#include "RandomMapMenuClicks.h"
 #include "support/GameFolder.h"
 #include "support/HeadlessModels.h"
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
+#include "game/RandomMapStart.h"
 #include "world/randommap/RandomMapLevel.h"
 
 namespace {
@@ -49,6 +52,28 @@ RandomMapColours CountRandomMapColours(const Picture& shot)
     return c;
 }
 
+struct RandomMapShares {
+    double water = 0, rock = 0;
+};
+
+// The demo scripts' rock ground.
+constexpr int32_t kRockTexture = 7002;
+
+// Shares of the map's vertices under water and of its cells of rock.
+RandomMapShares MapShares(const CRandomMapTerrain& terrain)
+{
+    RandomMapShares m;
+    size_t under = 0;
+    for (float h : terrain.Heights())
+        under += h < terrain.Water().level ? 1 : 0;
+    size_t rock = 0;
+    for (int32_t texture : terrain.Textures())
+        rock += texture == kRockTexture ? 1 : 0;
+    m.water = terrain.Heights().empty() ? 0 : double(under) / double(terrain.Heights().size());
+    m.rock = terrain.Textures().empty() ? 0 : double(rock) / double(terrain.Textures().size());
+    return m;
+}
+
 } // namespace
 
 TEST(RandomMapEndToEnd, ANewSkirmishOnARandomMapIsPlayedAgainstTheComputer)
@@ -59,15 +84,15 @@ TEST(RandomMapEndToEnd, ANewSkirmishOnARandomMapIsPlayedAgainstTheComputer)
         int terrain;
         const char* seed;
         const char* option;
-        // What the start view shows of its landscape: the green valley, the rock around the
-        // basin, the lake around the island.
-        double RandomMapColours::*feature;
+        // What the played map holds of its landscape: the river of the valley, the rock of the
+        // highlands, the lakes; the start view shows the camp's meadow in every one (the fog
+        // hides what lies beyond).
+        double RandomMapShares::*feature;
         double least;
     } rows[] = {
-        {"flusstal", 0, "11", "MAP_FLUSSTAL", &RandomMapColours::green, 0.2},
-        // The other landscapes show about 0.025 of grey, the keep's walls.
-        {"hochland", 1, "22", "MAP_HOCHLAND", &RandomMapColours::grey, 0.08},
-        {"seen", 2, "33", "MAP_SEEN", &RandomMapColours::blue, 0.08},
+        {"flusstal", 0, "11", "MAP_FLUSSTAL", &RandomMapShares::water, 0.03},
+        {"hochland", 1, "22", "MAP_HOCHLAND", &RandomMapShares::rock, 0.3},
+        {"seen", 2, "33", "MAP_SEEN", &RandomMapShares::water, 0.3},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -78,24 +103,7 @@ TEST(RandomMapEndToEnd, ANewSkirmishOnARandomMapIsPlayedAgainstTheComputer)
                                        std::to_string(kRandomMapHeight) + "\n");
         const int p = kRandomMapStartPage;
         MenuInputScript s(kRandomMapWidth, kRandomMapHeight);
-        s.Click(p + 5, 640, 384);                      // single player: no profile yet
-        s.Type(p + 40, "ZUF").Click(p + 46, 640, 326);  // name, create
-        s.Click(p + 62, 533, 664);                     // ok
-        s.Click(p + 102, 640, 364);                    // new skirmish
-        s.Click(p + 142, 440, 216);                    // the level type's list
-        s.Click(p + 156, 440, 290);                    // "Zufallskarte": the random-map page
-        // The pointer comes to the landscape list before it clicks, as a player's does.
-        s.At(p + 210, "mousemove " + std::to_string(1040 * kRandomMapWidth / 1280) + " " +
-                          std::to_string(336 * kRandomMapHeight / 1024));
-        s.Click(p + 216, 1040, 336);                   // its landscape list
-        s.Click(p + 230, 1040, 375 + 35 * row.terrain); // the row's landscape
-        s.Click(p + 244, 1040, 516);                   // the seed
-        s.Type(p + 250, row.seed);
-        s.At(p + 264, "screenshot setup.bmp");
-        s.Click(p + 270, 215, 834);                    // next
-        s.Click(p + 312, 218, 498);                    // the second slot's list
-        s.Click(p + 324, 218, 562);                    // a computer player
-        s.Click(p + 338, 220, 834);                    // start
+        ChooseRandomMapAgainstTheComputer(s, p, "ZUF", row.terrain, row.seed, kRandomMapWidth, kRandomMapHeight);
         s.At(p + 344, "waitlog 240 Versuche, LevelScript");
         s.At(p + 424, "screenshot game.bmp");
         s.At(p + 430, "quit");
@@ -107,7 +115,12 @@ TEST(RandomMapEndToEnd, ANewSkirmishOnARandomMapIsPlayedAgainstTheComputer)
         const std::string log = RealGameLog(folder.Absolute());
         ASSERT_FALSE(log.empty());
         const std::string options = std::string(row.option) + ",LAND_GREEN,DAY_NOON";
-        EXPECT_NE(log.find(std::string("Startwert ") + row.seed + ", Optionen " + options), std::string::npos) << log;
+        // The seed is the seed text's codes, each times its place.
+        const std::u16string seedText(row.seed, row.seed + std::char_traits<char>::length(row.seed));
+        const int32_t seed = RandomMapSeedOfText(seedText.c_str(), seedText.size());
+        EXPECT_NE(log.find("Seed f\xC3\xBCr RandomMap: " + std::to_string(seed)), std::string::npos) << log;
+        EXPECT_NE(log.find("Defines f\xC3\xBCr RandomMapScripts: " + options), std::string::npos) << log;
+        EXPECT_NE(log.find("Startwert " + std::to_string(seed) + ", Optionen " + options), std::string::npos) << log;
         const size_t made = log.find("Zufallskarte erzeugt: savegame/zufallskarte_");
         ASSERT_NE(made, std::string::npos) << log;
         const std::string level = log.substr(made + 22, std::string("savegame/zufallskarte_0123456789abcdef.lvl").size());
@@ -121,19 +134,21 @@ TEST(RandomMapEndToEnd, ANewSkirmishOnARandomMapIsPlayedAgainstTheComputer)
             GameFolder headless(std::string("random_map_headless_") + row.name);
             HeadlessModels models;
             RandomMapRequest request;
-            request.size = 0;
+            request.size = 1;  // the page's first size, "Mittel"
             request.players = 2;
-            request.seed = std::atoi(row.seed);
+            request.seed = seed;
             request.defines = options;
             const RandomMapResult map = GenerateRandomMapLevel(request, &models.service);
             ASSERT_TRUE(map.ok);
             char hash[20];
             std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(map.hash));
             EXPECT_EQ(level, std::string("savegame/zufallskarte_") + hash + ".lvl");
+            const RandomMapShares m = MapShares(*map.terrain);
+            EXPECT_GT(m.*row.feature, row.least) << "water " << m.water << " rock " << m.rock;
         }
         const Picture shot = ReadBmp(folder.Absolute() / "game.bmp");
         ASSERT_GT(shot.width, 0);
         const RandomMapColours c = CountRandomMapColours(shot);
-        EXPECT_GT(c.*row.feature, row.least) << "green " << c.green << " grey " << c.grey << " blue " << c.blue;
+        EXPECT_GT(c.green, 0.2) << "green " << c.green << " grey " << c.grey << " blue " << c.blue;
     }
 }

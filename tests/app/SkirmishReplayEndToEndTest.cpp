@@ -17,6 +17,7 @@
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/TestPaths.h"
+#include "SavedElements.h"
 #include "SkirmishMenuClicks.h"
 
 namespace fs = std::filesystem;
@@ -33,59 +34,6 @@ constexpr const char* kFrameFrom = "392 280";
 constexpr const char* kFrameTo = "448 350";
 constexpr const char* kMeadow = "560 400";
 
-// The element of that name at the top of the savegame's text with all it holds; empty when the
-// text has none. Elements open with <name> and close with </>.
-std::string SavedElement(const std::string& text, const std::string& name)
-{
-    const size_t start = text.find("<" + name + ">");
-    if (start == std::string::npos)
-        return {};
-    int depth = 0;
-    for (size_t at = start; at < text.size(); ++at) {
-        if (text[at] != '<')
-            continue;
-        if (text.compare(at, 3, "</>") == 0) {
-            if (--depth == 0)
-                return text.substr(start, at + 3 - start);
-        } else {
-            ++depth;
-        }
-    }
-    return {};
-}
-
-// The text with every element of that name taken out.
-std::string Without(std::string text, const std::string& name)
-{
-    for (std::string element = SavedElement(text, name); !element.empty(); element = SavedElement(text, name))
-        text.erase(text.find(element), element.size());
-    return text;
-}
-
-// Where the two texts part, with the elements open there, for the failure message.
-std::string FirstDifference(const std::string& a, const std::string& b)
-{
-    size_t at = 0;
-    while (at < a.size() && at < b.size() && a[at] == b[at])
-        ++at;
-    std::vector<std::string> open;
-    for (size_t i = 0; i < at; ++i) {
-        if (a[i] != '<')
-            continue;
-        if (a.compare(i, 3, "</>") == 0) {
-            if (!open.empty())
-                open.pop_back();
-        } else {
-            open.push_back(a.substr(i + 1, a.find('>', i) - i - 1));
-        }
-    }
-    std::string path;
-    for (const std::string& name : open)
-        path += "/" + name;
-    const size_t from = at < 60 ? 0 : at - 60;
-    return path + "\n game:   " + a.substr(from, 160) + "\n replay: " + b.substr(from, 160);
-}
-
 fs::path SimRunTool()
 {
     if (const char* chosen = std::getenv("KORVANTH_SIMRUN_TOOL"); chosen && *chosen)
@@ -97,9 +45,8 @@ fs::path SimRunTool()
 
 TEST(SkirmishReplayEndToEnd, TheRecordOfASkirmishAgainstTheComputerReplaysToTheGamesOwnSavegame)
 {
-    using skirmish_replay_e2e::FirstDifference, skirmish_replay_e2e::kHeight, skirmish_replay_e2e::kStartClick,
-        skirmish_replay_e2e::kStartPage, skirmish_replay_e2e::kWidth, skirmish_replay_e2e::SavedElement,
-        skirmish_replay_e2e::SimRunTool, skirmish_replay_e2e::Without, skirmish_replay_e2e::kFrameFrom,
+    using skirmish_replay_e2e::kHeight, skirmish_replay_e2e::kStartClick, skirmish_replay_e2e::kStartPage,
+        skirmish_replay_e2e::kWidth, skirmish_replay_e2e::SimRunTool, skirmish_replay_e2e::kFrameFrom,
         skirmish_replay_e2e::kFrameTo, skirmish_replay_e2e::kMeadow;
     REQUIRE_REAL_GAME_AND_ARCHIVE();
     ScratchFolder folder("skirmish_replay");

@@ -110,6 +110,12 @@ TEST(StartObjects, TheDemoFilesReadWhole)
     ASSERT_TRUE(objects.LoadDefaultsUnits("data/gifcon/defaultobjects.ini", NationNumber))
         << log.All();
     EXPECT_EQ(objects.ResourceConfigList().size(), 4u);
+    // A generated map's gold veins hold the gold of their record.
+    const ResourceConfigRecord* gold = objects.FindResourceConfig(5401);
+    ASSERT_NE(gold, nullptr);
+    EXPECT_EQ(gold->configGuid, 26);
+    EXPECT_EQ(gold->values[0], 2000);
+    EXPECT_EQ(gold->values[3], 500);
     for (int32_t type = 0; type < START_OBJECT_GAME_TYPES; ++type)
         for (int32_t nation = 0; nation < START_OBJECT_NATIONS; ++nation)
             EXPECT_EQ(objects.DefaultObjects(type, nation).size(), 12u) << type << " " << nation;

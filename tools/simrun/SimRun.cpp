@@ -21,6 +21,8 @@
 #include "objects/PlayerCommandIds.h"
 #include "game/Player.h"
 #include "game/ProductionQueue.h"
+#include "game/RandomMapStart.h"
+#include "world/RandomMapTypes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -187,6 +189,31 @@ bool ParseSimRunOptions(const std::vector<std::string>& args, SimRunOptions& opt
             options.haveGameSeed = true;
             options.gameSeed = static_cast<uint32_t>(number);
             ++i;
+        } else if (a == "--random-map") {
+            std::vector<int32_t> rows;
+            if (!need(4) || !ParseNumber(args[i + 2], 0, 2, number) ||
+                !ParseNumberList(args[i + 4], 0, CRandomMapTypes::kMaxEntries - 1, rows) || rows.size() != 3 ||
+                args[i + 1].size() + 1 > size_t(LEVELINFO_NAME_LENGTH)) {
+                error = error.empty() ? "--random-map needs a seed text, a size 0..2, players and three option rows"
+                                      : error;
+                return false;
+            }
+            long long players = 0;
+            if (!ParseNumber(args[i + 3], 2, MAX_PLAYERS, players)) {
+                error = "--random-map needs 2..8 players";
+                return false;
+            }
+            LevelInfo& level = options.randomLevel;
+            level.LevelType = LEVELTYPE_RANDOM;
+            for (size_t k = 0; k < args[i + 1].size(); ++k)
+                level.LevelName[k] = static_cast<char16_t>(static_cast<unsigned char>(args[i + 1][k]));
+            level.MapSize = static_cast<int32_t>(number);
+            level.SpielerCount = static_cast<int32_t>(players);
+            level.RandomTerrain = rows[0];
+            level.RandomLandscape = rows[1];
+            level.RandomDaytime = rows[2];
+            options.randomMap = true;
+            i += 4;
         } else {
             error = "unknown option " + a;
             return false;
@@ -196,7 +223,7 @@ bool ParseSimRunOptions(const std::vector<std::string>& args, SimRunOptions& opt
         error = "--steps is missing";
         return false;
     }
-    if (options.level.empty() && options.load.empty()) {
+    if (options.level.empty() && options.load.empty() && !options.randomMap && options.record.empty()) {
         error = "--level or --load is missing";
         return false;
     }
@@ -272,21 +299,33 @@ bool CSimRun::Start(const SimRunOptions& options)
         m_EndRules = !options.aiPlayers.empty() || HasComputerPlayer();
     } else {
         m_Root = SavegameRoot{};
-        m_Root.levelFile = SimRunLevelFile(options.level);
-        m_Root.level.SetPath(m_Root.levelFile);
-        m_Root.level.LevelType = LEVELTYPE_FILE;
+        if (options.randomMap) {
+            m_Root.level = options.randomLevel;
+        } else {
+            m_Root.levelFile = SimRunLevelFile(options.level);
+            m_Root.level.SetPath(m_Root.levelFile);
+            m_Root.level.LevelType = LEVELTYPE_FILE;
+        }
         MakeModels();
         m_Game = std::make_unique<CGameEngine>();
         AttachHeadlessWorldView(*m_Game, *m_ModelService);
         bool recordedComputers = false;
+        GameStartSettings start;
         if (!options.record.empty()) {
             RecordedGame recorded;
             if (!ReadRecordHeader(options.record, recorded))
                 return false;
+            // A record of a random map makes its map again from the description it carries.
+            if (recorded.level.LevelType == LEVELTYPE_RANDOM) {
+                m_Root.level = recorded.level;
+                m_Root.levelFile.clear();
+            } else if (options.level.empty()) {
+                Logger().Warning("simrun: der Record nennt kein Level, --level fehlt.\n");
+                return false;
+            }
             // A record of a lobby game starts that game again: its rules and its players, the
             // computer players among them, whose commands the record does not hold.
             if (!recorded.lobby.empty()) {
-                GameStartSettings start;
                 start.gameType = recorded.rules.GameType;
                 start.gameSpeed = recorded.rules.GameSpeed;
                 start.checkSumTime = recorded.rules.CheckSumEnabled;
@@ -297,7 +336,16 @@ bool CSimRun::Start(const SimRunOptions& options)
                                                               player.m_Kind <= LOBBY_KIND_COMPUTER_LAST);
             }
         }
-        if (!m_Game->StartLoadingLevel(m_Root.levelFile, false)) {
+        if (m_Root.level.LevelType == LEVELTYPE_RANDOM) {
+            CRandomMapTypes types;
+            if (!types.Load())
+                Logger().Warning("simrun: data/gifcon/randommaptypes.ini fehlt\n");
+            // The start settings mark the generated map: its players get the configured resources.
+            start.randomMap = true;
+            m_Game->ApplyStartSettings(start);
+            if (!StartRandomMap(*m_Game, RandomMapRequestOf(m_Root.level, types), false, m_Root.levelFile))
+                return false;
+        } else if (!m_Game->StartLoadingLevel(m_Root.levelFile, false)) {
             Logger().Warning("simrun: Level \"%s\" kann nicht ge\xF6" "ffnet werden.\n", m_Root.levelFile.c_str());
             return false;
         }

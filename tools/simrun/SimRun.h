@@ -41,11 +41,15 @@ struct SimRunOptions {
     // --seed: where the game's and the AI's chance start.
     bool haveGameSeed = false;
     uint32_t gameSeed = 0;
+    // --random-map: a map made from a seed text, size, players and the three option rows.
+    bool randomMap = false;
+    LevelInfo randomLevel;
 };
 
 // "--level <name>", "--record <file>", "--steps <n>", "--save-at <step> <file>",
 // "--load <savegame>", "--random-commands <seed> <file>", "--compare-load <step>", "--ai <players>" (a comma list of
-// 0..7), "--handicap <list>" (0..5 for each --ai player), "--seed <n>"; false with a message for an unknown option, a missing value or a number that is not one.
+// 0..7), "--handicap <list>" (0..5 for each --ai player), "--seed <n>", "--random-map <seed text> <size> <players>
+// <terrain>,<landscape>,<daytime>" (instead of --level; a record of a random map makes its map by itself); false with a message for an unknown option, a missing value or a number that is not one.
 bool ParseSimRunOptions(const std::vector<std::string>& args, SimRunOptions& options, std::string& error);
 // A name ending in ".lvl" is a level file; any other names "data/levels/multiplayer/<name>.lvl".
 std::string SimRunLevelFile(const std::string& name);

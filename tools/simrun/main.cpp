@@ -34,7 +34,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "korvanth-simrun: %s\n", error.c_str());
         std::fprintf(stderr, "usage: korvanth-simrun --level <name> --steps <n> [--record <file>] "
                              "[--save-at <step> <file>] [--load <savegame>] [--random-commands <seed> <file>] "
-                             "[--compare-load <step>] [--ai <players>] [--handicap <list>] [--seed <n>] [--log-stderr]\n");
+                             "[--compare-load <step>] [--ai <players>] [--handicap <list>] [--seed <n>] "
+                             "[--random-map <seed text> <size> <players> <t,l,d>] [--log-stderr]\n");
         return 2;
     }
     StderrLog stderrLog;
