@@ -33,10 +33,6 @@ constexpr const char* kFrameTo = "515 425";
 constexpr const char* kCannon = "545 350";
 constexpr const char* kWall = "614 380";
 
-}  // namespace cannon_e2e
-
-using namespace cannon_e2e;
-
 TEST(CannonEndToEnd, PikemenManTheCannonWhichShootsTheEnemyWallPieceDown)
 {
     REQUIRE_REAL_GAME_AND_ARCHIVE();
@@ -92,3 +88,5 @@ TEST(CannonEndToEnd, PikemenManTheCannonWhichShootsTheEnemyWallPieceDown)
     for (const char* shot : {"start.bmp", "manned.bmp", "fired.bmp", "fallen.bmp"})
         EXPECT_TRUE(ReadBmp(dir / shot).Ok()) << shot;
 }
+
+}  // namespace cannon_e2e
