@@ -19,7 +19,7 @@
 
 namespace cannon_test {
 
-constexpr GUID kCannon = 5941, kGun = 5942, kShip = 5943, kWallPiece = 5204;
+constexpr GUID kCannon = 5941, kGun = 5942, kShip = 5943, kEngineCannon = 5944, kWallPiece = 5204;
 constexpr int32_t kFar = 100;
 
 std::string TypesText()
@@ -30,7 +30,11 @@ std::string TypesText()
            "\nGUID 5942\nNAME Testflinte\nVALUEID 100 0 0 196608\nPROPID 0\nPROPID 10\nVALUEID 110001 0 0 66560\n"
            "VALUEID 110002 0 0 1\nVALUEID 110003 0 0 2\nVALUEID 110004 0 0 4\nVALUEID 110005 0 0 5\n"
            "\nGUID 5943\nNAME Testschiff\nVALUEID 100 0 0 65536\nPROPID 0\nPROPID 10\nVALUEID 110001 0 0 131072\n"
-           "VALUEID 110002 0 0 3\nVALUEID 110003 0 0 7\nVALUEID 110004 0 0 8\n";
+           "VALUEID 110002 0 0 3\nVALUEID 110003 0 0 7\nVALUEID 110004 0 0 8\n"
+           // A siege engine's cannon with two balls at hand; its crew's start animation (9) reloads it.
+           "\nGUID 5944\nNAME Testgeschuetz\nVALUEID 100 0 0 65536\nPROPID 0\nPROPID 46\nVALUEID 470001 0 0 2097198\n"
+           "VALUEID 470002 0 0 0\nVALUEID 470003 0 0 1\nVALUEID 470004 0 0 9\nPROPID 10\nVALUEID 110001 0 0 66048\n"
+           "VALUEID 110002 0 0 3\nVALUEID 110005 0 0 2\n";
 }
 
 // A look that knows time labels per (animation, label).
@@ -223,6 +227,29 @@ TEST(Cannon, ATargetGoneBeforeTheFireEndsTheShotWithoutABall)
     EXPECT_TRUE(r.launches.empty());
     EXPECT_EQ(r.successes.size(), 1u) << "done at once";
     EXPECT_TRUE(r.Shooting()->CanShoot());
+}
+
+TEST(Cannon, ASiegeEngineCannonReloadsWithItsCrewOnceItsBallsAreSpent)
+{
+    std::map<std::pair<int32_t, int32_t>, int32_t> labels = kCannonLabels;
+    labels[{9, 1}] = 1500;
+    Range r(kEngineCannon, labels);
+    ASSERT_TRUE(r.shooter && r.target);
+    r.targetHid = r.target->GetHID();
+    r.Request();
+    r.Run(3 * 3000, true);
+    // Two balls, then the crew's reload before the third; the magazine's reload takes 2 s.
+    ASSERT_GE(r.launches.size(), 3u);
+    bool reloaded = false;
+    size_t reloadAt = 0;
+    for (size_t i = 0; i < r.look->started.size(); ++i)
+        if (r.look->started[i] == 9 && !reloaded) {
+            reloaded = true;
+            reloadAt = i;
+        }
+    ASSERT_TRUE(reloaded) << "the crew's start animation";
+    EXPECT_EQ(reloadAt, 2u) << "after two shots";
+    EXPECT_GE(r.launches[2] - r.animationAt[reloadAt], 1500 + 300) << "the reload, then the shot";
 }
 
 // The gun: present 500 ms; the shot 400 ms, the hit at 200 ms, its end 300 ms; reload 1000 ms.
