@@ -142,8 +142,8 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
     // farmstead, mason's lodge, tent and travois; the gate that the castle's gate tool shows;
     // rider, scout, ferryman, boat and horse; the second nation's healer, assassin and smith;
     // the standard bearer of rank; the market, the trader and the two nations' headquarters; the
-    // ram and the sapper; locomotive, goods wagon and track.
-    EXPECT_EQ(catalog.GetObjectCount(), 46);
+    // ram, the sapper and the cannon; locomotive, goods wagon and track.
+    EXPECT_EQ(catalog.GetObjectCount(), 47);
     // Grass, rock, river bed, meadow, sand, dirt path and the water of the river.
     EXPECT_EQ(catalog.GetTextureCount(), 7);
     EXPECT_EQ(catalog.GetColorCount(), 2);

@@ -66,6 +66,13 @@ CCannonballParticle::CCannonballParticle(CHandleManager* manager, ShotInfo info)
     }
 }
 
+CCannonballParticle::~CCannonballParticle()
+{
+    if (m_BallEffect != 0)
+        if (IObjectEffects* effects = GetObjectEffects())
+            effects->StopCarriedEffect(m_BallEffect);
+}
+
 bool CCannonballParticle::Serialize(CTextArchive& a)
 {
     a.MemberInt("m_Time", m_Time, 0);
@@ -101,6 +108,12 @@ void CCannonballParticle::UpdateFrame(int32_t frameMs)
             effects->StartEffectAt(m_Info.effect[1], FlightPoint(m_SmokeTime));
     m_TimeCounter += frameMs;
     m_Position = FlightPoint(m_TimeCounter);
+    if (IObjectEffects* effects = GetObjectEffects(); effects && !m_Info.effect[2].empty()) {
+        if (m_BallEffect == 0)
+            m_BallEffect = effects->StartCarriedEffect(m_Info.effect[2], m_Position);
+        else
+            effects->MoveCarriedEffect(m_BallEffect, m_Position);
+    }
 }
 
 bool CCannonballParticle::Tick()

@@ -15,6 +15,9 @@ public:
 
     explicit CCannonballParticle(CHandleManager* manager) : m_Manager(manager) {}
     CCannonballParticle(CHandleManager* manager, ShotInfo info);
+    ~CCannonballParticle() override;
+    CCannonballParticle(const CCannonballParticle&) = delete;
+    CCannonballParticle& operator=(const CCannonballParticle&) = delete;
 
     int32_t GetType() const override { return TYPE; }
     bool Serialize(CTextArchive& archive) override;
@@ -42,4 +45,6 @@ private:
     int32_t m_CannonTime = 0;
     int32_t m_SmokeTime = 0;
     float m_YRot = 0.0f;
+    // The drawn ball ("effect3"), started once it shows; not saved, started again after a load.
+    int32_t m_BallEffect = 0;
 };

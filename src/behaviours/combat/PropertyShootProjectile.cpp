@@ -16,6 +16,7 @@
 #include "objects/Order.h"
 #include "objects/PropertyIds.h"
 #include "behaviours/combat/ArrowParticle.h"
+#include "behaviours/combat/CannonballParticle.h"
 #include "objects/SavegameChecks.h"
 #include "world/WorldParticleList.h"
 #include "objects/ObjectEffects.h"
@@ -310,9 +311,22 @@ int32_t CPropertyShootProjectile::HandleMessage(CMessageBlock& msg)
     case PMSG_SHOOTPROJECTILE_SETMAINOBJECT:
         SetMainObjects();
         return 1;
+    case PMSG_SHOOTPROJECTILE_CANNONFIRE:
+        FireCannon();
+        return 1;
+    case PMSG_SHOOTPROJECTILE_GUNSTART:
+        StartGunShot();
+        return 0;
+    case PMSG_SHOOTPROJECTILE_GUNSHOOTING:
+        GunShot();
+        return 0;
+    case PMSG_SHOOTPROJECTILE_GUNDELAY:
+        GunDelay();
+        return 0;
+    case PMSG_SHOOTPROJECTILE_SHIPSHOOT:
+        FireShipCannon(msg.Count() >= 1 ? msg.Param(0) : 0);
+        return 0;
     default:
-        // TODO: the cannon, gun and broadside kinds (their shots, delays and reloads) come with
-        // the siege weapons and ships.
         return -1;
     }
 }
@@ -323,6 +337,12 @@ void CPropertyShootProjectile::StartShot(const CMessageBlock& msg)
     m_TZoneID = msg.Count() >= 2 ? msg.Param(1) : -1;
     if (HasKind(KIND_BOW))
         ShootArrows();
+    else if (HasKind(KIND_CANNON))
+        ShootCannon();
+    else if (HasKind(KIND_GUN))
+        ShootGun();
+    else if (HasKind(KIND_BROADSIDE))
+        ShootBroadside(msg.Count() >= 3 ? msg.Param(2) : 0);
 }
 
 int32_t CPropertyShootProjectile::GetAnim(int32_t kind, int32_t index)
@@ -346,7 +366,10 @@ int32_t CPropertyShootProjectile::GetAnim(int32_t kind, int32_t index)
 
 void CPropertyShootProjectile::Reload(const CMessageBlock& msg)
 {
-    const int32_t anim = m_ReloadAnim.GetWrapped(0);
+    // A siege engine's crew reloads it with the animation its seats give.
+    const int32_t anim = m_Handle->HasProperty(PROPERTY_SIEGE_ENGINE, true)
+                             ? m_Handle->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_CREW_START_ANIM, {}))
+                             : m_ReloadAnim.GetWrapped(0);
     m_Handle->SetAnimation(anim, kBowAnimSpeed, true, false, false);
     AddTimer(m_Handle->GetAnimationLabelTime(anim, kBowLabelEnd), msg, false, kBowTimerGroup);
 }
@@ -646,6 +669,302 @@ void CPropertyShootProjectile::SetMainObjects()
     // then shoot no arrow, so until every game loads its models every name is one arrow.
     while (names >> name)
         m_MainObjects.push_back(name);
+}
+
+namespace {
+constexpr int32_t kCannonLabelNotBusy = 1;
+constexpr int32_t kCannonLabelFire = 3;
+constexpr int32_t kCannonSoundFire = 1;
+constexpr int32_t kCannonSoundFlags = 34;
+constexpr int32_t kGunSoundShot = 1;
+constexpr int32_t kGunSoundHit = 2;
+constexpr int32_t kGunSoundFlags = 35;
+constexpr int32_t kGunLabelReloaded = 1;
+constexpr int32_t kGunLabelHit = 3;
+constexpr int32_t kGunLabelEnd = 4;
+constexpr int32_t kBallFlags = 0x1C;
+constexpr float kBallSpeed = 1.0f;
+constexpr int32_t kArmouredWalkerBits = 0x20000;
+constexpr int32_t kMountWalkerBits = 0x10000;
+constexpr const char* kCannonSmoke = "data/effects/kanone_rauch.pef";
+constexpr const char* kBallSmoke = "data/effects/kugelrauch.pef";
+constexpr const char* kBallLook = "data/effects/kugel.pef";
+constexpr const char* kGunFlash = "data/effects/normaler_schuss.pef";
+constexpr const char* kGunSparks = "data/effects/funken.pef";
+constexpr float kHalfPi = 1.5707963f;
+constexpr int32_t kGunClearAll = 255;
+
+std::string NumberedDummy(const char* pattern, int n)
+{
+    char dummy[32];
+    std::snprintf(dummy, sizeof dummy, pattern, n);
+    return dummy;
+}
+
+const char* BroadsideDummy(bool starboard) { return starboard ? "steuercannon%02d" : "backcannon%02d"; }
+
+// The offset of a map point from an object, in world units, as its effects are placed.
+Vector3 OffsetFrom(const CHandle& object, const CPoint3D& at)
+{
+    const Vector3 a = object.GetWorldPos(at);
+    const Vector3 b = object.GetWorldPos(object.GetPos());
+    return Vector3(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+} // namespace
+
+CPoint3D CPropertyShootProjectile::FreeMuzzle(const std::string& dummy) const
+{
+    CPoint3D muzzle;
+    if (!m_Handle->GetDummyPoint(dummy, muzzle))
+        muzzle = m_Handle->GetPos();
+    RaiseToGround(*m_Handle, muzzle);
+    return muzzle;
+}
+
+CPoint3D CPropertyShootProjectile::UnitAimPoint(const CHandle& target) const
+{
+    CPoint3D aim = AimPoint(target, m_TZoneID);
+    if (target.HasProperty(PROPERTY_WALKING, false) && m_GameEngine)
+        aim.m_y = std::max(m_GameEngine->GetTerrainHeightAt(aim), m_GameEngine->GetWaterLevel());
+    return aim;
+}
+
+void CPropertyShootProjectile::LaunchCannonball(const CPoint3D& start, const CPoint3D& aim, float yawOffset)
+{
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    if (!hm)
+        return;
+    ShotInfo info;
+    info.flags = kBallFlags;
+    info.AttackerValues.FromAttacker(m_Handle, VALUE_ATTACK_FAR);
+    info.AttackerValues.SetAttackPoints(-m_Handle->GetValues().GetCurrent(VALUE_ATTACK_FAR));
+    info.targethid = m_TargetHID;
+    info.maxdistance = kBowOneCell;
+    info.speed = kBallSpeed;
+    info.start = m_Handle->GetWorldPos(start);
+    info.ziel = m_Handle->GetWorldPos(aim);
+    info.effect[0] = kCannonSmoke;
+    info.effect[1] = kBallSmoke;
+    info.effect[2] = kBallLook;
+    info.effectsize[0] = 0.8f;
+    info.effectsize[1] = 1.0f;
+    info.effectsize[2] = 0.4f;
+    info.deltayrot = yawOffset;
+    hm->AddParticle(std::make_unique<CCannonballParticle>(hm, std::move(info)), 0);
+}
+
+void CPropertyShootProjectile::ShootCannon()
+{
+    if (m_Handle->HasProperty(PROPERTY_SIEGE_ENGINE, true) && HasKind(KIND_MAGAZINE) && m_BulletsCur >= m_BulletsCount) {
+        Reload(CMessageBlock(PMSG_SHOOTPROJECTILE_RELOADSHOOT, {m_TargetHID, m_TZoneID}));
+        return;
+    }
+    if (!m_CanShoot) {
+        m_SendDone = true;
+        return;
+    }
+    ClearEvents(kBowTimerGroup);
+    const int32_t anim = m_ShootAnim.Get(0);
+    m_Handle->SetAnimation(anim, kBowAnimSpeed, true, false, false);
+    m_IsBusy = true;
+    AddTimer(BowAtLeast(m_Handle->GetAnimationLabelTime(anim, kCannonLabelNotBusy)),
+             CMessageBlock(PMSG_SHOOTPROJECTILE_CANNONANIM, {}), false, kBowTimerGroup);
+    AddTimer(BowAtLeast(m_Handle->GetAnimationLabelTime(anim, kCannonLabelFire)),
+             CMessageBlock(PMSG_SHOOTPROJECTILE_CANNONFIRE, {}), false, kBowTimerGroup);
+    AddTempView();
+}
+
+void CPropertyShootProjectile::FireCannon()
+{
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    CHandle* target = hm && !IsNoHID(m_TargetHID) ? hm->GetHandle(m_TargetHID, true) : nullptr;
+    if (!target) {
+        Done();
+        return;
+    }
+    const CPoint3D aim = UnitAimPoint(*target);
+    CPoint3D start;
+    if (m_Handle->HasStatus(STATUS_QUARTERED)) {
+        start = GetQuarterMuzzle(target->GetPos());
+        if (const CHandle* building = m_Handle->GetQuarterParent())
+            if (IObjectEffects* effects = GetObjectEffects())
+                effects->StartEffectOn(kCannonSmoke, building->GetHID(), OffsetFrom(*building, start));
+    } else {
+        start = FreeMuzzle(m_ShootPosition);
+    }
+    hm->GetEconomy().Feedback().PlayActionSound3D(kCannonSoundFire, kCannonSoundFlags, m_Handle->GetWorldPos(start),
+                                                  m_Handle->GetTypeGUID(), -1);
+    LaunchCannonball(start, aim, 0.0f);
+    LogDebugFor(m_Handle->GetHID(), "Kanonenkugel abgefeuert auf %d\n", static_cast<int>(m_TargetHID));
+    m_CanShoot = false;
+    AddTimer(m_ShootDelay, CMessageBlock(PMSG_SHOOTPROJECTILE_CANNONDELAY, {}), false, kBowReadyGroup);
+    if (m_Handle->HasProperty(PROPERTY_SIEGE_ENGINE, true))
+        ++m_BulletsCur;
+}
+
+void CPropertyShootProjectile::ShootGun()
+{
+    if (m_Handle->HasStatus(STATUS_ISMOUNTED))
+        if (CHandle* horse = m_Handle->GetLinkedHandle())
+            horse->SetAnimation(m_Handle->SendMessage(CMessageBlock(PMSG_RIDING_GETANIM, {kBowHorseAnim})), kBowAnimSpeed,
+                                false, false, false);
+    const int32_t far = m_Handle->GetValues().GetCurrent(VALUE_ATTACK_FAR);
+    const auto scaled = [this, far](int64_t ms) {
+        return HasKind(KIND_UNSCALED_DAMAGE) ? int64_t(far) : int64_t(far) * ms / kBowDamageTimeBase;
+    };
+    if (!m_IsGunPresent && HasKind(KIND_MAGAZINE)) {
+        CHandleManager* hm = m_Handle->GetHandleManager();
+        const CHandle* target = hm && !IsNoHID(m_TargetHID) ? hm->GetHandle(m_TargetHID, true) : nullptr;
+        m_GunSelect = target && target->HasProperty(PROPERTY_EDIBLE_ANIMAL, false) ? 1 : 0;
+        if (m_BulletsCur >= m_BulletsCount) {
+            m_Handle->SetAnimation(GetAnim(3, m_GunSelect), kBowAnimSpeed, true, false, false);
+            return;
+        }
+        const int32_t present = GetAnim(2, m_GunSelect);
+        m_Handle->SetAnimation(present, kBowAnimSpeed, true, false, false);
+        const int32_t presentTime = m_Handle->GetAnimationLabelTime(present, kBowLabelEnd);
+        AddTimer(presentTime, CMessageBlock(PMSG_SHOOTPROJECTILE_GUNSTART, {}), false, kBowTimerGroup);
+        const int32_t shoot = GetAnim(1, m_GunSelect);
+        const int64_t total = int64_t(presentTime) +
+                              int64_t(m_Handle->GetAnimationLabelTime(shoot, kBowLabelEnd)) * (m_BulletsCount - 1) +
+                              m_Handle->GetAnimationLabelTime(shoot, kGunLabelEnd) +
+                              m_Handle->GetAnimationLabelTime(GetAnim(3, m_GunSelect), kBowLabelEnd);
+        LogDebug("Anim Gesamtl\xe4nge: %d\n", static_cast<int>(total));
+        m_Hitpoints = static_cast<int32_t>(scaled(total) / std::max(1, m_BulletsCount));
+        m_IsGunPresent = true;
+        return;
+    }
+    // A raised magazine keeps the damage its whole sequence gave each of its shots.
+    if (!HasKind(KIND_MAGAZINE))
+        m_Hitpoints = static_cast<int32_t>(scaled(m_Handle->GetAnimationLabelTime(GetAnim(1, m_GunSelect), kBowLabelEnd)));
+    StartGunShot();
+}
+
+void CPropertyShootProjectile::StartGunShot()
+{
+    AddTempView();
+    const int32_t anim = GetAnim(1, m_GunSelect);
+    m_Handle->SetAnimation(anim, kBowAnimSpeed, true, false, false);
+    AddTimer(BowAtLeast(m_Handle->GetAnimationLabelTime(anim, kGunLabelHit)), CMessageBlock(PMSG_SHOOTPROJECTILE_GUNSHOOTING, {}),
+             false, kBowTimerGroup);
+    if (!HasKind(KIND_MAGAZINE))
+        AddTimer(BowAtLeast(m_Handle->GetAnimationLabelTime(anim, kGunLabelReloaded)),
+                 CMessageBlock(PMSG_SHOOTPROJECTILE_GUNRELOADED, {}), false, kBowTimerGroup);
+}
+
+void CPropertyShootProjectile::GunShot()
+{
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    CHandle* target = hm && !IsNoHID(m_TargetHID) ? hm->GetHandle(m_TargetHID, true) : nullptr;
+    if (!target) {
+        Done();
+        return;
+    }
+    IObjectEffects* effects = GetObjectEffects();
+    CPoint3D muzzle;
+    if (m_Handle->HasStatus(STATUS_QUARTERED)) {
+        muzzle = GetQuarterMuzzle(target->GetPos());
+        if (const CHandle* building = m_Handle->GetQuarterParent(); building && effects)
+            effects->StartEffectOn(kGunFlash, building->GetHID(), OffsetFrom(*building, muzzle));
+    } else {
+        muzzle = FreeMuzzle(m_ShootPosition);
+        if (effects)
+            effects->StartEffectOn(kGunFlash, m_Handle->GetHID(), OffsetFrom(*m_Handle, muzzle));
+    }
+    IGameFeedback& feedback = hm->GetEconomy().Feedback();
+    feedback.PlayActionSound3D(kGunSoundShot, kGunSoundFlags, m_Handle->GetWorldPos(muzzle), m_Handle->GetTypeGUID(), -1);
+    CPoint3D impact = target->GetPos();
+    target->GetHitZonePos(CPoint2D(muzzle.m_x, muzzle.m_z), impact);
+    if (target->HasProperty(PROPERTY_BUILDING, false) || target->CheckMatchBits(kArmouredWalkerBits) ||
+        target->CheckMatchBits(kMountWalkerBits)) {
+        if (effects)
+            effects->StartEffectAt(kGunSparks, m_Handle->GetWorldPos(impact));
+        feedback.PlayActionSound3D(kGunSoundHit, kGunSoundFlags, m_Handle->GetWorldPos(impact), m_Handle->GetTypeGUID(), -1);
+    } else if (effects) {
+        // A swimmer bleeds where the water is.
+        if (target->HasStatus(STATUS_SWIMMING) && m_GameEngine)
+            impact.m_y = m_GameEngine->GetWaterLevel();
+        effects->StartBloodAt(m_Handle->GetWorldPos(impact));
+    }
+    CAttackInfo hit;
+    hit.FromAttacker(m_Handle, VALUE_ATTACK_FAR);
+    hit.SetAttackPoints(-m_Hitpoints);
+    target->SendMessage(hit.ToHitMessage());
+    if (!HasKind(KIND_MAGAZINE))
+        return;
+    ++m_BulletsCur;
+    const int32_t shoot = GetAnim(1, m_GunSelect);
+    ClearEvents(kGunClearAll);
+    if (m_BulletsCur < m_BulletsCount) {
+        AddTimer(std::max(BowAtLeast(m_Handle->GetAnimationLabelTime(shoot, kBowLabelEnd)) - GetCurPropTime(), 0),
+                 CMessageBlock(PMSG_SHOOTPROJECTILE_GUNDELAY, {}), false, kBowTimerGroup);
+        return;
+    }
+    int32_t end = m_Handle->GetAnimationLabelTime(shoot, kGunLabelEnd);
+    if (end <= 0)
+        end = m_Handle->GetAnimationLabelTime(shoot, kBowLabelEnd);
+    const int32_t rest = std::max(end - m_Handle->GetAnimationLabelTime(shoot, kGunLabelHit), 0);
+    const int32_t reload = BowAtLeast(m_Handle->GetAnimationLabelTime(GetAnim(3, m_GunSelect), kBowLabelEnd));
+    AddTimer(rest, CMessageBlock(PMSG_SHOOTPROJECTILE_GUNDELAY, {}), false, kBowTimerGroup);
+    AddTimer(rest + reload, CMessageBlock(PMSG_SHOOTPROJECTILE_GUNRELOADED, {}), false, kBowReadyGroup);
+    m_IsGunPresent = false;
+}
+
+void CPropertyShootProjectile::GunDelay()
+{
+    if (m_BulletsCur < m_BulletsCount) {
+        Done();
+        return;
+    }
+    if (!HasKind(KIND_MAGAZINE))
+        return;
+    const int32_t reload = m_Handle->HasProperty(PROPERTY_SIEGE_ENGINE, true)
+                               ? m_Handle->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_CREW_START_ANIM, {}))
+                               : GetAnim(3, m_GunSelect);
+    m_Handle->SetAnimation(reload, kBowAnimSpeed, true, false, false);
+}
+
+void CPropertyShootProjectile::ShootBroadside(int32_t side)
+{
+    m_IsSteuerboard = side != 0;
+    if (!m_CanShoot)
+        return;
+    const int32_t anim = m_IsSteuerboard ? m_ShootAnim.Get(0) : m_PresentAnim.Get(0);
+    m_Handle->SetAnimation(anim, kBowAnimSpeed, true, false, false);
+    int n = 1;
+    for (Vector3 offset; m_Handle->GetDummyPosition(NumberedDummy(BroadsideDummy(m_IsSteuerboard), n), offset); ++n)
+        AddTimer(BowAtLeast(m_Handle->GetAnimationLabelTime(anim, n + 2)), CMessageBlock(PMSG_SHOOTPROJECTILE_SHIPSHOOT, {n}), false,
+                 kBowTimerGroup);
+    m_CannonCounter = n;
+    AddTimer(BowAtLeast(m_Handle->GetAnimationLabelTime(anim, kBowLabelEnd)),
+             CMessageBlock(PMSG_SHOOTPROJECTILE_SHIPSHOOT, {m_CannonCounter}), false, kBowTimerGroup);
+    AddTimer(m_ShootDelay, CMessageBlock(PMSG_SHOOTPROJECTILE_SHIPDELAY, {}), false, kBowReadyGroup);
+    m_IsBusy = true;
+    m_CanShoot = false;
+    AddTempView();
+}
+
+void CPropertyShootProjectile::FireShipCannon(int32_t n)
+{
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    CHandle* target = hm && !IsNoHID(m_TargetHID) ? hm->GetHandle(m_TargetHID, true) : nullptr;
+    CPoint3D start;
+    if (n < m_CannonCounter && target && n > 0 && m_Handle->GetDummyPoint(NumberedDummy(BroadsideDummy(m_IsSteuerboard), n), start)) {
+        CPoint3D aim = target->GetPos();
+        if (target->HasProperty(PROPERTY_BUILDING, false) || target->CheckMatchBits(kArmouredWalkerBits))
+            target->GetHitZonePos(CPoint2D(start.m_x, start.m_z), aim);
+        else
+            aim = UnitAimPoint(*target);
+        RaiseToGround(*m_Handle, start);
+        hm->GetEconomy().Feedback().PlayActionSound3D(kCannonSoundFire, kCannonSoundFlags, m_Handle->GetWorldPos(start),
+                                                      m_Handle->GetTypeGUID(), -1);
+        LaunchCannonball(start, aim, m_IsSteuerboard ? -kHalfPi : kHalfPi);
+        return;
+    }
+    m_IsBusy = false;
+    if (!m_Handle->HasStatus(STATUS_DIED))
+        m_Handle->SetAnimation(m_ReloadAnim.Get(0), kBowAnimSpeed, false, false, false);
+    Done();
 }
 
 bool CPropertyShootProjectile::CheckLoaded(const CHandleManager& manager) const

@@ -5,7 +5,8 @@
 // where they meet its model); a shooter in a building shoots from its battlements; the launch
 // angle follows the ground the shooter faces. The behaviour answers
 // each request with its success message when the weapon can be used again; the caller asks for
-// the next shot. It also offers the line-of-fire test its trajectory towards a target.
+// the next shot. Cannons fire one cannon ball and reload; guns hit at once, some from a magazine;
+// a ship's broadside fires a ball from every cannon of the side it turns to the target. It also offers the line-of-fire test its trajectory towards a target.
 #include "behaviours/AnimList.h"
 #include "behaviours/Property.h"
 #include "core/Fixed.h"
@@ -78,6 +79,20 @@ private:
     Fixed GroundPitch() const;
     std::unique_ptr<CTrajectory> MakeTrajectory(const CPoint3D& start, const CPoint3D& aim);
     void AddTempView();
+    // The cannon, gun and broadside kinds (PropertyShootProjectile.cpp, after the bow).
+    void ShootCannon();
+    void FireCannon();
+    void ShootGun();
+    void StartGunShot();
+    void GunShot();
+    void GunDelay();
+    void ShootBroadside(int32_t side);
+    void FireShipCannon(int32_t n);
+    // The muzzle dummy of the model turned and moved onto the map (the owner where it has none).
+    CPoint3D FreeMuzzle(const std::string& dummy) const;
+    // Where a shot at the target aims: its hit zone, a walker at the ground (not below water).
+    CPoint3D UnitAimPoint(const CHandle& target) const;
+    void LaunchCannonball(const CPoint3D& start, const CPoint3D& aim, float yawOffset);
 
     std::string m_MainObject;
     HID m_TargetHID = HID_INVALID;
