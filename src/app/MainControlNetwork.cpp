@@ -511,6 +511,11 @@ void CMainControl::BeginNetworkPlayWhenStarted()
     Logger().Info("Alle Spieler haben geladen, das Spiel beginnt f\xFCr NetComID %d\n", m_pNetCom->GetNetComID());
     if (!m_bLoadedNetworkGame) {
         BeginPlay(m_pNetCom->GetNetComID() + 1);
+        // A level's start camera looks at its first player's camp, the host's; every other
+        // machine begins at its own player's start.
+        const int32_t local = m_GameEngine->GetAktPlayerIndex();
+        if (local != rules.m_HostPlayer)
+            m_GameEngine->CenterCameraOnStartPosition(local);
         return;
     }
     // A loaded game goes on where it was saved, this machine playing its slot's player.

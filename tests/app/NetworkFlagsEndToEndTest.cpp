@@ -52,6 +52,18 @@ int LineTime(const std::string& log, size_t at)
     return (m * 60 + s) * 100 + c;
 }
 
+// The share of grass in the rows top to bottom of a picture.
+double GrassShare(const Picture& shot, int top, int bottom)
+{
+    size_t grass = 0, all = 0;
+    for (int y = top; y < bottom; y += 2)
+        for (int x = 0; x < shot.width; x += 2, ++all) {
+            const uint8_t* p = shot.At(x, y);
+            grass += p[1] > p[2] + 20 && p[1] > p[0] + 20 ? 1 : 0;
+        }
+    return all ? double(grass) / double(all) : 0.0;
+}
+
 // The time of the last timestamped line of the log.
 int LastTime(const std::string& log)
 {
@@ -80,7 +92,8 @@ TEST(NetworkFlagsEndToEnd, AHostAndAClientOfTheCommandLinePlayOneGameThatOutlive
     StepScript h;
     h.After(0, std::string("waitlog 300 ") + kBegins);
     // The fog lifts from the start view.
-    h.After(150, std::string("click left ") + kWorker);
+    h.After(150, "screenshot start.bmp");
+    h.After(1, std::string("click left ") + kWorker);
     h.After(5, std::string("click left ") + kBuildingTab);
     h.After(5, std::string("click left ") + kBarracksButton);
     h.After(5, std::string("mousemove ") + kSite);
@@ -93,6 +106,7 @@ TEST(NetworkFlagsEndToEnd, AHostAndAClientOfTheCommandLinePlayOneGameThatOutlive
 
     StepScript c;
     c.After(0, std::string("waitlog 300 ") + kBegins);
+    c.After(150, "screenshot start.bmp");
     // The host's order runs here too, at the turn the host gave it.
     c.After(1, "waitlog 300 SetBuildingClick PlayerID 0");
     c.After(5, "key F12");
@@ -139,13 +153,14 @@ TEST(NetworkFlagsEndToEnd, AHostAndAClientOfTheCommandLinePlayOneGameThatOutlive
     for (const fs::path& shotFile : {host / "host.bmp", client / "client.bmp"}) {
         const Picture shot = ReadBmp(shotFile);
         ASSERT_TRUE(shot.Ok()) << shotFile;
-        size_t grass = 0, all = 0;
-        for (int y = shot.height / 6; y < shot.height / 2; y += 2)
-            for (int x = 0; x < shot.width; x += 2, ++all) {
-                const uint8_t* p = shot.At(x, y);
-                grass += p[1] > p[2] + 20 && p[1] > p[0] + 20 ? 1 : 0;
-            }
-        EXPECT_GT(double(grass) / double(all), 0.01) << shotFile;
+        EXPECT_GT(GrassShare(shot, shot.height / 6, shot.height / 2), 0.01) << shotFile;
+    }
+    // Each machine begins at its own camp, out of the fog: the client's view is no black
+    // unexplored ground around the host's camp.
+    for (const fs::path& shotFile : {host / "start.bmp", client / "start.bmp"}) {
+        const Picture shot = ReadBmp(shotFile);
+        ASSERT_TRUE(shot.Ok()) << shotFile;
+        EXPECT_GT(GrassShare(shot, shot.height / 10, shot.height * 8 / 10), 0.2) << shotFile;
     }
 }
 
