@@ -191,6 +191,8 @@ public:
     bool IsConnected() const override;
     int32_t GetNetComID() const { return m_NetComID; }
     int32_t GetConnectedClientCount() const;
+    // The client slot of a connected player, -1 for none.
+    int32_t GetSlotOfPlayer(int32_t dpnid) const { return SlotOfPeer(dpnid); }
     bool IsConnectedToHost() const { return m_ConnectedToHost; }
     // Every machine has loaded and the level runs; this machine plays the player of its netcom id.
     bool IsLevelStarted() const { return m_LevelStarted; }
