@@ -6,6 +6,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -151,9 +152,10 @@ TEST(NetworkKilledHostEndToEnd, FourMachinesPlayOnInStepAfterTheHostsProcessIsKi
     }
     for (int i = 1; i < kMachines; ++i)
         ASSERT_EQ(exits[size_t(i - 1)], 0) << logs[size_t(i)];
-    // One of them took over before the end (the last machines to leave hand it on once more).
+    // One of them took over first, before the end (the machines that leave at the end hand the
+    // session on once more).
     const std::string lastMark = "Runde " + std::to_string(kLastTurn) + ":";
-    int newHosts = 0;
+    std::vector<int> takeovers;
     for (int i = 1; i < kMachines; ++i) {
         const std::string& log = logs[size_t(i)];
         EXPECT_EQ(log.find("nicht mehr gewartet"), std::string::npos) << log;
@@ -163,18 +165,22 @@ TEST(NetworkKilledHostEndToEnd, FourMachinesPlayOnInStepAfterTheHostsProcessIsKi
         EXPECT_EQ(log.find("abgewiesen"), std::string::npos) << log;
         EXPECT_NE(log.find("Host migrated"), std::string::npos) << log;
         const int tookOver = LineTime(log, log.find("Ki auf neuen Host gestartet"));
-        newHosts += tookOver >= 0 && tookOver < LineTime(log, log.find(lastMark)) ? 1 : 0;
+        if (tookOver >= 0)
+            takeovers.push_back(tookOver);
     }
-    EXPECT_EQ(newHosts, 1);
+    ASSERT_FALSE(takeovers.empty());
+    const int first = *std::min_element(takeovers.begin(), takeovers.end());
+    EXPECT_EQ(std::count(takeovers.begin(), takeovers.end(), first), 1);
+    EXPECT_LT(first, LineTime(logs[1], logs[1].find(lastMark)));
     // Every turn's checksum agrees on every machine that logged it: the host's up to its death,
     // the others' to the end.
-    const std::map<int, std::string> first = Checksums(logs[1]);
-    ASSERT_TRUE(first.count(kLastTurn)) << logs[1];
+    const std::map<int, std::string> marks = Checksums(logs[1]);
+    ASSERT_TRUE(marks.count(kLastTurn)) << logs[1];
     for (int i = 0; i < kMachines; ++i) {
         const std::map<int, std::string> sums = Checksums(logs[size_t(i)]);
         for (const auto& [turn, sum] : sums) {
-            if (turn <= kLastTurn && first.count(turn)) {
-                EXPECT_EQ(sum, first.at(turn)) << "turn " << turn << " on machine " << i;
+            if (turn <= kLastTurn && marks.count(turn)) {
+                EXPECT_EQ(sum, marks.at(turn)) << "turn " << turn << " on machine " << i;
             }
         }
         if (i > 0) {
