@@ -287,7 +287,8 @@ void CMainControl::HandleSessionMessage(const int32_t* block)
 
 void CMainControl::SendGameDescription(int32_t slot)
 {
-    const std::vector<uint8_t> bytes = WriteGameDescriptor(m_pNetCom->GetGameDescriptor());
+    std::vector<uint8_t> bytes = WriteGameDescriptor(m_pNetCom->GetGameDescriptor());
+    bytes.resize(GAME_DESCRIPTOR_SIZE);
     MessageBlock block{NETMSG_GAME_DESCRIPTION, kGameDescriptionWords};
     for (int32_t w = 0; w < kGameDescriptionWords; ++w) {
         uint32_t word = 0;
