@@ -405,6 +405,11 @@ public:
     bool SelectOpenGame(int index) override;
     int GetLobbyPlayerCount() const override;
     bool IsSessionHost() const override;
+    int GetChosenLevelPlayerCount() const override { return IsLevelChosen() ? m_CurLevel.SpielerCount : 0; }
+    bool BroadcastGameDescriptor() override;
+    void ShowLobbyPages(bool show) override { ShowLanDialogs(show); }
+    // The host's descriptor {0x10000014, 103 words} to one client slot, -1 to every client.
+    void SendGameDescription(int32_t slot);
     // The handle-list check with one client (MainControlCheck.cpp); false without a hosted game.
     bool CheckProcedure(int32_t client);
     int GetNetComID() const override;
@@ -484,6 +489,7 @@ private:
     void AssignLoadedNetSlots();
     void OnCloseWaitDialog();
     void OnGameChatLine(const int32_t* block);
+    void OnGameDescription(const int32_t* block);
     void RefreshLobbyPage();
     void OnClientLobbyRecord(const int32_t* block);
     void CheckNextList(int32_t previous);

@@ -23,6 +23,8 @@ constexpr int32_t kTurnLengthTicks = 4;
 constexpr int32_t kAutoStartWhenAllJoined = 1;
 constexpr int32_t kAutoJoinFirstGame = 2;
 constexpr int32_t kMaxClients = 7;
+// The descriptor travels as 103 words, four bytes a word, low byte first.
+constexpr int32_t kGameDescriptionWords = int32_t(GAME_DESCRIPTOR_SIZE / 4);
 
 bool IsLoopbackAddress(const std::string& address)
 {
@@ -255,17 +257,9 @@ void CMainControl::HandleSessionMessage(const int32_t* block)
         RefreshLobbyPage();
         break;
     }
-    case NETMSG_GAME_DESCRIPTION: {
-        if (n < int32_t(GAME_DESCRIPTOR_SIZE / 4))
-            break;
-        std::vector<uint8_t> bytes(GAME_DESCRIPTOR_SIZE);
-        for (size_t i = 0; i < bytes.size(); ++i)
-            bytes[i] = uint8_t(uint32_t(block[2 + i / 4]) >> (8 * (i % 4)));
-        GameDescriptor d;
-        if (ReadGameDescriptor(bytes.data(), bytes.size(), d))
-            m_pNetCom->SetGameDescriptor(d);
+    case NETMSG_GAME_DESCRIPTION:
+        OnGameDescription(block);
         break;
-    }
     case NETMSG_PAUSE:
         if (n < 1)
             break;
@@ -274,10 +268,11 @@ void CMainControl::HandleSessionMessage(const int32_t* block)
         if (m_GameEngine && m_GameEngine->IsPaused() != (block[2] != 0))
             m_GameEngine->TogglePause();
         break;
-    case NETMSG_WELCOME:
-        // A host's saved game: this machine plays on from its own copy of the same save.
-        if (m_pNetCom->GetGameDescriptor().levelSourceKind == LEVELTYPE_SAVEGAME && !m_bLoadedNetworkGame)
-            LoadMultiplayerSavegameAndJoin();
+    case NETMSG_PLAYER_JOINED:
+        // The new client learns which game the session plays now, the host may have changed it
+        // since the session was listed.
+        if (m_pNetCom->IsConnected() && n >= 1 && m_pNetCom->GetSlotOfPlayer(block[2]) >= 0)
+            SendGameDescription(m_pNetCom->GetSlotOfPlayer(block[2]));
         break;
     case NETMSG_CLOSE_WAIT_DIALOG:
         OnCloseWaitDialog();
@@ -288,6 +283,65 @@ void CMainControl::HandleSessionMessage(const int32_t* block)
     default:
         break;
     }
+}
+
+void CMainControl::SendGameDescription(int32_t slot)
+{
+    std::vector<uint8_t> bytes = WriteGameDescriptor(m_pNetCom->GetGameDescriptor());
+    bytes.resize(GAME_DESCRIPTOR_SIZE);
+    MessageBlock block{NETMSG_GAME_DESCRIPTION, kGameDescriptionWords};
+    for (int32_t w = 0; w < kGameDescriptionWords; ++w) {
+        uint32_t word = 0;
+        for (size_t b = 0; b < 4; ++b)
+            word |= uint32_t(bytes[size_t(4 * w) + b]) << (8 * b);
+        block.push_back(int32_t(word));
+    }
+    m_pNetCom->SendToClient(slot, block.data(), int32_t(block.size()), true);
+}
+
+bool CMainControl::BroadcastGameDescriptor()
+{
+    if (!m_pNetCom || !m_pNetCom->IsConnected() || !FillGameDescriptor(m_ChosenLevelFile))
+        return false;
+    SendGameDescription(-1);
+    Logger().Info("Spiel ge\xE4ndert: %s\n", m_ChosenLevelFile.c_str());
+    return true;
+}
+
+void CMainControl::OnGameDescription(const int32_t* block)
+{
+    // The host's descriptor of the game the session plays now (the network engine has checked it
+    // comes from the host).
+    if (block[1] != kGameDescriptionWords || m_pNetCom->IsConnected())
+        return;
+    std::vector<uint8_t> bytes(GAME_DESCRIPTOR_SIZE);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(uint32_t(block[2 + i / 4]) >> (8 * (i % 4)));
+    GameDescriptor d;
+    if (!ReadGameDescriptor(bytes.data(), bytes.size(), d))
+        return;
+    m_pNetCom->SetGameDescriptor(d);
+    // The game description here follows: the level's name, path, kind and players.
+    m_CurLevel = LevelInfo{};
+    m_CurLevel.SetPath(d.levelFile);
+    m_CurLevel.LevelType = d.levelSourceKind;
+    m_CurLevel.LevelCheckSum = d.levelCheck;
+    for (size_t i = 0; i < d.levelName.size() && i + 1 < size_t(LEVELINFO_NAME_LENGTH); ++i)
+        m_CurLevel.LevelName[i] = d.levelName[i];
+    int32_t rest[6] = {};
+    for (size_t i = 0; i < 6; ++i)
+        for (size_t b = 0; b < 4; ++b)
+            rest[i] |= int32_t(uint32_t(d.settingsRest[4 * i + b]) << (8 * b));
+    m_CurLevel.SpielerCount = rest[0];
+    m_CurLevel.MapSize = rest[1];
+    m_CurLevel.TerrainID = rest[2];
+    m_CurLevel.RandomTerrain = rest[3];
+    m_CurLevel.RandomLandscape = rest[4];
+    m_CurLevel.RandomDaytime = rest[5];
+    Logger().Info("Spiel des Hosts: %s\n", d.levelFile.c_str());
+    // A host's saved game: this machine plays on from its own copy of the same save.
+    if (d.levelSourceKind == LEVELTYPE_SAVEGAME && !m_bLoadedNetworkGame)
+        LoadMultiplayerSavegameAndJoin();
 }
 
 void CMainControl::OnGameChatLine(const int32_t* block)
@@ -511,6 +565,11 @@ void CMainControl::BeginNetworkPlayWhenStarted()
     Logger().Info("Alle Spieler haben geladen, das Spiel beginnt f\xFCr NetComID %d\n", m_pNetCom->GetNetComID());
     if (!m_bLoadedNetworkGame) {
         BeginPlay(m_pNetCom->GetNetComID() + 1);
+        // A level's start camera looks at its first player's camp, the host's; every other
+        // machine begins at its own player's start.
+        const int32_t local = m_GameEngine->GetAktPlayerIndex();
+        if (local != rules.m_HostPlayer)
+            m_GameEngine->CenterCameraOnStartPosition(local);
         return;
     }
     // A loaded game goes on where it was saved, this machine playing its slot's player.

@@ -129,6 +129,13 @@ public:
     // Copies the set-up into the game to start and fills the player slots from the level.
     virtual void PrepareGameSettings(bool keepRecords) = 0;
     virtual int GetLobbyPlayerCount() const = 0;
+    // The players the chosen level has room for (0 without a chosen level).
+    virtual int GetChosenLevelPlayerCount() const { return 0; }
+    // A hosting machine's lobby plays the chosen level from now on and tells every client so;
+    // false when the level cannot be described.
+    virtual bool BroadcastGameDescriptor() { return false; }
+    // The lobby's pages: the slots, the level and the chat, opened or closed together.
+    virtual void ShowLobbyPages(bool show) { (void)show; }
     virtual bool GetLobbyPlayer(int netcomId, LobbyPlayerRecord& out) const = 0;
     virtual void SetLobbyPlayer(const LobbyPlayerRecord& record) = 0;
 

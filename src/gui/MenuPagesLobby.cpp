@@ -70,6 +70,21 @@ int CMenuListener::OnLan2(CControlQuery& q)
         if (N >= 0 && N < kLobbySlotRows)
             return OnLan2Slot(q, prefix, N);
     }
+    if (c == "changegame") {
+        if (request == CQ_TIMEOUT) {
+            q.SetInt("timeout", kLobbyRowRefreshMs);
+            return 1;
+        }
+        if (request == CQ_STATUS) {
+            q.SetInt("status", host ? 0 : int32_t(CONTROL_HIDDEN));
+            return 1;
+        }
+        if (request != CQ_ACTIVATED || !host)
+            return 0;
+        m_Host->ShowLobbyPages(false);
+        PostPageRequest(MCMSG_OPEN_DIALOG, "lan31");
+        return 1;
+    }
     if (c == "start") {
         if (request == CQ_TIMEOUT) {
             q.SetInt("timeout", kLobbyRowRefreshMs);

@@ -24,6 +24,7 @@ constexpr int32_t kHandicapCount = 6;
 constexpr int32_t kColourCount = 9;
 constexpr int32_t kSessionNameSize = 30;
 constexpr int32_t kTimeLimitSize = 4;
+constexpr int32_t kTextTooManyPlayers = 15402;
 
 const char* SubPageOf(int32_t levelType)
 {
@@ -74,6 +75,10 @@ int CMenuListener::OnGameSetup(CControlQuery& q)
             m_Host->SetSavegameFolder(1);
             if (T > 1)
                 T = 1;
+        } else if (page == "lan31") {
+            m_Host->SetSavegameFolder(2);
+            if (T == 2)
+                T = 0;
         } else {
             m_Host->SetSavegameFolder(2);
         }
@@ -83,7 +88,6 @@ int CMenuListener::OnGameSetup(CControlQuery& q)
         PostPageRequest(MCMSG_OPEN_DIALOG_NOW, sub);
         return 1;
     }
-    const bool singlePlayer = page == "createsingleplayergame";
     int32_t value = 0;
     if (c == "sessionname" && request == CQ_TEXT) {
         q.SetPointer("text", m_Host->SettingText("NetSession"));
@@ -105,6 +109,27 @@ int CMenuListener::OnGameSetup(CControlQuery& q)
                 PostPageRequest(MCMSG_OPEN_DIALOG, "singleplayerstart");
                 PostPageRequest(MCMSG_OPEN_DIALOG, "levelinfo");
             }
+            return 1;
+        }
+        // The running session's lobby plays another level: the clients are told, the lobby
+        // comes back.
+        if (c == "changegame" && page == "lan31") {
+            m_Host->PrepareGameSettings(true);
+            if (m_Host->GetLobbyPlayerCount() > m_Host->GetChosenLevelPlayerCount()) {
+                m_Host->OpenMessageBox(TextManager().GetText(kTextTooManyPlayers), nullptr, nullptr);
+                return 1;
+            }
+            closeSubPage();
+            if (!m_Host->BroadcastGameDescriptor())
+                return 1;
+            ClosePage(q);
+            m_Host->ShowLobbyPages(true);
+            return 1;
+        }
+        if (c == "exitchange" && page == "lan31") {
+            ClosePage(q);
+            closeSubPage();
+            m_Host->ShowLobbyPages(true);
             return 1;
         }
         if (c == "exit" || c == "exit2") {
@@ -221,11 +246,13 @@ int CMenuListener::OnGameSetup(CControlQuery& q)
                 rows.emplace_back(TextManager().GetText(kTextLevelTypeRandom));
                 values.push_back(1);
             }
-            if (!singlePlayer) {
+            // A saved game is hosted anew from "lan3"; a running session's lobby changes levels only.
+            const bool savedGames = page == "lan3";
+            if (savedGames) {
                 rows.emplace_back(TextManager().GetText(kTextLevelTypeSaved));
                 values.push_back(2);
             }
-            if ((T == 1 && !IsRandomMapGameType(*gameType)) || (T == 2 && singlePlayer))
+            if ((T == 1 && !IsRandomMapGameType(*gameType)) || (T == 2 && !savedGames))
                 T = 0;
             return AnswerList(q, rows, &values) ? 1 : 0;
         }

@@ -191,6 +191,8 @@ public:
     bool IsConnected() const override;
     int32_t GetNetComID() const { return m_NetComID; }
     int32_t GetConnectedClientCount() const;
+    // The client slot of a connected player, -1 for none.
+    int32_t GetSlotOfPlayer(int32_t dpnid) const { return SlotOfPeer(dpnid); }
     bool IsConnectedToHost() const { return m_ConnectedToHost; }
     // Every machine has loaded and the level runs; this machine plays the player of its netcom id.
     bool IsLevelStarted() const { return m_LevelStarted; }
@@ -212,8 +214,13 @@ public:
     // the first suitable game it finds.
     void SetAutoStartMode(int32_t mode) { m_AutoStartMode = mode; }
     bool IsAutoStartMode(int32_t mode) const { return m_AutoStartMode == mode; }
-    // The game a host publishes, or the one a client joined.
-    void SetGameDescriptor(const GameDescriptor& descriptor) { m_SelectedGame.descriptor = descriptor; }
+    // The game a host publishes, or the one a client joined; a hosted session lists it from now on.
+    void SetGameDescriptor(const GameDescriptor& descriptor)
+    {
+        m_SelectedGame.descriptor = descriptor;
+        if (m_Peer && m_IsHost && m_IsNetworked)
+            m_Peer->SetSessionData(WriteGameDescriptor(descriptor));
+    }
     // The name a host's session is listed under.
     void SetSessionName(const std::u16string& name) { m_SelectedGame.sessionName = name.substr(0, 39); }
     const GameDescriptor& GetGameDescriptor() const { return m_SelectedGame.descriptor; }

@@ -433,6 +433,10 @@ void CNetComEngine::RouteSession(const Incoming& in)
         // A client's answers name the client: only its own.
         accepted = m_IsHost && n >= 1 && (local || (slot >= 0 && b[2] == slot));
         break;
+    case NETMSG_GAME_DESCRIPTION:
+        // Which game the session plays is the host's word alone.
+        accepted = local || (!m_IsHost && fromHost);
+        break;
     case NETMSG_CLOSE_WAIT_DIALOG:
         // Only the host starts a loaded game.
         accepted = local || (!m_IsHost && fromHost);

@@ -90,6 +90,16 @@ bool CEnetPeer::Host(const NetSessionDesc& desc, std::string& error)
     return true;
 }
 
+void CEnetPeer::SetSessionData(const std::vector<uint8_t>& data)
+{
+    if (!m_IsHost || !m_InSession)
+        return;
+    Command c;
+    c.kind = Command::SESSION_DATA;
+    c.desc.data = data;
+    PostCommand(std::move(c));
+}
+
 bool CEnetPeer::StartEnumeration(const NetGuid& application, const std::vector<NetAddress>& targets, bool broadcast,
                                  uint16_t broadcastPort, int32_t tries, int32_t intervalMs)
 {
@@ -274,6 +284,11 @@ void CEnetPeer::RunCommands()
             m_Players[1] = Player{};
             m_NextId = 2;
             PushEvent(NetEventKind::PlayerJoined, 1);
+            break;
+        case Command::SESSION_DATA:
+            m_Session.data = c.desc.data;
+            if (m_Session.data.size() > NET_SESSION_DATA_MAX)
+                m_Session.data.resize(NET_SESSION_DATA_MAX);
             break;
         case Command::CONNECT: {
             ENetAddress address{};

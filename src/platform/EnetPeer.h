@@ -59,6 +59,7 @@ public:
 
     bool Host(const NetSessionDesc& desc, std::string& error) override;
     void SetSessionOpen(bool open) override { m_SessionOpen = open; }
+    void SetSessionData(const std::vector<uint8_t>& data) override;
     bool StartEnumeration(const NetGuid& application, const std::vector<NetAddress>& targets, bool broadcast,
                           uint16_t broadcastPort, int32_t tries, int32_t intervalMs) override;
     void StopEnumeration() override;
@@ -103,7 +104,7 @@ private:
         std::vector<std::pair<std::vector<uint8_t>, bool>> waiting;
     };
     struct Command {
-        enum Kind { HOST, CONNECT, ENUMERATE, STOP_ENUMERATION, SEND, DISCONNECT } kind = SEND;
+        enum Kind { HOST, SESSION_DATA, CONNECT, ENUMERATE, STOP_ENUMERATION, SEND, DISCONNECT } kind = SEND;
         NetPlayerId to = 0;
         std::vector<uint8_t> bytes;
         bool guaranteed = false;

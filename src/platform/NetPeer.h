@@ -88,6 +88,8 @@ public:
     virtual bool Host(const NetSessionDesc& desc, std::string& error) = 0;
     // Whether the host admits new players and answers enumerations.
     virtual void SetSessionOpen(bool open) = 0;
+    // The host's session data from now on, in every enumeration answer and welcome.
+    virtual void SetSessionData(const std::vector<uint8_t>& data) = 0;
     // Asks every target (and, with broadcast, the local network on port broadcastPort) for
     // sessions of the application: tries times, intervalMs apart, or until Stop when tries is 0.
     virtual bool StartEnumeration(const NetGuid& application, const std::vector<NetAddress>& targets,

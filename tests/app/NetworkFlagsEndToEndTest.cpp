@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -52,6 +53,30 @@ int LineTime(const std::string& log, size_t at)
     return (m * 60 + s) * 100 + c;
 }
 
+// The share of grass in the rows top to bottom of a picture.
+double GrassShare(const Picture& shot, int top, int bottom)
+{
+    size_t grass = 0, all = 0;
+    for (int y = top; y < bottom; y += 2)
+        for (int x = 0; x < shot.width; x += 2, ++all) {
+            const uint8_t* p = shot.At(x, y);
+            grass += p[1] > p[2] + 20 && p[1] > p[0] + 20 ? 1 : 0;
+        }
+    return all ? double(grass) / double(all) : 0.0;
+}
+
+// The share of black (ground no unit of the player has seen) in the rows top to bottom.
+double BlackShare(const Picture& shot, int top, int bottom)
+{
+    size_t black = 0, all = 0;
+    for (int y = top; y < bottom; y += 2)
+        for (int x = 0; x < shot.width; x += 2, ++all) {
+            const uint8_t* p = shot.At(x, y);
+            black += std::max({p[0], p[1], p[2]}) < 24 ? 1 : 0;
+        }
+    return all ? double(black) / double(all) : 1.0;
+}
+
 // The time of the last timestamped line of the log.
 int LastTime(const std::string& log)
 {
@@ -80,7 +105,8 @@ TEST(NetworkFlagsEndToEnd, AHostAndAClientOfTheCommandLinePlayOneGameThatOutlive
     StepScript h;
     h.After(0, std::string("waitlog 300 ") + kBegins);
     // The fog lifts from the start view.
-    h.After(150, std::string("click left ") + kWorker);
+    h.After(150, "screenshot start.bmp");
+    h.After(1, std::string("click left ") + kWorker);
     h.After(5, std::string("click left ") + kBuildingTab);
     h.After(5, std::string("click left ") + kBarracksButton);
     h.After(5, std::string("mousemove ") + kSite);
@@ -93,6 +119,7 @@ TEST(NetworkFlagsEndToEnd, AHostAndAClientOfTheCommandLinePlayOneGameThatOutlive
 
     StepScript c;
     c.After(0, std::string("waitlog 300 ") + kBegins);
+    c.After(150, "screenshot start.bmp");
     // The host's order runs here too, at the turn the host gave it.
     c.After(1, "waitlog 300 SetBuildingClick PlayerID 0");
     c.After(5, "key F12");
@@ -139,13 +166,14 @@ TEST(NetworkFlagsEndToEnd, AHostAndAClientOfTheCommandLinePlayOneGameThatOutlive
     for (const fs::path& shotFile : {host / "host.bmp", client / "client.bmp"}) {
         const Picture shot = ReadBmp(shotFile);
         ASSERT_TRUE(shot.Ok()) << shotFile;
-        size_t grass = 0, all = 0;
-        for (int y = shot.height / 6; y < shot.height / 2; y += 2)
-            for (int x = 0; x < shot.width; x += 2, ++all) {
-                const uint8_t* p = shot.At(x, y);
-                grass += p[1] > p[2] + 20 && p[1] > p[0] + 20 ? 1 : 0;
-            }
-        EXPECT_GT(double(grass) / double(all), 0.01) << shotFile;
+        EXPECT_GT(GrassShare(shot, shot.height / 6, shot.height / 2), 0.01) << shotFile;
+    }
+    // Each machine begins at its own camp: the client's view is no black unexplored ground
+    // around the host's camp (whether the fog has lifted from the camp yet or not).
+    for (const fs::path& shotFile : {host / "start.bmp", client / "start.bmp"}) {
+        const Picture shot = ReadBmp(shotFile);
+        ASSERT_TRUE(shot.Ok()) << shotFile;
+        EXPECT_LT(BlackShare(shot, shot.height / 10, shot.height * 8 / 10), 0.5) << shotFile;
     }
 }
 

@@ -100,3 +100,32 @@ inline void ExpectOneGameBeganOnBoth(const std::string& hostLog, const std::stri
     EXPECT_NE(hostLog.find("das Spiel beginnt f\xC3\xBCr NetComID -1"), std::string::npos) << hostLog;
     EXPECT_NE(clientLog.find("das Spiel beginnt f\xC3\xBCr NetComID 0"), std::string::npos) << clientLog;
 }
+
+// The demo level with a third player of the humans beside the two it has.
+inline constexpr const char* kThirdPlayer = R"([PLAYER]
+{
+PLAYER_NAME "Suedhang"
+PLAYER_PLAYER "2"
+PLAYER_TYPE 0
+PLAYER_COLOR 2
+{
+}
+[CONFIGDATA]
+{
+}
+[UPGRADES]
+{
+}
+[PATTERNS]
+{
+}
+}
+// The computer player in the east)";
+
+// The demo level of three humans: the third player's house and workers south of the first's.
+inline bool WriteDemoLevelOfThreeHumans(const std::filesystem::path& dir)
+{
+    const std::string objects = LevelObject(5201, 2624, 4160, 0, 2) + LevelObject(5102, 3008, 4096, 0, 2) +
+                                LevelObject(5102, 3008, 4224, 0, 2);
+    return WriteDemoLevelWithConfig(dir, "// The computer player in the east", kThirdPlayer, objects);
+}

@@ -28,27 +28,6 @@ constexpr int kLastTurn = 2000;
 constexpr const char* kWorker = "351 345";
 constexpr const char* kSite = "520 440";
 
-// The demo level with a third player of the humans beside the two it has.
-constexpr const char* kThirdPlayer = R"([PLAYER]
-{
-PLAYER_NAME "Suedhang"
-PLAYER_PLAYER "2"
-PLAYER_TYPE 0
-PLAYER_COLOR 2
-{
-}
-[CONFIGDATA]
-{
-}
-[UPGRADES]
-{
-}
-[PATTERNS]
-{
-}
-}
-// The computer player in the east)";
-
 // The log's "Runde N: Prüfsumme X" lines as turn -> checksum.
 std::map<int, std::string> Checksums(const std::string& log)
 {
@@ -74,14 +53,11 @@ TEST(NetworkHeadlessEndToEnd, ThreeMachinesPlayTheDemoLevelInStepToTheSameChecks
     ScratchFolder hostFolder("net_headless_host");
     ScratchFolder client1Folder("net_headless_client1");
     ScratchFolder client2Folder("net_headless_client2");
-    // The third player's house and workers, south of the first player's.
-    const std::string thirdPlayersObjects = LevelObject(5201, 2624, 4160, 0, 2) + LevelObject(5102, 3008, 4096, 0, 2) +
-                                            LevelObject(5102, 3008, 4224, 0, 2);
     std::vector<fs::path> dirs;
     for (ScratchFolder* f : {&hostFolder, &client1Folder, &client2Folder}) {
         dirs.push_back(f->Absolute());
         PrepareNetworkFolder(dirs.back(), port);
-        ASSERT_TRUE(WriteDemoLevelWithConfig(dirs.back(), "// The computer player in the east", kThirdPlayer, thirdPlayersObjects));
+        ASSERT_TRUE(WriteDemoLevelOfThreeHumans(dirs.back()));
     }
     const std::string waitLast = "waitlog 900 Runde " + std::to_string(kLastTurn) + ":";
 

@@ -188,4 +188,120 @@ TEST(NetworkSavedGameEndToEnd, TheHostLoadsASavedGameTheClientRejoinsAndBothGoOn
     ASSERT_TRUE(wait.Ok() && game.Ok());
 }
 
+
+// Three humans: the save of a game in which Bert joined before Cora; the host loads it and Cora
+// joins first this time. The host gives client slots in the order the machines join, and slot
+// by slot the saved humans after the host's own: Cora's machine plays on as the saved player
+// that was Bert's, Bert's as Cora's, and the game goes on in step on all three.
+TEST(NetworkSavedGameEndToEnd, WithThreeHumansTheClientsTakeTheSavedPlayersInTheOrderTheyJoin)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    const int port = FreeUdpPort();
+    ASSERT_GT(port, 0);
+    ScratchFolder hostFolder("net_saved3_host");
+    ScratchFolder bertFolder("net_saved3_bert");
+    ScratchFolder coraFolder("net_saved3_cora");
+    const fs::path host = hostFolder.Absolute(), bert = bertFolder.Absolute(), cora = coraFolder.Absolute();
+    for (const fs::path& dir : {host, bert, cora}) {
+        PrepareNetworkFolder(dir, port);
+        ASSERT_TRUE(WriteDemoLevelOfThreeHumans(dir));
+    }
+    const std::string hostAddress = "127.0.0.1:" + std::to_string(port);
+    auto clientRun = [&](const fs::path& dir, const char* name) {
+        return NetworkRun(dir, {"-client", "-hostname", hostAddress, "-name", name});
+    };
+    // The second client starts once the host has taken the first in.
+    auto joinInOrder = [&](const fs::path& first, const char* firstName, const fs::path& second,
+                           const char* secondName) {
+        const pid_t a = StartRealGame(first, clientRun(first, firstName));
+        EXPECT_TRUE(WaitForLog(host, "AddClientPlayer - client", std::chrono::seconds(240))) << RealGameLog(host);
+        const pid_t b = StartRealGame(second, clientRun(second, secondName));
+        return std::make_pair(a, b);
+    };
+
+    // The first session, of the command line: Bert joins first, the host saves on all three.
+    {
+        StepScript h;
+        h.After(0, "waitlog 300 das Spiel beginnt");
+        h.After(150, "key F12");
+        h.Typed(5, "game/quicksave()");
+        h.After(1, std::string("waitlog 120 ") + kWritten);
+        h.After(60, "quit");
+        std::ofstream(host / "input.txt") << h.Text();
+        StepScript c;
+        c.After(0, "waitlog 300 das Spiel beginnt");
+        c.After(1, std::string("waitlog 300 ") + kWritten);
+        c.After(10, "quit");
+        for (const fs::path& dir : {bert, cora})
+            std::ofstream(dir / "input.txt") << c.Text();
+        const pid_t hostPid =
+            StartRealGame(host, NetworkRun(host, {"-host", "3", "-level", "multiplayer/riverford", "-name", "Alma"}));
+        ASSERT_TRUE(WaitForLog(host, "Host wartet", std::chrono::seconds(120))) << RealGameLog(host);
+        const auto [bertPid, coraPid] = joinInOrder(bert, "Bert", cora, "Cora");
+        ASSERT_EQ(WaitForRealGame(bertPid, std::chrono::seconds(300)), 0) << RealGameLog(bert);
+        ASSERT_EQ(WaitForRealGame(coraPid, std::chrono::seconds(120)), 0) << RealGameLog(cora);
+        ASSERT_EQ(WaitForRealGame(hostPid, std::chrono::seconds(120)), 0) << RealGameLog(host);
+        for (const fs::path& dir : {host, bert, cora})
+            ASSERT_EQ(SavegameCount(dir), 1u) << RealGameLog(dir);
+        EXPECT_NE(TakeLog(bert).find("das Spiel beginnt f\xC3\xBCr NetComID 0"), std::string::npos);
+        EXPECT_NE(TakeLog(cora).find("das Spiel beginnt f\xC3\xBCr NetComID 1"), std::string::npos);
+        TakeLog(host);
+    }
+
+    // The second: the host loads the save from the set-up; Cora joins first.
+    StepScript h;
+    h.After(kStartPage, "click left " + At(624, 448));  // Multiplayer
+    h.After(1, "waitlog 60 GetDialog: LAN1");
+    h.After(30, "click left " + At(750, 274));  // the name field
+    for (char letter : std::string("alma"))
+        h.After(1, std::string("key ") + letter);
+    h.After(5, "click left " + At(495, 748));  // a new game
+    h.After(1, "waitlog 60 GetDialog: LAN3");
+    h.After(30, "click left " + At(442, 216));  // the kind of level
+    h.After(20, "click left " + At(442, 326));  // a saved game
+    h.After(1, "waitlog 60 GetDialog: LOADSAVEDNETWORKGAME");
+    h.After(40, "click left " + At(199, 818));  // create
+    h.After(1, "waitlog 120 Host wartet mit dem Spielstand");
+    h.After(1, "waitlog 300 Lobby: Spieler 1");
+    h.After(60, "screenshot wait.bmp");
+    h.After(1, "click left " + At(484, 708));  // start
+    h.After(1, "waitlog 300 das Spiel beginnt");
+    h.After(400, "quit");
+    std::ofstream(host / "input.txt") << h.Text();
+    StepScript c;
+    c.After(0, "waitlog 300 warte auf den Start des Hosts");
+    c.After(1, "waitlog 300 das Spiel beginnt");
+    c.After(150, "screenshot game.bmp");
+    c.After(50, "quit");
+    for (const fs::path& dir : {bert, cora})
+        std::ofstream(dir / "input.txt") << c.Text();
+    const pid_t hostPid = StartRealGame(host, NetworkRun(host, {}));
+    ASSERT_TRUE(WaitForLog(host, "Host wartet mit dem Spielstand", std::chrono::seconds(240))) << RealGameLog(host);
+    const auto [coraPid, bertPid] = joinInOrder(cora, "Cora", bert, "Bert");
+    const int coraExit = WaitForRealGame(coraPid, std::chrono::seconds(600));
+    const int bertExit = WaitForRealGame(bertPid, std::chrono::seconds(120));
+    const int hostExit = WaitForRealGame(hostPid, std::chrono::seconds(120));
+    KeepShotsForALook(host, "KORVANTH_NET_SHOTS", "saved3_host_");
+    KeepShotsForALook(bert, "KORVANTH_NET_SHOTS", "saved3_bert_");
+    KeepShotsForALook(cora, "KORVANTH_NET_SHOTS", "saved3_cora_");
+    const std::string hostLog = RealGameLog(host), bertLog = RealGameLog(bert), coraLog = RealGameLog(cora);
+    ASSERT_EQ(coraExit, 0) << coraLog;
+    ASSERT_EQ(bertExit, 0) << bertLog;
+    ASSERT_EQ(hostExit, 0) << hostLog;
+    for (const std::string* log : {&hostLog, &bertLog, &coraLog}) {
+        EXPECT_EQ(log->find("nicht mehr gewartet"), std::string::npos) << *log;
+        EXPECT_EQ(log->find("Asynchron"), std::string::npos) << *log;
+        EXPECT_EQ(log->find("checksumerror"), std::string::npos) << *log;
+        EXPECT_NE(log->find("Spielstand geladen, warte auf die anderen Spieler"), std::string::npos) << *log;
+    }
+    EXPECT_NE(hostLog.find("das Spiel beginnt f\xC3\xBCr NetComID -1"), std::string::npos) << hostLog;
+    EXPECT_NE(hostLog.find("(Alma) spielt weiter"), std::string::npos) << hostLog;
+    EXPECT_NE(coraLog.find("das Spiel beginnt f\xC3\xBCr NetComID 0"), std::string::npos) << coraLog;
+    EXPECT_NE(coraLog.find("Spieler 1 (Bert) spielt weiter"), std::string::npos) << coraLog;
+    EXPECT_NE(bertLog.find("das Spiel beginnt f\xC3\xBCr NetComID 1"), std::string::npos) << bertLog;
+    EXPECT_NE(bertLog.find("Spieler 2 (Cora) spielt weiter"), std::string::npos) << bertLog;
+    for (const fs::path& dir : {bert, cora})
+        EXPECT_TRUE(ReadBmp(dir / "game.bmp").Ok()) << dir;
+}
+
 }  // namespace network_saved_game_e2e

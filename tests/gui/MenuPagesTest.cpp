@@ -83,6 +83,13 @@ public:
     std::string GetLevelPreviewName() const override { return "riverford.tga"; }
     void PrepareGameSettings(bool) override {}
     int GetLobbyPlayerCount() const override { return int(records.size()); }
+    int GetChosenLevelPlayerCount() const override { return chosenLevelPlayers; }
+    bool BroadcastGameDescriptor() override
+    {
+        ++broadcasts;
+        return true;
+    }
+    void ShowLobbyPages(bool show) override { lobbyPages.push_back(show); }
     bool GetLobbyPlayer(int id, LobbyPlayerRecord& out) const override
     {
         for (const LobbyPlayerRecord& r : records)
@@ -167,6 +174,9 @@ public:
 
     bool sessionHost = false;
     int netComId = -1;
+    int chosenLevelPlayers = 2;
+    int broadcasts = 0;
+    std::vector<bool> lobbyPages;
     bool autosave = false;
     bool nextEntry = false;
     int entryKind = 0;
@@ -517,6 +527,72 @@ TEST_F(MenuPages, EachMachineSetsItsOwnLobbyRowAndTheHostTheFreeAndComputerRows)
     m_Host.records = lobby;
     EXPECT_EQ(Ask("lan2", "ready0", CQ_VALUE_CHANGED, [](CControlQuery& q) { q.SetInt("int", 1); }), 1);
     EXPECT_EQ(m_Host.records[0].ready, 1);
+}
+
+TEST_F(MenuPages, TheHostChangesTheLobbysLevelFromTheSetUpAndComesBackToTheLobby)
+{
+    LobbyPlayerRecord host, client, computer;
+    host.netcomId = -1;
+    host.kind = LOBBY_HUMAN;
+    client.netcomId = 0;
+    client.kind = LOBBY_HUMAN;
+    computer.netcomId = 1;
+    computer.kind = LOBBY_COMPUTER;
+    m_Host.records = {host, client, computer};
+    // Only the host changes the game.
+    m_Host.netComId = 0;
+    EXPECT_EQ(Ask("lan2", "changegame", CQ_STATUS), 1);
+    EXPECT_EQ(Int("status"), int32_t(CONTROL_HIDDEN));
+    EXPECT_EQ(Ask("lan2", "changegame", CQ_ACTIVATED), 0);
+    EXPECT_TRUE(m_Host.queued.empty());
+    m_Host.sessionHost = true;
+    m_Host.netComId = -1;
+    EXPECT_EQ(Ask("lan2", "changegame", CQ_STATUS), 1);
+    EXPECT_EQ(Int("status"), 0);
+    EXPECT_EQ(Ask("lan2", "changegame", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.lobbyPages, std::vector<bool>{false});
+    ASSERT_EQ(m_Host.queued.size(), 1u);
+    EXPECT_EQ(m_Host.queued[0], Page(MCMSG_OPEN_DIALOG, "lan31"));
+
+    // The session's set-up: a saved game was last chosen, but a running lobby changes levels only.
+    m_Host.queued.clear();
+    m_Host.ints["LevelType"] = 2;
+    EXPECT_EQ(Ask("lan31", "lan31", CQ_STATUS), 1);
+    EXPECT_EQ(m_Host.ints["LevelType"], 0);
+    EXPECT_EQ(m_Host.folder, 2);
+    ASSERT_EQ(m_Host.queued.size(), 1u);
+    EXPECT_EQ(m_Host.queued[0], Page(MCMSG_OPEN_DIALOG_NOW, "loadmultiplayermap"));
+    std::vector<const char16_t*> rows;
+    std::vector<int32_t> values;
+    auto lists = [&](CControlQuery& q) {
+        q.SetPointer("array", &rows);
+        q.SetPointer("indexarray", &values);
+    };
+    EXPECT_EQ(Ask("lan31", "leveltype", CQ_LIST, lists), 1);
+    EXPECT_EQ(values, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(Ask("lan3", "leveltype", CQ_LIST, lists), 1);
+    EXPECT_EQ(values, (std::vector<int32_t>{0, 1, 2}));
+
+    // Three players in the lobby, a level of two: the box, and nothing else.
+    m_Host.queued.clear();
+    EXPECT_EQ(Ask("lan31", "changegame", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.broadcasts, 0);
+    ASSERT_EQ(m_Host.queued.size(), 1u);
+    EXPECT_EQ(m_Host.queued[0], Page(MCMSG_OPEN_DIALOG, "msgbox"));
+    EXPECT_EQ(m_Host.lobbyPages.size(), 1u);
+    // A level with room for them: every client is told and the lobby comes back.
+    m_Host.queued.clear();
+    m_Host.chosenLevelPlayers = 3;
+    EXPECT_EQ(Ask("lan31", "changegame", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.broadcasts, 1);
+    EXPECT_EQ(m_Host.lobbyPages, (std::vector<bool>{false, true}));
+    EXPECT_NE(std::find(m_Host.queued.begin(), m_Host.queued.end(), Page(MCMSG_CLOSE_DIALOG_NOW, "loadmultiplayermap")),
+              m_Host.queued.end());
+    // Back without a change.
+    m_Host.queued.clear();
+    EXPECT_EQ(Ask("lan31", "exitchange", CQ_ACTIVATED), 1);
+    EXPECT_EQ(m_Host.broadcasts, 1);
+    EXPECT_EQ(m_Host.lobbyPages, (std::vector<bool>{false, true, true}));
 }
 
 TEST_F(MenuPages, AClientWhoseSlotTheHostGivesAwayIsToldOnce)

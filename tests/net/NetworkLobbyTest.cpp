@@ -306,12 +306,17 @@ TEST(NetworkLobby, OnlyTheHostStartsALoadedGameAndAChatLineSpeaksOnlyForItsSende
         return b;
     };
     const MessageBlock start = MakeMessage(NETMSG_CLOSE_WAIT_DIALOG);
+    // Which game the session plays: the descriptor's 103 words.
+    MessageBlock game(size_t(2 + GAME_DESCRIPTOR_SIZE / 4), 0);
+    game[0] = NETMSG_GAME_DESCRIPTION;
+    game[1] = int32_t(GAME_DESCRIPTOR_SIZE / 4);
     struct Row {
         const char* what;
         MessageBlock block;
     };
     const Row refused[] = {
         {"a client starting the game", start},
+        {"a client naming the session's game", game},
         {"a line as the host's player", chat(0, 1, {'a'})},
         {"a line as another client's player", chat(2, 1, {'a'})},
         {"a length beyond the block", chat(1, 5, {'a', 'b'})},
@@ -323,15 +328,18 @@ TEST(NetworkLobby, OnlyTheHostStartsALoadedGameAndAChatLineSpeaksOnlyForItsSende
     EXPECT_TRUE(client.net->SendToHost(own.data(), int32_t(own.size()), true));
     ASSERT_TRUE(RunUntil(pump, [&] { return count(host, NETMSG_GAME_CHAT) > 0; }));
     EXPECT_EQ(count(host, NETMSG_CLOSE_WAIT_DIALOG), 0);
+    EXPECT_EQ(count(host, NETMSG_GAME_DESCRIPTION), 0);
     ASSERT_EQ(count(host, NETMSG_GAME_CHAT), 1);
     EXPECT_EQ(host.delivered.back(), own);
 
     // From the host both reach the client, a line in any player's name (the host passes on).
     EXPECT_TRUE(host.net->SendToClient(-1, start.data(), int32_t(start.size()), true));
+    EXPECT_TRUE(host.net->SendToClient(-1, game.data(), int32_t(game.size()), true));
     const MessageBlock passedOn = chat(0, 1, {'x'});
     EXPECT_TRUE(host.net->SendToClient(-1, passedOn.data(), int32_t(passedOn.size()), true));
     ASSERT_TRUE(RunUntil(pump, [&] { return count(client, NETMSG_GAME_CHAT) > 0; }));
     EXPECT_EQ(count(client, NETMSG_CLOSE_WAIT_DIALOG), 1);
+    EXPECT_EQ(count(client, NETMSG_GAME_DESCRIPTION), 1);
 }
 
 }  // namespace network_lobby

@@ -101,6 +101,40 @@ TEST(OpenGames, AGameFoundAtALoopbackAddressIsJoined)
     EXPECT_EQ(host.GetConnectedClientCount(), 1);
 }
 
+TEST(OpenGames, AHostedGameIsListedWithTheLevelItPlaysNow)
+{
+    NetPeerSettings settings;
+    settings.port = 0;
+    CNetComEngine host(nullptr, nullptr);
+    host.SetPeerSettings(settings);
+    GameDescriptor descriptor;
+    descriptor.levelName = u"See";
+    host.SetGameDescriptor(descriptor);
+    ASSERT_TRUE(host.InitHost(2));
+    CNetComEngine client(nullptr, nullptr);
+    client.SetPeerSettings(settings);
+    client.SetEnumTargets({{"127.0.0.1", host.GetPort()}});
+    ASSERT_TRUE(client.StartEnumOpenGames());
+    auto listedLevel = [&](const std::u16string& level) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until) {
+            host.ProcessIncomingMessage();
+            client.ProcessIncomingMessage();
+            std::vector<const OpenGameRecord*> games;
+            client.GetOpenGames(games);
+            if (games.size() == 1 && games[0]->descriptor.levelName == level)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    };
+    ASSERT_TRUE(listedLevel(u"See"));
+    // The host's lobby changes the level: the list follows with the next answer.
+    descriptor.levelName = u"Furt";
+    host.SetGameDescriptor(descriptor);
+    EXPECT_TRUE(listedLevel(u"Furt"));
+}
+
 }  // namespace
 
 namespace {

@@ -272,6 +272,15 @@ TEST(NetPeer, EnumerationFindsOpenSessionsOnly)
     EXPECT_EQ(s.host.port, host.peer->GetPort());
     seeker.peer->StopEnumeration();
 
+    // The host's session data changes (another level): later answers carry the new bytes.
+    const std::vector<uint8_t> changed(40, 0x5A);
+    host.peer->SetSessionData(changed);
+    seeker.events.clear();
+    ASSERT_TRUE(seeker.peer->StartEnumeration(kApplication, {at}, false, 0, 0, 50));
+    ASSERT_TRUE(PumpUntil({&host, &seeker}, [&] { return found() != nullptr; }));
+    EXPECT_EQ(found()->data, changed);
+    seeker.peer->StopEnumeration();
+
     // A closed session stays silent; a bounded enumeration then ends by itself.
     host.peer->SetSessionOpen(false);
     TestPeer late;
