@@ -6,9 +6,11 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "objects/PlayerCommandIds.h"
 
 #include <algorithm>
+#include <string_view>
 
 // Sorted by id: looked up by binary search. Several ids share one effect.
 const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
@@ -326,7 +328,23 @@ void CFlowMsgHandler::SetAnswer(FlowBlock& block, int32_t answer, size_t index)
 
 std::vector<HID> CFlowMsgHandler::NamedUnits(const std::string& name) const
 {
-    return m_GameEngine->FindHandlesByName(name);
+    // "<name>_tower" addresses the towers of the wall segments registered under the name.
+    static constexpr std::string_view kTowerSuffix = "_tower";
+    const bool towers = name.size() > kTowerSuffix.size() &&
+                        std::string_view(name).substr(name.size() - kTowerSuffix.size()) == kTowerSuffix;
+    if (!towers)
+        return m_GameEngine->FindHandlesByName(name);
+    CHandleManager* handles = m_GameEngine->GetHandleManager();
+    std::vector<HID> out;
+    for (HID hid : m_GameEngine->FindHandlesByName(name.substr(0, name.size() - kTowerSuffix.size()))) {
+        CHandle* segment = handles ? handles->GetHandle(hid, false) : nullptr;
+        if (!segment)
+            continue;
+        const HID tower = HID(segment->SendMessage(CMessageBlock(PMSG_PATTERN_GET_TOWER_HID, {})));
+        if (!IsNoHID(tower) && handles->GetHandle(tower, false))
+            out.push_back(tower);
+    }
+    return out;
 }
 
 CHandle* CFlowMsgHandler::FirstNamedUnit(const std::string& name) const
