@@ -8,6 +8,7 @@
 #include "core/Logger.h"
 #include "game/Accounting.h"
 #include "game/GameEngine.h"
+#include "game/GameFeedback.h"
 #include "game/Player.h"
 #include "objects/AttackModeMsg.h"
 #include "objects/CreateHandleRequest.h"
@@ -40,6 +41,8 @@ constexpr int32_t kFightModeHold = 2;
 constexpr int32_t kFightModeChase = 3;
 constexpr int32_t kAttackModeExKind = 4;
 constexpr int32_t kTrainArrivedFlag = 0;
+// The in-game GUI's message that builds the toolbar's buttons again.
+constexpr int32_t kGuiRefreshToolbar = 8;
 
 // Kinds of action 189: the command and, for the summoning kinds, the word behind the unit.
 struct AbilityRow {
@@ -477,4 +480,41 @@ void CFlowMsgHandler::ActSetBypass(FlowBlock& b)
     if (CAccounting* accounting = handles ? handles->GetEconomy().GetAccounting() : nullptr)
         accounting->SetByPass(player, target);
     Logger().Info("Setze ByPass f\xfcr Spieler %d nach Spieler %d\n", player, target);
+}
+
+void CFlowMsgHandler::ActSetAttackModeInArea(FlowBlock& b)
+{
+    // Player, type or group, area, mode: the matching objects take the mode, are told where
+    // they stand now as their home, and in the holding and chasing modes how to keep it.
+    size_t cursor = 4;
+    const SArea* area = m_GameEngine->FindArea(ReadString(b, cursor));
+    const int32_t mode = Word(b, cursor);
+    CHandleManager* handles = m_GameEngine->GetHandleManager();
+    if (!area || !handles || mode < 0 || mode > kFightModeChase)
+        return;
+    const std::vector<CHandle*> found = MatchingObjects(*handles, Word(b, 2), Word(b, 3), RectOf(*area));
+    if (found.empty())
+        return;
+    FlowBlock order{PCMD_SET_ATTACK_MODE, 0, mode, int32_t(found.size())};
+    for (const CHandle* handle : found)
+        order.push_back(int32_t(handle->GetHID()));
+    Post(order);
+    for (CHandle* handle : found) {
+        const CPoint3D& at = handle->GetPos();
+        handle->SendMessage(CMessageBlock(PMSG_ANIMAL_SETHOME, {at.m_x, at.m_y, at.m_z}));
+        if (mode == kFightModeHold || mode == kFightModeChase) {
+            CAttackModeMsg attack;
+            attack.SetAttackModeEx(kAttackModeExKind, mode == kFightModeHold ? 1 : 2);
+            handle->SendMessage(*attack.GetBlock());
+        }
+    }
+}
+
+void CFlowMsgHandler::ActEnableGuid(FlowBlock& b)
+{
+    CHandleManager* handles = m_GameEngine->GetHandleManager();
+    if (!handles)
+        return;
+    handles->SetButtonLocked(GUID(Word(b, 2)), Word(b, 0) == 208);
+    handles->GetEconomy().Feedback().SendGuiMessage({kGuiRefreshToolbar, 0});
 }

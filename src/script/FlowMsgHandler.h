@@ -171,6 +171,8 @@ private:
     void ActRemoveNeutralDying(FlowBlock& b);
     void ActHeadquartersCommand(FlowBlock& b);
     void ActSetBypass(FlowBlock& b);
+    void ActSetAttackModeInArea(FlowBlock& b);
+    void ActEnableGuid(FlowBlock& b);
     // The object a script's value change reaches: a wall segment's tower stands in for the
     // segment; null when that tower is gone.
     CHandle* ValueTarget(CHandle& handle) const;

@@ -59,6 +59,7 @@ constexpr ForwardedAction kForwardedActions[] = {
     {205, "i"},   {211, "iis"}, {214, "iis"}, {217, "iitsi"}, {334, "tt"}, {335, "tt"},  {336, "tt"},
     {337, "tt"},  {365, "ii"},  {366, "ii"},  {380, "iiii"}, {390, "tt"},  {410, "ts"},  {412, "ts"},
     {428, "iisii"}, {429, "iisiit"}, {431, "tii"}, {440, ""}, {441, "tti"}, {442, "ti"}, {552, "ii"},
+    {204, "iisi"}, {207, "i"}, {208, "i"},
 };
 
 const ForwardedAction* FindForwarded(int32_t id)

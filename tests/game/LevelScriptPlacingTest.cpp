@@ -3,9 +3,12 @@
 // area or target, and the waits of the orders that wait for an arrival.
 #include "LevelScriptFixture.h"
 
+#include "behaviours/combat/PropertyAttack.h"
 #include "core/Fixed.h"
+#include "game/Accounting.h"
 #include "objects/HandleRegistry.h"
 #include "objects/HandleStatus.h"
+#include "objects/PropertyIds.h"
 #include "script/Trigger.h"
 #include "script/TriggerEngine.h"
 #include "support/LogCapture.h"
@@ -325,6 +328,73 @@ TEST_F(LevelScriptPlacing, AnAssassinDigsInAndOutOnTheScriptsWord)
         Steps(40);
         EXPECT_EQ(assassin->HasStatus(STATUS_MASKED), row.masked) << row.action;
     }
+}
+
+TEST_F(LevelScriptPlacing, AttackModeInAnAreaReachesThePlayersMatchingObjectsThere)
+{
+    auto Mode = [this](HID hid) {
+        const auto* attack = dynamic_cast<const CPropertyAttack*>(m_Handles->GetHandle(hid, false)->GetProperty(PROPERTY_ATTACK));
+        return attack ? attack->GetAttackMode() : -99;
+    };
+    const std::vector<HID> enemies = Soldiers(1, 1);
+    ASSERT_EQ(enemies.size(), 1u);
+    const int32_t enemyMode = Mode(enemies.front());
+    const struct {
+        const char* action;
+        int32_t mode;
+    } rows[] = {
+        // Holding (2) and chasing (3) both end in attack mode 2 with its own way of keeping it.
+        {"x204;0;5101;AREA Westlager;2", 2}, {"x204;0;5101;AREA Westlager;0", 0}, {"x204;0;5101;AREA Westlager;1", 1},
+        {"x204;0;5101;AREA Westlager;3", 2}, {"x204;0;5101;AREA Westlager;0", 0}, {"x204;0;5101;AREA Westlager;7", 0},
+        {"x204;0;5101;AREA Nirgends;1", 0},  {"x204;0;5102;AREA Westlager;1", 0}, {"x204;1;5101;AREA Westlager;1", 0},
+    };
+    for (const auto& row : rows) {
+        Run(std::string("[AKTION=") + row.action + ":Modus]\n");
+        Steps(1);
+        for (HID hid : m_Troop)
+            EXPECT_EQ(Mode(hid), row.mode) << row.action;
+    }
+    EXPECT_EQ(Mode(enemies.front()), enemyMode) << "only the player's own";
+}
+
+TEST_F(LevelScriptPlacing, AGuidIsLockedAndFreedForTheToolbarAndTheToolbarIsBuiltAgain)
+{
+    auto Locked = [this](GUID guid) {
+        const auto& locks = m_Handles->Players().GetButtonLocks();
+        const auto it = locks.find(guid);
+        return it != locks.end() && it->second;
+    };
+    Run("[AKTION=x208;1510:gesperrt]\n");
+    EXPECT_TRUE(Locked(1510));
+    ASSERT_FALSE(m_Texts.gui.empty());
+    EXPECT_EQ(m_Texts.gui.back().front(), 8) << "the toolbar is built again";
+    Run("[AKTION=x207;1510:frei]\n");
+    EXPECT_FALSE(Locked(1510));
+}
+
+TEST_F(LevelScriptPlacing, AByPassSendsOnePlayersStatisticsToAnother)
+{
+    CAccounting accounting;
+    accounting.OpenAccount(1, u"eins", 1, 0, 0);
+    accounting.OpenAccount(2, u"zwei", 2, 0, 0);
+    m_Handles->GetEconomy().SetAccounting(&accounting);
+    auto Total = [&](int32_t player) {
+        int32_t sum = 0;
+        for (int32_t c = 0; c < ACCOUNT_COLUMN_COUNT; ++c)
+            sum += accounting.GetValue(player, c);
+        return sum;
+    };
+    LogCapture log;
+    Run("[AKTION=x552;1;2:Umleitung]\n");
+    EXPECT_TRUE(log.Contains("Setze ByPass f\xfcr Spieler 1 nach Spieler 2")) << log.All();
+    const int32_t one = Total(1), two = Total(2);
+    m_Handles->AddAccountingEvent(1, ACCOUNT_WOOD_DELIVERED, 50);
+    EXPECT_EQ(Total(1), one);
+    EXPECT_GT(Total(2), two);
+    Run("[AKTION=x552;1;9:kein Spieler]\n");
+    m_Handles->AddAccountingEvent(1, ACCOUNT_WOOD_DELIVERED, 50);
+    EXPECT_EQ(Total(1), one) << "the bypass stays";
+    m_Handles->GetEconomy().SetAccounting(nullptr);
 }
 
 } // namespace
