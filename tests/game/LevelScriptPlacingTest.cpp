@@ -398,3 +398,57 @@ TEST_F(LevelScriptPlacing, AByPassSendsOnePlayersStatisticsToAnother)
 }
 
 } // namespace
+
+namespace {
+
+struct RelationRow {
+    const char* relations;
+    bool oursAttack, theirsAttack;
+};
+
+class LevelScriptRelations : public LevelScriptPlacing, public ::testing::WithParamInterface<RelationRow> {};
+
+// Two soldiers of each side, ready to chase any enemy, set down together at the ford: who goes
+// for whom follows the relations, each side's own view of the other.
+TEST_P(LevelScriptRelations, SoldiersAtTheFordGoForTheOtherSideOnlyWhenTheyCountItAsEnemy)
+{
+    const std::vector<HID> theirs = Soldiers(1, 2);
+    ASSERT_EQ(theirs.size(), 2u);
+    for (HID hid : theirs)
+        m_Engine.RegisterUnitName("feinde", hid);
+    Run(std::string(GetParam().relations) +
+        "[AKTION=x179;trupp;3:jagen]\n[AKTION=x179;feinde;3:jagen]\n"
+        "[AKTION=x410;trupp;AREA Furt:hin]\n[AKTION=x412;feinde;AREA Furt:hin]\n");
+    // Whether a unit of the side took a unit of the other list as its target.
+    auto GoesFor = [this](const std::vector<HID>& side, int32_t otherList) {
+        for (HID hid : side) {
+            const CHandle* h = m_Handles->GetHandle(hid, false);
+            const auto* attack = h ? dynamic_cast<const CPropertyAttack*>(h->GetProperty(PROPERTY_ATTACK)) : nullptr;
+            if (attack && !IsNoHID(attack->GetTargetHID()) && HIDList(attack->GetTargetHID()) == otherList)
+                return true;
+        }
+        return false;
+    };
+    bool ours = false, others = false;
+    int32_t now = 1000;
+    m_Engine.SetClock([&now] { return now; });
+    for (int32_t i = 0; i < 300; ++i) {
+        now += GAME_STEP_MS;
+        m_Engine.Tick();
+        ours = ours || GoesFor(m_Troop, 1);
+        others = others || GoesFor(theirs, 0);
+    }
+    EXPECT_EQ(ours, GetParam().oursAttack);
+    EXPECT_EQ(others, GetParam().theirsAttack);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Relations, LevelScriptRelations,
+    ::testing::Values(RelationRow{"", true, true},
+                      RelationRow{"[AKTION=x30;0;1:wir]\n[AKTION=x30;1;0:sie]\n", false, false},
+                      // Only we call them friends: they come for us, we stay.
+                      RelationRow{"[AKTION=x30;0;1:wir]\n", false, true},
+                      RelationRow{"[AKTION=x32;0;1:wir]\n[AKTION=x32;1;0:sie]\n", false, false},
+                      RelationRow{"[AKTION=x30;0;1:wir]\n[AKTION=x30;1;0:sie]\n[AKTION=x31;0;1:wieder]\n", true, false}));
+
+} // namespace
