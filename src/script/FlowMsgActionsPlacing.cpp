@@ -41,6 +41,8 @@ constexpr int32_t kFightModeHold = 2;
 constexpr int32_t kFightModeChase = 3;
 constexpr int32_t kAttackModeExKind = 4;
 constexpr int32_t kTrainArrivedFlag = 0;
+// A group order's facing where no direction is given (20.12 fixed point).
+constexpr int32_t kAreaOrderFacing = -200;
 // The in-game GUI's message that builds the toolbar's buttons again.
 constexpr int32_t kGuiRefreshToolbar = 8;
 
@@ -517,4 +519,72 @@ void CFlowMsgHandler::ActEnableGuid(FlowBlock& b)
         return;
     handles->SetButtonLocked(GUID(Word(b, 2)), Word(b, 0) == 208);
     handles->GetEconomy().Feedback().SendGuiMessage({kGuiRefreshToolbar, 0});
+}
+
+void CFlowMsgHandler::ActSiegeCrew(FlowBlock& b)
+{
+    // 402: each named unit boards the siege engine as crew or load; 403: it gets off again.
+    size_t cursor = 2;
+    const std::vector<HID> units = NamedUnits(ReadString(b, cursor));
+    const CHandle* engine = FirstNamedUnit(ReadString(b, cursor));
+    if (!engine)
+        return;
+    const int32_t engineHid = int32_t(engine->GetHID());
+    for (HID hid : units) {
+        if (Word(b, 0) == 402)
+            Post({PCMD_MAN_SIEGE_ENGINE, 3, engineHid, 1, int32_t(hid)});
+        else
+            Post({PCMD_SIEGE_SET, 3, engineHid, 3, int32_t(hid)});
+    }
+}
+
+void CFlowMsgHandler::ActSiegeAssembly(FlowBlock& b)
+{
+    // 415 takes the named siege engines apart, 416 sets them up; the flag does it at once.
+    size_t cursor = 2;
+    const std::vector<HID> units = NamedUnits(ReadString(b, cursor));
+    if (units.empty())
+        return;
+    FlowBlock order{Word(b, 0) == 416 ? PCMD_SIEGE_ORDER_A : PCMD_SIEGE_ORDER_B, 0, int32_t(units.size())};
+    order.insert(order.end(), units.begin(), units.end());
+    order.push_back(Word(b, cursor) != 0 ? 1 : 0);
+    Post(order);
+}
+
+void CFlowMsgHandler::ActSendUnitsToWall(FlowBlock& b)
+{
+    size_t cursor = 2;
+    const std::vector<HID> units = NamedUnits(ReadString(b, cursor));
+    CHandle* segment = FirstNamedUnit(ReadString(b, cursor));
+    const SArea* area = m_GameEngine->FindArea(ReadString(b, cursor));
+    if (!segment || units.empty())
+        return;
+    const Fixed x = segment->GetPos().m_x;
+    const Fixed z = segment->GetPos().m_z;
+    int32_t direction = kAreaOrderFacing;
+    if (area) {
+        Fixed ax = 0, az = 0;
+        AreaCentre(*area, ax, az);
+        direction = ax == x && az == z ? kTurnNoDirection : int32_t(FixedAtan2(az - z, ax - x));
+    }
+    // The height the units walk at up there: the segment's, or its tower's when it has one.
+    CHandle* tower = ValueTarget(*segment);
+    const int32_t height = tower && tower != segment ? tower->SendMessage(CMessageBlock(PMSG_TOWER_WALLPOINT, {}))
+                                                     : segment->SendMessage(CMessageBlock(PMSG_PATTERN_WALLPOINT, {}));
+    const int32_t n = int32_t(units.size()) + 2;
+    FlowBlock order{PCMD_GROUP_WALL_WALK, n + 8, x, z, -1, 0, direction, 0, 0, n, height, int32_t(segment->GetHID())};
+    order.insert(order.end(), units.rbegin(), units.rend());
+    Post(order);
+}
+
+void CFlowMsgHandler::ActSetTargetUnit(FlowBlock& b)
+{
+    size_t cursor = 2;
+    const std::vector<HID> units = NamedUnits(ReadString(b, cursor));
+    const HID target = m_GameEngine->FindHandleByName(ReadString(b, cursor));
+    if (units.empty())
+        return;
+    FlowBlock order{PCMD_WALK_ORDER, 0, int32_t(target), int32_t(units.size())};
+    order.insert(order.end(), units.begin(), units.end());
+    Post(order);
 }

@@ -173,6 +173,10 @@ private:
     void ActSetBypass(FlowBlock& b);
     void ActSetAttackModeInArea(FlowBlock& b);
     void ActEnableGuid(FlowBlock& b);
+    void ActSiegeCrew(FlowBlock& b);
+    void ActSiegeAssembly(FlowBlock& b);
+    void ActSendUnitsToWall(FlowBlock& b);
+    void ActSetTargetUnit(FlowBlock& b);
     // The object a script's value change reaches: a wall segment's tower stands in for the
     // segment; null when that tower is gone.
     CHandle* ValueTarget(CHandle& handle) const;

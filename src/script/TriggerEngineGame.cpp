@@ -60,6 +60,7 @@ constexpr ForwardedAction kForwardedActions[] = {
     {337, "tt"},  {365, "ii"},  {366, "ii"},  {380, "iiii"}, {390, "tt"},  {410, "ts"},  {412, "ts"},
     {428, "iisii"}, {429, "iisiit"}, {431, "tii"}, {440, ""}, {441, "tti"}, {442, "ti"}, {552, "ii"},
     {204, "iisi"}, {207, "i"}, {208, "i"},
+    {402, "tt"},  {403, "tt"},  {415, "ti"},  {416, "ti"},  {420, "tts"}, {520, "tt"},
 };
 
 const ForwardedAction* FindForwarded(int32_t id)
@@ -73,6 +74,7 @@ const ForwardedAction* FindForwarded(int32_t id)
 constexpr int32_t FQ_SPEECH_FINISHED = 600;
 constexpr int32_t FQ_UNITS_FLAG_CONSUME = 2500;
 constexpr int32_t FQ_AREA_CENTRE = 500;
+constexpr int32_t FQ_SIEGE_ENGINES_ASSEMBLED = 2700, FQ_SIEGE_ENGINES_DISMANTLED = 2800;
 constexpr int32_t FA_SPEECH_LENGTH = 500;
 constexpr int32_t kArrivedFlag = 1;
 constexpr int32_t kModuleArgsFrom = 2;
@@ -86,7 +88,7 @@ bool IsMoveAction(int32_t id)
 // Orders whose wait ends when every named unit has arrived (flag 1), and the train's (flag 0).
 bool WaitsForArrival(int32_t id)
 {
-    return IsMoveAction(id) || (id >= 334 && id <= 337);
+    return IsMoveAction(id) || (id >= 334 && id <= 337) || id == 402 || id == 403 || id == 420;
 }
 bool IsTrainAction(int32_t id) { return id == 163 || id == 164; }
 constexpr int32_t kTrainHaltedFlag = 0;
@@ -362,6 +364,12 @@ bool CTriggerEngine::IsWaitOver(const CTriggerAction& action)
         AppendInt(ScriptParamInt(p, 0));
         return AskGame() == 1;
     }
+    if (id == 415 || id == 416) {
+        // Every named siege engine in the state it was ordered to.
+        BeginMessage(id == 415 ? FQ_SIEGE_ENGINES_DISMANTLED : FQ_SIEGE_ENGINES_ASSEMBLED);
+        AppendString(ScriptParamText(p, 0));
+        return AskGame() != 0;
+    }
     if (WaitsForArrival(id) || IsTrainAction(id)) {
         BeginMessage(FQ_UNITS_FLAG_CONSUME);
         AppendInt(IsTrainAction(id) ? kTrainHaltedFlag : kArrivedFlag);
@@ -451,6 +459,8 @@ bool CTriggerEngine::RunGameAction(CTrigger* trigger, CTriggerAction* action)
         trigger->StartWait(action, -1);
     else if (id == 441)
         trigger->StartWait(action, ScriptParamInt(p, 2));
+    else if ((id == 415 || id == 416) && ScriptParamInt(p, 1) != 0)
+        trigger->StartWait(action, -1);
     else if (id == 156)
         trigger->StartWait(action, 600);
     else if (id == 172 || id == 470)

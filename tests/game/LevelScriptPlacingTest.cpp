@@ -8,6 +8,7 @@
 #include "game/Accounting.h"
 #include "objects/HandleRegistry.h"
 #include "objects/HandleStatus.h"
+#include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "script/Trigger.h"
 #include "script/TriggerEngine.h"
@@ -395,6 +396,54 @@ TEST_F(LevelScriptPlacing, AByPassSendsOnePlayersStatisticsToAnother)
     m_Handles->AddAccountingEvent(1, ACCOUNT_WOOD_DELIVERED, 50);
     EXPECT_EQ(Total(1), one) << "the bypass stays";
     m_Handles->GetEconomy().SetAccounting(nullptr);
+}
+
+TEST_F(LevelScriptPlacing, SiegeEnginesAreTakenApartAndTheScriptWaitsOnlyWhenAskedTo)
+{
+    // The rams stand assembled when made; taken apart at once, the waiting line goes on when
+    // both report it; an order to set them up without the flag does not wait.
+    CTriggerEngine* script = Run("[AKTION=x396;0;2;5504;AREA Furt;ramme:zwei Rammen]\n"
+                                 "[AKTION=w415;ramme;1:sofort abbauen]\n[AKTION=x360;abgebaut;1:a]\n"
+                                 "[AKTION=w416;ramme;0:aufbauen ohne Warten]\n[AKTION=x360;weiter;1:b]\n");
+    ASSERT_NE(script, nullptr);
+    ASSERT_EQ(m_Engine.FindHandlesByName("ramme").size(), 2u);
+    auto AllAnswer = [this](int32_t message) {
+        for (HID hid : m_Engine.FindHandlesByName("ramme"))
+            if (m_Handles->GetHandle(hid, false)->SendMessage(CMessageBlock(message, {})) <= 0)
+                return false;
+        return true;
+    };
+    EXPECT_EQ(Var(*script, "abgebaut"), -12345) << "still standing";
+    for (int32_t i = 0; i < 100 && Var(*script, "abgebaut") != 1; ++i) {
+        Steps(1);
+        const bool apart = AllAnswer(PMSG_SIEGEENGINE_IS_DISMANTLED);
+        script->Tick(50);
+        if (!apart) {
+            EXPECT_NE(Var(*script, "abgebaut"), 1) << "not before both are taken apart";
+        }
+    }
+    EXPECT_EQ(Var(*script, "abgebaut"), 1) << "the wait ends once both are taken apart";
+    EXPECT_EQ(Var(*script, "weiter"), 1) << "no flag, no wait";
+    Steps(20);
+    EXPECT_FALSE(AllAnswer(PMSG_SIEGEENGINE_IS_DISMANTLED)) << "they are being set up";
+}
+
+TEST_F(LevelScriptPlacing, BoardingASiegeEngineOrGoingOnTheWallWaitsForTheArrival)
+{
+    Run("[AKTION=x396;0;1;5504;AREA Furt;ramme:eine Ramme]\n");
+    for (const char* action : {"w402;trupp;ramme", "w403;trupp;ramme", "w420;trupp;ramme;AREA Furt"}) {
+        SCOPED_TRACE(action);
+        CTriggerEngine* script = Run(std::string("[AKTION=") + action + ":los]\n[AKTION=x360;da;1:da]\n");
+        ASSERT_NE(script, nullptr);
+        script->Tick(50);
+        EXPECT_EQ(Var(*script, "da"), -12345);
+        for (HID hid : m_Troop)
+            m_Handles->SetHIDTriggerFlag(hid, 1, true);
+        script->Tick(50);
+        EXPECT_EQ(Var(*script, "da"), 1);
+        Run("[AKTION=x191;trupp:halt]\n");
+        Steps(1);
+    }
 }
 
 } // namespace
