@@ -446,6 +446,41 @@ TEST_F(LevelScriptPlacing, BoardingASiegeEngineOrGoingOnTheWallWaitsForTheArriva
     }
 }
 
+
+// Enemies already going for each other let off once both sides make peace.
+TEST_F(LevelScriptPlacing, SoldiersGoingForEachOtherLetOffWhenBothSidesMakePeace)
+{
+    const std::vector<HID> theirs = Soldiers(1, 2);
+    ASSERT_EQ(theirs.size(), 2u);
+    for (HID hid : theirs)
+        m_Engine.RegisterUnitName("feinde", hid);
+    Run("[AKTION=x179;trupp;3:jagen]\n[AKTION=x179;feinde;3:jagen]\n"
+        "[AKTION=x410;trupp;AREA Furt:hin]\n[AKTION=x412;feinde;AREA Furt:hin]\n");
+    auto Targets = [this](const std::vector<HID>& side, int32_t otherList) {
+        int32_t n = 0;
+        for (HID hid : side) {
+            const CHandle* h = m_Handles->GetHandle(hid, false);
+            const auto* attack = h ? dynamic_cast<const CPropertyAttack*>(h->GetProperty(PROPERTY_ATTACK)) : nullptr;
+            n += attack && !IsNoHID(attack->GetTargetHID()) && HIDList(attack->GetTargetHID()) == otherList;
+        }
+        return n;
+    };
+    int32_t now = 1000;
+    m_Engine.SetClock([&now] { return now; });
+    auto Ticks = [&](int32_t n) {
+        for (int32_t i = 0; i < n; ++i) {
+            now += GAME_STEP_MS;
+            m_Engine.Tick();
+        }
+    };
+    for (int32_t i = 0; i < 100 && Targets(m_Troop, 1) + Targets(theirs, 0) == 0; ++i)
+        Ticks(1);
+    ASSERT_GT(Targets(m_Troop, 1) + Targets(theirs, 0), 0) << "the fight is on";
+    Run("[AKTION=x30;0;1:wir]\n[AKTION=x30;1;0:sie]\n");
+    Ticks(200);
+    EXPECT_EQ(Targets(m_Troop, 1), 0);
+    EXPECT_EQ(Targets(theirs, 0), 0);
+}
 } // namespace
 
 namespace {
