@@ -127,10 +127,12 @@ void CFlowMsgHandler::ActChangeUnitValue(FlowBlock& b)
     CHandleManager* handles = m_GameEngine->GetHandleManager();
     if (!handles)
         return;
-    for (HID hid : units) {
-        CHandle* handle = handles->GetHandle(hid, false);
+    for (HID named : units) {
+        CHandle* found = handles->GetHandle(named, false);
+        CHandle* handle = found ? ValueTarget(*found) : nullptr;
         if (!handle || !handle->GetValues().HasValue(valueId))
             continue;
+        const HID hid = handle->GetHID();
         const CHandleValues& values = handle->GetValues();
         switch (action) {
         case 385: handles->ChangeHandleValue(hid, valueId, amount, false); break;

@@ -188,18 +188,6 @@ void CFlowMsgHandler::ActConvertUnits(FlowBlock& b)
         m_GameEngine->ConvertUnit(name, list, withSound);
 }
 
-void CFlowMsgHandler::ActFreezeUnits(FlowBlock& b)
-{
-    size_t cursor = 2;
-    m_GameEngine->MoveUnitToTempRunningList(ReadString(b, cursor));
-}
-
-void CFlowMsgHandler::ActResumeUnits(FlowBlock& b)
-{
-    size_t cursor = 2;
-    m_GameEngine->RemoveUnitFromTempRunningList(ReadString(b, cursor));
-}
-
 void CFlowMsgHandler::ActMakeInvulnerable(FlowBlock& b)
 {
     size_t cursor = 2;

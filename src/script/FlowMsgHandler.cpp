@@ -6,9 +6,11 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "objects/PlayerCommandIds.h"
 
 #include <algorithm>
+#include <string_view>
 
 // Sorted by id: looked up by binary search. Several ids share one effect.
 const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
@@ -23,6 +25,7 @@ const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
     {8, &CFlowMsgHandler::ActMoveObjectsInArea},
     {9, &CFlowMsgHandler::ActPlayMusic},
     {13, &CFlowMsgHandler::ActPlayerWins},
+    {17, &CFlowMsgHandler::ActNothing},
     {18, &CFlowMsgHandler::ActPauseGui},
     {19, &CFlowMsgHandler::ActResumeGui},
     {20, &CFlowMsgHandler::ActAddAreaView},
@@ -50,16 +53,20 @@ const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
     {148, &CFlowMsgHandler::ActCinemascopeOff},
     {149, &CFlowMsgHandler::ActShowPortrait},
     {150, &CFlowMsgHandler::ActShowDialogueText},
+    {151, &CFlowMsgHandler::ActCreateNamedUnit},
     {152, &CFlowMsgHandler::ActHighlightUnits},
     {153, &CFlowMsgHandler::ActMoveUnits},
+    {154, &CFlowMsgHandler::ActTurnUnits},
     {155, &CFlowMsgHandler::ActClearHighlight},
     {156, &CFlowMsgHandler::ActHidePortrait},
     {157, &CFlowMsgHandler::ActSpecialMove},
     {158, &CFlowMsgHandler::ActStopSpecialMove},
     {159, &CFlowMsgHandler::ActStopPlayer},
     {160, &CFlowMsgHandler::ActStartPlayer},
-    {161, &CFlowMsgHandler::ActResumeUnits},
-    {162, &CFlowMsgHandler::ActFreezeUnits},
+    {161, &CFlowMsgHandler::ActFreezeObjects},
+    {162, &CFlowMsgHandler::ActFreezeObjects},
+    {163, &CFlowMsgHandler::ActTrain},
+    {164, &CFlowMsgHandler::ActTrain},
     {165, &CFlowMsgHandler::ActDoor},
     {166, &CFlowMsgHandler::ActDoor},
     {167, &CFlowMsgHandler::ActAttackUnit},
@@ -68,6 +75,8 @@ const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
     {170, &CFlowMsgHandler::ActCenterCameraOnUnit},
     {171, &CFlowMsgHandler::ActSetLight},
     {172, &CFlowMsgHandler::ActCameraLookAtArea},
+    {173, &CFlowMsgHandler::ActTerrainUpgrade},
+    {174, &CFlowMsgHandler::ActAbortInArea},
     {175, &CFlowMsgHandler::ActCameraFollowUnit},
     {176, &CFlowMsgHandler::ActCameraFollowNone},
     {177, &CFlowMsgHandler::ActCameraFollowNone},
@@ -81,6 +90,7 @@ const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
     {186, &CFlowMsgHandler::ActSubQuestState10},
     {187, &CFlowMsgHandler::ActMainQuestState10},
     {188, &CFlowMsgHandler::ActMoveUnits},
+    {189, &CFlowMsgHandler::ActUseAbility},
     {190, &CFlowMsgHandler::ActOrderUnits},
     {191, &CFlowMsgHandler::ActStopUnits},
     {193, &CFlowMsgHandler::ActKillUnits},
@@ -93,19 +103,35 @@ const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
     {200, &CFlowMsgHandler::ActSetTask},
     {202, &CFlowMsgHandler::ActConvertUnits},
     {203, &CFlowMsgHandler::ActSetPlayerFightMode},
+    {204, &CFlowMsgHandler::ActSetAttackModeInArea},
+    {205, &CFlowMsgHandler::ActTerrainUpgrade},
+    {207, &CFlowMsgHandler::ActEnableGuid},
+    {208, &CFlowMsgHandler::ActEnableGuid},
     {209, &CFlowMsgHandler::ActSetWeather},
     {210, &CFlowMsgHandler::ActClearWeather},
+    {211, &CFlowMsgHandler::ActFreezeObjectsInArea},
     {212, &CFlowMsgHandler::ActRotateCamera},
     {213, &CFlowMsgHandler::ActStartIngameDialog},
+    {214, &CFlowMsgHandler::ActFreezeObjectsInArea},
     {215, &CFlowMsgHandler::ActRefillExtraEnergy},
     {216, &CFlowMsgHandler::ActQueueCameraHold},
+    {217, &CFlowMsgHandler::ActCreateNamedUnit},
     {231, &CFlowMsgHandler::ActClearTriggerFlag},
+    {334, &CFlowMsgHandler::ActEnterUnits},
+    {335, &CFlowMsgHandler::ActEnterUnits},
+    {336, &CFlowMsgHandler::ActEnterUnits},
+    {337, &CFlowMsgHandler::ActEnterUnits},
     {338, &CFlowMsgHandler::ActDismountUnits},
     {340, &CFlowMsgHandler::ActSetAIData},
     {341, &CFlowMsgHandler::ActTransferAllObjects},
     {342, &CFlowMsgHandler::ActClearHitFactor},
     {343, &CFlowMsgHandler::ActResetHitFactor},
+    {344, &CFlowMsgHandler::ActNothing},
+    {345, &CFlowMsgHandler::ActNothing},
+    {346, &CFlowMsgHandler::ActNothing},
     {347, &CFlowMsgHandler::ActAddAreaView},
+    {365, &CFlowMsgHandler::ActFreezeObjects},
+    {366, &CFlowMsgHandler::ActFreezeObjects},
     {370, &CFlowMsgHandler::ActSetAttackMusic},
     {371, &CFlowMsgHandler::ActSetAttackMusicPoints},
     {372, &CFlowMsgHandler::ActUndiscoverArea},
@@ -114,6 +140,7 @@ const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
     {375, &CFlowMsgHandler::ActMoveUnitsToUnit},
     {376, &CFlowMsgHandler::ActMoveUnits},
     {377, &CFlowMsgHandler::ActSetMusicPool},
+    {380, &CFlowMsgHandler::ActHeadquartersCommand},
     {381, &CFlowMsgHandler::ActRestoreLight},
     {382, &CFlowMsgHandler::ActSaveVariableToProfile},
     {383, &CFlowMsgHandler::ActLoadVariableFromProfile},
@@ -121,6 +148,7 @@ const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
     {385, &CFlowMsgHandler::ActChangeUnitValue},
     {386, &CFlowMsgHandler::ActChangeUnitValue},
     {387, &CFlowMsgHandler::ActChangeUnitValue},
+    {390, &CFlowMsgHandler::ActTurnUnits},
     {391, &CFlowMsgHandler::ActUnitStatusBit},
     {392, &CFlowMsgHandler::ActUnitStatusBit},
     {393, &CFlowMsgHandler::ActAddName},
@@ -130,12 +158,25 @@ const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
     {397, &CFlowMsgHandler::ActNameObjectsInAreaOfPlayer},
     {400, &CFlowMsgHandler::ActGuiMessage255Off},
     {401, &CFlowMsgHandler::ActGuiMessage255On},
+    {402, &CFlowMsgHandler::ActSiegeCrew},
+    {403, &CFlowMsgHandler::ActSiegeCrew},
     {406, &CFlowMsgHandler::ActStartCameraMove},
     {407, &CFlowMsgHandler::ActCameraMoveTime},
+    {410, &CFlowMsgHandler::ActTeleportUnits},
     {411, &CFlowMsgHandler::ActSetFire},
+    {412, &CFlowMsgHandler::ActTeleportUnits},
+    {415, &CFlowMsgHandler::ActSiegeAssembly},
+    {416, &CFlowMsgHandler::ActSiegeAssembly},
+    {420, &CFlowMsgHandler::ActSendUnitsToWall},
     {425, &CFlowMsgHandler::ActMakeInvulnerable},
     {426, &CFlowMsgHandler::ActMakeVulnerable},
     {427, &CFlowMsgHandler::ActShakeCamera},
+    {428, &CFlowMsgHandler::ActCreateObject},
+    {429, &CFlowMsgHandler::ActCreateObject},
+    {431, &CFlowMsgHandler::ActWallMessage},
+    {440, &CFlowMsgHandler::ActRemoveNeutralDying},
+    {441, &CFlowMsgHandler::ActQuarterMessage},
+    {442, &CFlowMsgHandler::ActReplaceUnits},
     {450, &CFlowMsgHandler::ActNameObjects},
     {451, &CFlowMsgHandler::ActNameObjects},
     {460, &CFlowMsgHandler::ActAttachEffect},
@@ -159,6 +200,7 @@ const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
     {507, &CFlowMsgHandler::ActPlaySound},
     {508, &CFlowMsgHandler::ActAutosave},
     {513, &CFlowMsgHandler::ActAreaGuidCount},
+    {520, &CFlowMsgHandler::ActSetTargetUnit},
     {521, &CFlowMsgHandler::ActAbortUnits},
     {522, &CFlowMsgHandler::ActMakeNeutralToAll},
     {523, &CFlowMsgHandler::ActBlinkUnits},
@@ -172,6 +214,7 @@ const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
     {543, &CFlowMsgHandler::ActSetVisionCone},
     {544, &CFlowMsgHandler::ActClearVisionCone},
     {551, &CFlowMsgHandler::ActStartAmbient},
+    {552, &CFlowMsgHandler::ActSetBypass},
 };
 
 const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kQueries[] = {
@@ -294,7 +337,23 @@ void CFlowMsgHandler::SetAnswer(FlowBlock& block, int32_t answer, size_t index)
 
 std::vector<HID> CFlowMsgHandler::NamedUnits(const std::string& name) const
 {
-    return m_GameEngine->FindHandlesByName(name);
+    // "<name>_tower" addresses the towers of the wall segments registered under the name.
+    static constexpr std::string_view kTowerSuffix = "_tower";
+    const bool towers = name.size() > kTowerSuffix.size() &&
+                        std::string_view(name).substr(name.size() - kTowerSuffix.size()) == kTowerSuffix;
+    if (!towers)
+        return m_GameEngine->FindHandlesByName(name);
+    CHandleManager* handles = m_GameEngine->GetHandleManager();
+    std::vector<HID> out;
+    for (HID hid : m_GameEngine->FindHandlesByName(name.substr(0, name.size() - kTowerSuffix.size()))) {
+        CHandle* segment = handles ? handles->GetHandle(hid, false) : nullptr;
+        if (!segment)
+            continue;
+        const HID tower = HID(segment->SendMessage(CMessageBlock(PMSG_PATTERN_GET_TOWER_HID, {})));
+        if (!IsNoHID(tower) && handles->GetHandle(tower, false))
+            out.push_back(tower);
+    }
+    return out;
 }
 
 CHandle* CFlowMsgHandler::FirstNamedUnit(const std::string& name) const

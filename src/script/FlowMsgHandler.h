@@ -137,8 +137,6 @@ private:
     void ActAbortUnits(FlowBlock& b);
     void ActSetAttackMode(FlowBlock& b);
     void ActConvertUnits(FlowBlock& b);
-    void ActFreezeUnits(FlowBlock& b);
-    void ActResumeUnits(FlowBlock& b);
     void ActMakeInvulnerable(FlowBlock& b);
     void ActMakeVulnerable(FlowBlock& b);
     void ActClearTriggerFlag(FlowBlock& b);
@@ -153,6 +151,35 @@ private:
     void ActAttachEffect(FlowBlock& b);
     void ActPlaceEffect(FlowBlock& b);
     void ActRemoveEffects(FlowBlock& b);
+
+    // ---- placing, freezing and commanding named units and areas (FlowMsgActionsPlacing.cpp) ----
+    void ActNothing(FlowBlock& b);
+    void ActCreateNamedUnit(FlowBlock& b);
+    void ActCreateObject(FlowBlock& b);
+    void ActReplaceUnits(FlowBlock& b);
+    void ActTeleportUnits(FlowBlock& b);
+    void ActTurnUnits(FlowBlock& b);
+    void ActTrain(FlowBlock& b);
+    void ActEnterUnits(FlowBlock& b);
+    void ActUseAbility(FlowBlock& b);
+    void ActAbortInArea(FlowBlock& b);
+    void ActFreezeObjects(FlowBlock& b);
+    void ActFreezeObjectsInArea(FlowBlock& b);
+    void ActTerrainUpgrade(FlowBlock& b);
+    void ActWallMessage(FlowBlock& b);
+    void ActQuarterMessage(FlowBlock& b);
+    void ActRemoveNeutralDying(FlowBlock& b);
+    void ActHeadquartersCommand(FlowBlock& b);
+    void ActSetBypass(FlowBlock& b);
+    void ActSetAttackModeInArea(FlowBlock& b);
+    void ActEnableGuid(FlowBlock& b);
+    void ActSiegeCrew(FlowBlock& b);
+    void ActSiegeAssembly(FlowBlock& b);
+    void ActSendUnitsToWall(FlowBlock& b);
+    void ActSetTargetUnit(FlowBlock& b);
+    // The object a script's value change reaches: a wall segment's tower stands in for the
+    // segment; null when that tower is gone.
+    CHandle* ValueTarget(CHandle& handle) const;
 
     // ---- what the player sees and hears (FlowMsgActionsDisplay.cpp) ----
     void ActShowInfoMessage(FlowBlock& b);

@@ -55,6 +55,12 @@ constexpr ForwardedAction kForwardedActions[] = {
     {338, "t"},   {375, "tt"},  {384, "iti"}, {385, "iti"}, {386, "iti"}, {387, "iti"}, {391, "t"},
     {392, "t"},   {411, "ti"},  {450, "iit"}, {451, "isit"}, {157, "tii"}, {158, "t"},
     {215, "t"},
+    {151, "iits"}, {154, "ts"},  {163, "ts"},  {164, "ts"},  {173, "i"},   {174, "s"},   {189, "ti"},
+    {205, "i"},   {211, "iis"}, {214, "iis"}, {217, "iitsi"}, {334, "tt"}, {335, "tt"},  {336, "tt"},
+    {337, "tt"},  {365, "ii"},  {366, "ii"},  {380, "iiii"}, {390, "tt"},  {410, "ts"},  {412, "ts"},
+    {428, "iisii"}, {429, "iisiit"}, {431, "tii"}, {440, ""}, {441, "tti"}, {442, "ti"}, {552, "ii"},
+    {204, "iisi"}, {207, "i"}, {208, "i"},
+    {402, "tt"},  {403, "tt"},  {415, "ti"},  {416, "ti"},  {420, "tts"}, {520, "tt"},
 };
 
 const ForwardedAction* FindForwarded(int32_t id)
@@ -68,6 +74,7 @@ const ForwardedAction* FindForwarded(int32_t id)
 constexpr int32_t FQ_SPEECH_FINISHED = 600;
 constexpr int32_t FQ_UNITS_FLAG_CONSUME = 2500;
 constexpr int32_t FQ_AREA_CENTRE = 500;
+constexpr int32_t FQ_SIEGE_ENGINES_ASSEMBLED = 2700, FQ_SIEGE_ENGINES_DISMANTLED = 2800;
 constexpr int32_t FA_SPEECH_LENGTH = 500;
 constexpr int32_t kArrivedFlag = 1;
 constexpr int32_t kModuleArgsFrom = 2;
@@ -77,6 +84,14 @@ bool IsMoveAction(int32_t id)
 {
     return id == 153 || id == 188 || id == 374 || id == 376 || id == 181 || id == 375;
 }
+
+// Orders whose wait ends when every named unit has arrived (flag 1), and the train's (flag 0).
+bool WaitsForArrival(int32_t id)
+{
+    return IsMoveAction(id) || (id >= 334 && id <= 337) || id == 402 || id == 403 || id == 420;
+}
+bool IsTrainAction(int32_t id) { return id == 163 || id == 164; }
+constexpr int32_t kTrainHaltedFlag = 0;
 
 constexpr int32_t FA_QUEUE_CAMERA_FLIGHT = 142, FA_ROTATE_CAMERA = 212, FA_QUEUE_CAMERA_HOLD = 216;
 constexpr int32_t FA_CAMERA_LOOK_AT_AREA = 172, FA_START_CAMERA_MOVE = 406, FA_CAMERA_MOVE_TIME = 407;
@@ -349,9 +364,15 @@ bool CTriggerEngine::IsWaitOver(const CTriggerAction& action)
         AppendInt(ScriptParamInt(p, 0));
         return AskGame() == 1;
     }
-    if (IsMoveAction(id)) {
+    if (id == 415 || id == 416) {
+        // Every named siege engine in the state it was ordered to.
+        BeginMessage(id == 415 ? FQ_SIEGE_ENGINES_DISMANTLED : FQ_SIEGE_ENGINES_ASSEMBLED);
+        AppendString(ScriptParamText(p, 0));
+        return AskGame() != 0;
+    }
+    if (WaitsForArrival(id) || IsTrainAction(id)) {
         BeginMessage(FQ_UNITS_FLAG_CONSUME);
-        AppendInt(kArrivedFlag);
+        AppendInt(IsTrainAction(id) ? kTrainHaltedFlag : kArrivedFlag);
         AppendString(ScriptParamText(p, 0));
         return AskGame() == 1;
     }
@@ -414,6 +435,11 @@ bool CTriggerEngine::RunGameAction(CTrigger* trigger, CTriggerAction* action)
             trigger->StartWait(action, wait);
         return false;
     }
+    case 217:
+        // Only a line with all five parameters creates the unit.
+        if (p.size() != 5)
+            return false;
+        break;
     default:
         if (const TimedCameraAction* timed = FindTimedCameraAction(id)) {
             RunTimedCameraAction(*timed, trigger, action);
@@ -429,7 +455,11 @@ bool CTriggerEngine::RunGameAction(CTrigger* trigger, CTriggerAction* action)
         trigger->StartWait(action, ScriptParamInt(p, 2));
     else if (id == 216 || id == 145 || id == 146)
         trigger->StartWait(action, ScriptParamInt(p, 0));
-    else if (IsMoveAction(id) || id == 150)
+    else if (WaitsForArrival(id) || IsTrainAction(id) || id == 150)
+        trigger->StartWait(action, -1);
+    else if (id == 441)
+        trigger->StartWait(action, ScriptParamInt(p, 2));
+    else if ((id == 415 || id == 416) && ScriptParamInt(p, 1) != 0)
         trigger->StartWait(action, -1);
     else if (id == 156)
         trigger->StartWait(action, 600);

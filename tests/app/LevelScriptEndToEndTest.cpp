@@ -621,3 +621,60 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptGivesANamedSoldierAViewSectorOnTheGroun
     EXPECT_GT(CountGreenedPixels(chosen, cone), shown / 2) << "the selected soldier's range";
     EXPECT_LT(CountGreenedPixels(gone, before), shown / 10) << "and is gone again";
 }
+
+namespace {
+// A hero set down at the ford by the script, frozen there while he is ordered to the west
+// camp, then let go: he stays put until released and then walks off.
+constexpr const char* kFreezeScript = "{\n[BESCHREIBUNG]=Halt\n"
+                                      "[AKTION=x504:kein Nebel, die Furt im gleichen Licht]\n"
+                                      "[AKTION=x2;0;AREA Furt:Kamera zur Furt]\n"
+                                      "[AKTION=x40;3000:drei Sekunden]\n"
+                                      "[AKTION=x360;leer;1:melden]\n"
+                                      "[AKTION=x40;1000:eine Sekunde]\n"
+                                      "[AKTION=x151;0;5120;held;AREA Furt:der Held]\n"
+                                      "[AKTION=x162;held:er steht still]\n"
+                                      "[AKTION=x40;1500:anderthalb Sekunden]\n"
+                                      "[AKTION=x360;da;1:melden]\n"
+                                      "[AKTION=x153;held;AREA Westlager;AREA Westlager:ins Lager]\n"
+                                      "[AKTION=x40;3000:drei Sekunden]\n"
+                                      "[AKTION=x360;steht;1:melden]\n"
+                                      "[AKTION=x40;1000:eine Sekunde]\n"
+                                      "[AKTION=x161;held:er darf gehen]\n"
+                                      "[AKTION=x40;6000:sechs Sekunden]\n"
+                                      "[AKTION=x360;fort;1:melden]\n}\n";
+// The middle of the view, where the camera shows the ford's centre and the hero stands.
+constexpr int kFordMiddle[4] = {350, 245, 440, 335};
+} // namespace
+
+TEST(LevelScriptEndToEnd, TheLevelsScriptSetsAHeroDownHoldsHimFrozenAndLetsHimGo)
+{
+    REQUIRE_REAL_GAME();
+    ScratchFolder folder("levelscript_freeze");
+    WriteScriptedLevel(folder, kFreezeScript);
+
+    StepScript steps;
+    steps.After(0, "waitlog 300 Set Var leer mit 1");
+    steps.After(5, "screenshot empty.bmp");
+    steps.After(1, "waitlog 300 Set Var da mit 1");
+    steps.After(5, "screenshot here.bmp");
+    steps.After(1, "waitlog 300 Set Var steht mit 1");
+    steps.After(5, "screenshot frozen.bmp");
+    steps.After(1, "waitlog 300 Set Var fort mit 1");
+    steps.After(5, "screenshot gone.bmp");
+    steps.After(1, "quit");
+    std::string log;
+    ASSERT_TRUE(PlayScriptedLevel(folder, steps, log));
+
+    KeepShotsForALook(folder.Absolute(), "KORVANTH_LEVELSCRIPT_SHOTS");
+
+    const Picture empty = ReadBmp(folder.Absolute() / "empty.bmp");
+    const Picture here = ReadBmp(folder.Absolute() / "here.bmp");
+    const Picture frozen = ReadBmp(folder.Absolute() / "frozen.bmp");
+    const Picture gone = ReadBmp(folder.Absolute() / "gone.bmp");
+    ASSERT_TRUE(empty.Ok() && here.Ok() && frozen.Ok() && gone.Ok());
+    const double appeared = ChangedShare(empty, here, kFordMiddle);
+    EXPECT_GT(appeared, 0.03) << "the hero stands at the ford";
+    EXPECT_LT(ChangedShare(here, frozen, kFordMiddle), appeared / 3) << "frozen, he does not follow his order";
+    EXPECT_LT(ChangedShare(empty, gone, kFordMiddle), appeared / 3) << "let go, he has walked off";
+    EXPECT_EQ(log.find("nicht erstellt"), std::string::npos) << log;
+}

@@ -10,6 +10,7 @@
 #include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "script/FlowMsgHandler.h"
 #include "support/ScratchFolder.h"
 #include "world/Pattern.h"
 #include "world/PatternEngine.h"
@@ -240,6 +241,42 @@ TEST(WallTower, WhenTheTowerGoesItsWallPieceGoesWithIt)
     t.Ticks(3);
     EXPECT_EQ(t.world.hm().GetHandle(wall, false), nullptr);
     EXPECT_EQ(t.world.hm().Castle().PatternEngine().GetTowerCount(), 0u);
+}
+
+
+// A level script changing a wall segment's values reaches its tower, and "<name>_tower"
+// names the towers themselves; a segment whose tower is gone is skipped.
+TEST(WallTower, ScriptValueChangesOfASegmentGoToItsTower)
+{
+    TowerWorld t;
+    t.world.engine.RegisterUnitName("mauer", t.wall->GetHID());
+    CFlowMsgHandler flow(&t.world.engine, 1);
+    auto Block = [](int32_t id, int32_t value, const std::string& name, int32_t amount) {
+        FlowBlock b{id, 0, value, int32_t(name.size())};
+        for (char c : name)
+            b.push_back(c);
+        b.push_back(amount);
+        b[1] = int32_t(b.size() - 2);
+        return b;
+    };
+    const int32_t wallBefore = t.wall->GetValues().GetCurrent(VALUE_HITPOINTS);
+    const int32_t towerBefore = t.tower->GetValues().GetCurrent(VALUE_HITPOINTS);
+    ASSERT_GT(towerBefore, 600);
+    FlowBlock b = Block(384, VALUE_HITPOINTS, "mauer", 500);
+    ASSERT_TRUE(flow.ExecuteAction(b));
+    EXPECT_EQ(t.wall->GetValues().GetCurrent(VALUE_HITPOINTS), wallBefore) << "the segment keeps its values";
+    EXPECT_EQ(t.tower->GetValues().GetCurrent(VALUE_HITPOINTS), 500);
+
+    b = Block(387, VALUE_HITPOINTS, "mauer_tower", 30);
+    ASSERT_TRUE(flow.ExecuteAction(b));
+    EXPECT_EQ(t.tower->GetValues().GetCurrent(VALUE_HITPOINTS), 530);
+    EXPECT_EQ(t.world.engine.FindHandlesByName("mauer").front(), t.wall->GetHID());
+
+    // Its tower gone, the segment is not changed in its place.
+    t.pattern->GetTowerPattern()->m_HID = int32_t(MakeHID(999, 1, 3));
+    b = Block(384, VALUE_HITPOINTS, "mauer", 50);
+    ASSERT_TRUE(flow.ExecuteAction(b));
+    EXPECT_EQ(t.wall->GetValues().GetCurrent(VALUE_HITPOINTS), wallBefore);
 }
 
 } // namespace wall_tower_test

@@ -7,10 +7,14 @@
 
 #include "game/GameEngine.h"
 #include "game/Player.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
+#include "objects/HandleRegistry.h"
 #include "script/TriggerEngine.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -83,6 +87,37 @@ TEST(CampaignLevels, EachLevelsScriptPlaysItsIntroductionHeadlessAndGivesItsQues
         EXPECT_GT(script->GetCountdown(), 0) << "the count-down runs";
         EXPECT_EQ(run.GetGame()->GetPlayer(0)->GetGameEndStatus(), GAMEEND_PLAYING);
     }
+}
+
+// The ford's guard stands still while the captain speaks and the camera flies, and is on the
+// watch again once the quests stand; the captain looks toward the ford meanwhile.
+TEST(CampaignLevels, TheFordsGuardStandsStillThroughTheCutScene)
+{
+    DemoDataFolder folder("campaign_levels_guard");
+    CSimRun run;
+    ASSERT_TRUE(Start(run, kLevels[1], 6000));
+    for (int32_t i = 0; i < 50 && !(LevelScript(run) && Var(*LevelScript(run), "einleitung") == 1); ++i)
+        run.Step();
+    ASSERT_NE(LevelScript(run), nullptr);
+    ASSERT_EQ(Var(*LevelScript(run), "einleitung"), 1);
+    CHandleManager* handles = run.GetGame()->GetHandleManager();
+    const std::vector<HID> guard = run.GetGame()->FindHandlesByName("furtwache");
+    ASSERT_FALSE(guard.empty());
+    auto Ticking = [handles](HID hid) {
+        const CHandle* h = handles->GetHandle(hid, false);
+        for (int32_t i = 0; h && i < GAME_TICK_LIST_COUNT; ++i) {
+            const auto& list = handles->Registry().GetTickList(i);
+            if (std::find(list.begin(), list.end(), h) != list.end())
+                return true;
+        }
+        return false;
+    };
+    for (HID hid : guard)
+        EXPECT_FALSE(Ticking(hid)) << hid;
+    ASSERT_TRUE(run.GetGame()->IsCinemaScope());
+    ASSERT_TRUE(StepUntilSwitch(run, "aufgaben", 600));
+    for (HID hid : guard)
+        EXPECT_TRUE(Ticking(hid)) << hid;
 }
 
 TEST(CampaignLevels, ThePlayersDeedsWinEachLevel)
