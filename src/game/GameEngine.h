@@ -44,9 +44,6 @@ class CHandle;
 class CHandleManager;
 class ModelGeometry;
 class IModelService;
-class CRenderContext;
-class CRenderDevice;
-class CWorldRender;
 class IGameWorldView;
 class IVisualProxy;
 class ILevelServices;
@@ -54,7 +51,6 @@ class CKIControl;
 class CGameChecker;
 class CTriggerEngine;
 struct ButtonDef;
-class CTerrain;
 class CTerrainGround;
 class ITerrainGround;
 class ILevelServices;
@@ -174,8 +170,6 @@ public:
     // The ground the simulation reads (heights, water, cells, tile textures); always there,
     // without a grid until a level is read.
     CTerrainGround* GetGround() const { return m_Terrain.get(); }
-    // The drawn terrain: the world view's; none without one.
-    CTerrain* GetTerrain() const;
     // How the game is drawn (render/world/GameWorldView); none when headless. The game owns it
     // once handed over; a game without a level yet makes its ground anew through it.
     void SetWorldView(std::unique_ptr<IGameWorldView> view);
@@ -733,10 +727,18 @@ private:
     GameLight m_TerrainLight;
 
 public:
-    // ---- drawing the running game (GameEngineRender.cpp), through the world view ----
-    // The view's render context and world render; none without a view.
-    CRenderContext* GetRenderContext() const;
-    CWorldRender* GetWorldRender() const;
+    // ---- drawing the running game (GameEngineRender.cpp), through the world view; the
+    // presentation draws it through its own view of the game (render/world/GameView.h) ----
+    // The frame's terrain update is taken once: true when the ground's visible part is to be
+    // computed anew.
+    bool TakeUpdateTerrain()
+    {
+        const bool update = m_IsUpdateTerrain;
+        m_IsUpdateTerrain = false;
+        return update;
+    }
+    // The camera moved by itself while it was applied: the next frame update rebuilds its lists.
+    void SetNewCamera() { m_IsNewCamera = true; }
 
     // ---- weather and the named lights of the world (GameEngineRender.cpp); what the player
     // sees and hears only, never read by the simulation ----
@@ -751,8 +753,6 @@ public:
     void RestoreLight();
     // Once the level stands: terrain chunks, sky box, light.
     void PrepareWorldDrawing();
-    // One frame of the 3D world on the device, from the camera's eye and look-at.
-    void Render(CRenderDevice& device);
     // The settings' "TerrainQuality" (below 2: layered ground) and "ShadowQuality"; a game takes
     // them before its level is loaded, when the terrain is still empty and is made anew.
     void SetDrawingQuality(int32_t terrainQuality, int32_t shadowQuality);

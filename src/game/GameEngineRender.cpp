@@ -8,21 +8,6 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
 
-CTerrain* CGameEngine::GetTerrain() const
-{
-    return m_WorldView ? m_WorldView->GetTerrain() : nullptr;
-}
-
-CRenderContext* CGameEngine::GetRenderContext() const
-{
-    return m_WorldView ? m_WorldView->GetRenderContext() : nullptr;
-}
-
-CWorldRender* CGameEngine::GetWorldRender() const
-{
-    return m_WorldView ? m_WorldView->GetWorldRender() : nullptr;
-}
-
 bool CGameEngine::StartThunderbolt()
 {
     return m_WorldView && m_WorldView->StartThunderbolt(GetAnimationTime());
@@ -51,16 +36,6 @@ void CGameEngine::RenderSimpleShadows()
 {
     if (m_WorldView)
         m_WorldView->RenderSimpleShadows(m_ShadowLight);
-}
-
-void CGameEngine::Render(CRenderDevice& device)
-{
-    if (!m_WorldView || !m_WorldView->GetWorldRender())
-        return;
-    if (m_Camera && m_Camera->Apply(device))
-        m_IsNewCamera = true;
-    m_WorldView->Render(device, m_Camera.get(), m_IsUpdateTerrain, uint32_t(m_TimeElapsed));
-    m_IsUpdateTerrain = false;
 }
 
 bool CGameEngine::AreAnimationsShown() const

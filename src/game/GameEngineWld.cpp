@@ -234,7 +234,8 @@ bool CGameEngine::SetUpTerrain(bool wholeLevel)
     m_CameraBoundsMaxZ = static_cast<float>(height) * static_cast<float>(terrain.GetSizeZ());
     if (m_Camera) {
         m_Camera->SetMapBounds(m_CameraBoundsMaxX, m_CameraBoundsMaxZ);
-        m_Camera->SetTerrain(GetTerrain());
+        if (m_WorldView)
+            m_WorldView->FollowGround(*m_Camera);
         ResetCamera();
     }
     LoadCameraMoves(ReplaceExtension(m_WldFileName, ".cmm"));
