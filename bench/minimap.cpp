@@ -9,6 +9,7 @@
 #include "objects/ProjectCatalog.h"
 #include "platform/NullGraphicsDevice.h"
 #include "render/terrain/Terrain.h"
+#include "render/world/GameView.h"
 #include "render/world/GameWorldView.h"
 
 #include <benchmark/benchmark.h>
@@ -29,7 +30,7 @@ struct MinimapLevel {
     MinimapLevel()
     {
         AttachGameWorldView(engine, nullptr);
-        CTerrain& terrain = *engine.GetTerrain();
+        CTerrain& terrain = *CGameView(engine).GetTerrain();
         terrain.SetDimensions(kMapSize, kMapSize, kTile, kTile, 64, 1);
         for (int z = 0; z < kMapSize; ++z)
             for (int x = 0; x < kMapSize; ++x)

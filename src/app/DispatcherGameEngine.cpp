@@ -24,6 +24,7 @@
 #include "objects/PlayerCommandIds.h"
 #include "objects/Selection.h"
 #include "path/PathPlanner.h"
+#include "render/world/GameView.h"
 #include "render/world/WorldRender.h"
 
 namespace {
@@ -249,7 +250,7 @@ std::span<const CDispatcherGameEngine::Command> CDispatcherGameEngine::Commands(
     using namespace game_group;
     using Self = CDispatcherGameEngine;
     static constexpr auto renderSwitch = [](Self& g, const Command& row) -> std::string {
-        if (CWorldRender* world = g.m_GameEngine->GetWorldRender()) {
+        if (CWorldRender* world = CGameView(*g.m_GameEngine).GetWorldRender()) {
             const uint32_t bit = RenderMaskBit(row.id);
             world->m_RenderMask = g.IntParam(0) != 0 ? world->m_RenderMask | bit : world->m_RenderMask & ~bit;
         }
@@ -455,7 +456,7 @@ std::span<const CDispatcherGameEngine::Command> CDispatcherGameEngine::Commands(
              return std::string();
          }},
         {kShowPtnRaster, "ShowPtnRaster", {{"On", I}}, [](Self& g, const Command& row) -> std::string {
-             CWorldRender* world = g.m_GameEngine->GetWorldRender();
+             CWorldRender* world = CGameView(*g.m_GameEngine).GetWorldRender();
              if (!world)
                  return CGeneralCommandGroup::NotAvailable(row.name);
              world->m_IsShowPatternRaster = g.IntParam(0) < 0 ? !world->m_IsShowPatternRaster : g.IntParam(0) != 0;
@@ -595,7 +596,7 @@ std::span<const CDispatcherGameEngine::Command> CDispatcherGameEngine::Commands(
         {kShowHeightmap, "ShowHeightmap", {{"0=Hide, 1=Show, -1=Toggle", I}},
          [](Self& g, const Command&) -> std::string {
              const int32_t show = g.IntParam(0);
-             if (CWorldRender* world = g.m_GameEngine->GetWorldRender())
+             if (CWorldRender* world = CGameView(*g.m_GameEngine).GetWorldRender())
                  world->m_IsShowHeightmap = show < 0 ? !world->m_IsShowHeightmap : show != 0;
              return std::string();
          }},
@@ -619,7 +620,7 @@ std::span<const CDispatcherGameEngine::Command> CDispatcherGameEngine::Commands(
              return std::string();
          }},
         {kToggleShowBBox, "ToggleShowBBox", {}, [](Self& g, const Command&) -> std::string {
-             if (CWorldRender* world = g.m_GameEngine->GetWorldRender())
+             if (CWorldRender* world = CGameView(*g.m_GameEngine).GetWorldRender())
                  world->m_IsShowBBox = !world->m_IsShowBBox;
              return std::string();
          }},
@@ -661,7 +662,7 @@ std::span<const CDispatcherGameEngine::Command> CDispatcherGameEngine::Commands(
              return "ok";
          }},
         {kToggleFromProjection, "ToggleFromProjection", {}, [](Self& g, const Command&) -> std::string {
-             if (CWorldRender* world = g.m_GameEngine->GetWorldRender())
+             if (CWorldRender* world = CGameView(*g.m_GameEngine).GetWorldRender())
                  world->m_IsShowSplines[0] = !world->m_IsShowSplines[0];
              return "ok";
          }},
@@ -670,7 +671,7 @@ std::span<const CDispatcherGameEngine::Command> CDispatcherGameEngine::Commands(
              return "ok";
          }},
         {kToggleAtProjection, "ToggleAtProjection", {}, [](Self& g, const Command&) -> std::string {
-             if (CWorldRender* world = g.m_GameEngine->GetWorldRender())
+             if (CWorldRender* world = CGameView(*g.m_GameEngine).GetWorldRender())
                  world->m_IsShowSplines[1] = !world->m_IsShowSplines[1];
              return "ok";
          }},

@@ -39,6 +39,7 @@
 #include "objects/HandleManager.h"
 #include "objects/MessageBlock.h"
 #include "objects/PlayerCommandIds.h"
+#include "render/world/GameView.h"
 #include "sound/MusicBox.h"
 #include "app/SoundCommandGroup.h"
 #include "sound/SoundManager.h"
@@ -403,7 +404,7 @@ bool CMainControl::DoFrame()
     ClearFrame(GameFrameClearColour(gameRuns ? m_GameEngine.get() : nullptr, m_EnableFog != 0));
     if (BeginScene()) {
         if ((m_StateFlags & MCSTATE_GAME) && m_GameEngine && g_pRenderDevice)
-            m_GameEngine->Render(*g_pRenderDevice);
+            CGameView::Render(*m_GameEngine, *g_pRenderDevice);
         EndScene();
     }
     ProfileMark(CProfiler::SLOT_RENDER_HANDLES);

@@ -19,36 +19,36 @@ CellRect ToCellRect(const SArea& area)
 
 }  // namespace
 
-int32_t CGameEngine::GetGuidCountInArea(int32_t list, int32_t targetId, const std::string& area) const
+int32_t CGameEngineUnits::GetGuidCountInArea(int32_t list, int32_t targetId, const std::string& area) const
 {
-    const SArea* rect = FindArea(area);
+    const SArea* rect = Game().FindArea(area);
     MatchRule rule;
-    if (!m_HandleManager || !rect || targetId == 0 || !m_HandleManager->GetButtonCommand(targetId, rule))
+    if (!Game().GetHandleManager() || !rect || targetId == 0 || !Game().GetHandleManager()->GetButtonCommand(targetId, rule))
         return 0;
-    return m_HandleManager->CountHandlesInArea(ToCellRect(*rect), rule, list);
+    return Game().GetHandleManager()->CountHandlesInArea(ToCellRect(*rect), rule, list);
 }
 
-bool CGameEngine::IsAreaInSight(int32_t player, const std::string& area, int32_t mode) const
+bool CGameEngineUnits::IsAreaInSight(int32_t player, const std::string& area, int32_t mode) const
 {
-    const SArea* rect = FindArea(area);
-    if (!m_HandleManager || !rect || (mode != 0 && mode != 1))
+    const SArea* rect = Game().FindArea(area);
+    if (!Game().GetHandleManager() || !rect || (mode != 0 && mode != 1))
         return false;
-    return m_HandleManager->IsFogStateInRect(player, ToCellRect(*rect), mode == 0 ? FOG_VISIBLE : FOG_DISCOVERED);
+    return Game().GetHandleManager()->IsFogStateInRect(player, ToCellRect(*rect), mode == 0 ? FOG_VISIBLE : FOG_DISCOVERED);
 }
 
-void CGameEngine::AddAreaView(int32_t player, const std::string& area)
+void CGameEngineUnits::AddAreaView(int32_t player, const std::string& area)
 {
-    if (m_HandleManager)
-        m_HandleManager->SetAreaView(player, area, kPermanentView, true);
+    if (Game().GetHandleManager())
+        Game().GetHandleManager()->SetAreaView(player, area, kPermanentView, true);
 }
 
-void CGameEngine::RemoveAreaView(int32_t player, const std::string& area)
+void CGameEngineUnits::RemoveAreaView(int32_t player, const std::string& area)
 {
-    if (m_HandleManager)
-        m_HandleManager->RemoveAreaView(player, area);
+    if (Game().GetHandleManager())
+        Game().GetHandleManager()->RemoveAreaView(player, area);
 }
 
-bool CGameEngine::TestBuildable(int32_t player, GUID guid) const
+bool CGameEngineUnits::TestBuildable(int32_t player, GUID guid) const
 {
-    return m_HandleManager && player >= 0 && player < MAX_PLAYERS && ::TestBuildable(*m_HandleManager, player, guid);
+    return Game().GetHandleManager() && player >= 0 && player < MAX_PLAYERS && ::TestBuildable(*Game().GetHandleManager(), player, guid);
 }

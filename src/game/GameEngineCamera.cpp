@@ -62,23 +62,23 @@ float StepAxis(int32_t& state, float& speed, float& factor, bool first, bool sec
 }
 }  // namespace
 
-void CGameEngine::ControlCamera(int32_t frameMs)
+void CGameEngineCamera::ControlCamera(int32_t frameMs)
 {
-    if (!m_Camera || !m_FrontEnd || m_IsScreenSaverActive || m_GameType == kNoCameraGameType ||
-        m_FrontEnd->IsKeyHeld("KD_CHECK_LBUTTON"))
+    if (!Game().GetCamera() || !Game().GetFrontEnd() || Game().IsScreenSaverActive() || Game().GetGameType() == kNoCameraGameType ||
+        Game().GetFrontEnd()->IsKeyHeld("KD_CHECK_LBUTTON"))
         return;
     const float a = float(std::max(frameMs, 0));
     const float mouseFactor = float(m_CameraControl.mouseScroll + 1) * 0.1f;
     const float keyboardFactor = float(m_CameraControl.keyboardScroll + 1) * 0.1f;
     int mouseX = 0, mouseY = 0, width = 1, height = 1;
-    m_FrontEnd->GetMouse(mouseX, mouseY, width, height);
+    Game().GetFrontEnd()->GetMouse(mouseX, mouseY, width, height);
     // A locked view takes no scroll wish, from the keys or from the screen edges.
     const bool scroll = !m_IsCameraLocked;
     const bool edges = scroll && m_CameraControl.enableMouseScroll;
-    const bool leftKey = scroll && m_FrontEnd->IsKeyHeld("KD_CAM_MOVE_LEFT");
-    const bool rightKey = scroll && m_FrontEnd->IsKeyHeld("KD_CAM_MOVE_RIGHT");
-    const bool forwardKey = scroll && m_FrontEnd->IsKeyHeld("KD_CAM_MOVE_FORWARD");
-    const bool backwardKey = scroll && m_FrontEnd->IsKeyHeld("KD_CAM_MOVE_BACKWARD");
+    const bool leftKey = scroll && Game().GetFrontEnd()->IsKeyHeld("KD_CAM_MOVE_LEFT");
+    const bool rightKey = scroll && Game().GetFrontEnd()->IsKeyHeld("KD_CAM_MOVE_RIGHT");
+    const bool forwardKey = scroll && Game().GetFrontEnd()->IsKeyHeld("KD_CAM_MOVE_FORWARD");
+    const bool backwardKey = scroll && Game().GetFrontEnd()->IsKeyHeld("KD_CAM_MOVE_BACKWARD");
     const bool left = leftKey || (edges && mouseX < kEdge);
     const bool right = rightKey || (edges && mouseX >= width - kEdge);
     const bool forward = forwardKey || (edges && mouseY < kEdge);
@@ -90,9 +90,9 @@ void CGameEngine::ControlCamera(int32_t frameMs)
         // Sitting in the followed object: the keys (not the screen edges) fly along the view.
         const float step = a * 0.1f * keyboardFactor;
         if (forwardKey)
-            m_Camera->MoveAlongView(step);
+            Game().GetCamera()->MoveAlongView(step);
         if (backwardKey)
-            m_Camera->MoveAlongView(-step);
+            Game().GetCamera()->MoveAlongView(-step);
         changed = forwardKey || backwardKey;
     } else {
         forwardMove = StepAxis(m_ForwardScrollState, m_ForwardScrollSpeed, m_ForwardScrollFactor, forward, backward,
@@ -101,64 +101,64 @@ void CGameEngine::ControlCamera(int32_t frameMs)
     const float sideMove = StepAxis(m_SideScrollState, m_SideScrollSpeed, m_SideScrollFactor, left, right, leftKey,
                                     rightKey, keyboardFactor, mouseFactor, a);
     if (forwardMove != 0.0f || sideMove != 0.0f) {
-        m_Camera->Pan(sideMove, forwardMove);
+        Game().GetCamera()->Pan(sideMove, forwardMove);
         changed = true;
     }
-    if (m_FrontEnd->IsKeyHeld("KD_CAM_YROT_CLOCKWISE")) {
-        m_Camera->RotateY(-(a * kYawPerMs));
+    if (Game().GetFrontEnd()->IsKeyHeld("KD_CAM_YROT_CLOCKWISE")) {
+        Game().GetCamera()->RotateY(-(a * kYawPerMs));
         changed = true;
     }
-    if (m_FrontEnd->IsKeyHeld("KD_CAM_YROT_ANTICLOCKWISE")) {
-        m_Camera->RotateY(a * kYawPerMs);
+    if (Game().GetFrontEnd()->IsKeyHeld("KD_CAM_YROT_ANTICLOCKWISE")) {
+        Game().GetCamera()->RotateY(a * kYawPerMs);
         changed = true;
     }
-    if (m_IsCamKeys && m_FrontEnd->IsKeyHeld("KD_CAM_XROT_DOWN")) {
-        m_Camera->Pitch(-kTiltStep);
+    if (m_IsCamKeys && Game().GetFrontEnd()->IsKeyHeld("KD_CAM_XROT_DOWN")) {
+        Game().GetCamera()->Pitch(-kTiltStep);
         changed = true;
     }
-    if (m_IsCamKeys && m_FrontEnd->IsKeyHeld("KD_CAM_XROT_UP")) {
-        m_Camera->Pitch(kTiltStep);
+    if (m_IsCamKeys && Game().GetFrontEnd()->IsKeyHeld("KD_CAM_XROT_UP")) {
+        Game().GetCamera()->Pitch(kTiltStep);
         changed = true;
     }
     // The camera's key zoom comes closer for a positive amount: zooming in is the positive step.
-    if (m_IsCamKeys && m_FrontEnd->IsKeyHeld("KD_CAM_ZOOM_IN")) {
-        m_Camera->ZoomStep(a * kZoomPerMs);
+    if (m_IsCamKeys && Game().GetFrontEnd()->IsKeyHeld("KD_CAM_ZOOM_IN")) {
+        Game().GetCamera()->ZoomStep(a * kZoomPerMs);
         changed = true;
     }
-    if (m_IsCamKeys && m_FrontEnd->IsKeyHeld("KD_CAM_ZOOM_OUT")) {
-        m_Camera->ZoomStep(-(a * kZoomPerMs));
+    if (m_IsCamKeys && Game().GetFrontEnd()->IsKeyHeld("KD_CAM_ZOOM_OUT")) {
+        Game().GetCamera()->ZoomStep(-(a * kZoomPerMs));
         changed = true;
     }
-    if (m_FrontEnd->IsKeyHeld("KD_CAM_FREEHAND")) {
+    if (Game().GetFrontEnd()->IsKeyHeld("KD_CAM_FREEHAND")) {
         // Mouse look: the view turns with the mouse, which is put back where it was.
-        const float factor = kMouseLookStep * m_Camera->GetMouseSpeedFactor();
-        m_Camera->RotateY(float(m_LastMouseX - mouseX) * factor);
+        const float factor = kMouseLookStep * Game().GetCamera()->GetMouseSpeedFactor();
+        Game().GetCamera()->RotateY(float(m_LastMouseX - mouseX) * factor);
         if (m_CameraControl.lockCamera)
-            m_Camera->Pitch(float(mouseY - m_LastMouseY) * factor);
-        m_FrontEnd->SetMousePosition(m_LastMouseX, m_LastMouseY);
-        m_FrontEnd->SetMousePointer(kMouseLookPointer);
+            Game().GetCamera()->Pitch(float(mouseY - m_LastMouseY) * factor);
+        Game().GetFrontEnd()->SetMousePosition(m_LastMouseX, m_LastMouseY);
+        Game().GetFrontEnd()->SetMousePointer(kMouseLookPointer);
         changed = true;
         int width2 = 0, height2 = 0;
-        m_FrontEnd->GetMouse(mouseX, mouseY, width2, height2);
+        Game().GetFrontEnd()->GetMouse(mouseX, mouseY, width2, height2);
     }
     m_LastMouseX = mouseX;
     m_LastMouseY = mouseY;
-    const int wheel = m_FrontEnd->TakeWheelStep();
+    const int wheel = Game().GetFrontEnd()->TakeWheelStep();
     if (wheel != 0 && m_CameraTime < 1 && m_CameraControl.enableZoom) {
         // The camera's distance limits hold for the destination as for any move; the flight
         // then runs between two views that both keep them.
         Vector3 eye;
-        const Vector3 from = m_Camera->GetEye();
-        const Vector3 at = m_Camera->GetLookAt();
-        m_Camera->Zoom(float(wheel), eye);
-        m_Camera->SetEye(eye);
-        const Vector3 to = m_Camera->GetEye();
-        if (!IsPaused()) {
-            m_Camera->SetView(from, at);
+        const Vector3 from = Game().GetCamera()->GetEye();
+        const Vector3 at = Game().GetCamera()->GetLookAt();
+        Game().GetCamera()->Zoom(float(wheel), eye);
+        Game().GetCamera()->SetEye(eye);
+        const Vector3 to = Game().GetCamera()->GetEye();
+        if (!Game().IsPaused()) {
+            Game().GetCamera()->SetView(from, at);
             AddCameraKey(to, at, kWheelMoveMs);
         }
         changed = true;
     }
     if (changed)
-        OnCameraChanged();
+        Game().OnCameraChanged();
 }

@@ -149,57 +149,57 @@ private:
 
 }  // namespace
 
-void CGameEngine::SetCinemaScope(bool on)
+void CGameEngineFrameState::SetCinemaScope(bool on)
 {
     if (on == m_IsCinemaScope)
         return;
     m_IsCinemaScope = on;
-    if (m_HandleManager) {
-        m_HandleManager->ClearSelection();
-        m_HandleManager->GetSelection().SetHighlightedHandle(nullptr, false);
+    if (Game().GetHandleManager()) {
+        Game().GetHandleManager()->ClearSelection();
+        Game().GetHandleManager()->GetSelection().SetHighlightedHandle(nullptr, false);
     }
-    if (m_HandleManager) {
-        m_HandleManager->GetEconomy().Feedback().SendGuiMessage({kGuiHideToolbar, on ? 1 : 0});
-        m_HandleManager->GetEconomy().Feedback().SendGuiMessage({kGuiStatusBar, on ? 0 : 1});
-        m_HandleManager->GetEconomy().Feedback().SendGuiMessage({kGuiLetterboxBars, on ? 1 : 0});
+    if (Game().GetHandleManager()) {
+        Game().GetHandleManager()->GetEconomy().Feedback().SendGuiMessage({kGuiHideToolbar, on ? 1 : 0});
+        Game().GetHandleManager()->GetEconomy().Feedback().SendGuiMessage({kGuiStatusBar, on ? 0 : 1});
+        Game().GetHandleManager()->GetEconomy().Feedback().SendGuiMessage({kGuiLetterboxBars, on ? 1 : 0});
     }
     // The hero portraits and elite slot buttons wait out the scene; the extra button comes back
     // with the next offer.
-    if (m_HandleManager) {
+    if (Game().GetHandleManager()) {
         if (on) {
-            m_HandleManager->HideSlotButtons();
+            Game().GetHandleManager()->HideSlotButtons();
         } else {
-            m_HandleManager->ShowHeroPortraits(m_AktPlayer);
-            m_HandleManager->ShowEliteSlots();
+            Game().GetHandleManager()->ShowHeroPortraits(Game().GetAktPlayerIndex());
+            Game().GetHandleManager()->ShowEliteSlots();
         }
     }
     // A scene of a single-player level hides the pointer; whatever hid it, the scene's end
     // shows it.
-    if (m_FrontEnd && (!on || m_GameType == GAMETYPE_SINGLE_LEVEL))
-        m_FrontEnd->ShowMousePointer(!on);
-    if (m_HandleManager)
-        m_HandleManager->Frame().SetStatusDisplayMode(on ? 0 : m_ShowOccludedSetting);
+    if (Game().GetFrontEnd() && (!on || Game().GetGameType() == GAMETYPE_SINGLE_LEVEL))
+        Game().GetFrontEnd()->ShowMousePointer(!on);
+    if (Game().GetHandleManager())
+        Game().GetHandleManager()->Frame().SetStatusDisplayMode(on ? 0 : m_ShowOccludedSetting);
     // TODO: message 29, which the in-game GUI takes without an effect, is not sent while the
     // feedback hands every message but 17 and 28 to the info texts.
-    if (m_FrontEnd)
-        m_FrontEnd->OnCinemaScope(on);
-    if (m_WorldView)
-        m_WorldView->SetCinemaScopeDetail(on);
+    if (Game().GetFrontEnd())
+        Game().GetFrontEnd()->OnCinemaScope(on);
+    if (Game().GetWorldView())
+        Game().GetWorldView()->SetCinemaScopeDetail(on);
     if (on) {
-        if (m_HandleManager)
-            m_HandleManager->SetFogShowMode(kFogShowEverything);
-        m_SavedGameSpeed = m_GameSpeed;
-        m_GameSpeed = GAME_SPEED_NORMAL;
+        if (Game().GetHandleManager())
+            Game().GetHandleManager()->SetFogShowMode(kFogShowEverything);
+        m_SavedGameSpeed = Game().GetGameSpeed();
+        Game().m_GameSpeed = GAME_SPEED_NORMAL;
     } else {
-        if (m_HandleManager)
-            m_HandleManager->SetFogShowMode(kFogShowNormal);
-        m_GameSpeed = m_SavedGameSpeed;
+        if (Game().GetHandleManager())
+            Game().GetHandleManager()->SetFogShowMode(kFogShowNormal);
+        Game().m_GameSpeed = m_SavedGameSpeed;
     }
 }
 
 // ---- the level's camera move file ----
 
-bool CGameEngine::LoadCameraMoves(const std::string& path)
+bool CGameEngineCamera::LoadCameraMoves(const std::string& path)
 {
     m_CameraPathList.clear();
     m_CameraMap.clear();
@@ -245,27 +245,27 @@ bool CGameEngine::LoadCameraMoves(const std::string& path)
     return true;
 }
 
-CameraKey CGameEngine::GetNamedCamera(const std::string& name) const
+CameraKey CGameEngineCamera::GetNamedCamera(const std::string& name) const
 {
     const auto it = m_CameraMap.find(ToLowerUmlaut(name));
     return it == m_CameraMap.end() ? CameraKey{} : it->second;
 }
 
-bool CGameEngine::HasNamedCamera(const std::string& name) const
+bool CGameEngineCamera::HasNamedCamera(const std::string& name) const
 {
     return m_CameraMap.count(ToLowerUmlaut(name)) != 0;
 }
 
-void CGameEngine::SetNextCamera(const Vector3& from, const Vector3& at, float fov)
+void CGameEngineCamera::SetNextCamera(const Vector3& from, const Vector3& at, float fov)
 {
     m_NextFrom = from;
     m_NextAt = at;
     // A position without a field of view of its own keeps the camera's.
-    m_NextFOV = fov > 0.0f || !m_Camera ? fov : m_Camera->GetFov();
+    m_NextFOV = fov > 0.0f || !Game().GetCamera() ? fov : Game().GetCamera()->GetFov();
     m_IsNextCamSet = true;
 }
 
-CameraKey CGameEngine::GetBackupCameraKey() const
+CameraKey CGameEngineCamera::GetBackupCameraKey() const
 {
     CameraKey key;
     key.from = m_BackupFrom;
@@ -273,7 +273,7 @@ CameraKey CGameEngine::GetBackupCameraKey() const
     return key;
 }
 
-bool CGameEngine::SelectCameraMove(const std::string& name)
+bool CGameEngineCamera::SelectCameraMove(const std::string& name)
 {
     const std::string wanted = ToLowerUmlaut(name);
     for (size_t i = 0; i < m_CameraPathList.size(); ++i) {
@@ -285,14 +285,14 @@ bool CGameEngine::SelectCameraMove(const std::string& name)
     return false;
 }
 
-int32_t CGameEngine::GetCurCameraMoveTime() const
+int32_t CGameEngineCamera::GetCurCameraMoveTime() const
 {
     if (m_CurCameraMove < 0 || size_t(m_CurCameraMove) >= m_CameraPathList.size())
         return 0;
     return m_CameraPathList[size_t(m_CurCameraMove)].Duration;
 }
 
-void CGameEngine::StartCameraMove(int32_t ms, bool preview)
+void CGameEngineCamera::StartCameraMove(int32_t ms, bool preview)
 {
     if (m_CurCameraMove < 0 || size_t(m_CurCameraMove) >= m_CameraPathList.size())
         return;
@@ -312,10 +312,10 @@ void CGameEngine::StartCameraMove(int32_t ms, bool preview)
     const CameraKey first = GetNamedCamera(move.cameraNames.front());
     SetNextCamera(first.from, first.at, first.FOV);
     const int32_t time = ms >= 1 ? ms : move.Duration;
-    if (!m_Camera || time < 1)
+    if (!Game().GetCamera() || time < 1)
         return;
-    m_Camera->StopFlight();
-    m_Camera->StartPathFlight(points, time, move.MoveType);
+    Game().GetCamera()->StopFlight();
+    Game().GetCamera()->StartPathFlight(points, time, move.MoveType);
     m_CameraMoveDuration = time;
     m_CameraTime = time;
     m_IsCamKeys = false;
@@ -324,7 +324,7 @@ void CGameEngine::StartCameraMove(int32_t ms, bool preview)
 
 // ---- queued moves and the per-frame update ----
 
-void CGameEngine::AddCameraKeyRecord(const CameraKey& key)
+void CGameEngineCamera::AddCameraKeyRecord(const CameraKey& key)
 {
     m_CameraMoveList.push_back(key);
     // An idle camera sets out at once; a jump still waiting is where the move starts from, so
@@ -333,9 +333,9 @@ void CGameEngine::AddCameraKeyRecord(const CameraKey& key)
         TakeNextCameraKey();
 }
 
-void CGameEngine::TakeNextCameraKey()
+void CGameEngineCamera::TakeNextCameraKey()
 {
-    while (m_Camera && m_CameraTime < 1 && !m_CameraMoveList.empty()) {
+    while (Game().GetCamera() && m_CameraTime < 1 && !m_CameraMoveList.empty()) {
         const CameraKey key = m_CameraMoveList.front();
         m_CameraMoveList.pop_front();
         // A key of no time sets no speeds: the camera stays and the next key is taken.
@@ -344,36 +344,36 @@ void CGameEngine::TakeNextCameraKey()
             continue;
         // Straight and even: the speeds are saved, so a loaded game flies the rest the same way.
         const float ms = float(key.duration);
-        const Vector3 eye = m_Camera->GetEye(), at = m_Camera->GetLookAt();
+        const Vector3 eye = Game().GetCamera()->GetEye(), at = Game().GetCamera()->GetLookAt();
         m_FromSpeed = Vector3((key.from.x - eye.x) / ms, (key.from.y - eye.y) / ms, (key.from.z - eye.z) / ms);
         m_AtSpeed = Vector3((key.at.x - at.x) / ms, (key.at.y - at.y) / ms, (key.at.z - at.z) / ms);
     }
 }
 
-void CGameEngine::StoreFlightAsStraightMove()
+void CGameEngineCamera::StoreFlightAsStraightMove()
 {
     // The splines are not saved: the time left of a flight runs out as a straight move to where
     // the flight would have ended.
     Vector3 endEye, endAt;
-    if (!m_Camera || m_CameraMoveDuration == 0 || m_CameraTime < 1 || !m_Camera->GetFlightEnd(endEye, endAt))
+    if (!Game().GetCamera() || m_CameraMoveDuration == 0 || m_CameraTime < 1 || !Game().GetCamera()->GetFlightEnd(endEye, endAt))
         return;
     const float ms = float(m_CameraTime);
-    const Vector3 eye = m_Camera->GetEye(), at = m_Camera->GetLookAt();
+    const Vector3 eye = Game().GetCamera()->GetEye(), at = Game().GetCamera()->GetLookAt();
     m_FromSpeed = Vector3((endEye.x - eye.x) / ms, (endEye.y - eye.y) / ms, (endEye.z - eye.z) / ms);
     m_AtSpeed = Vector3((endAt.x - at.x) / ms, (endAt.y - at.y) / ms, (endAt.z - at.z) / ms);
 }
 
-void CGameEngine::UpdateCameraFlight(int32_t ms)
+void CGameEngineCamera::UpdateCameraFlight(int32_t ms)
 {
-    if (!m_Camera)
+    if (!Game().GetCamera())
         return;
     if (m_IsNextCamSet) {
         // A jump takes the whole update; what else runs goes on at the next one.
         m_IsNextCamSet = false;
-        m_Camera->SetView(m_NextFrom, m_NextAt);
-        OnCameraChanged();
-        m_Camera->SetFov(m_NextFOV);
-        m_Camera->Update();
+        Game().GetCamera()->SetView(m_NextFrom, m_NextAt);
+        Game().OnCameraChanged();
+        Game().GetCamera()->SetFov(m_NextFOV);
+        Game().GetCamera()->Update();
         return;
     }
     AdvanceCameraRotation(ms);
@@ -381,19 +381,19 @@ void CGameEngine::UpdateCameraFlight(int32_t ms)
     if (IsNoHID(m_CameraHID))
         return;
     // Following: the view turns to the object; the eye keeps its place within the limits.
-    CHandle* followed = m_HandleManager ? m_HandleManager->GetHandle(m_CameraHID, false) : nullptr;
+    CHandle* followed = Game().GetHandleManager() ? Game().GetHandleManager()->GetHandle(m_CameraHID, false) : nullptr;
     if (!followed) {
         m_CameraHID = HID_NONE;
         return;
     }
     // The object is drawn where its frame update puts it between two steps; the view follows that.
     followed->FrameTick(std::max(ms, 0));
-    SetCamera(m_Camera->GetEye(), followed->GetPosition(), true);
+    Game().SetCamera(Game().GetCamera()->GetEye(), followed->GetPosition(), true);
 }
 
-void CGameEngine::AdvanceCameraFlight(int32_t ms)
+void CGameEngineCamera::AdvanceCameraFlight(int32_t ms)
 {
-    if (!m_Camera)
+    if (!Game().GetCamera())
         return;
     int32_t dt = std::max(ms, 0);
     while (dt > 0 && (m_CameraTime > 0 || !m_CameraMoveList.empty())) {
@@ -405,23 +405,23 @@ void CGameEngine::AdvanceCameraFlight(int32_t ms)
         const int32_t step = std::min(dt, m_CameraTime);
         dt -= step;
         if (m_CameraMoveDuration != 0) {
-            m_CameraTime = m_Camera->AdvanceFlight(step);
+            m_CameraTime = Game().GetCamera()->AdvanceFlight(step);
             ++m_CameraMoveFrames;
         } else {
             const float t = float(step);
-            const Vector3 eye = m_Camera->GetEye(), at = m_Camera->GetLookAt();
-            m_Camera->SetView(Vector3(eye.x + m_FromSpeed.x * t, eye.y + m_FromSpeed.y * t, eye.z + m_FromSpeed.z * t),
+            const Vector3 eye = Game().GetCamera()->GetEye(), at = Game().GetCamera()->GetLookAt();
+            Game().GetCamera()->SetView(Vector3(eye.x + m_FromSpeed.x * t, eye.y + m_FromSpeed.y * t, eye.z + m_FromSpeed.z * t),
                               Vector3(at.x + m_AtSpeed.x * t, at.y + m_AtSpeed.y * t, at.z + m_AtSpeed.z * t));
             m_CameraTime -= step;
         }
-        OnCameraChanged();
+        Game().OnCameraChanged();
         if (m_CameraTime < 1 && m_CameraMoveDuration != 0) {
             // The stored move has been flown; the player steers again around the ground ahead.
             m_CameraMoveDuration = 0;
             m_CameraTime = 0;
             m_CameraMoveList.clear();
             m_IsCamKeys = true;
-            m_Camera->LookAtTerrain();
+            Game().GetCamera()->LookAtTerrain();
         }
     }
 }

@@ -45,7 +45,7 @@ bool WriteCameraText(CFile& file, const std::string& text) { return file.Write(t
 
 // ---- the standard view ----
 
-bool CGameEngine::LoadCameraOffset(const std::string& path)
+bool CGameEngineCamera::LoadCameraOffset(const std::string& path)
 {
     CEngineFile file;
     if (!file.Open(path)) {
@@ -66,11 +66,11 @@ bool CGameEngine::LoadCameraOffset(const std::string& path)
     return true;
 }
 
-bool CGameEngine::SaveCameraOffset(const std::string& path)
+bool CGameEngineCamera::SaveCameraOffset(const std::string& path)
 {
-    if (!m_Camera)
+    if (!Game().GetCamera())
         return false;
-    const Vector3 offset = CameraSub(m_Camera->GetEye(), m_Camera->GetLookAt());
+    const Vector3 offset = CameraSub(Game().GetCamera()->GetEye(), Game().GetCamera()->GetLookAt());
     CFile file;
     if (!file.Open(path, CFile::modeCreate | CFile::modeWrite))
         return false;
@@ -82,54 +82,54 @@ bool CGameEngine::SaveCameraOffset(const std::string& path)
     return true;
 }
 
-void CGameEngine::ResetCamera()
+void CGameEngineCamera::ResetCamera()
 {
-    if (!m_Camera || !m_HandleManager)
+    if (!Game().GetCamera() || !Game().GetHandleManager())
         return;
-    const float centreX = m_HandleManager->GetWorldSizeX() * 0.5f;
-    const float centreZ = m_HandleManager->GetWorldSizeZ() * 0.5f;
+    const float centreX = Game().GetHandleManager()->GetWorldSizeX() * 0.5f;
+    const float centreZ = Game().GetHandleManager()->GetWorldSizeZ() * 0.5f;
     if (m_IsMovementView) {
-        m_Camera->SetLookAt(Vector3(centreX, kMovementViewLookAtHeight, centreZ));
-        const Vector3 at = m_Camera->GetLookAt();
-        m_Camera->SetEye(Vector3(at.x, kMovementViewHeight, at.z));
-        m_Camera->SetUp(Vector3(0.0f, 0.0f, 1.0f));
-        m_MovementViewOffset = CameraSub(m_Camera->GetEye(), m_Camera->GetLookAt());
+        Game().GetCamera()->SetLookAt(Vector3(centreX, kMovementViewLookAtHeight, centreZ));
+        const Vector3 at = Game().GetCamera()->GetLookAt();
+        Game().GetCamera()->SetEye(Vector3(at.x, kMovementViewHeight, at.z));
+        Game().GetCamera()->SetUp(Vector3(0.0f, 0.0f, 1.0f));
+        m_MovementViewOffset = CameraSub(Game().GetCamera()->GetEye(), Game().GetCamera()->GetLookAt());
     } else {
         LoadCameraOffset();
         const Vector3 at(centreX, 0.0f, centreZ);
-        m_Camera->SetView(CameraAdd(at, m_CameraOffset), at);
-        m_Camera->SetUp(Vector3(0.0f, 1.0f, 0.0f));
+        Game().GetCamera()->SetView(CameraAdd(at, m_CameraOffset), at);
+        Game().GetCamera()->SetUp(Vector3(0.0f, 1.0f, 0.0f));
     }
-    OnCameraChanged();
+    Game().OnCameraChanged();
 }
 
-void CGameEngine::CenterCamera(float x, float z, bool standardOffset)
+void CGameEngineCamera::CenterCamera(float x, float z, bool standardOffset)
 {
-    if (!m_Camera)
+    if (!Game().GetCamera())
         return;
-    const Vector3 offset = CameraSub(m_Camera->GetEye(), m_Camera->GetLookAt());
-    m_Camera->SetLookAt(Vector3(x, 0.0f, z));
-    const Vector3 at = m_Camera->GetLookAt();
+    const Vector3 offset = CameraSub(Game().GetCamera()->GetEye(), Game().GetCamera()->GetLookAt());
+    Game().GetCamera()->SetLookAt(Vector3(x, 0.0f, z));
+    const Vector3 at = Game().GetCamera()->GetLookAt();
     if (m_IsMovementView) {
-        m_Camera->SetView(CameraAdd(at, m_MovementViewOffset), at);
-        m_Camera->SetUp(Vector3(0.0f, 0.0f, 1.0f));
+        Game().GetCamera()->SetView(CameraAdd(at, m_MovementViewOffset), at);
+        Game().GetCamera()->SetUp(Vector3(0.0f, 0.0f, 1.0f));
     } else {
-        m_Camera->SetView(CameraAdd(at, standardOffset ? m_CameraOffset : offset), at);
-        m_Camera->SetUp(Vector3(0.0f, 1.0f, 0.0f));
+        Game().GetCamera()->SetView(CameraAdd(at, standardOffset ? m_CameraOffset : offset), at);
+        Game().GetCamera()->SetUp(Vector3(0.0f, 1.0f, 0.0f));
     }
-    OnCameraChanged();
+    Game().OnCameraChanged();
 }
 
-void CGameEngine::MoveCameraTo(float x, float z)
+void CGameEngineCamera::MoveCameraTo(float x, float z)
 {
-    if (!m_Camera)
+    if (!Game().GetCamera())
         return;
-    const Vector3 offset = CameraSub(m_Camera->GetEye(), m_Camera->GetLookAt());
-    m_Camera->SetLookAt(Vector3(x, m_Camera->GetLookAt().y, z));
-    m_Camera->SetEye(CameraAdd(m_Camera->GetLookAt(), offset));
-    OnCameraChanged();
-    if (m_Camera->Update())
-        m_IsNewCamera = true;
+    const Vector3 offset = CameraSub(Game().GetCamera()->GetEye(), Game().GetCamera()->GetLookAt());
+    Game().GetCamera()->SetLookAt(Vector3(x, Game().GetCamera()->GetLookAt().y, z));
+    Game().GetCamera()->SetEye(CameraAdd(Game().GetCamera()->GetLookAt(), offset));
+    Game().OnCameraChanged();
+    if (Game().GetCamera()->Update())
+        Game().SetNewCamera();
 }
 
 void CGameEngine::SetCamera(const Vector3& eye, const Vector3& at, bool notify)
@@ -152,24 +152,24 @@ void CGameEngine::GetCamera(Vector3& eye, Vector3& at) const
     at = m_Camera->GetLookAt();
 }
 
-void CGameEngine::RestoreCameraOffset(int32_t ms)
+void CGameEngineCamera::RestoreCameraOffset(int32_t ms)
 {
-    if (!m_Camera)
+    if (!Game().GetCamera())
         return;
-    m_Camera->SetLookAt(m_Camera->GetLookAt());
-    const Vector3 at = m_Camera->GetLookAt();
+    Game().GetCamera()->SetLookAt(Game().GetCamera()->GetLookAt());
+    const Vector3 at = Game().GetCamera()->GetLookAt();
     AddCameraKey(CameraAdd(at, m_IsMovementView ? m_MovementViewOffset : m_CameraOffset), at, ms);
 }
 
 // ---- flights ----
 
-void CGameEngine::AddCameraKey(const Vector3& eye, const Vector3& at, int32_t ms)
+void CGameEngineCamera::AddCameraKey(const Vector3& eye, const Vector3& at, int32_t ms)
 {
-    if (!m_Camera)
+    if (!Game().GetCamera())
         return;
-    if (IsPaused() || ms < 1) {
-        m_Camera->SetView(eye, at);
-        OnCameraChanged();
+    if (Game().IsPaused() || ms < 1) {
+        Game().GetCamera()->SetView(eye, at);
+        Game().OnCameraChanged();
         return;
     }
     CameraKey key;
@@ -179,144 +179,144 @@ void CGameEngine::AddCameraKey(const Vector3& eye, const Vector3& at, int32_t ms
     AddCameraKeyRecord(key);
 }
 
-void CGameEngine::StartCameraFlight(const std::vector<Vector3>& eyes, const std::vector<Vector3>& ats, int32_t ms,
+void CGameEngineCamera::StartCameraFlight(const std::vector<Vector3>& eyes, const std::vector<Vector3>& ats, int32_t ms,
                                     int32_t type)
 {
-    if (!m_Camera)
+    if (!Game().GetCamera())
         return;
-    m_Camera->StartFlight(eyes, ats, ms, type);
-    m_CameraTime = m_Camera->AdvanceFlight(0);
+    Game().GetCamera()->StartFlight(eyes, ats, ms, type);
+    m_CameraTime = Game().GetCamera()->AdvanceFlight(0);
     m_CameraMoveDuration = m_CameraTime > 0 ? ms : 0;
-    OnCameraChanged();
+    Game().OnCameraChanged();
 }
 
-void CGameEngine::StopCameraFlight()
+void CGameEngineCamera::StopCameraFlight()
 {
-    if (m_Camera)
-        m_Camera->StopFlight();
+    if (Game().GetCamera())
+        Game().GetCamera()->StopFlight();
     m_CameraTime = 0;
     m_CameraMoveDuration = 0;
     m_CameraMoveList.clear();
     m_IsCamKeys = true;
 }
 
-void CGameEngine::MoveCameraToPoint(int32_t ms, const CPoint3D& point)
+void CGameEngineCamera::MoveCameraToPoint(int32_t ms, const CPoint3D& point)
 {
-    if (!m_Camera || !m_HandleManager)
+    if (!Game().GetCamera() || !Game().GetHandleManager())
         return;
     StopCameraFlight();
-    m_Camera->SetLookAt(Vector3(FixedToFloat(point.m_x) * float(m_HandleManager->GetTileSize(0)),
-                                FixedToFloat(point.m_y) * float(m_HandleManager->GetTileSize(1)),
-                                FixedToFloat(point.m_z) * float(m_HandleManager->GetTileSize(2))));
+    Game().GetCamera()->SetLookAt(Vector3(FixedToFloat(point.m_x) * float(Game().GetHandleManager()->GetTileSize(0)),
+                                FixedToFloat(point.m_y) * float(Game().GetHandleManager()->GetTileSize(1)),
+                                FixedToFloat(point.m_z) * float(Game().GetHandleManager()->GetTileSize(2))));
     RestoreCameraOffset(ms);
 }
 
-void CGameEngine::MoveCameraToArea(int32_t ms, const std::string& area)
+void CGameEngineCamera::MoveCameraToArea(int32_t ms, const std::string& area)
 {
-    const SArea* rect = FindArea(area);
+    const SArea* rect = Game().FindArea(area);
     if (!rect)
         return;
     CPoint3D point;
     point.m_x = (IntToFixed(rect->right + 1) + IntToFixed(rect->left)) / 2;
     point.m_z = (IntToFixed(rect->top + 1) + IntToFixed(rect->bottom)) / 2;
-    point.m_y = GetTerrainHeightAt(point);
+    point.m_y = Game().GetTerrainHeightAt(point);
     MoveCameraToPoint(ms, point);
 }
 
-void CGameEngine::MoveCameraToUnit(int32_t ms, const std::string& unitName)
+void CGameEngineCamera::MoveCameraToUnit(int32_t ms, const std::string& unitName)
 {
-    CHandle* handle = m_HandleManager ? m_HandleManager->GetHandle(FindHandleByName(unitName), false) : nullptr;
+    CHandle* handle = Game().GetHandleManager() ? Game().GetHandleManager()->GetHandle(Game().FindHandleByName(unitName), false) : nullptr;
     if (!handle)
         return;
     CPoint3D point;
     point.m_x = handle->GetPosX();
     point.m_z = handle->GetPosZ();
-    point.m_y = GetTerrainHeightAt(point);
+    point.m_y = Game().GetTerrainHeightAt(point);
     MoveCameraToPoint(ms, point);
 }
 
-void CGameEngine::CenterCameraOnStartPosition(int32_t player)
+void CGameEngineCamera::CenterCameraOnStartPosition(int32_t player)
 {
-    if (player < 0 || player > 8 || !m_HandleManager)
+    if (player < 0 || player > 8 || !Game().GetHandleManager())
         return;
     const char* colour = kStartColours[player];
-    const SArea* area = FindArea(std::string("start ") + colour);
+    const SArea* area = Game().FindArea(std::string("start ") + colour);
     if (!area)
-        area = FindArea(std::string("start") + colour);
+        area = Game().FindArea(std::string("start") + colour);
     if (area) {
-        CenterCamera(float((area->left + area->right) / 2 * m_HandleManager->GetTileSize(0)),
-                     float((area->top + area->bottom) / 2 * m_HandleManager->GetTileSize(2)), true);
+        CenterCamera(float((area->left + area->right) / 2 * Game().GetHandleManager()->GetTileSize(0)),
+                     float((area->top + area->bottom) / 2 * Game().GetHandleManager()->GetTileSize(2)), true);
         return;
     }
-    if (const CHandle* first = m_HandleManager->GetFirstHandleInList(player))
+    if (const CHandle* first = Game().GetHandleManager()->GetFirstHandleInList(player))
         CenterCamera(first->GetPosition().x, first->GetPosition().z, true);
 }
 
-bool CGameEngine::JumpToLastSignal()
+bool CGameEngineCamera::JumpToLastSignal()
 {
     CPoint2D cell;
-    if (!m_HandleManager || !m_HandleManager->GetEconomy().TakeLastSignal(cell))
+    if (!Game().GetHandleManager() || !Game().GetHandleManager()->GetEconomy().TakeLastSignal(cell))
         return false;
     // Signals are kept as whole cells.
-    CenterCamera(float(cell.m_x * m_HandleManager->GetTileSize(0)), float(cell.m_z * m_HandleManager->GetTileSize(2)),
+    CenterCamera(float(cell.m_x * Game().GetHandleManager()->GetTileSize(0)), float(cell.m_z * Game().GetHandleManager()->GetTileSize(2)),
                  false);
     return true;
 }
 
-void CGameEngine::SetCameraHID(HID hid)
+void CGameEngineCamera::SetCameraHID(HID hid)
 {
     m_CameraHID = hid;
     m_IsEgoShooterCam = false;
 }
 
-void CGameEngine::SetCameraToUnit(const std::string& unitName) { SetCameraHID(FindHandleByName(unitName)); }
+void CGameEngineCamera::SetCameraToUnit(const std::string& unitName) { SetCameraHID(Game().FindHandleByName(unitName)); }
 
-void CGameEngine::SetMovementView(bool on)
+void CGameEngineCamera::SetMovementView(bool on)
 {
     m_IsMovementView = on;
-    if (m_Camera)
-        m_Camera->SetLocked(on || m_IsCameraLocked);
+    if (Game().GetCamera())
+        Game().GetCamera()->SetLocked(on || m_IsCameraLocked);
     // The world view reads the flag each frame: the terrain and objects follow it there.
     ResetCamera();
 }
 
-void CGameEngine::LockCamera(bool locked)
+void CGameEngineCamera::LockCamera(bool locked)
 {
     m_IsCameraLocked = locked;
     // A scroll under way would coast on; the lock stops it where it is.
     m_SideScrollState = m_ForwardScrollState = 0;
     m_SideScrollSpeed = m_ForwardScrollSpeed = 0.0f;
-    if (m_Camera)
-        m_Camera->SetLocked(locked || m_IsMovementView);
+    if (Game().GetCamera())
+        Game().GetCamera()->SetLocked(locked || m_IsMovementView);
     ResetCamera();
 }
 
 // ---- recording and playback ----
 
-void CGameEngine::StartCameraRecording(int32_t frames)
+void CGameEngineCamera::StartCameraRecording(int32_t frames)
 {
     m_CamRecordFrames = frames;
     m_CamRecordAt.clear();
     m_CamRecordFrom.clear();
 }
 
-void CGameEngine::RecordCameraFrame(const std::string& path)
+void CGameEngineCamera::RecordCameraFrame(const std::string& path)
 {
-    if (!m_Camera || m_CamRecordFrames <= 0)
+    if (!Game().GetCamera() || m_CamRecordFrames <= 0)
         return;
     --m_CamRecordFrames;
-    m_CamRecordAt.push_back(m_Camera->GetLookAt());
-    m_CamRecordFrom.push_back(m_Camera->GetEye());
+    m_CamRecordAt.push_back(Game().GetCamera()->GetLookAt());
+    m_CamRecordFrom.push_back(Game().GetCamera()->GetEye());
     if (m_CamRecordFrames > 0)
         return;
     CFile file;
     if (!file.Open(path, CFile::modeCreate | CFile::modeWrite))
         return;
     for (size_t i = 0; i < m_CamRecordAt.size(); ++i) {
-        m_Camera->SetLookAt(m_CamRecordAt[i]);
-        m_Camera->SetEye(m_CamRecordFrom[i]);
-        const Vector3 eye = m_Camera->GetEye();
-        const Vector3 at = m_Camera->GetLookAt();
+        Game().GetCamera()->SetLookAt(m_CamRecordAt[i]);
+        Game().GetCamera()->SetEye(m_CamRecordFrom[i]);
+        const Vector3 eye = Game().GetCamera()->GetEye();
+        const Vector3 at = Game().GetCamera()->GetLookAt();
         char lines[160];
         std::snprintf(lines, sizeof lines, "CAMERA_FROM %f %f %f\nCAMERA_AT %f %f %f\n", eye.x, eye.y, eye.z, at.x,
                       at.y, at.z);
@@ -325,7 +325,7 @@ void CGameEngine::RecordCameraFrame(const std::string& path)
     file.Close();
 }
 
-bool CGameEngine::StartCameraPlayback(const std::string& path)
+bool CGameEngineCamera::StartCameraPlayback(const std::string& path)
 {
     m_CamPlayFrames = 0;
     m_CamRecordAt.clear();
@@ -359,24 +359,24 @@ bool CGameEngine::StartCameraPlayback(const std::string& path)
     return true;
 }
 
-void CGameEngine::PlayCameraFrame()
+void CGameEngineCamera::PlayCameraFrame()
 {
     const int32_t k = m_CamPlayFrames;
     const int32_t n = int32_t(m_CamRecordAt.size());
-    if (!m_Camera || k <= 0 || n < k)
+    if (!Game().GetCamera() || k <= 0 || n < k)
         return;
-    m_Camera->SetLookAt(m_CamRecordAt[size_t(n - k)]);
-    m_Camera->SetEye(m_CamRecordFrom[size_t(n - k)]);
-    OnCameraChanged();
+    Game().GetCamera()->SetLookAt(m_CamRecordAt[size_t(n - k)]);
+    Game().GetCamera()->SetEye(m_CamRecordFrom[size_t(n - k)]);
+    Game().OnCameraChanged();
     if (--m_CamPlayFrames == 0) {
         const float s = float(CClock::GetTickCount() - m_CamPlayStart) * 0.001f;
         Logger().Info("Berechnete Framerate: %1.2f (%d Frames, %1.2f Sekunden)\n", s > 0.0f ? float(n) / s : 0.0f, n, s);
     }
 }
 
-void CGameEngine::RunCameraTools()
+void CGameEngineCamera::RunCameraTools()
 {
-    if (m_IsScreenSaverActive)
+    if (Game().IsScreenSaverActive())
         return;
     if (m_CamRecordFrames > 0)
         RecordCameraFrame();
@@ -386,40 +386,40 @@ void CGameEngine::RunCameraTools()
 
 // ---- areas and rule queries ----
 
-void CGameEngine::RemoveUnitsInArea(int32_t player, int32_t targetId, const std::string& area)
+void CGameEngineUnits::RemoveUnitsInArea(int32_t player, int32_t targetId, const std::string& area)
 {
     MatchRule rule;
-    const SArea* rect = FindArea(area);
-    if (!m_HandleManager || !rect || !m_HandleManager->GetButtonCommand(targetId, rule))
+    const SArea* rect = Game().FindArea(area);
+    if (!Game().GetHandleManager() || !rect || !Game().GetHandleManager()->GetButtonCommand(targetId, rule))
         return;
     std::vector<CHandle*> found;
-    m_HandleManager->CollectHandlesInArea(CellRect{rect->left, rect->top, rect->right, rect->bottom}, rule, found, player);
+    Game().GetHandleManager()->CollectHandlesInArea(CellRect{rect->left, rect->top, rect->right, rect->bottom}, rule, found, player);
     for (CHandle* handle : found)
-        m_HandleManager->KillHandle(handle->GetHID());
+        Game().GetHandleManager()->KillHandle(handle->GetHID());
 }
 
-void CGameEngine::StopUnitsInArea(const std::string& area)
+void CGameEngineUnits::StopUnitsInArea(const std::string& area)
 {
-    const SArea* rect = FindArea(area);
-    if (!m_HandleManager || !rect)
+    const SArea* rect = Game().FindArea(area);
+    if (!Game().GetHandleManager() || !rect)
         return;
     MatchRule rule = MatchRule::MakeCleared();
     rule.m_Mode = MM_CHECKPROPERTY;
     rule.m_PropertyId = PROPERTY_WALKING;
     std::vector<CHandle*> found;
-    m_HandleManager->CollectHandlesInArea(CellRect{rect->left, rect->top, rect->right, rect->bottom}, rule, found, 0);
+    Game().GetHandleManager()->CollectHandlesInArea(CellRect{rect->left, rect->top, rect->right, rect->bottom}, rule, found, 0);
     for (CHandle* handle : found)
         handle->AbortAllProperties();
 }
 
-bool CGameEngine::AreUnitsInArea(const std::string& unitName, const std::string& area, bool all) const
+bool CGameEngineUnits::AreUnitsInArea(const std::string& unitName, const std::string& area, bool all) const
 {
-    const SArea* rect = FindArea(area);
-    if (!rect || !m_HandleManager)
+    const SArea* rect = Game().FindArea(area);
+    if (!rect || !Game().GetHandleManager())
         return false;
     int32_t inside = 0;
     for (HID hid : FindHandlesByName(unitName)) {
-        const CHandle* handle = m_HandleManager->GetHandle(hid, false);
+        const CHandle* handle = Game().GetHandleManager()->GetHandle(hid, false);
         if (!handle)
             continue;
         const RasterPos& cell = handle->GetRasterPos();
@@ -431,28 +431,28 @@ bool CGameEngine::AreUnitsInArea(const std::string& unitName, const std::string&
     return inside > 0;
 }
 
-int32_t CGameEngine::CountUnits(int32_t player, int32_t targetId) const
+int32_t CGameEngineUnits::CountUnits(int32_t player, int32_t targetId) const
 {
     MatchRule rule;
-    if (!m_HandleManager || !m_HandleManager->GetButtonCommand(targetId, rule))
+    if (!Game().GetHandleManager() || !Game().GetHandleManager()->GetButtonCommand(targetId, rule))
         return 0;
     rule.m_Mode2 |= MM2_DONOTIGNOREQUARTEREDUNITS;
-    return m_HandleManager->CountMatchingHandles(player, rule);
+    return Game().GetHandleManager()->CountMatchingHandles(player, rule);
 }
 
-int32_t CGameEngine::GetPlayerResource(int32_t player, int32_t resource) const
+int32_t CGameEngineUnits::GetPlayerResource(int32_t player, int32_t resource) const
 {
-    const CPlayer* record = player >= 0 && player < 8 ? GetPlayer(player) : nullptr;
+    const CPlayer* record = player >= 0 && player < 8 ? Game().GetPlayer(player) : nullptr;
     return record ? record->GetResource(resource) : 0;
 }
 
-bool CGameEngine::HasUnitTriggerFlag(int32_t player, int32_t targetId, int32_t bit) const
+bool CGameEngineUnits::HasUnitTriggerFlag(int32_t player, int32_t targetId, int32_t bit) const
 {
     MatchRule rule;
-    if (!m_HandleManager || !m_HandleManager->GetButtonCommand(targetId, rule))
+    if (!Game().GetHandleManager() || !Game().GetHandleManager()->GetButtonCommand(targetId, rule))
         return false;
-    const CHandle* first = m_HandleManager->FindFirstMatchingHandle(rule, player);
-    return first && m_HandleManager->IsHIDTriggerFlag(first->GetHID(), bit);
+    const CHandle* first = Game().GetHandleManager()->FindFirstMatchingHandle(rule, player);
+    return first && Game().GetHandleManager()->IsHIDTriggerFlag(first->GetHID(), bit);
 }
 
 // ---- camera commands of the console and the level scripts ----
@@ -462,7 +462,7 @@ constexpr int32_t kPlanarGlideMs = 250;
 constexpr float kCameraPi = 3.14159265358979f;
 }  // namespace
 
-void CGameEngine::SetCameraRotation(int32_t degrees, int32_t ms)
+void CGameEngineCamera::SetCameraRotation(int32_t degrees, int32_t ms)
 {
     // No time, no turn: a rotation of 0 ms would divide by nothing.
     if (ms <= 0) {
@@ -474,41 +474,41 @@ void CGameEngine::SetCameraRotation(int32_t degrees, int32_t ms)
     m_CamRotWinkelSpeed = float(degrees) * kCameraPi / (float(ms) * 180.0f);
 }
 
-void CGameEngine::AdvanceCameraRotation(int32_t frameMs)
+void CGameEngineCamera::AdvanceCameraRotation(int32_t frameMs)
 {
-    if (!m_Camera || m_CamRotCounter <= 0 || frameMs <= 0)
+    if (!Game().GetCamera() || m_CamRotCounter <= 0 || frameMs <= 0)
         return;
     const int32_t ms = std::min(frameMs, m_CamRotCounter);
     m_CamRotCounter -= ms;
     const float angle = m_CamRotWinkelSpeed * float(ms);
-    const Vector3 at = m_Camera->GetLookAt();
-    const Vector3 offset = CameraSub(m_Camera->GetEye(), at);
+    const Vector3 at = Game().GetCamera()->GetLookAt();
+    const Vector3 offset = CameraSub(Game().GetCamera()->GetEye(), at);
     const float c = std::cos(angle), s = std::sin(angle);
     const Vector3 turned(offset.x * c - offset.z * s, offset.y, offset.x * s + offset.z * c);
-    m_Camera->SetView(Vector3(at.x + turned.x, at.y + turned.y, at.z + turned.z), at);
-    OnCameraChanged();
+    Game().GetCamera()->SetView(Vector3(at.x + turned.x, at.y + turned.y, at.z + turned.z), at);
+    Game().OnCameraChanged();
 }
 
-void CGameEngine::SetCamPlanar()
+void CGameEngineCamera::SetCamPlanar()
 {
-    if (!m_Camera)
+    if (!Game().GetCamera())
         return;
-    const Vector3 at = m_Camera->GetLookAt();
-    const Vector3 eye = m_Camera->GetEye();
+    const Vector3 at = Game().GetCamera()->GetLookAt();
+    const Vector3 eye = Game().GetCamera()->GetEye();
     AddCameraKey(Vector3(eye.x, at.y, eye.z), at, kPlanarGlideMs);
 }
 
-bool CGameEngine::SaveCamera(const std::string& path) const
+bool CGameEngineCamera::SaveCamera(const std::string& path) const
 {
-    if (!m_Camera)
+    if (!Game().GetCamera())
         return false;
     CFile file;
     if (!file.Open(path, CFile::modeCreate | CFile::modeWrite))
         return false;
-    const Vector3 eye = m_Camera->GetEye();
-    const Vector3 at = m_Camera->GetLookAt();
+    const Vector3 eye = Game().GetCamera()->GetEye();
+    const Vector3 at = Game().GetCamera()->GetLookAt();
     char text[256];
     std::snprintf(text, sizeof text, "[CAMEARA]\nCAMERA_FROM %f %f %f\nCAMERA_AT %f %f %f\nCAMERA_ROLL %f\n", eye.x,
-                  eye.y, eye.z, at.x, at.y, at.z, m_Camera->GetRoll());
+                  eye.y, eye.z, at.x, at.y, at.z, Game().GetCamera()->GetRoll());
     return WriteCameraText(file, text) && file.Close();
 }

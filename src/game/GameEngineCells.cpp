@@ -19,18 +19,18 @@ constexpr int32_t kPlaneWading = 0x1;
 constexpr int32_t kTextureBlocksBuilding = 16;
 } // namespace
 
-void CGameEngine::SetPathCells(int32_t planeMask, int32_t x, int32_t z, bool blocked)
+void CGameEngineLevel::SetPathCells(int32_t planeMask, int32_t x, int32_t z, bool blocked)
 {
     // Objects that leave while the engine is torn down find the manager already gone.
-    PathPlanner* planner = m_HandleManager ? m_HandleManager->World().GetPathPlanner() : nullptr;
+    PathPlanner* planner = Game().GetHandleManager() ? Game().GetHandleManager()->World().GetPathPlanner() : nullptr;
     if (!planner)
         return;
     planner->SetCell(planeMask, x, z, blocked);
 }
 
-int32_t CGameEngine::GetTextureFlagsAt(int32_t x, int32_t z) const
+int32_t CGameEngineLevel::GetTextureFlagsAt(int32_t x, int32_t z) const
 {
-    const ITerrainGround* ground = GetTerrainGround();
+    const ITerrainGround* ground = Game().GetTerrainGround();
     STerrainCellGround cell;
     if (!ground || !ground->GetCellGround(x, z, cell))
         return 0;
@@ -38,9 +38,9 @@ int32_t CGameEngine::GetTextureFlagsAt(int32_t x, int32_t z) const
     return texture ? texture->m_Bits : 0;
 }
 
-void CGameEngine::RefreshTerrainCell(int32_t x, int32_t z, bool countWater, bool updateGrid)
+void CGameEngineLevel::RefreshTerrainCell(int32_t x, int32_t z, bool countWater, bool updateGrid)
 {
-    const ITerrainGround* terrain = GetTerrainGround();
+    const ITerrainGround* terrain = Game().GetTerrainGround();
     STerrainCellGround cell;
     if (!terrain || !terrain->GetCellGround(x, z, cell))
         return;
@@ -48,11 +48,11 @@ void CGameEngine::RefreshTerrainCell(int32_t x, int32_t z, bool countWater, bool
     // the grid refuses. Set = blocked.
     const auto markBuilding = [&](bool blocked) {
         if (updateGrid)
-            m_HandleManager->SetBuildingGridCell(x, z, blocked, true);
+            Game().GetHandleManager()->SetBuildingGridCell(x, z, blocked, true);
     };
     const float h = cell.m_VertexHeight;
     const float water = terrain->GetWaterHeight();
-    const float unit = static_cast<float>(m_HandleManager->GetTileSize(1));
+    const float unit = static_cast<float>(Game().GetHandleManager()->GetTileSize(1));
     if (h > water)
         markBuilding(false);
     if (h > water - kDeepWaterDepth * unit) {
@@ -65,7 +65,7 @@ void CGameEngine::RefreshTerrainCell(int32_t x, int32_t z, bool countWater, bool
     if (h < water) {
         markBuilding(true);
         if (countWater)
-            ++m_WaterCellCount;
+            ++Game().m_WaterCellCount;
     }
     const int32_t textureFlags = GetTextureFlagsAt(x, z);
     if (textureFlags & TEXTURE_BIT_BLOCKS_PATH)
@@ -74,16 +74,16 @@ void CGameEngine::RefreshTerrainCell(int32_t x, int32_t z, bool countWater, bool
         markBuilding(true);
 }
 
-void CGameEngine::RefreshAllTerrainCells()
+void CGameEngineLevel::RefreshAllTerrainCells()
 {
-    const ITerrainGround* ground = GetTerrainGround();
+    const ITerrainGround* ground = Game().GetTerrainGround();
     if (!ground)
         return;
     const int32_t width = ground->GetVertexCountX() - 1;
     const int32_t height = ground->GetVertexCountZ() - 1;
-    m_CellCount = width * height;
-    m_WaterCellCount = 0;
-    PathPlanner* planner = m_HandleManager->World().GetPathPlanner();
+    Game().m_CellCount = width * height;
+    Game().m_WaterCellCount = 0;
+    PathPlanner* planner = Game().GetHandleManager()->World().GetPathPlanner();
     if (planner)
         planner->HoldFlushes(true);
     for (int32_t z = 0; z < height; ++z)
@@ -97,30 +97,30 @@ void CGameEngine::RefreshAllTerrainCells()
     }
 }
 
-void CGameEngine::UpdatePathCell(int32_t planeMask, int32_t x, int32_t z, bool blocked)
+void CGameEngineLevel::UpdatePathCell(int32_t planeMask, int32_t x, int32_t z, bool blocked)
 {
     SetPathCells(planeMask, x, z, blocked);
     if (!blocked)
         RefreshTerrainCell(x, z, false, false);
 }
 
-bool CGameEngine::IsCellBlocked(int32_t plane, int32_t x, int32_t z) const
+bool CGameEngineLevel::IsCellBlocked(int32_t plane, int32_t x, int32_t z) const
 {
-    const PathPlanner* planner = m_HandleManager->World().GetPathPlanner();
+    const PathPlanner* planner = Game().GetHandleManager()->World().GetPathPlanner();
     return !planner || planner->GetCellCost(x, z, plane) != 0;
 }
 
-bool CGameEngine::IsBelowWaterLevel(const Vector3& position) const
+bool CGameEngineLevel::IsBelowWaterLevel(const Vector3& position) const
 {
-    const ITerrainGround* ground = GetTerrainGround();
+    const ITerrainGround* ground = Game().GetTerrainGround();
     return ground && ground->GetGroundHeight(position.x, position.y, position.z) < ground->GetWaterHeight();
 }
 
-Fixed CGameEngine::GetWaterLevel() const
+Fixed CGameEngineLevel::GetWaterLevel() const
 {
-    const ITerrainGround* ground = GetTerrainGround();
+    const ITerrainGround* ground = Game().GetTerrainGround();
     if (!ground)
         return 0;
-    const int32_t unit = m_HandleManager->GetTileSize(1);
+    const int32_t unit = Game().GetHandleManager()->GetTileSize(1);
     return FloatToFixed(ground->GetWaterHeight()) / (unit != 0 ? unit : 1);
 }

@@ -36,21 +36,21 @@ void CGameEngine::QuickLoad()
     m_FrontEnd->OpenGameMenu(kIngameLoadPage);
 }
 
-void CGameEngine::MoveUnitToTempRunningList(const std::string& unitName)
+void CGameEngineUnits::MoveUnitToTempRunningList(const std::string& unitName)
 {
     for (HID hid : FindHandlesByName(unitName))
-        m_HandleManager->AddTempRunningHandle(hid, false);
+        Game().GetHandleManager()->AddTempRunningHandle(hid, false);
 }
 
-void CGameEngine::RemoveUnitFromTempRunningList(const std::string& unitName)
+void CGameEngineUnits::RemoveUnitFromTempRunningList(const std::string& unitName)
 {
     for (HID hid : FindHandlesByName(unitName))
-        m_HandleManager->RemoveTempRunningHandle(hid);
+        Game().GetHandleManager()->RemoveTempRunningHandle(hid);
 }
 
-void CGameEngine::SetUnitsVisionCone(const std::string& unitName, int32_t angle)
+void CGameEngineUnits::SetUnitsVisionCone(const std::string& unitName, int32_t angle)
 {
     for (HID hid : FindHandlesByName(unitName))
-        if (CHandle* handle = m_HandleManager->GetHandle(hid, false))
+        if (CHandle* handle = Game().GetHandleManager()->GetHandle(hid, false))
             handle->SetVisionConeAngle(angle);
 }

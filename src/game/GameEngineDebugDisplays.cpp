@@ -36,40 +36,40 @@ int32_t AddColumn(std::vector<CGameEngine::DebugTextLine>& lines, const char* he
 
 }  // namespace
 
-void CGameEngine::ToggleTriggerEngineDisplay()
+void CGameEngineDebugDisplays::ToggleTriggerEngineDisplay()
 {
     if (m_TriggerDisplayEngineID != 0) {
         m_TriggerDisplayEngineID = 0;
         return;
     }
-    for (const auto& [id, engine] : m_TriggerEngineMap)
+    for (const auto& [id, engine] : Game().GetTriggerEngineMap())
         if (engine) {
             m_TriggerDisplayEngineID = id;
             return;
         }
 }
 
-void CGameEngine::ChangeTriggerOffset()
+void CGameEngineDebugDisplays::ChangeTriggerOffset()
 {
     m_TriggerDisplayOffset += kOffsetStep;
     if (m_TriggerDisplayOffset > kOffsetMax)
         m_TriggerDisplayOffset = 0;
 }
 
-std::vector<CGameEngine::DebugTextLine> CGameEngine::DumpScriptState(int32_t lineHeight) const
+std::vector<CGameEngine::DebugTextLine> CGameEngineDebugDisplays::DumpScriptState(int32_t lineHeight) const
 {
     std::vector<DebugTextLine> lines;
     if (m_TriggerDisplayEngineID == 0)
         return lines;
     // An engine ended since it was chosen takes the overlay down with it.
-    if (!m_TriggerEngineMap.count(m_TriggerDisplayEngineID))
+    if (!Game().m_TriggerEngineMap.count(m_TriggerDisplayEngineID))
         return lines;
     std::vector<CTriggerEngine*> engines;
-    for (const auto& [id, engine] : m_TriggerEngineMap)
+    for (const auto& [id, engine] : Game().m_TriggerEngineMap)
         if (engine)
             engines.push_back(engine.get());
-    if (m_DialogTriggerEngine)
-        engines.push_back(m_DialogTriggerEngine.get());
+    if (Game().m_DialogTriggerEngine)
+        engines.push_back(Game().m_DialogTriggerEngine.get());
     // The offset scrolls the whole overlay up, for scripts with more lines than the screen.
     int32_t y = kOverlayTop - m_TriggerDisplayOffset;
     for (CTriggerEngine* engine : engines) {
@@ -82,7 +82,7 @@ std::vector<CGameEngine::DebugTextLine> CGameEngine::DumpScriptState(int32_t lin
     return lines;
 }
 
-void CGameEngine::SetRenderAreas(int32_t mode)
+void CGameEngineDebugDisplays::SetRenderAreas(int32_t mode)
 {
     if (mode == 0 || mode == 1)
         m_IsRenderAreas = mode == 1;
@@ -90,26 +90,26 @@ void CGameEngine::SetRenderAreas(int32_t mode)
         m_IsRenderAreas = !m_IsRenderAreas;
 }
 
-std::vector<CGameEngine::AreaLabel> CGameEngine::GetAreaLabels() const
+std::vector<CGameEngine::AreaLabel> CGameEngineDebugDisplays::GetAreaLabels() const
 {
     std::vector<AreaLabel> labels;
-    if (!m_IsRenderAreas || !m_HandleManager)
+    if (!m_IsRenderAreas || !Game().GetHandleManager())
         return labels;
-    const float cellX = float(m_HandleManager->GetTileSize(0));
-    const float cellY = float(m_HandleManager->GetTileSize(1));
-    const float cellZ = float(m_HandleManager->GetTileSize(2));
-    for (const auto& [name, area] : m_Areas) {
+    const float cellX = float(Game().GetHandleManager()->GetTileSize(0));
+    const float cellY = float(Game().GetHandleManager()->GetTileSize(1));
+    const float cellZ = float(Game().GetHandleManager()->GetTileSize(2));
+    for (const auto& [name, area] : Game().GetAreas()) {
         CPoint3D centre;
         centre.m_x = IntToFixed(area.left + area.right) / 2;
         centre.m_z = IntToFixed(area.top + area.bottom) / 2;
-        const Fixed ground = GetTerrainHeightAt(centre);
+        const Fixed ground = Game().GetTerrainHeightAt(centre);
         labels.push_back({name, Vector3(FixedToFloat(centre.m_x) * cellX, FixedToFloat(ground) * cellY,
                                         FixedToFloat(centre.m_z) * cellZ)});
     }
     return labels;
 }
 
-void CGameEngine::SetShowRaster(int32_t mode)
+void CGameEngineKIServices::SetShowRaster(int32_t mode)
 {
     if (mode < 0 || mode > 2)
         return;
@@ -117,16 +117,16 @@ void CGameEngine::SetShowRaster(int32_t mode)
     m_RasterMode = mode == 2 ? 0 : 1;
 }
 
-int32_t CGameEngine::GetPathRegion(int32_t plane, int32_t x, int32_t z) const
+int32_t CGameEngineKIServices::GetPathRegion(int32_t plane, int32_t x, int32_t z) const
 {
-    if (!m_PathPlanner)
+    if (!Game().GetPathPlanner())
         return 0;
     // The planner answers blocked for a plane or cell it does not have.
-    const uint16_t region = m_PathPlanner->GetRegionId(plane, x, z);
+    const uint16_t region = Game().GetPathPlanner()->GetRegionId(plane, x, z);
     return region == PATH_CELL_BLOCKED ? 0 : int32_t(region);
 }
 
-bool CGameEngine::IsMarkedCell(int32_t x, int32_t z) const
+bool CGameEngineKIServices::IsMarkedCell(int32_t x, int32_t z) const
 {
     return std::find(m_MarkedCells.begin(), m_MarkedCells.end(), std::pair<int32_t, int32_t>(x, z)) != m_MarkedCells.end();
 }

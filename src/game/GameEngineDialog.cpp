@@ -50,37 +50,37 @@ void ReportFinished(CIntList& events, int32_t textId)
 
 }  // namespace
 
-void CGameEngine::ShowPortrait(int32_t position, int32_t frameGuid, int32_t portraitGuid)
+void CGameEngineDialog::ShowPortrait(int32_t position, int32_t frameGuid, int32_t portraitGuid)
 {
-    m_HandleManager->GetEconomy().Feedback().SendGuiMessage(
+    Game().GetHandleManager()->GetEconomy().Feedback().SendGuiMessage(
         {kGuiShowPortrait, position, frameGuid, kOpaqueWhite, portraitGuid, kOpaqueWhite});
 }
 
-void CGameEngine::HidePortrait(int32_t position)
+void CGameEngineDialog::HidePortrait(int32_t position)
 {
-    m_HandleManager->GetEconomy().Feedback().SendGuiMessage({kGuiHidePortrait, position});
+    Game().GetHandleManager()->GetEconomy().Feedback().SendGuiMessage({kGuiHidePortrait, position});
 }
 
-int32_t CGameEngine::GetSpeakingTime(int32_t textId) const
+int32_t CGameEngineDialog::GetSpeakingTime(int32_t textId) const
 {
-    const std::u16string text = m_FrontEnd ? m_FrontEnd->GetText(textId) : std::u16string();
+    const std::u16string text = Game().GetFrontEnd() ? Game().GetFrontEnd()->GetText(textId) : std::u16string();
     if (text.empty())
         return -1;
     return int32_t(text.size()) * m_TimePerChar;
 }
 
-int32_t CGameEngine::GetSpeechLength(int32_t textId)
+int32_t CGameEngineDialog::GetSpeechLength(int32_t textId)
 {
-    const int32_t length = m_HandleManager->GetEconomy().Feedback().GetSpeechFileLength(textId);
+    const int32_t length = Game().GetHandleManager()->GetEconomy().Feedback().GetSpeechFileLength(textId);
     if (length >= 0)
         return length;
     const int32_t speaking = GetSpeakingTime(textId);
     return speaking < 0 ? 0 : speaking;
 }
 
-void CGameEngine::ShowDlgText(int32_t textId, int32_t position)
+void CGameEngineDialog::ShowDlgText(int32_t textId, int32_t position)
 {
-    IGameFeedback& feedback = m_HandleManager->GetEconomy().Feedback();
+    IGameFeedback& feedback = Game().GetHandleManager()->GetEconomy().Feedback();
     const bool cutOff = m_IsTextSpeaking;
     const int32_t cutOffPosition = m_CurSpeakingTextPosition;
     if (cutOff) {
@@ -122,24 +122,24 @@ void CGameEngine::ShowDlgText(int32_t textId, int32_t position)
     m_SpeakingTextEvents.RemoveValue(textId);
 }
 
-void CGameEngine::TickSpeaking(int32_t ms)
+void CGameEngineDialog::TickSpeaking(int32_t ms)
 {
     if (!m_IsTextSpeaking)
         return;
     m_CurSpeakingTextCounter -= ms;
     if (m_CurSpeakingTextCounter > 0)
         return;
-    if (m_SpeechSoundId >= 0 && m_HandleManager->GetEconomy().Feedback().IsSoundPlaying(m_SpeechSoundId))
+    if (m_SpeechSoundId >= 0 && Game().GetHandleManager()->GetEconomy().Feedback().IsSoundPlaying(m_SpeechSoundId))
         return;
     ReportFinished(m_SpeakingTextEvents, m_CurSpeakingTextGuid);
     EndSpeaking();
 }
 
-void CGameEngine::EndSpeaking()
+void CGameEngineDialog::EndSpeaking()
 {
     m_CurSpeakingTextCounter = 0;
     m_IsTextSpeaking = false;
-    IGameFeedback& feedback = m_HandleManager->GetEconomy().Feedback();
+    IGameFeedback& feedback = Game().GetHandleManager()->GetEconomy().Feedback();
     if (m_SpeechSoundId >= 0 && feedback.IsSoundPlaying(m_SpeechSoundId))
         feedback.FadeOutSound(m_SpeechSoundId, kEndFadeMs);
     m_SpeechSoundId = -1;
@@ -149,49 +149,49 @@ void CGameEngine::EndSpeaking()
         feedback.SendGuiMessage({kGuiHideText, m_CurSpeakingTextPosition});
 }
 
-bool CGameEngine::RemoveSpeakingTextEvent(int32_t textId)
+bool CGameEngineDialog::RemoveSpeakingTextEvent(int32_t textId)
 {
     return m_SpeakingTextEvents.RemoveValue(textId);
 }
 
-bool CGameEngine::IsSpeakingTextEvent(int32_t textId) const
+bool CGameEngineDialog::IsSpeakingTextEvent(int32_t textId) const
 {
     return m_SpeakingTextEvents.Contains(textId);
 }
 
-bool CGameEngine::ShowInfoText(int32_t slot, int32_t textId)
+bool CGameEngineDialog::ShowInfoText(int32_t slot, int32_t textId)
 {
     if (slot < 0 || slot >= kInfoSlots)
         return false;
-    const std::u16string text = m_FrontEnd ? m_FrontEnd->GetText(textId) : std::u16string();
+    const std::u16string text = Game().GetFrontEnd() ? Game().GetFrontEnd()->GetText(textId) : std::u16string();
     if (text.empty())
         return false;
-    m_InfoHistory.AddTail(textId);
+    Game().m_InfoHistory.AddTail(textId);
     if (m_ShowInfoTimer[slot] > 0)
         m_SpeakingTextEvents.AddTail(m_ShowInfoTextID[slot]);
     m_ShowInfoTimer[slot] = int32_t((uint32_t(text.size()) * uint32_t(m_TimePerChar) * 3u) >> 1);
     m_ShowInfoTextID[slot] = textId;
-    IGameFeedback& feedback = m_HandleManager->GetEconomy().Feedback();
+    IGameFeedback& feedback = Game().GetHandleManager()->GetEconomy().Feedback();
     feedback.PlaySoundEvent("SFX_TEXT");
     feedback.SendGuiMessage({kGuiShowText, slot + kInfoGuiSlotBase, textId, kOpaqueWhite});
     return true;
 }
 
-void CGameEngine::TickInfoTexts(int32_t ms)
+void CGameEngineDialog::TickInfoTexts(int32_t ms)
 {
     for (int32_t slot = 0; slot < kInfoSlots; ++slot) {
         if (m_ShowInfoTimer[slot] <= 0)
             continue;
         m_ShowInfoTimer[slot] -= ms;
-        if (m_ShowInfoTimer[slot] > 0 && !m_IsCinemaScope)
+        if (m_ShowInfoTimer[slot] > 0 && !Game().IsCinemaScope())
             continue;
         m_ShowInfoTimer[slot] = 0;
-        m_HandleManager->GetEconomy().Feedback().SendGuiMessage({kGuiHideText, slot + kInfoGuiSlotBase});
+        Game().GetHandleManager()->GetEconomy().Feedback().SendGuiMessage({kGuiHideText, slot + kInfoGuiSlotBase});
         ReportFinished(m_SpeakingTextEvents, m_ShowInfoTextID[slot]);
     }
 }
 
-void CGameEngine::AddInfoFrame(int32_t x, int32_t y, int32_t textId, int32_t type)
+void CGameEngineDialog::AddInfoFrame(int32_t x, int32_t y, int32_t textId, int32_t type)
 {
     RemoveInfoFrame(textId);
     InfoFrameDesc desc;
@@ -209,28 +209,28 @@ void CGameEngine::AddInfoFrame(int32_t x, int32_t y, int32_t textId, int32_t typ
     desc.TextFont = kFrameFont;
     desc.TextColor = 0xFFFFFFFFu;
     m_InfoFrames[textId] = desc;
-    m_HandleManager->GetEconomy().Feedback().ShowInfoFrame(desc);
+    Game().GetHandleManager()->GetEconomy().Feedback().ShowInfoFrame(desc);
 }
 
-void CGameEngine::RemoveInfoFrame(int32_t textId)
+void CGameEngineDialog::RemoveInfoFrame(int32_t textId)
 {
     auto it = m_InfoFrames.find(textId);
     if (it == m_InfoFrames.end())
         return;
     m_InfoFrames.erase(it);
-    m_HandleManager->GetEconomy().Feedback().RemoveInfoFrame(textId);
+    Game().GetHandleManager()->GetEconomy().Feedback().RemoveInfoFrame(textId);
 }
 
-void CGameEngine::StartInGameDialog(int32_t textId, int32_t type)
+void CGameEngineDialog::StartInGameDialog(int32_t textId, int32_t type)
 {
-    IGameFeedback& feedback = m_HandleManager->GetEconomy().Feedback();
+    IGameFeedback& feedback = Game().GetHandleManager()->GetEconomy().Feedback();
     RectRecord extent;
     if (!feedback.GetGuiSlotRect(kDialogFrameSlot, extent))
         return;
     RemoveInfoFrame(textId);
     RemoveInfoFrame(m_CurSpeakingTextGuid);
-    m_InfoHistory.AddTail(textId);
-    PauseGame();
+    Game().m_InfoHistory.AddTail(textId);
+    Game().PauseGame();
     InfoFrameDesc desc;
     desc.Extent = extent;
     desc.Flags = kFrameDialog | (type == 1 ? kFrameRightEdge : 0);
@@ -245,72 +245,72 @@ void CGameEngine::StartInGameDialog(int32_t textId, int32_t type)
     feedback.ShowInfoFrame(desc);
 }
 
-void CGameEngine::ShowAllInfoFrames()
+void CGameEngineDialog::ShowAllInfoFrames()
 {
     for (const auto& [id, desc] : m_InfoFrames)
-        m_HandleManager->GetEconomy().Feedback().ShowInfoFrame(desc);
+        Game().GetHandleManager()->GetEconomy().Feedback().ShowInfoFrame(desc);
 }
 
-bool CGameEngine::StartDialogTrigger(const std::string& file)
+bool CGameEngineDialog::StartDialogTrigger(const std::string& file)
 {
-    m_DialogTriggerEngine.reset();
+    Game().m_DialogTriggerEngine.reset();
     m_IsDialogTriggerRunning = false;
-    auto engine = std::make_unique<CTriggerEngine>(this, kDialogTriggerEngineId);
+    auto engine = std::make_unique<CTriggerEngine>(&Game(), kDialogTriggerEngineId);
     if (!engine->LoadTriggerFile(file))
         return false;
-    engine->SetKiPaused(m_KIStartState != 0);
-    m_DialogTriggerEngine = std::move(engine);
+    engine->SetKiPaused(Game().m_KIStartState != 0);
+    Game().m_DialogTriggerEngine = std::move(engine);
     m_IsDialogTriggerRunning = true;
     return true;
 }
 
-void CGameEngine::ShowIngameOptions()
+void CGameEngineDialog::ShowIngameOptions()
 {
-    if (m_FrontEnd)
-        m_FrontEnd->OpenGameMenu(kIngameOptionsPage);
+    if (Game().GetFrontEnd())
+        Game().GetFrontEnd()->OpenGameMenu(kIngameOptionsPage);
 }
 
-void CGameEngine::ShowChatWindow(int32_t type)
+void CGameEngineDialog::ShowChatWindow(int32_t type)
 {
     static constexpr const char* kChatPages[] = {"chatwindow", "chatwindow2", "chatwindow3"};
-    if (type < 1 || type > 3 || m_MenuState != MENUSTATE_NONE || m_IsCinemaScope || m_GameType == GAMETYPE_NO_CONTROL)
+    if (type < 1 || type > 3 || Game().GetMenuState() != MENUSTATE_NONE || Game().IsCinemaScope() || Game().GetGameType() == GAMETYPE_NO_CONTROL)
         return;
     // The page's opener empties the chat input line first.
-    if (m_FrontEnd)
-        m_FrontEnd->OpenGameMenu(kChatPages[type - 1]);
+    if (Game().GetFrontEnd())
+        Game().GetFrontEnd()->OpenGameMenu(kChatPages[type - 1]);
 }
 
-void CGameEngine::OpenNetworkWaitDialog()
+void CGameEngineDialog::OpenNetworkWaitDialog()
 {
-    if (m_MenuState != MENUSTATE_NONE)
+    if (Game().GetMenuState() != MENUSTATE_NONE)
         return;
-    m_MenuState = MENUSTATE_STOPS_NETWORK_GAME;
-    if (m_FrontEnd)
-        m_FrontEnd->OpenGameMenu(kNetworkWaitPage);
+    Game().m_MenuState = MENUSTATE_STOPS_NETWORK_GAME;
+    if (Game().GetFrontEnd())
+        Game().GetFrontEnd()->OpenGameMenu(kNetworkWaitPage);
 }
 
-void CGameEngine::CloseNetworkWaitDialog()
+void CGameEngineDialog::CloseNetworkWaitDialog()
 {
-    m_MenuState = MENUSTATE_NONE;
-    if (m_FrontEnd)
-        m_FrontEnd->CloseGameMenu(kNetworkWaitPage);
+    Game().m_MenuState = MENUSTATE_NONE;
+    if (Game().GetFrontEnd())
+        Game().GetFrontEnd()->CloseGameMenu(kNetworkWaitPage);
 }
 
-int32_t CGameEngine::GetHumanPlayerCount() const
+int32_t CGameEngineDialog::GetHumanPlayerCount() const
 {
     int32_t count = 0;
     for (int32_t i = 0; i < MAX_PLAYERS; ++i)
-        count += m_Player[static_cast<size_t>(i)].GetType() == PLAYER_TYPE_HUMAN ? 1 : 0;
+        count += Game().m_Player[static_cast<size_t>(i)].GetType() == PLAYER_TYPE_HUMAN ? 1 : 0;
     return count;
 }
 
-void CGameEngine::ShowQuestMenu()
+void CGameEngineDialog::ShowQuestMenu()
 {
-    if (m_FrontEnd)
-        m_FrontEnd->OpenGameMenu(kQuestMenuPage);
+    if (Game().GetFrontEnd())
+        Game().GetFrontEnd()->OpenGameMenu(kQuestMenuPage);
 }
 
-void CGameEngine::CheckQuestMenuKey(int32_t ms)
+void CGameEngineDialog::CheckQuestMenuKey(int32_t ms)
 {
     if (m_IsIngameOptionsRequested) {
         m_IsIngameOptionsRequested = false;
@@ -318,18 +318,18 @@ void CGameEngine::CheckQuestMenuKey(int32_t ms)
     }
     if (!m_IsDialogTriggerRunning) {
         // A stopped script goes here; it may be the one running this very call.
-        m_DialogTriggerEngine.reset();
+        Game().m_DialogTriggerEngine.reset();
         // Held over several steps, the key opens the menu once.
-        if (m_FrontEnd && m_FrontEnd->IsKeyHeld(kQuestMenuKey) && !m_QuestMenuKeyLatch) {
+        if (Game().GetFrontEnd() && Game().GetFrontEnd()->IsKeyHeld(kQuestMenuKey) && !m_QuestMenuKeyLatch) {
             m_QuestMenuKeyLatch = true;
             ShowQuestMenu();
         }
         return;
     }
-    if (IsPaused() || !m_DialogTriggerEngine)
+    if (Game().IsPaused() || !Game().m_DialogTriggerEngine)
         return;
-    if (m_DialogTriggerEngine->Tick(ms) > 0 && m_IsDialogTriggerRunning)
+    if (Game().m_DialogTriggerEngine->Tick(ms) > 0 && m_IsDialogTriggerRunning)
         return;
-    m_DialogTriggerEngine.reset();
+    Game().m_DialogTriggerEngine.reset();
     m_IsDialogTriggerRunning = false;
 }

@@ -35,18 +35,18 @@ constexpr uint32_t kBuildingPlacementValue = 40003;
 constexpr int32_t kKICountedLists = 7;
 } // namespace
 
-int32_t CGameEngine::CountTargetsInRect(int32_t list, int32_t targetId, const CellRect& rect) const
+int32_t CGameEngineKIServices::CountTargetsInRect(int32_t list, int32_t targetId, const CellRect& rect) const
 {
     MatchRule rule;
-    if (!m_HandleManager || !m_HandleManager->GetButtonCommand(targetId, rule))
+    if (!Game().GetHandleManager() || !Game().GetHandleManager()->GetButtonCommand(targetId, rule))
         return 0;
     std::vector<CHandle*> found;
-    m_HandleManager->CollectHandlesInArea(rect, rule, found, list);
+    Game().GetHandleManager()->CollectHandlesInArea(rect, rule, found, list);
     return static_cast<int32_t>(
         std::count_if(found.begin(), found.end(), [list](const CHandle* h) { return h->GetHandleList() == list; }));
 }
 
-int32_t CGameEngine::CountTargetsInRectAllPlayers(int32_t targetId, const CellRect& rect) const
+int32_t CGameEngineKIServices::CountTargetsInRectAllPlayers(int32_t targetId, const CellRect& rect) const
 {
     int32_t sum = 0;
     for (int32_t list = 0; list < kKICountedLists; ++list)
@@ -54,31 +54,31 @@ int32_t CGameEngine::CountTargetsInRectAllPlayers(int32_t targetId, const CellRe
     return sum;
 }
 
-bool CGameEngine::FindNearestReachable(int32_t& x, int32_t& z) const
+bool CGameEngineKIServices::FindNearestReachable(int32_t& x, int32_t& z) const
 {
-    if (!m_PathPlanner)
+    if (!Game().GetPathPlanner())
         return false;
     int32_t column = x, row = z;
     const CPoint2D start(IntToFixed(x), IntToFixed(z));
-    if (!m_PathPlanner->FindNearestReachable(kKIReachablePlane, start, column, row, KI_REACHABLE_RADIUS))
+    if (!Game().GetPathPlanner()->FindNearestReachable(kKIReachablePlane, start, column, row, KI_REACHABLE_RADIUS))
         return false;
     x = column;
     z = row;
     return true;
 }
 
-bool CGameEngine::SetKISelectionFlag(HID hid, int32_t player, bool on) const
+bool CGameEngineKIServices::SetKISelectionFlag(HID hid, int32_t player, bool on) const
 {
-    CHandle* h = m_HandleManager ? m_HandleManager->GetHandle(hid, false) : nullptr;
+    CHandle* h = Game().GetHandleManager() ? Game().GetHandleManager()->GetHandle(hid, false) : nullptr;
     if (!h)
         return false;
     h->SetKISelectionFlag(player, on);
     return true;
 }
 
-int32_t CGameEngine::QueryHandleF03(HID hid) const
+int32_t CGameEngineKIServices::QueryHandleF03(HID hid) const
 {
-    CHandle* h = m_HandleManager ? m_HandleManager->GetHandle(hid, false) : nullptr;
+    CHandle* h = Game().GetHandleManager() ? Game().GetHandleManager()->GetHandle(hid, false) : nullptr;
     if (!h)
         return 0;
     CMessageBlock msg = CMessageBlock::WithCount(PMSG_BUILDING_GETMAKEPROGRESS, 2);
@@ -86,9 +86,9 @@ int32_t CGameEngine::QueryHandleF03(HID hid) const
     return msg.Param(0);
 }
 
-bool CGameEngine::QueryHandleProgress(HID hid, int32_t& a, int32_t& b) const
+bool CGameEngineKIServices::QueryHandleProgress(HID hid, int32_t& a, int32_t& b) const
 {
-    CHandle* h = m_HandleManager ? m_HandleManager->GetHandle(hid, false) : nullptr;
+    CHandle* h = Game().GetHandleManager() ? Game().GetHandleManager()->GetHandle(hid, false) : nullptr;
     if (!h)
         return false;
     CMessageBlock msg = CMessageBlock::WithCount(PMSG_BUILDING_GETMAKEPROGRESS, 2);
@@ -101,9 +101,9 @@ bool CGameEngine::QueryHandleProgress(HID hid, int32_t& a, int32_t& b) const
     return true;
 }
 
-bool CGameEngine::GetHandlePosition(HID hid, int32_t& x, int32_t& z) const
+bool CGameEngineKIServices::GetHandlePosition(HID hid, int32_t& x, int32_t& z) const
 {
-    const CHandle* h = m_HandleManager ? m_HandleManager->GetHandle(hid, false) : nullptr;
+    const CHandle* h = Game().GetHandleManager() ? Game().GetHandleManager()->GetHandle(hid, false) : nullptr;
     if (!h)
         return false;
     x = FixedToInt(h->GetPosX());
@@ -111,20 +111,20 @@ bool CGameEngine::GetHandlePosition(HID hid, int32_t& x, int32_t& z) const
     return true;
 }
 
-int32_t CGameEngine::GetQueueLengthOfOwner(HID hid) const
+int32_t CGameEngineKIServices::GetQueueLengthOfOwner(HID hid) const
 {
-    const CHandle* h = m_HandleManager ? m_HandleManager->GetHandle(hid, false) : nullptr;
+    const CHandle* h = Game().GetHandleManager() ? Game().GetHandleManager()->GetHandle(hid, false) : nullptr;
     const int32_t owner = h ? h->GetHandleList() : -1;
     if (owner < 0 || owner >= MAX_PLAYERS)
         return 0;
-    return static_cast<int32_t>(m_HandleManager->GetEconomy().ProductionQueue().GetQueue(owner).size()) - 1;
+    return static_cast<int32_t>(Game().GetHandleManager()->GetEconomy().ProductionQueue().GetQueue(owner).size()) - 1;
 }
 
-bool CGameEngine::CanBuildingOffer(GUID building, int32_t button) const
+bool CGameEngineKIServices::CanBuildingOffer(GUID building, int32_t button) const
 {
-    if (!m_HandleManager)
+    if (!Game().GetHandleManager())
         return false;
-    const CToolbarDefs& toolbars = m_HandleManager->GetEconomy().Toolbar();
+    const CToolbarDefs& toolbars = Game().GetHandleManager()->GetEconomy().Toolbar();
     const std::vector<ButtonDef>* buttons = toolbars.GetToolbar(building);
     if (!buttons)
         return false;
@@ -138,59 +138,59 @@ bool CGameEngine::CanBuildingOffer(GUID building, int32_t button) const
     if (required == building && !toolbars.IsButtonOfKind(static_cast<int32_t>(required), UPGRADE_MSG))
         return true;
     for (int32_t p = 0; p < MAX_PLAYERS; ++p)
-        if (def.requiredNation[0] != 0 && GetNationGuid(p, def.requiredNation[0]) == building)
+        if (def.requiredNation[0] != 0 && Game().GetNationGuid(p, def.requiredNation[0]) == building)
             return true;
     return false;
 }
 
-int32_t CGameEngine::GetKIVariable(int32_t player, int32_t index) const
+int32_t CGameEngineKIServices::GetKIVariable(int32_t player, int32_t index) const
 {
-    CKIEngine* engine = player >= 0 && player < MAX_PLAYERS && m_KIEngine ? m_KIEngine->GetEngine(player) : nullptr;
+    CKIEngine* engine = player >= 0 && player < MAX_PLAYERS && Game().GetKIEngine() ? Game().GetKIEngine()->GetEngine(player) : nullptr;
     if (!engine || index < 0 || static_cast<size_t>(index) >= engine->GetGlobalList().size())
         return 0;
     return engine->GetGlobalList()[static_cast<size_t>(index)];
 }
 
-void CGameEngine::SetKIVariable(int32_t player, int32_t index, int32_t value)
+void CGameEngineKIServices::SetKIVariable(int32_t player, int32_t index, int32_t value)
 {
-    CKIEngine* engine = player >= 0 && player < MAX_PLAYERS && m_KIEngine ? m_KIEngine->GetEngine(player) : nullptr;
+    CKIEngine* engine = player >= 0 && player < MAX_PLAYERS && Game().GetKIEngine() ? Game().GetKIEngine()->GetEngine(player) : nullptr;
     if (engine && index >= 0 && static_cast<size_t>(index) < engine->GetGlobalList().size())
         engine->GetGlobalList()[static_cast<size_t>(index)] = value;
 }
 
-bool CGameEngine::StartKIModule(int32_t player, int32_t moduleId, const std::vector<int32_t>& params)
+bool CGameEngineKIServices::StartKIModule(int32_t player, int32_t moduleId, const std::vector<int32_t>& params)
 {
-    return m_KIEngine && m_KIEngine->StartModuleWithParams(player, moduleId, params);
+    return Game().GetKIEngine() && Game().GetKIEngine()->StartModuleWithParams(player, moduleId, params);
 }
 
-bool CGameEngine::RunKIModuleToEnd(int32_t player, int32_t moduleId, const std::vector<int32_t>& params)
+bool CGameEngineKIServices::RunKIModuleToEnd(int32_t player, int32_t moduleId, const std::vector<int32_t>& params)
 {
-    return m_KIEngine && m_KIEngine->RunModuleToEnd(player, moduleId, params);
+    return Game().GetKIEngine() && Game().GetKIEngine()->RunModuleToEnd(player, moduleId, params);
 }
 
-void CGameEngine::DeleteKIEngine(int32_t player)
+void CGameEngineKIServices::DeleteKIEngine(int32_t player)
 {
-    if (m_KIEngine)
-        m_KIEngine->DeleteEngine(player);
+    if (Game().GetKIEngine())
+        Game().GetKIEngine()->DeleteEngine(player);
 }
 
-bool CGameEngine::LoadBuildingFootprint(GUID guid, BuildingFootprint& out)
+bool CGameEngineKIServices::LoadBuildingFootprint(GUID guid, BuildingFootprint& out)
 {
-    if (!m_HandleManager)
+    if (!Game().GetHandleManager())
         return false;
-    const CHandleType* type = m_HandleManager->GetHandleType(guid);
+    const CHandleType* type = Game().GetHandleManager()->GetHandleType(guid);
     const HandleTypeEntry* building = type ? type->FindProperty(PROPERTY_BUILDING, 0xFFFFFFFFu) : nullptr;
-    const ProjectObjectEntry* entry = FindObjectType(guid);
+    const ProjectObjectEntry* entry = Game().FindObjectType(guid);
     if (!building || !entry)
         return false;
     out.spacing = building->values ? building->values->GetInt(kBuildingPlacementValue)
                                    : type->GetValue(kBuildingPlacementValue);
     // A headless game measures with its own model manager: the same files give the same
     // footprint with or without a window.
-    IModelService& models = m_WorldView ? *m_WorldView->GetModels() : GetModels();
+    IModelService& models = Game().GetWorldView() ? *Game().GetWorldView()->GetModels() : Game().GetModels();
     if (entry->m_FileName.empty())
         return false;
-    out.model = models.CreateObject(entry->m_FileName, m_ModelMipShift, m_ModelTextureLevels);
+    out.model = models.CreateObject(entry->m_FileName, Game().m_ModelMipShift, Game().m_ModelTextureLevels);
     out.geometry = out.model && out.model->GetModel() ? out.model->GetModel()->GetGeometry() : nullptr;
     if (!out.geometry)
         return false;
@@ -215,16 +215,16 @@ bool CGameEngine::LoadBuildingFootprint(GUID guid, BuildingFootprint& out)
     return true;
 }
 
-void CGameEngine::SnapCornerToCell(Vector3& position, const Vector3& corner) const
+void CGameEngineKIServices::SnapCornerToCell(Vector3& position, const Vector3& corner) const
 {
-    const float tileX = static_cast<float>(m_HandleManager->GetTileSize(0));
-    const float tileZ = static_cast<float>(m_HandleManager->GetTileSize(2));
+    const float tileX = static_cast<float>(Game().GetHandleManager()->GetTileSize(0));
+    const float tileZ = static_cast<float>(Game().GetHandleManager()->GetTileSize(2));
     const float cornerX = position.x + corner.x, cornerZ = position.z + corner.z;
     position.x -= cornerX - std::floor(cornerX / tileX) * tileX;
     position.z -= cornerZ - std::floor(cornerZ / tileZ) * tileZ;
 }
 
-bool CGameEngine::SnapBuildingPosition(GUID guid, Vector3& position, float angle)
+bool CGameEngineKIServices::SnapBuildingPosition(GUID guid, Vector3& position, float angle)
 {
     BuildingFootprint footprint;
     if (!LoadBuildingFootprint(guid, footprint))
@@ -237,17 +237,17 @@ bool CGameEngine::SnapBuildingPosition(GUID guid, Vector3& position, float angle
     return true;
 }
 
-bool CGameEngine::FindBuildingPlace(int32_t& x, int32_t& z, GUID guid, int32_t list, int32_t plane, int32_t region)
+bool CGameEngineKIServices::FindBuildingPlace(int32_t& x, int32_t& z, GUID guid, int32_t list, int32_t plane, int32_t region)
 {
     BuildingFootprint footprint;
     if (!LoadBuildingFootprint(guid, footprint))
         return false;
-    const float tileX = static_cast<float>(m_HandleManager->GetTileSize(0));
-    const float tileZ = static_cast<float>(m_HandleManager->GetTileSize(2));
+    const float tileX = static_cast<float>(Game().GetHandleManager()->GetTileSize(0));
+    const float tileZ = static_cast<float>(Game().GetHandleManager()->GetTileSize(2));
     Vector3 position(static_cast<float>(x) * tileX, 0.0f, static_cast<float>(z) * tileZ);
     // The footprint's minimum corner goes onto a cell boundary.
     SnapCornerToCell(position, footprint.low);
-    if (!m_HandleManager->CheckBuildingPlacement(footprint.geometry, footprint.low, footprint.high, position, 0.0f,
+    if (!Game().GetHandleManager()->CheckBuildingPlacement(footprint.geometry, footprint.low, footprint.high, position, 0.0f,
                                                  footprint.spacing, list, plane, region))
         return false;
     // Whole cells: the callers hand them on as cells.
@@ -256,29 +256,29 @@ bool CGameEngine::FindBuildingPlace(int32_t& x, int32_t& z, GUID guid, int32_t l
     return true;
 }
 
-bool CGameEngine::BuildBuildingByName(const std::string& unitName, GUID guid, int32_t x, int32_t z)
+bool CGameEngineKIServices::BuildBuildingByName(const std::string& unitName, GUID guid, int32_t x, int32_t z)
 {
-    const HID builderHid = FindHandleByName(unitName);
-    const CHandle* builder = m_HandleManager ? m_HandleManager->GetHandle(builderHid, false) : nullptr;
+    const HID builderHid = Game().FindHandleByName(unitName);
+    const CHandle* builder = Game().GetHandleManager() ? Game().GetHandleManager()->GetHandle(builderHid, false) : nullptr;
     if (!builder)
         return false;
     const int32_t list = HIDList(builderHid);
     if (!FindBuildingPlace(x, z, guid, list, -1, -1))
         return false;
-    const float wx = static_cast<float>(x) * static_cast<float>(m_HandleManager->GetTileSize(0));
-    const float wz = static_cast<float>(z) * static_cast<float>(m_HandleManager->GetTileSize(2));
+    const float wx = static_cast<float>(x) * static_cast<float>(Game().GetHandleManager()->GetTileSize(0));
+    const float wz = static_cast<float>(z) * static_cast<float>(Game().GetHandleManager()->GetTileSize(2));
     const std::vector<int32_t> params = {static_cast<int32_t>(guid), 0, std::bit_cast<int32_t>(wx), 0,
                                          std::bit_cast<int32_t>(wz), 1, static_cast<int32_t>(builderHid)};
-    if (m_NetComEngine) {
+    if (Game().GetNetwork()) {
         std::vector<int32_t> block = {PCMD_PLACE_BUILDING, static_cast<int32_t>(params.size())};
         block.insert(block.end(), params.begin(), params.end());
-        m_NetComEngine->PostCommand(block);
+        Game().GetNetwork()->PostCommand(block);
     } else {
         CMessageBlock block = CMessageBlock::WithCount(PCMD_PLACE_BUILDING, static_cast<int32_t>(params.size()));
         for (size_t i = 0; i < params.size(); ++i)
             block.SetParam(static_cast<int32_t>(i), params[i]);
         // The builder's player places: the executor checks it as for a human's click.
-        m_HandleManager->ExecuteCommandFrom(block, list, true, true);
+        Game().GetHandleManager()->ExecuteCommandFrom(block, list, true, true);
     }
     return true;
 }

@@ -45,14 +45,14 @@ float MillisecondsSince(std::chrono::steady_clock::time_point start)
 
 } // namespace
 
-bool CGameEngine::StartLoadingLevel(const std::string& levelFile, bool screenSaver)
+bool CGameEngineLevel::StartLoadingLevel(const std::string& levelFile, bool screenSaver)
 {
     Logger().Info("Loading Level %s\n", levelFile.c_str());
     m_LevelName = levelFile;
     return OpenLevel(levelFile, screenSaver);
 }
 
-bool CGameEngine::OpenLevel(const std::string& levelFile, bool screenSaver)
+bool CGameEngineLevel::OpenLevel(const std::string& levelFile, bool screenSaver)
 {
     m_LevelFailed = false;
     CDataLines lines("");
@@ -84,44 +84,44 @@ bool CGameEngine::OpenLevel(const std::string& levelFile, bool screenSaver)
     return true;
 }
 
-bool CGameEngine::LoadLevel(const std::string& levelFile)
+bool CGameEngineLevel::LoadLevel(const std::string& levelFile)
 {
     Logger().Info("Loading Level %s\n", levelFile.c_str());
     m_LevelName = levelFile;
-    if (!OpenLevel(levelFile, m_IsScreenSaverActive))
+    if (!OpenLevel(levelFile, Game().IsScreenSaverActive()))
         return false;
     while (LoadNextWldSection(true) >= 0) {
     }
     return !m_LevelFailed;
 }
 
-int32_t CGameEngine::GetPlayerIndexByNetId(int32_t netId) const
+int32_t CGameEngineLevel::GetPlayerIndexByNetId(int32_t netId) const
 {
     for (int32_t i = 0; i < MAX_PLAYERS; ++i)
-        if (m_Player[static_cast<size_t>(i)].GetNetSlot() == netId)
+        if (Game().m_Player[static_cast<size_t>(i)].GetNetSlot() == netId)
             return i;
     return -1;
 }
 
-void CGameEngine::SetupPlayers(bool force)
+void CGameEngineLevel::SetupPlayers(bool force)
 {
-    if (m_GameType <= -1 && !force)
+    if (Game().GetGameType() <= -1 && !force)
         return;
     int32_t active = 0;
     for (int32_t i = 0; i < MAX_PLAYERS; ++i)
-        active += m_Player[static_cast<size_t>(i)].IsPlayerActive() ? 1 : 0;
+        active += Game().m_Player[static_cast<size_t>(i)].IsPlayerActive() ? 1 : 0;
     const int32_t n = std::min<int32_t>(active, static_cast<int32_t>(m_LobbyRecords.size()));
     // Without the text table the lobby's names stay as they are.
-    const std::u16string computerName = m_FrontEnd ? m_FrontEnd->GetText(kTextComputerName) : std::u16string();
+    const std::u16string computerName = Game().GetFrontEnd() ? Game().GetFrontEnd()->GetText(kTextComputerName) : std::u16string();
     if (!computerName.empty())
         for (SLobbyRecord& record : m_LobbyRecords)
             if (record.m_NetId >= -1 && record.m_NetId <= n - 2 && record.m_Kind >= LOBBY_KIND_COMPUTER_FIRST &&
                 record.m_Kind <= LOBBY_KIND_COMPUTER_LAST)
-                record.m_Name = Compose(computerName, m_FrontEnd->GetText(kTextColorNames + record.m_Color));
+                record.m_Name = Compose(computerName, Game().GetFrontEnd()->GetText(kTextColorNames + record.m_Color));
     bool assigned[MAX_PLAYERS] = {};
     for (int32_t i = 0; i < MAX_PLAYERS; ++i) {
-        m_Player[static_cast<size_t>(i)].SetType(PLAYER_TYPE_NONE);
-        m_Player[static_cast<size_t>(i)].SetGameEndStatus(GAMEEND_NOT_PLAYING);
+        Game().m_Player[static_cast<size_t>(i)].SetType(PLAYER_TYPE_NONE);
+        Game().m_Player[static_cast<size_t>(i)].SetGameEndStatus(GAMEEND_NOT_PLAYING);
     }
     int32_t next = 0;
     for (int32_t netId = -1; netId < MAX_PLAYERS - 1; ++netId) {
@@ -138,7 +138,7 @@ void CGameEngine::SetupPlayers(bool force)
         int32_t index = -1;
         for (int32_t step = 0; step < MAX_PLAYERS && index < 0; ++step) {
             const int32_t candidate = (next + step) % MAX_PLAYERS;
-            if (m_Player[static_cast<size_t>(candidate)].IsPlayerActive() && !assigned[candidate])
+            if (Game().m_Player[static_cast<size_t>(candidate)].IsPlayerActive() && !assigned[candidate])
                 index = candidate;
         }
         if (index < 0) {
@@ -147,7 +147,7 @@ void CGameEngine::SetupPlayers(bool force)
         }
         assigned[index] = true;
         next = (index + 1) % MAX_PLAYERS;
-        CPlayer& player = m_Player[static_cast<size_t>(index)];
+        CPlayer& player = Game().m_Player[static_cast<size_t>(index)];
         player.SetNetSlot(record->m_NetId);
         player.SetNationID(record->m_Nation);
         if (record->m_Kind == LOBBY_KIND_EMPTY) {
@@ -168,39 +168,39 @@ void CGameEngine::SetupPlayers(bool force)
             m_LevelServices->SetAccountPlayer(index, player.GetName(), player.GetColor(), player.GetNationID(),
                                               player.GetTeam());
     }
-    ApplyStartResources();
+    Game().ApplyStartResources();
     ApplyTeamDiplomacy();
 }
 
-void CGameEngine::ApplyTeamDiplomacy()
+void CGameEngineLevel::ApplyTeamDiplomacy()
 {
     // Team mates are friends, never enemies, and see what the other sees; the partner need not
     // be active.
     for (int32_t a = 0; a < MAX_PLAYERS; ++a) {
-        const CPlayer& pa = m_Player[static_cast<size_t>(a)];
+        const CPlayer& pa = Game().m_Player[static_cast<size_t>(a)];
         if (!pa.IsPlayerActive())
             continue;
         for (int32_t b = 0; b < MAX_PLAYERS; ++b) {
-            if (b == a || m_Player[static_cast<size_t>(b)].GetTeam() != pa.GetTeam())
+            if (b == a || Game().m_Player[static_cast<size_t>(b)].GetTeam() != pa.GetTeam())
                 continue;
-            m_HandleManager->SetFriend(a, b, true);
-            m_HandleManager->SetEnemy(a, b, false);
-            m_HandleManager->SetSharedView(a, b, true);
+            Game().GetHandleManager()->SetFriend(a, b, true);
+            Game().GetHandleManager()->SetEnemy(a, b, false);
+            Game().GetHandleManager()->SetSharedView(a, b, true);
         }
     }
 }
 
-const ProjectObjectEntry* CGameEngine::FindObjectType(GUID guid) const
+const ProjectObjectEntry* CGameEngineLevel::FindObjectType(GUID guid) const
 {
     return m_ProjectCatalog.GetObjectEntry(guid);
 }
 
-IModelService& CGameEngine::GetModels() const
+IModelService& CGameEngineLevel::GetModels() const
 {
     return m_pModels ? *m_pModels : ProgramModels();
 }
 
-CModelInstanceRef CGameEngine::LoadModel(const std::string& file, bool log)
+CModelInstanceRef CGameEngineLevel::LoadModel(const std::string& file, bool log)
 {
     if (file.empty() || !GetModels().HasModels())
         return CModelInstanceRef();
@@ -221,7 +221,7 @@ CModelInstanceRef CGameEngine::LoadModel(const std::string& file, bool log)
     return object;
 }
 
-void CGameEngine::LoadLodVariant(const std::string& file)
+void CGameEngineLevel::LoadLodVariant(const std::string& file)
 {
     const size_t slash = file.find_last_of("/\\");
     const std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
@@ -235,7 +235,7 @@ void CGameEngine::LoadLodVariant(const std::string& file)
     (void)LoadModel(lod, false);
 }
 
-IModelInstance* CGameEngine::LoadSharedModel(const std::string& file, bool log)
+IModelInstance* CGameEngineLevel::LoadSharedModel(const std::string& file, bool log)
 {
     if (file.empty() || !GetModels().HasModels())
         return nullptr;
@@ -247,7 +247,7 @@ IModelInstance* CGameEngine::LoadSharedModel(const std::string& file, bool log)
     return object;
 }
 
-void CGameEngine::PreloadModels()
+void CGameEngineLevel::PreloadModels()
 {
     for (GUID guid : kPreloadedGuids)
         if (const ProjectObjectEntry* entry = m_ProjectCatalog.GetObjectEntry(guid)) {
@@ -260,39 +260,39 @@ namespace {
 constexpr const char* kStartCamera = "start";
 }  // namespace
 
-void CGameEngine::StartLevel(bool fromSavegame, bool noAI)
+void CGameEngineLevel::StartLevel(bool fromSavegame, bool noAI)
 {
     m_LevelStarted = true;
     // Time starts now: the loading time is not played as game time.
-    InitTimeCounters();
-    PrepareWorldDrawing();
-    if (m_Camera) {
+    Game().InitTimeCounters();
+    Game().PrepareWorldDrawing();
+    if (Game().GetCamera()) {
         const auto start = m_Cameras.find(kStartCamera);
         if (start != m_Cameras.end()) {
-            m_Camera->SetView(start->second.m_From, start->second.m_At);
+            Game().GetCamera()->SetView(start->second.m_From, start->second.m_At);
         }
     }
     if (!fromSavegame) {
-        m_HandleManager->InitPlayerFactors();
+        Game().GetHandleManager()->InitPlayerFactors();
         StartLevelScript();
         StartKI(noAI);
     } else {
-        m_KIEngine->Pause(KI_STATE_HALTED);
-        m_KIEngine->Pause(m_KIStartState);
+        Game().GetKIEngine()->Pause(KI_STATE_HALTED);
+        Game().GetKIEngine()->Pause(m_KIStartState);
     }
     for (int32_t list = 0; list < 2; ++list)
         for (HID hid : m_WallStartLists[list])
-            if (CHandle* handle = m_HandleManager->GetHandle(hid, false))
+            if (CHandle* handle = Game().GetHandleManager()->GetHandle(hid, false))
                 handle->SendMessage(CMessageBlock(PMSG_PATTERNWALKING_PLACE_ON_WALL, {list}));
     ReadCastleTemplates();
-    m_HandleManager->UpdateFogDisplay(true);
+    Game().GetHandleManager()->UpdateFogDisplay(true);
     // The slot list was rebuilt while the objects came in, before the HUD was there to show it.
-    m_HandleManager->ShowEliteSlots();
-    if (!fromSavegame && (m_GameType < kFirstGameType || m_GameType > kLastGameType))
-        Logger().Warning("unknown gametype %d\n", m_GameType);
+    Game().GetHandleManager()->ShowEliteSlots();
+    if (!fromSavegame && (Game().GetGameType() < kFirstGameType || Game().GetGameType() > kLastGameType))
+        Logger().Warning("unknown gametype %d\n", Game().GetGameType());
 }
 
-void CGameEngine::StartLevelScript()
+void CGameEngineLevel::StartLevelScript()
 {
     constexpr std::string_view kLevelExtension = ".lvl";
     if (m_LevelName.size() < kLevelExtension.size() ||
@@ -304,69 +304,69 @@ void CGameEngine::StartLevelScript()
         m_LevelServices->ExecuteScript(script);
 }
 
-bool CGameEngine::IsNetworkConnectionLost() const
+bool CGameEngineLevel::IsNetworkConnectionLost() const
 {
-    return m_NetComEngine && m_NetComEngine->IsNetworkGame() && !m_NetComEngine->IsConnected();
+    return Game().GetNetwork() && Game().GetNetwork()->IsNetworkGame() && !Game().GetNetwork()->IsConnected();
 }
 
-void CGameEngine::StartComputerModules(int32_t index, bool multiplayer)
+void CGameEngineLevel::StartComputerModules(int32_t index, bool multiplayer)
 {
-    const CPlayer& player = m_Player[static_cast<size_t>(index)];
-    m_KIEngine->CreateEngine(index);
+    const CPlayer& player = Game().m_Player[static_cast<size_t>(index)];
+    Game().GetKIEngine()->CreateEngine(index);
     if (player.GetType() != PLAYER_TYPE_COMPUTER)
         return;
-    m_KIEngine->RunModuleToEnd(index, KI_MODULE_SINGLEPLAYER, {});
+    Game().GetKIEngine()->RunModuleToEnd(index, KI_MODULE_SINGLEPLAYER, {});
     if (!multiplayer) {
         Logger().Info("Starte Singleplayerkimodul f\xfcr Spieler %d\n", index);
         return;
     }
-    m_KIEngine->StartModuleWithParams(index, KI_MODULE_MULTIPLAYER,
+    Game().GetKIEngine()->StartModuleWithParams(index, KI_MODULE_MULTIPLAYER,
                                       {kMultiplayerModuleParams, index, player.GetNationID(), 5 - player.GetHandicap()});
     Logger().Info("Starte Multiplayer KI f\xfcr Spieler %d\n", index);
 }
 
-void CGameEngine::StartKI(bool noAI)
+void CGameEngineLevel::StartKI(bool noAI)
 {
-    m_KIEngine->Pause(KI_STATE_HALTED);
-    m_KIEngine->Pause(m_KIStartState);
+    Game().GetKIEngine()->Pause(KI_STATE_HALTED);
+    Game().GetKIEngine()->Pause(m_KIStartState);
     if (IsNetworkConnectionLost() || noAI)
         return;
-    if (!m_KIEngine->LoadModuleDatabase(kModuleDatabase))
+    if (!Game().GetKIEngine()->LoadModuleDatabase(kModuleDatabase))
         Logger().Warning("KI-Moduldatenbank %s fehlt\n", kModuleDatabase);
     for (int32_t index = 0; index < MAX_PLAYERS; ++index)
-        if (m_Player[static_cast<size_t>(index)].GetType() != PLAYER_TYPE_NONE)
-            StartComputerModules(index, m_GameType > GAMETYPE_SINGLE_LEVEL);
+        if (Game().m_Player[static_cast<size_t>(index)].GetType() != PLAYER_TYPE_NONE)
+            StartComputerModules(index, Game().GetGameType() > GAMETYPE_SINGLE_LEVEL);
 }
 
-void CGameEngine::RestartMultiplayerKI()
+void CGameEngineLevel::RestartMultiplayerKI()
 {
-    if (!m_KIEngine->LoadModuleDatabase(kModuleDatabase))
+    if (!Game().GetKIEngine()->LoadModuleDatabase(kModuleDatabase))
         Logger().Warning("KI-Moduldatenbank %s fehlt\n", kModuleDatabase);
     for (int32_t index = 0; index < MAX_PLAYERS; ++index)
-        if (m_Player[static_cast<size_t>(index)].GetType() != PLAYER_TYPE_NONE)
+        if (Game().m_Player[static_cast<size_t>(index)].GetType() != PLAYER_TYPE_NONE)
             StartComputerModules(index, true);
     for (int32_t list = 0; list < HANDLE_LIST_COUNT; ++list)
-        for (int32_t slot = 0; slot < m_HandleManager->Registry().GetCapacity(list); ++slot)
-            if (CHandle* handle = m_HandleManager->Registry().InSlot(list, slot))
+        for (int32_t slot = 0; slot < Game().GetHandleManager()->Registry().GetCapacity(list); ++slot)
+            if (CHandle* handle = Game().GetHandleManager()->Registry().InSlot(list, slot))
                 handle->ClearKISelectionFlags();
 }
 
-bool CGameEngine::AddFlowControl(const std::string& file)
+bool CGameEngineLevel::AddFlowControl(const std::string& file)
 {
-    auto engine = std::make_unique<CTriggerEngine>(this, m_LastTriggerEngineID);
+    auto engine = std::make_unique<CTriggerEngine>(&Game(), Game().m_LastTriggerEngineID);
     if (!engine->LoadTriggerFile(file))
         return false;
     // Scripts wait with the AI when the settings make it wait for its debugger.
     engine->SetKiPaused(m_KIStartState != 0);
-    m_TriggerEngineMap[m_LastTriggerEngineID] = std::move(engine);
-    ++m_LastTriggerEngineID;
+    Game().m_TriggerEngineMap[Game().m_LastTriggerEngineID] = std::move(engine);
+    ++Game().m_LastTriggerEngineID;
     return true;
 }
 
-void CGameEngine::StartTriggerEngines()
+void CGameEngineLevel::StartTriggerEngines()
 {
     std::vector<int32_t> guids;
-    for (auto& [id, engine] : m_TriggerEngineMap) {
+    for (auto& [id, engine] : Game().GetTriggerEngineMap()) {
         if (!engine)
             continue;
         engine->CollectNeededGuids(guids);

@@ -25,11 +25,11 @@ constexpr uint32_t kArrowColour = 0xFFFFFFFFu;
 
 }  // namespace
 
-void CGameEngine::SetArrow(const Vector3& position, float rotation, float factor)
+void CGameEngineMarkers::SetArrow(const Vector3& position, float rotation, float factor)
 {
     // A siege engine standing on a wall shows no arrow.
-    if (m_HandleManager) {
-        const std::vector<CHandle*>& selected = m_HandleManager->GetSelection().GetSelected();
+    if (Game().GetHandleManager()) {
+        const std::vector<CHandle*>& selected = Game().GetHandleManager()->GetSelection().GetSelected();
         const CHandle* first = selected.empty() ? nullptr : selected.front();
         if (first && first->HasProperty(PROPERTY_SIEGE_ENGINE, true) && first->HasStatus(STATUS_ONWALL))
             return;
@@ -76,20 +76,20 @@ bool LiftOntoGround(const ITerrainGround* ground, const Vector3* points, int32_t
     return true;
 }
 
-void CGameEngine::GetTexturePoolSizes(int32_t& statics, int32_t& frames) const
+void CGameEngineMarkers::GetTexturePoolSizes(int32_t& statics, int32_t& frames) const
 {
     statics = frames = 0;
-    if (m_WorldView)
-        m_WorldView->GetTexturePoolSizes(statics, frames);
+    if (Game().GetWorldView())
+        Game().GetWorldView()->GetTexturePoolSizes(statics, frames);
 }
 
-std::unique_ptr<IVisualProxy> CGameEngine::CreateMeshHandle(const std::string& model, CHandle& owner)
+std::unique_ptr<IVisualProxy> CGameEngineMarkers::CreateMeshHandle(const std::string& model, CHandle& owner)
 {
-    IVisualServices* looks = m_HandleManager ? m_HandleManager->GetVisualServices() : nullptr;
+    IVisualServices* looks = Game().GetHandleManager() ? Game().GetHandleManager()->GetVisualServices() : nullptr;
     return looks ? looks->CreateModelVisual(owner, model) : nullptr;
 }
 
-void CGameEngine::RenderArrow()
+void CGameEngineMarkers::RenderArrow()
 {
     if (!m_ShowArrow)
         return;
@@ -98,13 +98,13 @@ void CGameEngine::RenderArrow()
     DrawGroundPolygon(outline, ARROW_OUTLINE_POINTS, GetArrowWorld(m_ArrowPosition, m_ArrowRotation), kArrowColour);
 }
 
-bool CGameEngine::GetGroundPolygon(const Vector3* points, int32_t count, const Matrix4& world,
+bool CGameEngineMarkers::GetGroundPolygon(const Vector3* points, int32_t count, const Matrix4& world,
                                    std::vector<Vector3>& out) const
 {
-    return LiftOntoGround(GetTerrainGround(), points, count, world, out);
+    return LiftOntoGround(Game().GetTerrainGround(), points, count, world, out);
 }
 
-void CGameEngine::DrawGroundPolygon(const Vector3* points, int32_t count, const Matrix4& world, uint32_t colour)
+void CGameEngineMarkers::DrawGroundPolygon(const Vector3* points, int32_t count, const Matrix4& world, uint32_t colour)
 {
     if (!m_GroundLines)
         return;
@@ -113,10 +113,10 @@ void CGameEngine::DrawGroundPolygon(const Vector3* points, int32_t count, const 
         m_GroundLines->DrawLineLoop(loop.data(), int32_t(loop.size()), colour);
 }
 
-bool CGameEngine::IsInNoShadowArea(int32_t cellX, int32_t cellZ) const
+bool CGameEngineMarkers::IsInNoShadowArea(int32_t cellX, int32_t cellZ) const
 {
     // The rectangles are kept one past their last cell.
-    return std::any_of(m_NoShadowRects.begin(), m_NoShadowRects.end(), [&](const SArea& a) {
+    return std::any_of(Game().m_NoShadowRects.begin(), Game().m_NoShadowRects.end(), [&](const SArea& a) {
         return cellX >= a.left && cellX < a.right && cellZ >= a.top && cellZ < a.bottom;
     });
 }

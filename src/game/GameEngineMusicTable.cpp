@@ -33,7 +33,7 @@ bool IsMusicId(const std::string& text)
 }
 } // namespace
 
-bool CGameEngine::LoadMusicTable(const std::string& path)
+bool CGameEngineQuests::LoadMusicTable(const std::string& path)
 {
     m_IsMusicTableRead = true;
     m_MusicTable.clear();
@@ -61,7 +61,7 @@ bool CGameEngine::LoadMusicTable(const std::string& path)
     return true;
 }
 
-bool CGameEngine::GetMusicFile(int32_t id, std::string& file)
+bool CGameEngineQuests::GetMusicFile(int32_t id, std::string& file)
 {
     if (!m_IsMusicTableRead)
         LoadMusicTable(kMusicTableFile);

@@ -13,20 +13,20 @@ constexpr GUID kBaseGuidLimit = 1000;
 constexpr int32_t kFractionPerPercent = 1000;
 } // namespace
 
-int32_t CGameEngine::GetWaterPart() const
+int32_t CGameEngineQueries::GetWaterPart() const
 {
     return m_CellCount != 0 ? static_cast<int32_t>(static_cast<int64_t>(m_WaterCellCount) * 100 / m_CellCount) : 0;
 }
 
-void CGameEngine::SetWaterCellCounts(int32_t waterCells, int32_t cells)
+void CGameEngineQueries::SetWaterCellCounts(int32_t waterCells, int32_t cells)
 {
     m_WaterCellCount = waterCells;
     m_CellCount = cells;
 }
 
-GUID CGameEngine::GetNationGuid(int32_t player, GUID base) const
+GUID CGameEngineQueries::GetNationGuid(int32_t player, GUID base) const
 {
-    const CPlayer* p = GetPlayer(player);
+    const CPlayer* p = Game().GetPlayer(player);
     if (base == 0 || !p)
         return 0;
     const int32_t nation = p->GetNationID();
@@ -35,19 +35,19 @@ GUID CGameEngine::GetNationGuid(int32_t player, GUID base) const
     return WrapAdd(base, WrapMul(400, nation));
 }
 
-int32_t CGameEngine::GetHandleValue(HID hid, int32_t valueId) const
+int32_t CGameEngineQueries::GetHandleValue(HID hid, int32_t valueId) const
 {
-    CHandle* handle = m_HandleManager ? m_HandleManager->GetHandle(hid, false) : nullptr;
+    CHandle* handle = Game().GetHandleManager() ? Game().GetHandleManager()->GetHandle(hid, false) : nullptr;
     return handle ? handle->GetValues().GetFraction(valueId) / kFractionPerPercent : 0;
 }
 
-Fixed CGameEngine::GetTerrainHeightAt(const CPoint3D& point) const
+Fixed CGameEngineQueries::GetTerrainHeightAt(const CPoint3D& point) const
 {
-    const ITerrainGround* ground = GetTerrainGround();
+    const ITerrainGround* ground = Game().GetTerrainGround();
     return ground ? ground->GetGroundHeightFixed(CPoint2D(point.m_x, point.m_z)) : 0;
 }
 
-int32_t CGameEngine::MapSizeFactorOfWidth(int32_t cells)
+int32_t CGameEngineQueries::MapSizeFactorOfWidth(int32_t cells)
 {
     switch (cells) {
     case 64: return 2;
@@ -57,16 +57,16 @@ int32_t CGameEngine::MapSizeFactorOfWidth(int32_t cells)
     }
 }
 
-int32_t CGameEngine::GetMapSizeFactor() const
+int32_t CGameEngineQueries::GetMapSizeFactor() const
 {
-    return MapSizeFactorOfWidth(m_HandleManager ? m_HandleManager->GetLevelXSize() : 0);
+    return MapSizeFactorOfWidth(Game().GetHandleManager() ? Game().GetHandleManager()->GetLevelXSize() : 0);
 }
 
-int32_t CGameEngine::GetActivePlayerCount() const
+int32_t CGameEngineQueries::GetActivePlayerCount() const
 {
     int32_t count = 0;
     for (int32_t i = 0; i < MAX_PLAYERS; ++i)
-        if (m_Player[static_cast<size_t>(i)].IsPlayerActive())
+        if (Game().m_Player[static_cast<size_t>(i)].IsPlayerActive())
             ++count;
     return count;
 }

@@ -15,7 +15,7 @@ constexpr const char* kDiplomacyPage = "diplomatie";
 constexpr int32_t kRelationFriend = 0, kRelationEnemy = 1, kRelationNeutral = 2;
 } // namespace
 
-void CGameEngine::FillQuestList(std::vector<int32_t>& textIds) const
+void CGameEngineQuests::FillQuestList(std::vector<int32_t>& textIds) const
 {
     for (const QuestEntry& quest : m_MainQuest) {
         if (quest.Flag & kQuestSolvedFlag)
@@ -28,36 +28,36 @@ void CGameEngine::FillQuestList(std::vector<int32_t>& textIds) const
     }
 }
 
-void CGameEngine::ShowDiplomacyMenu(bool show)
+void CGameEngineQuests::ShowDiplomacyMenu(bool show)
 {
-    if (!m_FrontEnd)
+    if (!Game().GetFrontEnd())
         return;
     if (show)
-        m_FrontEnd->OpenGameMenu(kDiplomacyPage);
+        Game().GetFrontEnd()->OpenGameMenu(kDiplomacyPage);
     else
-        m_FrontEnd->CloseGameMenu(kDiplomacyPage);
+        Game().GetFrontEnd()->CloseGameMenu(kDiplomacyPage);
 }
 
-int32_t CGameEngine::GetDiplomacy(int32_t a, int32_t b) const
+int32_t CGameEngineQuests::GetDiplomacy(int32_t a, int32_t b) const
 {
-    if (m_HandleManager->IsEnemy(a, b))
+    if (Game().GetHandleManager()->IsEnemy(a, b))
         return kRelationEnemy;
-    return m_HandleManager->IsFriend(a, b) ? kRelationFriend : kRelationNeutral;
+    return Game().GetHandleManager()->IsFriend(a, b) ? kRelationFriend : kRelationNeutral;
 }
 
-bool CGameEngine::IsViewShared(int32_t a, int32_t b) const
+bool CGameEngineQuests::IsViewShared(int32_t a, int32_t b) const
 {
-    return m_HandleManager->HasSharedView(b, a);
+    return Game().GetHandleManager()->HasSharedView(b, a);
 }
 
-void CGameEngine::PostDiplomacy(int32_t a, int32_t b, int32_t relation)
+void CGameEngineQuests::PostDiplomacy(int32_t a, int32_t b, int32_t relation)
 {
-    if (m_NetComEngine)
-        m_NetComEngine->PostCommand({PCMD_SET_DIPLOMACY, 3, a, b, relation});
+    if (Game().GetNetwork())
+        Game().GetNetwork()->PostCommand({PCMD_SET_DIPLOMACY, 3, a, b, relation});
 }
 
-void CGameEngine::PostSharedView(int32_t a, int32_t b, bool on)
+void CGameEngineQuests::PostSharedView(int32_t a, int32_t b, bool on)
 {
-    if (m_NetComEngine)
-        m_NetComEngine->PostCommand({PCMD_SET_SHARED_VIEW, 3, b, a, on ? 1 : 0});
+    if (Game().GetNetwork())
+        Game().GetNetwork()->PostCommand({PCMD_SET_SHARED_VIEW, 3, b, a, on ? 1 : 0});
 }

@@ -8,76 +8,51 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
 
-CTerrain* CGameEngine::GetTerrain() const
+bool CGameEngineMarkers::StartThunderbolt()
 {
-    return m_WorldView ? m_WorldView->GetTerrain() : nullptr;
+    return Game().GetWorldView() && Game().GetWorldView()->StartThunderbolt(GetAnimationTime());
 }
 
-CRenderContext* CGameEngine::GetRenderContext() const
+void CGameEngineLighting::PrepareWorldDrawing()
 {
-    return m_WorldView ? m_WorldView->GetRenderContext() : nullptr;
+    if (Game().GetWorldView())
+        Game().GetWorldView()->PrepareWorldDrawing();
 }
 
-CWorldRender* CGameEngine::GetWorldRender() const
+void CGameEngineLighting::RenderShadowTexture()
 {
-    return m_WorldView ? m_WorldView->GetWorldRender() : nullptr;
+    if (Game().GetWorldView())
+        Game().GetWorldView()->RenderShadowTexture(Game().m_ShadowLight);
 }
 
-bool CGameEngine::StartThunderbolt()
-{
-    return m_WorldView && m_WorldView->StartThunderbolt(GetAnimationTime());
-}
-
-void CGameEngine::PrepareWorldDrawing()
-{
-    if (m_WorldView)
-        m_WorldView->PrepareWorldDrawing();
-}
-
-void CGameEngine::RenderShadowTexture()
-{
-    if (m_WorldView)
-        m_WorldView->RenderShadowTexture(m_ShadowLight);
-}
-
-void CGameEngine::UpdateHandleFrameLists()
+void CGameEngineMarkers::UpdateHandleFrameLists()
 {
     // A locked camera (the movement view's too) keeps the objects of the frame it was locked on.
-    if (!m_IsMovementView && !m_IsCameraLocked && m_HandleManager && m_WorldView)
-        m_WorldView->UpdateHandleFrameLists();
+    if (!Game().IsMovementView() && !Game().IsCameraLocked() && Game().GetHandleManager() && Game().GetWorldView())
+        Game().GetWorldView()->UpdateHandleFrameLists();
 }
 
-void CGameEngine::RenderSimpleShadows()
+void CGameEngineLighting::RenderSimpleShadows()
 {
-    if (m_WorldView)
-        m_WorldView->RenderSimpleShadows(m_ShadowLight);
+    if (Game().GetWorldView())
+        Game().GetWorldView()->RenderSimpleShadows(Game().m_ShadowLight);
 }
 
-void CGameEngine::Render(CRenderDevice& device)
+bool CGameEngineFrameState::AreAnimationsShown() const
 {
-    if (!m_WorldView || !m_WorldView->GetWorldRender())
-        return;
-    if (m_Camera && m_Camera->Apply(device))
-        m_IsNewCamera = true;
-    m_WorldView->Render(device, m_Camera.get(), m_IsUpdateTerrain, uint32_t(m_TimeElapsed));
-    m_IsUpdateTerrain = false;
+    return !Game().GetWorldView() || Game().GetWorldView()->AreAnimationsShown();
 }
 
-bool CGameEngine::AreAnimationsShown() const
+void CGameEngineClock::StepTerrainWater()
 {
-    return !m_WorldView || m_WorldView->AreAnimationsShown();
+    if (Game().GetWorldView())
+        Game().GetWorldView()->StepTerrainWater();
 }
 
-void CGameEngine::StepTerrainWater()
+void CGameEngineClock::SetTerrainFrameTime(int32_t frameMs)
 {
-    if (m_WorldView)
-        m_WorldView->StepTerrainWater();
-}
-
-void CGameEngine::SetTerrainFrameTime(int32_t frameMs)
-{
-    if (m_WorldView)
-        m_WorldView->SetTerrainFrameTime(frameMs);
+    if (Game().GetWorldView())
+        Game().GetWorldView()->SetTerrainFrameTime(frameMs);
 }
 
 // ---- weather and the named lights: what the player sees and hears, never read by the simulation ----
@@ -96,9 +71,9 @@ constexpr const char* kRainSound = "SFX_REGEN";
 }  // namespace
 
 
-void CGameEngine::SetWeather(int32_t type)
+void CGameEngineLighting::SetWeather(int32_t type)
 {
-    IGameFeedback& feedback = m_HandleManager->GetEconomy().Feedback();
+    IGameFeedback& feedback = Game().GetHandleManager()->GetEconomy().Feedback();
     // A second rain must not leave the first one's sound running for ever.
     if (m_WeatherSound >= 0) {
         feedback.StopSound(m_WeatherSound);
@@ -114,24 +89,24 @@ void CGameEngine::SetWeather(int32_t type)
         if (type == kWeatherRain)
             m_WeatherSound = feedback.StartSoundEvent(kRainSound);
     }
-    if (m_WorldView)
-        m_WorldView->SetWeather(terrainKind, m_IsWeatherOn);
+    if (Game().GetWorldView())
+        Game().GetWorldView()->SetWeather(terrainKind, m_IsWeatherOn);
 }
 
-bool CGameEngine::SetLight(const std::string& name)
+bool CGameEngineLighting::SetLight(const std::string& name)
 {
     // The savegame keeps the light the world now shows.
-    if (!m_WorldView || !m_WorldView->SetLight(name, m_Light))
+    if (!Game().GetWorldView() || !Game().GetWorldView()->SetLight(name, Game().m_Light))
         return false;
     StoreTerrainLight();
     return true;
 }
 
-void CGameEngine::RestoreLight()
+void CGameEngineLighting::RestoreLight()
 {
     // The light record kept behind the objects' one is the ground's.
     StoreTerrainLight();
-    m_Light = m_TerrainLight;
-    if (m_WorldView)
-        m_WorldView->SetObjectLight(m_Light);
+    Game().m_Light = Game().m_TerrainLight;
+    if (Game().GetWorldView())
+        Game().GetWorldView()->SetObjectLight(Game().m_Light);
 }

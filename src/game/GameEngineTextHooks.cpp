@@ -101,12 +101,12 @@ template <class C> bool KindIn(const C& c, uint32_t v)
 
 }  // namespace
 
-std::optional<std::u16string> CGameEngine::GetCostText(GUID guid, int32_t player, int32_t multiplier) const
+std::optional<std::u16string> CGameEngineTextHooks::GetCostText(GUID guid, int32_t player, int32_t multiplier) const
 {
-    const CPlayer* owner = GetPlayer(player);
-    if (!owner || player < 0 || player >= MAX_PLAYERS || !m_HandleManager)
+    const CPlayer* owner = Game().GetPlayer(player);
+    if (!owner || player < 0 || player >= MAX_PLAYERS || !Game().GetHandleManager())
         return std::nullopt;
-    const CHandleManager& hm = *m_HandleManager;
+    const CHandleManager& hm = *Game().GetHandleManager();
     const int32_t percent = hm.GetCostPercent(guid, player);
     const CValueArray* values = hm.GetConfigData(player, CHandleManager::GetBaseBuildingGuid(guid));
     std::string text;
@@ -138,12 +138,12 @@ std::optional<std::u16string> CGameEngine::GetCostText(GUID guid, int32_t player
     return WidenHookText(text);
 }
 
-std::optional<std::u16string> CGameEngine::GetRequirementText(int32_t buttonGuid, int32_t player) const
+std::optional<std::u16string> CGameEngineTextHooks::GetRequirementText(int32_t buttonGuid, int32_t player) const
 {
-    if (!m_HandleManager)
+    if (!Game().GetHandleManager())
         return std::nullopt;
     ButtonDef def;
-    if (!m_HandleManager->GetEconomy().Toolbar().GetToolbarButton(buttonGuid, def))
+    if (!Game().GetHandleManager()->GetEconomy().Toolbar().GetToolbarButton(buttonGuid, def))
         return std::nullopt;
     // The required types, then those named by nation.
     std::vector<GUID> required;
@@ -154,16 +154,16 @@ std::optional<std::u16string> CGameEngine::GetRequirementText(int32_t buttonGuid
     }
     for (GUID g : def.requiredNation) {
         any = any || g > 0;
-        required.push_back(g > 0 ? GetNationGuid(player, g) : g);
+        required.push_back(g > 0 ? Game().GetNationGuid(player, g) : g);
     }
     if (!any)
         return std::nullopt;
-    auto textOf = [this](int32_t id) { return m_FrontEnd ? m_FrontEnd->GetText(id) : std::u16string(); };
+    auto textOf = [this](int32_t id) { return Game().GetFrontEnd() ? Game().GetFrontEnd()->GetText(id) : std::u16string(); };
     std::u16string text = textOf(kRequirementsTitleText);
     for (GUID g : required) {
         if (g <= 0)
             continue;
-        text += textOf(m_HandleManager->GetGuidCount(player, g) > 0 ? kRequirementMetText : kRequirementMissingText);
+        text += textOf(Game().GetHandleManager()->GetGuidCount(player, g) > 0 ? kRequirementMetText : kRequirementMissingText);
         text += textOf(kRequirementSeparatorText);
         text += textOf(int32_t(g));
     }
@@ -173,12 +173,12 @@ std::optional<std::u16string> CGameEngine::GetRequirementText(int32_t buttonGuid
     return text;
 }
 
-std::u16string CGameEngine::GetFormationText() const
+std::u16string CGameEngineTextHooks::GetFormationText() const
 {
-    const int32_t id = m_HandleManager ? m_HandleManager->GetFormationID() : -1;
-    if (id < 0 || id >= kHookFormationCount || !m_FrontEnd)
+    const int32_t id = Game().GetHandleManager() ? Game().GetHandleManager()->GetFormationID() : -1;
+    if (id < 0 || id >= kHookFormationCount || !Game().GetFrontEnd())
         return std::u16string();
-    return m_FrontEnd->GetText(kFirstFormationText + id);
+    return Game().GetFrontEnd()->GetText(kFirstFormationText + id);
 }
 
 bool CGameEngine::IsButtonLockedFor(int32_t player, GUID guid) const
@@ -193,12 +193,12 @@ bool CGameEngine::IsButtonLockedFor(int32_t player, GUID guid) const
     return HookConfigInt(values, kHookAllowedValue, present) == 0;
 }
 
-int32_t CGameEngine::GetButtonState(GUID owner, int32_t button, int32_t player, int32_t depth, const ButtonDef* record) const
+int32_t CGameEngineTextHooks::GetButtonState(GUID owner, int32_t button, int32_t player, int32_t depth, const ButtonDef* record) const
 {
     (void)depth;
-    if (!m_HandleManager)
+    if (!Game().GetHandleManager())
         return BUTTON_STATE_NOT_OFFERED;
-    const CToolbarDefs& toolbars = m_HandleManager->GetEconomy().Toolbar();
+    const CToolbarDefs& toolbars = Game().GetHandleManager()->GetEconomy().Toolbar();
     ButtonDef found;
     if (!record) {
         bool have = false;
@@ -214,34 +214,34 @@ int32_t CGameEngine::GetButtonState(GUID owner, int32_t button, int32_t player, 
         record = &found;
     }
     const uint32_t kind = ButtonKindOf(*record);
-    const bool owns = m_HandleManager->GetGuidCount(player, button) > 0;
+    const bool owns = Game().GetHandleManager()->GetGuidCount(player, button) > 0;
     if (kind == kShortcutKind)
         return owns ? BUTTON_STATE_AVAILABLE : BUTTON_STATE_NOT_OFFERED;
     if (!KindIn(kBuildableKinds, kind))
         return BUTTON_STATE_NOT_OFFERED;
     if (KindIn(kOwnedOnceKinds, kind) && owns)
         return BUTTON_STATE_UNIQUE_OWNED;
-    if (kind == kOwnedOrMadeOnceKind && (owns || m_HandleManager->GetMakingGuidCount(player, button) > 0))
+    if (kind == kOwnedOrMadeOnceKind && (owns || Game().GetHandleManager()->GetMakingGuidCount(player, button) > 0))
         return BUTTON_STATE_UNIQUE_OWNED;
-    if (IsButtonLockedFor(player, button))
+    if (Game().IsButtonLockedFor(player, button))
         return BUTTON_STATE_NOT_OFFERED;
     for (int32_t i = 0; i < BUTTON_REQUIRED_COUNT; ++i) {
         const GUID plain = record->required[i];
-        const GUID nation = record->requiredNation[i] > 0 ? GetNationGuid(player, record->requiredNation[i]) : 0;
+        const GUID nation = record->requiredNation[i] > 0 ? Game().GetNationGuid(player, record->requiredNation[i]) : 0;
         for (GUID g : {plain, nation})
-            if (g > 0 && m_HandleManager->GetGuidCount(player, g) == 0)
+            if (g > 0 && Game().GetHandleManager()->GetGuidCount(player, g) == 0)
                 return BUTTON_STATE_REQUIREMENT_MISSING;
     }
     return BUTTON_STATE_AVAILABLE;
 }
 
-int32_t CGameEngine::CountAvailableUpgrades(GUID guid, int32_t player) const
+int32_t CGameEngineTextHooks::CountAvailableUpgrades(GUID guid, int32_t player) const
 {
-    if (!m_HandleManager)
+    if (!Game().GetHandleManager())
         return 0;
     if (player < 0)
-        player = m_HandleManager->GetLocalPlayer();
-    const std::vector<ButtonDef>* bar = m_HandleManager->GetEconomy().Toolbar().GetToolbar(guid);
+        player = Game().GetHandleManager()->GetLocalPlayer();
+    const std::vector<ButtonDef>* bar = Game().GetHandleManager()->GetEconomy().Toolbar().GetToolbar(guid);
     if (!bar)
         return 0;
     int32_t count = 0;
@@ -293,38 +293,38 @@ std::u16string ColouredLine(const CPlayer& player, const std::u16string& text)
 
 }  // namespace
 
-std::u16string CGameEngine::GetHeadHunterTargetText(int32_t code) const
+std::u16string CGameEngineTextHooks::GetHeadHunterTargetText(int32_t code) const
 {
-    const HeadHunterContract c = AskHeadHunter(m_HandleManager.get(), code);
-    const CPlayer* target = c.asked ? GetPlayer(c.target) : nullptr;
+    const HeadHunterContract c = AskHeadHunter(Game().GetHandleManager(), code);
+    const CPlayer* target = c.asked ? Game().GetPlayer(c.target) : nullptr;
     if (!target)
         return std::u16string();
-    return ColouredLine(*target, m_FrontEnd ? m_FrontEnd->GetText(c.targetText) : std::u16string());
+    return ColouredLine(*target, Game().GetFrontEnd() ? Game().GetFrontEnd()->GetText(c.targetText) : std::u16string());
 }
 
-std::u16string CGameEngine::GetHeadHunterOwnerText(int32_t code) const
+std::u16string CGameEngineTextHooks::GetHeadHunterOwnerText(int32_t code) const
 {
-    const HeadHunterContract c = AskHeadHunter(m_HandleManager.get(), code);
-    const CPlayer* owner = c.asked ? GetPlayer(c.owner) : nullptr;
+    const HeadHunterContract c = AskHeadHunter(Game().GetHandleManager(), code);
+    const CPlayer* owner = c.asked ? Game().GetPlayer(c.owner) : nullptr;
     if (!owner)
         return std::u16string();
     return ColouredLine(*owner, owner->GetName());
 }
 
-std::u16string CGameEngine::GetHeadHunterCostText(int32_t code) const
+std::u16string CGameEngineTextHooks::GetHeadHunterCostText(int32_t code) const
 {
     int32_t price = kDefaultHeadHunterPrice;
     const int32_t slot = code - kFirstHeadHunterCode;
-    if (slot >= 0 && slot < kHeadHunterSlots && m_HandleManager && m_HandleManager->GetHeadHunter(slot)) {
-        price = AskHeadHunter(m_HandleManager.get(), code).price;
-    } else if (m_HandleManager) {
+    if (slot >= 0 && slot < kHeadHunterSlots && Game().GetHandleManager() && Game().GetHandleManager()->GetHeadHunter(slot)) {
+        price = AskHeadHunter(Game().GetHandleManager(), code).price;
+    } else if (Game().GetHandleManager()) {
         bool present = false;
         const int32_t value =
-            HookConfigInt(m_HandleManager->GetConfigData(HANDLE_LIST_NEUTRAL, GUID(code)), kNeutralPriceValue, present);
+            HookConfigInt(Game().GetHandleManager()->GetConfigData(HANDLE_LIST_NEUTRAL, GUID(code)), kNeutralPriceValue, present);
         if (present)
             price = value;
     }
-    const CPlayer* local = GetAktPlayer();
+    const CPlayer* local = Game().GetAktPlayer();
     std::string text;
     if (local && local->GetResource(RESOURCE_ORE) < price) {
         AppendHookPiece(text, "[COLOR FFFF0000][ICON INFOICONS %d]", kSilverIcon);
@@ -336,11 +336,11 @@ std::u16string CGameEngine::GetHeadHunterCostText(int32_t code) const
     return WidenHookText(text);
 }
 
-int32_t CGameEngine::GetTriggerVariable(const std::string& name) const
+int32_t CGameEngineTextHooks::GetTriggerVariable(const std::string& name) const
 {
     std::string lower = name;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    for (const auto& [id, engine] : m_TriggerEngineMap) {
+    for (const auto& [id, engine] : Game().m_TriggerEngineMap) {
         int32_t value = 0;
         if (engine && engine->GetVariable(lower, value))
             return value;
@@ -348,14 +348,14 @@ int32_t CGameEngine::GetTriggerVariable(const std::string& name) const
     return 0;
 }
 
-std::u16string CGameEngine::GetUpgradeText(GUID guid, int32_t player) const
+std::u16string CGameEngineTextHooks::GetUpgradeText(GUID guid, int32_t player) const
 {
     std::u16string text = u"[CR]";
     std::vector<GUID> types;
-    if (!m_ProjectCatalog.GetObjectUpgrades(guid, types))
+    if (!Game().m_ProjectCatalog.GetObjectUpgrades(guid, types))
         return text;
-    auto textOf = [this](int32_t id) { return m_FrontEnd ? m_FrontEnd->GetText(id) : std::u16string(); };
-    const CPlayer* owner = GetPlayer(player);
+    auto textOf = [this](int32_t id) { return Game().GetFrontEnd() ? Game().GetFrontEnd()->GetText(id) : std::u16string(); };
+    const CPlayer* owner = Game().GetPlayer(player);
     const int32_t nation = owner ? owner->GetNationID() : -1;
     text += u"[COLOR FF0000FF]" + textOf(kUpgradeTitleText);
     for (GUID u : types) {
@@ -366,7 +366,7 @@ std::u16string CGameEngine::GetUpgradeText(GUID guid, int32_t player) const
             continue;
         if (u <= 0)
             continue;
-        const GUID upgraded = m_HandleManager ? m_HandleManager->GetUpgradedBuildingGuid(player, u) : u;
+        const GUID upgraded = Game().GetHandleManager() ? Game().GetHandleManager()->GetUpgradedBuildingGuid(player, u) : u;
         text += u"[CR]" + textOf(int32_t(upgraded));
     }
     text += u"[DEFAULTCOLOR]";
@@ -375,10 +375,10 @@ std::u16string CGameEngine::GetUpgradeText(GUID guid, int32_t player) const
     return text;
 }
 
-void CGameEngine::AppendQuestLines(std::vector<int32_t>& lines) const
+void CGameEngineTextHooks::AppendQuestLines(std::vector<int32_t>& lines) const
 {
     for (int32_t i = 0; i < kQuestCount; ++i) {
-        const QuestEntry& quest = m_MainQuest[i];
+        const QuestEntry& quest = Game().m_MainQuest[i];
         int32_t colour = 0;
         if (quest.Flag & kQuestDoneState)
             colour = kQuestDoneColour;
@@ -390,10 +390,10 @@ void CGameEngine::AppendQuestLines(std::vector<int32_t>& lines) const
     }
 }
 
-int32_t CGameEngine::GetQuestTaskMark(int32_t taskId) const
+int32_t CGameEngineTextHooks::GetQuestTaskMark(int32_t taskId) const
 {
-    auto it = m_TaskMap.find(taskId);
-    if (it == m_TaskMap.end())
+    auto it = Game().m_TaskMap.find(taskId);
+    if (it == Game().m_TaskMap.end())
         return 0;
     return it->second ? 1 : 2;
 }

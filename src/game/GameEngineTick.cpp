@@ -39,50 +39,50 @@ int32_t RateFactor(int32_t speed)
 }
 } // namespace
 
-void CGameEngine::InitTimeCounters()
+void CGameEngineClock::InitTimeCounters()
 {
-    const int32_t now = m_Clock();
+    const int32_t now = Game().m_Clock();
     for (int32_t& stamp : m_TimeCounters)
         stamp = now;
 }
 
-void CGameEngine::ResetTimeCounter()
+void CGameEngineClock::ResetTimeCounter()
 {
     Logger().Info("ZeitCounter wird zur\xFC" "ckgesetzt\n");
-    const int32_t now = m_IsGameSpeedControl ? m_TimeCounters[TIMECOUNTER_FRAME] : m_Clock();
+    const int32_t now = m_IsGameSpeedControl ? m_TimeCounters[TIMECOUNTER_FRAME] : Game().m_Clock();
     m_TimeCounters[TIMECOUNTER_TICK] = now;
     m_TimeCounters[TIMECOUNTER_FRAMEMS] = now;
 }
 
-int32_t CGameEngine::GetTimeCounter(int32_t which) const
+int32_t CGameEngineClock::GetTimeCounter(int32_t which) const
 {
     return which >= 0 && which < TIMECOUNTER_COUNT ? m_TimeCounters[which] : 0;
 }
 
-bool CGameEngine::IsKIHalted() const
+bool CGameEngineClock::IsKIHalted() const
 {
-    return m_KIEngine && m_KIEngine->GetState() == KI_STATE_HALTED;
+    return Game().GetKIEngine() && Game().GetKIEngine()->GetState() == KI_STATE_HALTED;
 }
 
-bool CGameEngine::IsSpeedUpKeyHeld() const
+bool CGameEngineClock::IsSpeedUpKeyHeld() const
 {
-    return m_FrontEnd && m_FrontEnd->IsKeyHeld(kSpeedUpKey);
+    return Game().GetFrontEnd() && Game().GetFrontEnd()->IsKeyHeld(kSpeedUpKey);
 }
 
-int32_t CGameEngine::Tick()
+int32_t CGameEngineClock::Tick()
 {
-    const bool networkGame = m_NetComEngine && m_NetComEngine->IsNetworkGame();
+    const bool networkGame = Game().GetNetwork() && Game().GetNetwork()->IsNetworkGame();
     if ((m_MenuState != MENUSTATE_NONE && !networkGame) || m_MenuState == MENUSTATE_STOPS_NETWORK_GAME) {
         // Time stands still behind the menu. With the fixed-step clock the frame clock is the
         // only clock there is.
-        const int32_t now = m_IsGameSpeedControl ? m_TimeCounters[TIMECOUNTER_FRAME] : m_Clock();
+        const int32_t now = m_IsGameSpeedControl ? m_TimeCounters[TIMECOUNTER_FRAME] : Game().m_Clock();
         m_TimeCounters[TIMECOUNTER_TICK] = now;
         m_TimeCounters[TIMECOUNTER_FRAMEMS] = now;
-        m_QuestMenuKeyLatch = false;
+        Game().m_QuestMenuKeyLatch = false;
         return 0;
     }
     int32_t& frameClock = m_TimeCounters[TIMECOUNTER_FRAME];
-    frameClock = m_IsGameSpeedControl ? WrapAdd(frameClock, m_GameSpeedControl) : m_Clock();
+    frameClock = m_IsGameSpeedControl ? WrapAdd(frameClock, m_GameSpeedControl) : Game().m_Clock();
     const int32_t now = frameClock;
 
     const uint32_t k = static_cast<uint32_t>(RateFactor(m_GameSpeed));
@@ -107,7 +107,7 @@ int32_t CGameEngine::Tick()
         tickStamp = now;
         frameStamp = now;
     }
-    if (IsSpeedUpKeyHeld() && !m_IsCinemaScope)
+    if (IsSpeedUpKeyHeld() && !Game().IsCinemaScope())
         steps *= GAME_SPEEDUP_FACTOR;
 
     bool lastResult = false;
@@ -117,21 +117,21 @@ int32_t CGameEngine::Tick()
             return 0;
         CheckEndGameStatus();
         if (!IsPaused())
-            TickTriggerEngines(GAME_STEP_MS);
-        CheckQuestMenuKey(GAME_STEP_MS);
+            Game().TickTriggerEngines(GAME_STEP_MS);
+        Game().CheckQuestMenuKey(GAME_STEP_MS);
         // The frame's own time below covers the last step; the others (two behind, five with
         // the speed-up key) carry flights, speech and info texts along with the game.
         if (i + 1 < steps) {
-            UpdateCameraFlight(GAME_STEP_MS);
-            TickSpeaking(GAME_STEP_MS);
-            TickInfoTexts(GAME_STEP_MS);
+            Game().UpdateCameraFlight(GAME_STEP_MS);
+            Game().TickSpeaking(GAME_STEP_MS);
+            Game().TickInfoTexts(GAME_STEP_MS);
         }
     }
     RunFrameWork(steps, lastResult, frameGameMs, frameRealMs);
     return 0;
 }
 
-void CGameEngine::RunFrameWork(int32_t steps, bool lastResult, int32_t frameGameMs, int32_t frameRealMs)
+void CGameEngineClock::RunFrameWork(int32_t steps, bool lastResult, int32_t frameGameMs, int32_t frameRealMs)
 {
     const int32_t now = m_TimeCounters[TIMECOUNTER_FRAME];
     int32_t& terrainStamp = m_TimeCounters[TIMECOUNTER_TERRAIN];
@@ -139,38 +139,38 @@ void CGameEngine::RunFrameWork(int32_t steps, bool lastResult, int32_t frameGame
         terrainStamp = WrapAdd(terrainStamp, TERRAIN_ANIMATION_STEP_MS);
         StepTerrainWater();
     }
-    if (m_MusicBox)
-        m_MusicBox->Tick(frameRealMs);
+    if (Game().m_MusicBox)
+        Game().m_MusicBox->Tick(frameRealMs);
     if (!IsPaused() && !IsKIHalted()) {
-        m_EffectClock = WrapAdd(m_EffectClock, frameGameMs);
+        Game().m_EffectClock = WrapAdd(Game().m_EffectClock, frameGameMs);
         // The program-wide animation clock that models, effects and the camera's glide step on:
         // it follows game time and stands while the game does. The simulation never reads it.
         AdvanceAnimationClock(static_cast<uint32_t>(frameGameMs));
-        UpdateCameraFlight(frameGameMs);
+        Game().UpdateCameraFlight(frameGameMs);
         // A spoken line keeps pace with its sound, which plays in real time.
-        TickSpeaking(frameRealMs);
-        TickInfoTexts(frameGameMs);
+        Game().TickSpeaking(frameRealMs);
+        Game().TickInfoTexts(frameGameMs);
     }
-    ControlCamera(frameRealMs);
+    Game().ControlCamera(frameRealMs);
     FrameUpdate(frameGameMs);
-    ClearNewCamera();
+    Game().ClearNewCamera();
     if (steps > 0) {
         if (lastResult)
-            m_QuestMenuKeyLatch = false;
+            Game().m_QuestMenuKeyLatch = false;
         m_IsSingleStep = false;
     }
 }
 
-bool CGameEngine::GameTick()
+bool CGameEngineClock::GameTick()
 {
     // The demo level asks for its recording while none plays, paused or not.
-    if (m_IsScreenSaverActive && m_FrontEnd && m_HandleManager && !m_HandleManager->GetRecorder().IsPlayingBack())
-        m_FrontEnd->RequestAutoplay();
+    if (Game().IsScreenSaverActive() && Game().GetFrontEnd() && Game().GetHandleManager() && !Game().GetHandleManager()->GetRecorder().IsPlayingBack())
+        Game().GetFrontEnd()->RequestAutoplay();
     if (IsPaused() || IsKIHalted() || m_IsSaveHalt)
         return true;
     // A replay brings its commands and checksums with it: no turn to wait for, none to count.
-    if (!m_HandleManager->IsReplaying()) {
-        const int32_t turn = m_NetComEngine ? m_NetComEngine->Tick() : 1;
+    if (!Game().GetHandleManager()->IsReplaying()) {
+        const int32_t turn = Game().GetNetwork() ? Game().GetNetwork()->Tick() : 1;
         if (turn != 1) {
             ++m_StallCount;
             return false;
@@ -184,17 +184,17 @@ bool CGameEngine::GameTick()
     }
     if (m_IsSaveHalt)
         return false;
-    m_HandleManager->DoGameTick(GAME_OBJECT_TICK_MS);
+    Game().GetHandleManager()->DoGameTick(GAME_OBJECT_TICK_MS);
     // Game time counts the steps that advanced the world, the same on every machine.
     m_TimeElapsed = WrapAdd(m_TimeElapsed, GAME_STEP_MS);
-    TickCountDowns(GAME_STEP_MS);
+    Game().TickCountDowns(GAME_STEP_MS);
     // The computer players wait while a dialogue script runs, as the level scripts do.
-    if (!IsPaused() && !m_IsDialogTriggerRunning)
-        m_KIEngine->Tick();
+    if (!IsPaused() && !Game().m_IsDialogTriggerRunning)
+        Game().GetKIEngine()->Tick();
     return true;
 }
 
-void CGameEngine::CheckEndGameStatus()
+void CGameEngineClock::CheckEndGameStatus()
 {
     // Saturates instead of wrapping after weeks of game time, which would stop the checks.
     if (m_CheckEndGameStatusCounter < GAME_END_CHECK_DELAY_MS)
@@ -202,16 +202,16 @@ void CGameEngine::CheckEndGameStatus()
     if (m_CheckEndGameStatusCounter < GAME_END_CHECK_DELAY_MS)
         return;
     for (int32_t p = 0; p < MAX_PLAYERS; ++p) {
-        const CPlayer& player = m_Player[static_cast<size_t>(p)];
+        const CPlayer& player = Game().m_Player[static_cast<size_t>(p)];
         if (player.GetGameEndStatus() == GAMEEND_PLAYING &&
-            m_DefeatChecker->Check(m_GameType, player.GetNationID(), p))
-            SetGameEndStatus(p, GAMEEND_LOST);
+            Game().m_DefeatChecker->Check(Game().GetGameType(), player.GetNationID(), p))
+            Game().SetGameEndStatus(p, GAMEEND_LOST);
     }
     for (int32_t p = 0; p < MAX_PLAYERS; ++p) {
-        const CPlayer& player = m_Player[static_cast<size_t>(p)];
+        const CPlayer& player = Game().m_Player[static_cast<size_t>(p)];
         if (player.GetGameEndStatus() == GAMEEND_PLAYING &&
-            m_VictoryChecker->Check(m_GameType, player.GetNationID(), p))
-            SetGameEndStatus(p, GAMEEND_WON);
+            Game().m_VictoryChecker->Check(Game().GetGameType(), player.GetNationID(), p))
+            Game().SetGameEndStatus(p, GAMEEND_WON);
     }
 }
 
@@ -265,7 +265,7 @@ void CGameEngine::TickTriggerEngines(int32_t ms)
     }
 }
 
-void CGameEngine::TickCountDowns(int32_t ms)
+void CGameEngineCountDowns::TickCountDowns(int32_t ms)
 {
     for (CountDownEntry& c : m_CountDownList)
         c.Timer -= ms;
@@ -278,35 +278,35 @@ void CGameEngine::TickCountDowns(int32_t ms)
         RemoveCountDown(id);
 }
 
-void CGameEngine::AddCountDown(int32_t flags, int32_t timeMs, int32_t id, int32_t textId, IntXY position)
+void CGameEngineCountDowns::AddCountDown(int32_t flags, int32_t timeMs, int32_t id, int32_t textId, IntXY position)
 {
     RemoveCountDown(textId);
     m_CountDownList.push_back(CountDownEntry{flags, timeMs, id, textId, position});
-    if (flags & COUNTDOWN_INFO_FRAME)
-        AddInfoFrame(position.x, position.y, textId, 1);
+    if (flags & Game().COUNTDOWN_INFO_FRAME)
+        Game().AddInfoFrame(position.x, position.y, textId, 1);
 }
 
-void CGameEngine::RemoveCountDown(int32_t id)
+void CGameEngineCountDowns::RemoveCountDown(int32_t id)
 {
     auto it = std::find_if(m_CountDownList.begin(), m_CountDownList.end(),
                            [id](const CountDownEntry& c) { return c.TimerID == id; });
     if (it == m_CountDownList.end())
         return;
-    if (it->Flags & COUNTDOWN_INFO_FRAME)
-        RemoveInfoFrame(it->TextGuid);
+    if (it->Flags & Game().COUNTDOWN_INFO_FRAME)
+        Game().RemoveInfoFrame(it->TextGuid);
     m_CountDownList.erase(it);
 }
 
-void CGameEngine::UpdateFlagCountDown(const int32_t (&counts)[GAME_FLAG_OWNER_NOBODY + 1])
+void CGameEngineCountDowns::UpdateFlagCountDown(const int32_t (&counts)[GAME_FLAG_OWNER_NOBODY + 1])
 {
     constexpr int32_t kFlagCountDownId = 0;
     constexpr IntXY kFlagClockPlace{0, 40};
     int32_t holder = GAME_FLAG_OWNER_NOBODY;
-    if (m_GameType == GAMETYPE_HOLD_FLAGS) {
+    if (Game().GetGameType() == GAMETYPE_HOLD_FLAGS) {
         for (int32_t i = 0; i < GAME_FLAG_OWNER_NOBODY && holder == GAME_FLAG_OWNER_NOBODY; ++i)
             if (counts[i] != 0)
                 holder = i;
-    } else if (m_GameType == GAMETYPE_HOLD_MOST_FLAGS) {
+    } else if (Game().GetGameType() == GAMETYPE_HOLD_MOST_FLAGS) {
         int64_t sum = 0;
         for (int32_t c : counts)
             sum += c;
@@ -316,27 +316,27 @@ void CGameEngine::UpdateFlagCountDown(const int32_t (&counts)[GAME_FLAG_OWNER_NO
     } else {
         return;
     }
-    if (holder == m_FlagOwner)
+    if (holder == Game().m_FlagOwner)
         return;
-    m_FlagOwner = holder;
+    Game().m_FlagOwner = holder;
     if (holder == GAME_FLAG_OWNER_NOBODY) {
         RemoveCountDown(kFlagCountDownId);
         return;
     }
-    const int32_t ms = int32_t(std::clamp<int64_t>(int64_t(m_TimeLimit) * 1000, 0, INT32_MAX));
-    AddCountDown(COUNTDOWN_CLOCK, ms, kFlagCountDownId, kFlagCountDownId, kFlagClockPlace);
+    const int32_t ms = int32_t(std::clamp<int64_t>(int64_t(Game().m_TimeLimit) * 1000, 0, INT32_MAX));
+    AddCountDown(Game().COUNTDOWN_CLOCK, ms, kFlagCountDownId, kFlagCountDownId, kFlagClockPlace);
 }
 
-void CGameEngine::StartHoldCountDown(CHandle* object, int32_t flag)
+void CGameEngineCountDowns::StartHoldCountDown(CHandle* object, int32_t flag)
 {
     constexpr int32_t kHoldMs = 180000;
     constexpr int32_t kHoldCountDownId = 1;
     constexpr int32_t kHoldText = 16000;
     constexpr IntXY kHoldFramePlace{0, 40};
-    if (m_GameType != GAMETYPE_HOLD_MOST_FLAGS || flag != 0 || !object)
+    if (Game().GetGameType() != GAMETYPE_HOLD_MOST_FLAGS || flag != 0 || !object)
         return;
     object->SendMessage(CMessageBlock(PMSG_TRAIN_START_GET_SUPPLY, {kHoldMs}));
-    AddCountDown(COUNTDOWN_INFO_FRAME, kHoldMs, kHoldCountDownId, kHoldText, kHoldFramePlace);
+    AddCountDown(Game().COUNTDOWN_INFO_FRAME, kHoldMs, kHoldCountDownId, kHoldText, kHoldFramePlace);
 }
 
 void CGameEngine::OnTrainLeftMap(CHandle* train, bool forward)
@@ -373,7 +373,7 @@ void CGameEngine::OnTrainDelivered(CHandle* train)
     Logger().Info("Nachschub f\374r Spieler %d angekommen\n", player);
 }
 
-int32_t CGameEngine::GetCountDownTime(int32_t id) const
+int32_t CGameEngineCountDowns::GetCountDownTime(int32_t id) const
 {
     for (const CountDownEntry& c : m_CountDownList)
         if (c.TimerID == id)
@@ -403,7 +403,7 @@ int32_t ScaleFromDesign(int32_t value, int32_t screen, int64_t design)
 }
 } // namespace
 
-std::vector<CGameEngine::CountDownClock> CGameEngine::GetCountDownClocks(int32_t width, int32_t height) const
+std::vector<CGameEngine::CountDownClock> CGameEngineCountDowns::GetCountDownClocks(int32_t width, int32_t height) const
 {
     std::vector<CountDownClock> clocks;
     if (m_CountDownTriggerEngineID != 0) {
@@ -415,7 +415,7 @@ std::vector<CGameEngine::CountDownClock> CGameEngine::GetCountDownClocks(int32_t
         clocks.push_back(level);
     }
     for (const CountDownEntry& c : m_CountDownList) {
-        if (!(c.Flags & COUNTDOWN_CLOCK))
+        if (!(c.Flags & Game().COUNTDOWN_CLOCK))
             continue;
         CountDownClock clock;
         clock.text = ClockText(c.Timer / 60000, (c.Timer / 1000) % 60);
@@ -427,7 +427,7 @@ std::vector<CGameEngine::CountDownClock> CGameEngine::GetCountDownClocks(int32_t
     return clocks;
 }
 
-void CGameEngine::FrameUpdate(int32_t frameMs)
+void CGameEngineClock::FrameUpdate(int32_t frameMs)
 {
     // The camera's keys and mouse look ran just before (ControlCamera); the pointer, the
     // toolbar and the info messages are the HUD's frame.
@@ -435,16 +435,16 @@ void CGameEngine::FrameUpdate(int32_t frameMs)
     // 3D sound listener follows the camera in the application's sound hooks.
     // TODO: the camera frame-rate test; and waiting for the model loaders' background threads
     // and taking in their models, once something switches background loading on (nothing does).
-    RunCameraTools();
-    if (m_Camera && m_Camera->Update())
-        m_IsNewCamera = true;
+    Game().RunCameraTools();
+    if (Game().GetCamera() && Game().GetCamera()->Update())
+        Game().m_IsNewCamera = true;
     const bool halted = IsPaused() || IsKIHalted();
-    m_HandleManager->FrameUpdate(halted ? 0 : frameMs);
+    Game().GetHandleManager()->FrameUpdate(halted ? 0 : frameMs);
     if (!halted)
         SetTerrainFrameTime(frameMs);
 }
 
-void CGameEngine::OnCameraChanged()
+void CGameEngineFrameState::OnCameraChanged()
 {
     // TODO: outside the screen saver a camera change counts as user activity and restarts its
     // time-out, once something counts the time-out down (no idle count starts the screen saver).
@@ -452,78 +452,78 @@ void CGameEngine::OnCameraChanged()
     m_IsUpdateTerrain = true;
 }
 
-void CGameEngine::BeginFrame()
+void CGameEngineClock::BeginFrame()
 {
     // The render side owns both things refreshed at a frame's start, the render-texture slots
     // and the marked objects of the frame lists: the world view refreshes them when its shadow
     // pass begins (CGameWorldView::BeginShadowFrame).
 }
 
-void CGameEngine::SetPauseFlags(bool paused)
+void CGameEngineClock::SetPauseFlags(bool paused)
 {
     m_IsPaused = paused;
     m_IsSpeechPaused = paused;
-    if (m_SpeechSoundId >= 0 && m_HandleManager)
-        m_HandleManager->GetEconomy().Feedback().PauseSound(m_SpeechSoundId, paused);
+    if (Game().m_SpeechSoundId >= 0 && Game().GetHandleManager())
+        Game().GetHandleManager()->GetEconomy().Feedback().PauseSound(Game().m_SpeechSoundId, paused);
 }
 
-void CGameEngine::PauseGame()
+void CGameEngineClock::PauseGame()
 {
-    if (m_GameType < GAMETYPE_SINGLE_LEVEL)
+    if (Game().GetGameType() < GAMETYPE_SINGLE_LEVEL)
         return;
     SetPauseFlags(true);
 }
 
-void CGameEngine::ResumeGame()
+void CGameEngineClock::ResumeGame()
 {
     SetPauseFlags(false);
 }
 
-void CGameEngine::TogglePause()
+void CGameEngineClock::TogglePause()
 {
     // A dialog's own speech pause keeps the two flags apart; the key must not end it.
-    if (m_GameType < GAMETYPE_SINGLE_LEVEL || m_IsPaused != m_IsSpeechPaused)
+    if (Game().GetGameType() < GAMETYPE_SINGLE_LEVEL || m_IsPaused != m_IsSpeechPaused)
         return;
     SetPauseFlags(!m_IsPaused);
-    if (m_NetComEngine && m_NetComEngine->IsNetworkGame())
-        m_NetComEngine->SendToAll({NETMSG_PAUSE, 1, m_IsPaused ? 1 : 0});
+    if (Game().GetNetwork() && Game().GetNetwork()->IsNetworkGame())
+        Game().GetNetwork()->SendToAll({NETMSG_PAUSE, 1, m_IsPaused ? 1 : 0});
 }
 
-int32_t CGameEngine::ChangeGameSpeed(int32_t value, bool absolute)
+int32_t CGameEngineClock::ChangeGameSpeed(int32_t value, bool absolute)
 {
-    if (m_NetComEngine && m_NetComEngine->IsNetworkGame() && !m_NetComEngine->IsConnected())
+    if (Game().GetNetwork() && Game().GetNetwork()->IsNetworkGame() && !Game().GetNetwork()->IsConnected())
         return -1;
     const int64_t wanted = absolute ? value : static_cast<int64_t>(m_GameSpeed) + value;
     const int32_t speed = static_cast<int32_t>(std::clamp<int64_t>(wanted, GAME_SPEED_MIN, GAME_SPEED_MAX));
     const bool changed = speed != m_GameSpeed;
     if (changed) {
-        if (m_NetComEngine)
-            m_NetComEngine->PostCommand({PCMD_SET_GAMESPEED, 1, speed});
+        if (Game().GetNetwork())
+            Game().GetNetwork()->PostCommand({PCMD_SET_GAMESPEED, 1, speed});
         else
-            m_HandleManager->ExecuteCommand(CMessageBlock(PCMD_SET_GAMESPEED, {speed}), true, true);
+            Game().GetHandleManager()->ExecuteCommand(CMessageBlock(PCMD_SET_GAMESPEED, {speed}), true, true);
     }
     Logger().Info("new GameSpeed is %d\n", m_GameSpeed);
     return changed ? speed : -1;
 }
 
-void CGameEngine::SetGameSpeed(int32_t speed)
+void CGameEngineClock::SetGameSpeed(int32_t speed)
 {
     m_GameSpeed = std::clamp(speed, GAME_SPEED_MIN, GAME_SPEED_MAX);
 }
 
-void CGameEngine::SetGameSpeedControl(bool on, int32_t stepMs)
+void CGameEngineClock::SetGameSpeedControl(bool on, int32_t stepMs)
 {
     m_IsGameSpeedControl = on;
     m_GameSpeedControl = stepMs;
 }
 
-void CGameEngine::SetCheckSumTime(int32_t ticks)
+void CGameEngineClock::SetCheckSumTime(int32_t ticks)
 {
     m_CheckSumEnabled = ticks;
     m_CheckSumTime = ticks;
 }
 
-void CGameEngine::TickCheckSumCounter()
+void CGameEngineClock::TickCheckSumCounter()
 {
     if (--m_CheckSumEnabled < 0)
         m_CheckSumEnabled = m_CheckSumTime;

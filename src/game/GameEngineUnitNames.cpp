@@ -56,18 +56,18 @@ CellRect Normalised(const SArea& area)
 
 }  // namespace
 
-void CGameEngine::RegisterUnitName(const std::string& unitName, HID hid)
+void CGameEngineUnits::RegisterUnitName(const std::string& unitName, HID hid)
 {
     if (unitName.empty())
         return;
-    std::string& list = m_UnitNames[ToLowerUmlaut(unitName)];
+    std::string& list = Game().m_UnitNames[ToLowerUmlaut(unitName)];
     list += list.empty() ? std::to_string(hid) : ";" + std::to_string(hid);
 }
 
-void CGameEngine::InheritUnitName(HID oldHid, HID newHid, const std::string& suffix)
+void CGameEngineUnits::InheritUnitName(HID oldHid, HID newHid, const std::string& suffix)
 {
     std::vector<std::string> names;
-    for (const auto& [name, list] : m_UnitNames)
+    for (const auto& [name, list] : Game().GetUnitNames())
         for (HID hid : ParseHidList(list))
             if (hid == oldHid) {
                 names.push_back(name);
@@ -77,29 +77,29 @@ void CGameEngine::InheritUnitName(HID oldHid, HID newHid, const std::string& suf
         RegisterUnitName(name + suffix, newHid);
 }
 
-std::vector<HID> CGameEngine::FindHandlesByName(const std::string& unitName) const
+std::vector<HID> CGameEngineUnits::FindHandlesByName(const std::string& unitName) const
 {
     std::vector<HID> out;
-    const std::string* list = m_UnitNames.Lookup(ToLowerUmlaut(unitName));
-    if (!list || !m_HandleManager)
+    const std::string* list = Game().m_UnitNames.Lookup(ToLowerUmlaut(unitName));
+    if (!list || !Game().GetHandleManager())
         return out;
     for (HID hid : ParseHidList(*list))
-        if (!IsNoHID(hid) && m_HandleManager->GetHandle(hid, false))
+        if (!IsNoHID(hid) && Game().GetHandleManager()->GetHandle(hid, false))
             out.push_back(hid);
     return out;
 }
 
-HID CGameEngine::FindHandleByName(const std::string& unitName) const
+HID CGameEngineUnits::FindHandleByName(const std::string& unitName) const
 {
     const std::vector<HID> hids = FindHandlesByName(unitName);
     return hids.empty() ? HID_NONE : hids.front();
 }
 
-void CGameEngine::ReplaceHidInUnitNames(HID oldHid, HID newHid)
+void CGameEngineUnits::ReplaceHidInUnitNames(HID oldHid, HID newHid)
 {
     const std::string oldText = std::to_string(oldHid);
     std::vector<std::string> emptied;
-    for (auto& [name, list] : m_UnitNames) {
+    for (auto& [name, list] : Game().GetUnitNames()) {
         if (list.find(oldText) == std::string::npos)
             continue;
         // Rebuilt item by item: a dropped item after others stays as an empty one, which
@@ -124,36 +124,36 @@ void CGameEngine::ReplaceHidInUnitNames(HID oldHid, HID newHid)
             list = std::move(rebuilt);
     }
     for (const std::string& name : emptied)
-        m_UnitNames.erase(name);
+        Game().m_UnitNames.erase(name);
 }
 
-void CGameEngine::MoveUnit(const std::string& unitName, const std::string& targetArea, const std::string& viewArea,
+void CGameEngineUnits::MoveUnit(const std::string& unitName, const std::string& targetArea, const std::string& viewArea,
                            int32_t orderType)
 {
-    if (!m_NetComEngine)
+    if (!Game().GetNetwork())
         return;
     const std::vector<int32_t> block = MakeMoveUnitOrder(unitName, targetArea, viewArea, orderType);
     if (!block.empty())
-        m_NetComEngine->PostCommand(block);
+        Game().GetNetwork()->PostCommand(block);
 }
 
-void CGameEngine::MoveTrain(bool forward, const std::string& trainName, const std::string& areaName)
+void CGameEngineUnits::MoveTrain(bool forward, const std::string& trainName, const std::string& areaName)
 {
-    const SArea* area = FindArea(areaName);
+    const SArea* area = Game().FindArea(areaName);
     const std::vector<HID> trains = FindHandlesByName(trainName);
-    if (!m_NetComEngine || !area || trains.empty())
+    if (!Game().GetNetwork() || !area || trains.empty())
         return;
     const HID train = trains.front();
-    m_HandleManager->SetHIDTriggerFlag(train, 1, false);
-    m_NetComEngine->PostCommand({forward ? PCMD_TRAIN_FORWARD : PCMD_TRAIN_BACKWARD, 3, train, (area->left + area->right) / 2,
+    Game().GetHandleManager()->SetHIDTriggerFlag(train, 1, false);
+    Game().GetNetwork()->PostCommand({forward ? PCMD_TRAIN_FORWARD : PCMD_TRAIN_BACKWARD, 3, train, (area->left + area->right) / 2,
                                  (area->top + area->bottom) / 2});
 }
 
-std::vector<int32_t> CGameEngine::MakeMoveUnitOrder(const std::string& unitName, const std::string& targetArea,
+std::vector<int32_t> CGameEngineUnits::MakeMoveUnitOrder(const std::string& unitName, const std::string& targetArea,
                                                     const std::string& viewArea, int32_t orderType)
 {
-    const SArea* target = FindArea(targetArea);
-    const SArea* view = FindArea(viewArea);
+    const SArea* target = Game().FindArea(targetArea);
+    const SArea* view = Game().FindArea(viewArea);
     const std::vector<HID> units = FindHandlesByName(unitName);
     if (!target || !view || units.empty())
         return {};
@@ -164,7 +164,7 @@ std::vector<int32_t> CGameEngine::MakeMoveUnitOrder(const std::string& unitName,
     const Fixed viewZ = IntToFixed((view->top + view->bottom) / 2) + kHalfCell;
     const int32_t direction = (viewX == x && viewZ == z) ? kNoDirection : int32_t(FixedAtan2(viewZ - z, viewX - x));
     for (HID hid : units)
-        m_HandleManager->SetHIDTriggerFlag(hid, 1, false);
+        Game().GetHandleManager()->SetHIDTriggerFlag(hid, 1, false);
     const int32_t n = int32_t(units.size());
     std::vector<int32_t> block{PCMD_GROUP_ORDER, n + 8, x, z, -1, 0, direction, 0, orderType, n};
     // The group command fills its slots from the last one down.
@@ -172,39 +172,39 @@ std::vector<int32_t> CGameEngine::MakeMoveUnitOrder(const std::string& unitName,
     return block;
 }
 
-void CGameEngine::ConvertUnit(const std::string& unitName, int32_t handleList, bool withSound)
+void CGameEngineUnits::ConvertUnit(const std::string& unitName, int32_t handleList, bool withSound)
 {
-    if (!m_HandleManager)
+    if (!Game().GetHandleManager())
         return;
     const CHandle* last = nullptr;
     for (HID hid : FindHandlesByName(unitName)) {
-        CHandle* handle = m_HandleManager->GetHandle(hid, false);
+        CHandle* handle = Game().GetHandleManager()->GetHandle(hid, false);
         CHandle* linked = handle ? handle->GetLinkedHandle() : nullptr;
         const HID linkedHid = linked ? linked->GetHID() : HID_NONE;
         HID moved = HID_NONE;
-        if (!handle || !m_HandleManager->MoveHandleToList(hid, handleList, moved))
+        if (!handle || !Game().GetHandleManager()->MoveHandleToList(hid, handleList, moved))
             continue;
         if (withSound)
-            m_HandleManager->GetSelection().BlinkHandle(moved, kConvertBlinkMs);
+            Game().GetHandleManager()->GetSelection().BlinkHandle(moved, kConvertBlinkMs);
         // A mount goes with its rider and a rider with its mount.
         HID movedLinked = HID_NONE;
         if (!IsNoHID(linkedHid))
-            m_HandleManager->MoveHandleToList(linkedHid, handleList, movedLinked);
+            Game().GetHandleManager()->MoveHandleToList(linkedHid, handleList, movedLinked);
         last = handle;
     }
     if (withSound && last)
-        m_HandleManager->GetEconomy().Feedback().PlaySoundEvent3D("SFX_CONVERT", last->GetWorldPos(last->GetPos()));
+        Game().GetHandleManager()->GetEconomy().Feedback().PlaySoundEvent3D("SFX_CONVERT", last->GetWorldPos(last->GetPos()));
 }
 
-void CGameEngine::SetUnitsToArea(int32_t player, int32_t count, GUID guid, const std::string& area,
+void CGameEngineUnits::SetUnitsToArea(int32_t player, int32_t count, GUID guid, const std::string& area,
                                  const std::string& unitName)
 {
-    const SArea* found = FindArea(area);
-    if (!found || !m_HandleManager || player < 0 || player >= MAX_PLAYERS)
+    const SArea* found = Game().FindArea(area);
+    if (!found || !Game().GetHandleManager() || player < 0 || player >= MAX_PLAYERS)
         return;
     const CellRect rect = Normalised(*found);
-    const CPlayer* owner = GetPlayer(player);
-    const int32_t fightMode = owner && owner->GetType() != PLAYER_TYPE_HUMAN ? m_HandleManager->GetPlayerFightMode(player) : 0;
+    const CPlayer* owner = Game().GetPlayer(player);
+    const int32_t fightMode = owner && owner->GetType() != PLAYER_TYPE_HUMAN ? Game().GetHandleManager()->GetPlayerFightMode(player) : 0;
     int32_t cx = rect.left;
     int32_t cz = rect.top;
     std::string created;
@@ -213,10 +213,10 @@ void CGameEngine::SetUnitsToArea(int32_t player, int32_t count, GUID guid, const
         request.flags = kScriptCreateFlags;
         request.guid = guid;
         request.handleList = player;
-        request.color = m_HandleManager->GetPlayerColor(player);
-        request.position = Vector3(float(m_HandleManager->GetTileSize(0)) * float(cx) + kPlacementInset, 1.0f,
-                                   float(m_HandleManager->GetTileSize(2)) * float(cz) + kPlacementInset);
-        CHandle* handle = m_HandleManager->CreateHandle(request, std::string());
+        request.color = Game().GetHandleManager()->GetPlayerColor(player);
+        request.position = Vector3(float(Game().GetHandleManager()->GetTileSize(0)) * float(cx) + kPlacementInset, 1.0f,
+                                   float(Game().GetHandleManager()->GetTileSize(2)) * float(cz) + kPlacementInset);
+        CHandle* handle = Game().GetHandleManager()->CreateHandle(request, std::string());
         if (!handle) {
             Logger().Warning("SetUnitsToArea: Objekt %d f\xfcr Spieler %d nicht erstellt, Abbruch nach %d\n", guid, player, i);
             return;
@@ -236,16 +236,16 @@ void CGameEngine::SetUnitsToArea(int32_t player, int32_t count, GUID guid, const
     }
     // Kept lower-cased: the finders look names up that way.
     if (!unitName.empty() && !created.empty())
-        m_UnitNames[ToLowerUmlaut(unitName)] = created;
+        Game().m_UnitNames[ToLowerUmlaut(unitName)] = created;
 }
 
-void CGameEngine::ReColorHandles(int32_t targetId, int32_t colour, const std::string& area)
+void CGameEngineUnits::ReColorHandles(int32_t targetId, int32_t colour, const std::string& area)
 {
-    const SArea* found = FindArea(area);
-    if (!found || !m_HandleManager || colour < 0 || colour > HANDLE_LIST_PLAYER_COUNT)
+    const SArea* found = Game().FindArea(area);
+    if (!found || !Game().GetHandleManager() || colour < 0 || colour > HANDLE_LIST_PLAYER_COUNT)
         return;
     MatchRule rule;
-    if (!m_HandleManager->GetButtonCommand(targetId, rule)) {
+    if (!Game().GetHandleManager()->GetButtonCommand(targetId, rule)) {
         rule = MatchRule::MakeCleared();
         rule.m_Mode = MM_CHECKGUID;
         rule.m_MatchGUID = targetId;
@@ -253,31 +253,31 @@ void CGameEngine::ReColorHandles(int32_t targetId, int32_t colour, const std::st
     // Objects of every list, not only the questioner's own.
     rule.m_Mode &= ~MM_HL_MYLIST;
     std::vector<CHandle*> matching;
-    m_HandleManager->CollectHandlesInArea(Normalised(*found), rule, matching, colour);
+    Game().GetHandleManager()->CollectHandlesInArea(Normalised(*found), rule, matching, colour);
     for (CHandle* handle : matching) {
         handle->SetColorID(colour);
-        m_HandleManager->ChangeHandleList(handle->GetHID(), colour);
+        Game().GetHandleManager()->ChangeHandleList(handle->GetHID(), colour);
     }
 }
 
-void CGameEngine::SetQuestTask(int32_t taskId, int32_t value)
+void CGameEngineUnits::SetQuestTask(int32_t taskId, int32_t value)
 {
-    m_TaskMap[taskId] = value != 0;
+    Game().m_TaskMap[taskId] = value != 0;
 }
 
-void CGameEngine::SetGUIPaused(bool paused)
+void CGameEngineUnits::SetGUIPaused(bool paused)
 {
     if (paused == m_IsGUIPaused)
         return;
     m_IsGUIPaused = paused;
     // The HUD follows the flag at its next frame (its input switch, as for the game's pause).
     if (paused) {
-        m_CamKeysBeforeGUIPause = m_IsCamKeys;
-        m_IsCamKeys = false;
+        m_CamKeysBeforeGUIPause = Game().m_IsCamKeys;
+        Game().m_IsCamKeys = false;
     } else {
-        m_IsCamKeys = m_CamKeysBeforeGUIPause;
+        Game().m_IsCamKeys = m_CamKeysBeforeGUIPause;
     }
-    if (m_FrontEnd)
-        m_FrontEnd->ShowMousePointer(!paused);
+    if (Game().GetFrontEnd())
+        Game().GetFrontEnd()->ShowMousePointer(!paused);
     Logger().Info("GUI %s\n", paused ? "angehalten" : "fortgesetzt");
 }

@@ -59,55 +59,55 @@ const ITerrainGround* CGameEngine::GetTerrainGround() const
     return m_Terrain.get();
 }
 
-void CGameEngine::SetDrawingQuality(int32_t terrainQuality, int32_t shadowQuality)
+void CGameEngineLighting::SetDrawingQuality(int32_t terrainQuality, int32_t shadowQuality)
 {
     m_ShadowQuality = shadowQuality;
-    if (m_WorldView)
-        m_WorldView->SetShadowQuality(shadowQuality);
+    if (Game().GetWorldView())
+        Game().GetWorldView()->SetShadowQuality(shadowQuality);
     const bool layered = terrainQuality < kSimpleTerrainQuality;
     if (layered == m_TerrainLayered)
         return;
     m_TerrainLayered = layered;
     // A terrain keeps its quality for life; only one without a level yet is made anew.
-    if (m_Terrain && m_Terrain->HasGrid())
+    if (Game().m_Terrain && Game().m_Terrain->HasGrid())
         return;
-    MakeTerrain();
+    Game().MakeTerrain();
 }
 
-void CGameEngine::StoreTerrainLight()
+void CGameEngineLighting::StoreTerrainLight()
 {
-    if (!m_Terrain || !m_Terrain->HasGrid())
+    if (!Game().m_Terrain || !Game().m_Terrain->HasGrid())
         return;
-    const STerrainLight& terrain = m_Terrain->GetLight();
-    m_TerrainLight.Pos = terrain.Pos;
-    m_TerrainLight.Color = terrain.Color;
-    m_TerrainLight.Intensity = terrain.Intensity;
+    const STerrainLight& terrain = Game().m_Terrain->GetLight();
+    Game().m_TerrainLight.Pos = terrain.Pos;
+    Game().m_TerrainLight.Color = terrain.Color;
+    Game().m_TerrainLight.Intensity = terrain.Intensity;
 }
 
-void CGameEngine::ApplySavedLightAndWeather()
+void CGameEngineLighting::ApplySavedLightAndWeather()
 {
     // Older savegames carry no light of the ground (no direction): the level's stays.
-    const bool savedGround = m_TerrainLight.Pos.x != 0.0f || m_TerrainLight.Pos.y != 0.0f || m_TerrainLight.Pos.z != 0.0f;
-    if (savedGround && m_Terrain && m_Terrain->HasGrid()) {
-        STerrainLight& terrain = m_Terrain->GetLight();
-        terrain.Pos = m_TerrainLight.Pos;
-        terrain.Color = m_TerrainLight.Color;
-        terrain.Intensity = m_TerrainLight.Intensity;
-        if (m_WorldView)
-            m_WorldView->RelightTerrain();
+    const bool savedGround = Game().m_TerrainLight.Pos.x != 0.0f || Game().m_TerrainLight.Pos.y != 0.0f || Game().m_TerrainLight.Pos.z != 0.0f;
+    if (savedGround && Game().m_Terrain && Game().m_Terrain->HasGrid()) {
+        STerrainLight& terrain = Game().m_Terrain->GetLight();
+        terrain.Pos = Game().m_TerrainLight.Pos;
+        terrain.Color = Game().m_TerrainLight.Color;
+        terrain.Intensity = Game().m_TerrainLight.Intensity;
+        if (Game().GetWorldView())
+            Game().GetWorldView()->RelightTerrain();
     }
-    if (m_WorldView)
-        m_WorldView->SetObjectLight(m_Light);
+    if (Game().GetWorldView())
+        Game().GetWorldView()->SetObjectLight(Game().m_Light);
     SetWeather(m_LastWeatherType);
 }
 
-std::string CGameEngine::ReplaceExtension(const std::string& name, const std::string& extension)
+std::string CGameEngineLevel::ReplaceExtension(const std::string& name, const std::string& extension)
 {
     const size_t dot = name.rfind('.');
     return (dot == std::string::npos ? name : name.substr(0, dot)) + extension;
 }
 
-int32_t CGameEngine::ColorNameToPlayer(const std::string& name)
+int32_t CGameEngineLevel::ColorNameToPlayer(const std::string& name)
 {
     static const char* const kColors[MAX_PLAYERS] = {"yellow", "blue", "green", "red",
                                                      "purple", "pink", "orange", "cyan"};
@@ -117,79 +117,79 @@ int32_t CGameEngine::ColorNameToPlayer(const std::string& name)
     return -1;
 }
 
-const SArea* CGameEngine::FindArea(const std::string& name) const
+const SArea* CGameEngineLevel::FindArea(const std::string& name) const
 {
     const auto it = m_Areas.find(TrimWldLine(ToLowerUmlaut(name)));
     return it == m_Areas.end() ? nullptr : &it->second;
 }
 
-const std::vector<SCastleAreaEntry>& CGameEngine::GetCastleAreaList(int32_t index) const
+const std::vector<SCastleAreaEntry>& CGameEngineLevel::GetCastleAreaList(int32_t index) const
 {
     static const std::vector<SCastleAreaEntry> kNone;
     return index >= 0 && index < static_cast<int32_t>(m_CastleAreaLists.size()) ? m_CastleAreaLists[index] : kNone;
 }
 
-void CGameEngine::FailLevel(const char* reason)
+void CGameEngineLevel::FailLevel(const char* reason)
 {
     Logger().Error("Level %s abgewiesen: %s\n", m_LevelName.empty() ? m_WldFileName.c_str() : m_LevelName.c_str(),
                    reason);
     m_LevelFailed = true;
     m_WldFile.Close();
     // Nothing of the refused level may remain for a game to run on.
-    m_HandleManager->DeleteAllHandles();
+    Game().GetHandleManager()->DeleteAllHandles();
     m_Areas.clear();
     m_NoShadowRects.clear();
     m_Cameras.clear();
     m_ConfigMap.clear();
     for (auto& list : m_WallStartLists)
         list.clear();
-    m_LevelObjects.clear();
+    Game().m_LevelObjects.clear();
     m_ProjectCatalog.Clear();
     m_HasTerrain = false;
     // A fresh, empty terrain: the engine always has one.
-    MakeTerrain();
+    Game().MakeTerrain();
 }
 
-bool CGameEngine::OpenWldFile(const std::string& name, bool screenSaver)
+bool CGameEngineLevel::OpenWldFile(const std::string& name, bool screenSaver)
 {
     if (!m_WldFile.Open(name))
         return false;
-    m_IsScreenSaverActive = screenSaver;
+    Game().m_IsScreenSaverActive = screenSaver;
     m_WldFileName = name;
     return true;
 }
 
-void CGameEngine::OpenWldText(const std::string& name, std::string text)
+void CGameEngineLevel::OpenWldText(const std::string& name, std::string text)
 {
     m_LevelFailed = false;
     m_WldFile.OpenText(name, std::move(text));
     m_WldFileName = name;
 }
 
-bool CGameEngine::LoadHeightMap(const std::string& file)
+bool CGameEngineLevel::LoadHeightMap(const std::string& file)
 {
     CEngineFile stream;
     if (!stream.Open(file))
         return false;
-    if (!m_Terrain->ReadHeightMap(stream))
+    if (!Game().m_Terrain->ReadHeightMap(stream))
         FailLevel("H\xf6henkarte unbrauchbar");
     return !m_LevelFailed;
 }
 
-bool CGameEngine::LoadTextureMap(const std::string& file)
+bool CGameEngineLevel::LoadTextureMap(const std::string& file)
 {
     CEngineFile stream;
     if (!stream.Open(file))
         return false;
-    if (!m_Terrain->ReadTileMap(stream))
+    if (!Game().m_Terrain->ReadTileMap(stream))
         FailLevel("Texturkarte unbrauchbar");
     return !m_LevelFailed;
 }
 
-bool CGameEngine::SetUpTerrain(bool wholeLevel)
+bool CGameEngineLevel::SetUpTerrain(bool wholeLevel)
 {
     (void)wholeLevel;
-    CTerrainGround& terrain = *m_Terrain;
+    CTerrainGround& terrain = *Game().m_Terrain;
     const bool read = terrain.ReadDescriptionLines([this](std::string& line) { return m_WldFile.ReadLine(line); });
     if (!read) {
         FailLevel("[TERRAIN] unbrauchbar");
@@ -202,14 +202,14 @@ bool CGameEngine::SetUpTerrain(bool wholeLevel)
     LoadHeightMap(ReplaceExtension(m_WldFileName, ".hlm"));
     if (m_LevelFailed)
         return false;
-    if (!m_HandleManager->InitLevel(kLevelListCapacities, width, height, terrain.GetSizeX(), terrain.GetSizeX(),
+    if (!Game().GetHandleManager()->InitLevel(kLevelListCapacities, width, height, terrain.GetSizeX(), terrain.GetSizeX(),
                                     terrain.GetSizeZ())) {
         Logger().Error("failed to initialize PathPlanner\n");
         FailLevel("Karte konnte nicht angelegt werden");
         return false;
     }
     // A map size the path planes cannot hold has no regions and no paths: no game to play.
-    if (!m_HandleManager->World().GetPathPlanner()->GetPlane(0)) {
+    if (!Game().GetHandleManager()->World().GetPathPlanner()->GetPlane(0)) {
         Logger().Error("failed to initialize PathPlanner\n");
         FailLevel("Kartengr\xf6\xdf" "e f\xfcr die Wegplanung ungeeignet");
         return false;
@@ -218,30 +218,31 @@ bool CGameEngine::SetUpTerrain(bool wholeLevel)
     if (m_LevelFailed)
         return false;
     terrain.ComputeWaterAlpha();
-    if (m_WorldView)
-        m_WorldView->PrepareTerrain();
+    if (Game().GetWorldView())
+        Game().GetWorldView()->PrepareTerrain();
     m_HasTerrain = true;
     RefreshAllTerrainCells();
-    if (!m_HandleManager->ReadDropDownIni(kDropDownIni))
+    if (!Game().GetHandleManager()->ReadDropDownIni(kDropDownIni))
         Logger().Warning("%s fehlt\n", kDropDownIni);
-    m_VictoryChecker->Load(kVictoryRules, this);
-    m_DefeatChecker->Load(kDefeatRules, this);
-    LoadDefaultsUnits();
-    m_HandleManager->ReadDefaultDat(kDefaultDat);
-    m_HandleManager->ReadLevelPlayers(ReplaceExtension(m_WldFileName, ".lvl"));
+    Game().m_VictoryChecker->Load(kVictoryRules, &Game());
+    Game().m_DefeatChecker->Load(kDefeatRules, &Game());
+    Game().LoadDefaultsUnits();
+    Game().GetHandleManager()->ReadDefaultDat(kDefaultDat);
+    Game().GetHandleManager()->ReadLevelPlayers(ReplaceExtension(m_WldFileName, ".lvl"));
     SetupPlayers(false);
-    m_CameraBoundsMaxX = static_cast<float>(width) * static_cast<float>(terrain.GetSizeX());
-    m_CameraBoundsMaxZ = static_cast<float>(height) * static_cast<float>(terrain.GetSizeZ());
-    if (m_Camera) {
-        m_Camera->SetMapBounds(m_CameraBoundsMaxX, m_CameraBoundsMaxZ);
-        m_Camera->SetTerrain(GetTerrain());
-        ResetCamera();
+    Game().m_CameraBoundsMaxX = static_cast<float>(width) * static_cast<float>(terrain.GetSizeX());
+    Game().m_CameraBoundsMaxZ = static_cast<float>(height) * static_cast<float>(terrain.GetSizeZ());
+    if (Game().GetCamera()) {
+        Game().GetCamera()->SetMapBounds(Game().m_CameraBoundsMaxX, Game().m_CameraBoundsMaxZ);
+        if (Game().GetWorldView())
+            Game().GetWorldView()->FollowGround(*Game().GetCamera());
+        Game().ResetCamera();
     }
-    LoadCameraMoves(ReplaceExtension(m_WldFileName, ".cmm"));
+    Game().LoadCameraMoves(ReplaceExtension(m_WldFileName, ".cmm"));
     return true;
 }
 
-void CGameEngine::AddArea(const std::string& name, const SArea& rect, bool wholeLevel)
+void CGameEngineLevel::AddArea(const std::string& name, const SArea& rect, bool wholeLevel)
 {
     if (StartsWithText(name, "ambient")) {
         m_Areas[name] = rect;
@@ -256,42 +257,42 @@ void CGameEngine::AddArea(const std::string& name, const SArea& rect, bool whole
             return;
         const int32_t player =
             ColorNameToPlayer(name.size() > kFortColorStart ? name.substr(kFortColorStart) : std::string());
-        if (player < 0 || !m_HandleManager)
+        if (player < 0 || !Game().GetHandleManager())
             return;
-        const CPlayer* owner = GetPlayer(player);
-        m_LevelObjects.push_back(
-            std::make_unique<CEnclosure>(rect, player, owner ? owner->GetNationID() : 0, *m_HandleManager));
-        const bool built = m_LevelObjects.back()->Build();
+        const CPlayer* owner = Game().GetPlayer(player);
+        Game().m_LevelObjects.push_back(
+            std::make_unique<CEnclosure>(rect, player, owner ? owner->GetNationID() : 0, *Game().GetHandleManager()));
+        const bool built = Game().m_LevelObjects.back()->Build();
         Logger().Info("Festungsbereich %s: %zu Mauerteile f\xfcr Spieler %d%s\n", name.c_str(),
-                      m_LevelObjects.back()->GetPieces().size(), player, built ? "" : ", nicht vollst\xe4ndig");
+                      Game().m_LevelObjects.back()->GetPieces().size(), player, built ? "" : ", nicht vollst\xe4ndig");
     } else if (StartsWithText(name, "noshadow")) {
         m_NoShadowRects.push_back(SArea{rect.left, rect.top, rect.right + 1, rect.bottom + 1});
     } else {
         m_Areas[TrimWldLine(name)] = rect;
         // The permanent area views of the fog of war look their areas up by name.
-        if (m_HandleManager)
-            m_HandleManager->World().DefineNamedArea(TrimWldLine(name), CellRect{rect.left, rect.top, rect.right, rect.bottom});
+        if (Game().GetHandleManager())
+            Game().GetHandleManager()->World().DefineNamedArea(TrimWldLine(name), CellRect{rect.left, rect.top, rect.right, rect.bottom});
     }
 }
 
-void CGameEngine::HandleAreaBlock(bool wholeLevel)
+void CGameEngineLevel::HandleAreaBlock(bool wholeLevel)
 {
     ReadWldAreaBlock(m_WldFile,
                      [&](const std::string& name, const SArea& rect) { AddArea(name, rect, wholeLevel); });
 }
 
-bool CGameEngine::ReadConfigBlock(CWldFile& file)
+bool CGameEngineLevel::ReadConfigBlock(CWldFile& file)
 {
     return ReadWldConfigBlock(file, m_ConfigMap);
 }
 
-void CGameEngine::HandleObjectBlock(const std::string& header)
+void CGameEngineLevel::HandleObjectBlock(const std::string& header)
 {
     m_ConfigMap.clear();
     SLevelObjectRecord record;
     std::string name;
     ReadWldObjectBlock(
-        m_WldFile, header, record, name, [this](int32_t player) { return m_HandleManager->GetPlayerColor(player); },
+        m_WldFile, header, record, name, [this](int32_t player) { return Game().GetHandleManager()->GetPlayerColor(player); },
         m_ConfigMap);
     if (!m_HasTerrain) {
         Logger().Warning("%s: [OBJECT] vor [TERRAIN], \xfc" "bersprungen\n", m_WldFileName.c_str());
@@ -300,7 +301,7 @@ void CGameEngine::HandleObjectBlock(const std::string& header)
     CreateLevelObject(record, name, m_IsRandomMapGame);
 }
 
-void CGameEngine::CreateLevelObject(SLevelObjectRecord& record, const std::string& name, bool applyResources)
+void CGameEngineLevel::CreateLevelObject(SLevelObjectRecord& record, const std::string& name, bool applyResources)
 {
     CreateHandleRequest& request = record.m_Request;
     if (!(request.flags & CREATE_VALID)) {
@@ -308,14 +309,14 @@ void CGameEngine::CreateLevelObject(SLevelObjectRecord& record, const std::strin
         return;
     }
     if (applyResources)
-        ApplyResourceConfig(request.guid);
+        Game().ApplyResourceConfig(request.guid);
     if (request.guid == PLAYER_START_MARKER_GUID) {
         const int32_t player = request.handleList;
         if (player >= 0 && player < MAX_PLAYERS && (request.flags & CREATE_HAS_POSITION) &&
-            m_Player[static_cast<size_t>(player)].GetType() != PLAYER_TYPE_NONE &&
-            !CreateStartUnits(m_Player[static_cast<size_t>(player)].GetNationID(), player, request.position))
+            Game().m_Player[static_cast<size_t>(player)].GetType() != PLAYER_TYPE_NONE &&
+            !Game().CreateStartUnits(Game().m_Player[static_cast<size_t>(player)].GetNationID(), player, request.position))
             Logger().Warning("%s: Startpunkt f\xfcr Spieler %d: keine Startobjekte f\xfcr Spieltyp %d\n",
-                             m_WldFileName.c_str(), player, m_GameType);
+                             m_WldFileName.c_str(), player, Game().GetGameType());
         return;
     }
     if (!(request.flags & CREATE_HAS_POSITION)) {
@@ -323,14 +324,14 @@ void CGameEngine::CreateLevelObject(SLevelObjectRecord& record, const std::strin
         return;
     }
     // A piece of a fort stands already.
-    for (const std::unique_ptr<CEnclosure>& fort : m_LevelObjects)
+    for (const std::unique_ptr<CEnclosure>& fort : Game().m_LevelObjects)
         if (fort->Contains(request))
             return;
-    if (!m_HandleManager->GetHandleType(request.guid)) {
+    if (!Game().GetHandleManager()->GetHandleType(request.guid)) {
         Logger().Warning("%s: Objekt %d: GUID unbekannt, \xfc" "bersprungen\n", m_WldFileName.c_str(), request.guid);
         return;
     }
-    CHandle* handle = m_HandleManager->CreateHandle(request, name);
+    CHandle* handle = Game().GetHandleManager()->CreateHandle(request, name);
     if (!handle) {
         Logger().Warning("%s: Objekt %d konnte nicht erstellt werden, \xfc" "bersprungen\n", m_WldFileName.c_str(),
                          request.guid);
@@ -342,7 +343,7 @@ void CGameEngine::CreateLevelObject(SLevelObjectRecord& record, const std::strin
         m_WallStartLists[1].push_back(handle->GetHID());
 }
 
-void CGameEngine::HandlePatternBlock(const std::string& header)
+void CGameEngineLevel::HandlePatternBlock(const std::string& header)
 {
     SLevelPatternRecord record;
     ReadWldPatternBlock(m_WldFile, header, record);
@@ -357,10 +358,10 @@ void CGameEngine::HandlePatternBlock(const std::string& header)
         return;
     }
     // TODO: the entrance objects of level towers (PTN_ENTRANCE_GUID) come with the tower behaviour.
-    m_HandleManager->Castle().CreateLevelPattern(record, entry->m_FileName);
+    Game().GetHandleManager()->Castle().CreateLevelPattern(record, entry->m_FileName);
 }
 
-void CGameEngine::FinishWld(bool wholeLevel)
+void CGameEngineLevel::FinishWld(bool wholeLevel)
 {
     m_WldFile.Close();
     if (!m_HasTerrain) {
@@ -368,15 +369,15 @@ void CGameEngine::FinishWld(bool wholeLevel)
         return;
     }
     // The regions of the path planes; a savegame builds them too, before its objects return.
-    if (PathPlanner* planner = m_HandleManager->World().GetPathPlanner())
+    if (PathPlanner* planner = Game().GetHandleManager()->World().GetPathPlanner())
         planner->BuildPlanes(PATH_MASK_ALL);
     // Every level starts under a clear sky; a savegame sets its own weather after this.
-    SetWeather(0);
+    Game().SetWeather(0);
     if (!wholeLevel && AddFlowControl(ReplaceExtension(m_WldFileName, ".abl")))
         StartTriggerEngines();
 }
 
-int32_t CGameEngine::LoadNextWldSection(bool wholeLevel)
+int32_t CGameEngineLevel::LoadNextWldSection(bool wholeLevel)
 {
     if (m_LevelFailed || !m_WldFile.IsOpen())
         return -1;
@@ -399,15 +400,15 @@ int32_t CGameEngine::LoadNextWldSection(bool wholeLevel)
     } else if (line == "[CAMERA]") {
         ReadWldCameraBlock(m_WldFile, m_Cameras);
     } else if (contains("[LIGHT]")) {
-        ReadWldLightBlock(m_WldFile, m_Light);
-        m_ShadowLight = m_Light;
-        m_LevelLight = m_Light;
+        ReadWldLightBlock(m_WldFile, Game().m_Light);
+        m_ShadowLight = Game().m_Light;
+        m_LevelLight = Game().m_Light;
     } else if (contains("[SHADOW]")) {
         ReadWldShadowBlock(m_WldFile, m_ShadowLight);
     } else if (contains("[FOG]")) {
         ReadWldFogBlock(m_WldFile, m_Fog);
-        if (m_Camera)
-            m_Camera->SetFog(m_Fog.m_Color, m_Fog.m_Start, m_Fog.m_End);
+        if (Game().GetCamera())
+            Game().GetCamera()->SetFog(m_Fog.m_Color, m_Fog.m_Start, m_Fog.m_End);
     } else if (contains("[OBJECT]") && !wholeLevel) {
         HandleObjectBlock(line);
     } else if (contains("[PATTERN]") && !wholeLevel) {
@@ -418,7 +419,7 @@ int32_t CGameEngine::LoadNextWldSection(bool wholeLevel)
     return m_WldFile.GetProgress();
 }
 
-bool CGameEngine::ReadCastleTemplates(const std::string& path)
+bool CGameEngineLevel::ReadCastleTemplates(const std::string& path)
 {
     m_CastleAreaCount = 0;
     m_CastleAreaLists.clear();
@@ -502,62 +503,62 @@ bool CGameEngine::ReadCastleTemplates(const std::string& path)
     return true;
 }
 
-bool CGameEngine::LoadDefaultsUnits()
+bool CGameEngineKIServices::LoadDefaultsUnits()
 {
-    *m_StartObjects = CStartObjects();
-    m_StartObjects->ReadResourceConfig(kResourceConfig);
-    return m_StartObjects->LoadDefaultsUnits(kDefaultObjects, [this](std::string& name) {
-        return m_HandleManager->TranslateDropDownValue(kNationDropDown, name);
+    *Game().m_StartObjects = CStartObjects();
+    Game().m_StartObjects->ReadResourceConfig(kResourceConfig);
+    return Game().m_StartObjects->LoadDefaultsUnits(kDefaultObjects, [this](std::string& name) {
+        return Game().GetHandleManager()->TranslateDropDownValue(kNationDropDown, name);
     });
 }
 
-bool CGameEngine::CreateStartUnits(int32_t nation, int32_t player, const Vector3& position)
+bool CGameEngineKIServices::CreateStartUnits(int32_t nation, int32_t player, const Vector3& position)
 {
-    if (nation < 0 || nation >= START_OBJECT_NATIONS || m_GameType < 0 || m_GameType >= START_OBJECT_GAME_TYPES)
+    if (nation < 0 || nation >= START_OBJECT_NATIONS || Game().GetGameType() < 0 || Game().GetGameType() >= START_OBJECT_GAME_TYPES)
         return false;
-    const float cellX = static_cast<float>(m_HandleManager->GetTileSize(0));
-    const float cellZ = static_cast<float>(m_HandleManager->GetTileSize(2));
-    for (const DefaultObjectEntry& entry : m_StartObjects->DefaultObjects(m_GameType, nation)) {
+    const float cellX = static_cast<float>(Game().GetHandleManager()->GetTileSize(0));
+    const float cellZ = static_cast<float>(Game().GetHandleManager()->GetTileSize(2));
+    for (const DefaultObjectEntry& entry : Game().m_StartObjects->DefaultObjects(Game().GetGameType(), nation)) {
         CreateHandleRequest request;
         request.flags = CREATE_VALID | CREATE_HAS_POSITION | CREATE_LIST_CHOSEN | CREATE_HAS_COLOR |
                         CREATE_COUNTS_FOR_PLAYER2;
         request.guid = entry.guid;
         request.handleList = player;
-        request.color = m_HandleManager->GetPlayerColor(player);
+        request.color = Game().GetHandleManager()->GetPlayerColor(player);
         request.position = Vector3(position.x + static_cast<float>(entry.column) * cellX, position.y,
                                    position.z + static_cast<float>(entry.row) * cellZ);
-        if (!m_HandleManager->GetHandleType(entry.guid)) {
+        if (!Game().GetHandleManager()->GetHandleType(entry.guid)) {
             Logger().Warning("Startobjekt %d: GUID unbekannt, \xfc" "bersprungen\n", entry.guid);
             continue;
         }
         // Units have no footprint and keep their place; buildings go onto the building grid.
         SnapBuildingPosition(entry.guid, request.position, 0.0f);
-        if (!m_HandleManager->CreateHandle(request, std::string()))
+        if (!Game().GetHandleManager()->CreateHandle(request, std::string()))
             Logger().Warning("Startobjekt %d f\xfcr Spieler %d konnte nicht erstellt werden\n", entry.guid, player);
     }
     return true;
 }
 
-void CGameEngine::ApplyResourceConfig(GUID guid)
+void CGameEngineKIServices::ApplyResourceConfig(GUID guid)
 {
-    if (m_ResourceLevel < 0 || m_ResourceLevel >= RESOURCE_LEVELS)
+    if (Game().m_ResourceLevel < 0 || Game().m_ResourceLevel >= RESOURCE_LEVELS)
         return;
-    m_ConfigMap.clear();
-    const ResourceConfigRecord* record = m_StartObjects->FindResourceConfig(guid);
+    Game().m_ConfigMap.clear();
+    const ResourceConfigRecord* record = Game().m_StartObjects->FindResourceConfig(guid);
     if (!record)
         return;
-    const int32_t value = record->values[static_cast<size_t>(m_ResourceLevel)];
-    m_ConfigMap[record->configGuid] = value;
+    const int32_t value = record->values[static_cast<size_t>(Game().m_ResourceLevel)];
+    Game().m_ConfigMap[record->configGuid] = value;
     Logger().Info("setze resourcen f\xfcr GUID %d LVLVAL %d VALUE %d\n", guid, record->configGuid, value);
 }
 
-void CGameEngine::ApplyStartResources()
+void CGameEngineKIServices::ApplyStartResources()
 {
-    if ((!m_IsRandomMapGame && m_ResourceLevel <= 0) || m_ResourceLevel < 0 || m_ResourceLevel >= RESOURCE_LEVELS)
+    if ((!Game().m_IsRandomMapGame && Game().m_ResourceLevel <= 0) || Game().m_ResourceLevel < 0 || Game().m_ResourceLevel >= RESOURCE_LEVELS)
         return;
-    Logger().Info("Startressourcen der Stufe %d f\xfcr alle Spieler\n", m_ResourceLevel);
+    Logger().Info("Startressourcen der Stufe %d f\xfcr alle Spieler\n", Game().m_ResourceLevel);
     for (int32_t i = 0; i < MAX_PLAYERS; ++i)
-        for (const ResourceConfigRecord& record : m_StartObjects->ResourceConfigList())
-            m_Player[static_cast<size_t>(i)].SetResource(record.configGuid,
-                                                         record.values[static_cast<size_t>(m_ResourceLevel)]);
+        for (const ResourceConfigRecord& record : Game().m_StartObjects->ResourceConfigList())
+            Game().m_Player[static_cast<size_t>(i)].SetResource(record.configGuid,
+                                                         record.values[static_cast<size_t>(Game().m_ResourceLevel)]);
 }

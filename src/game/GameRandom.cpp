@@ -17,13 +17,13 @@ std::array<uint16_t, GAME_RANDOM_TABLE_SIZE> BuildRandomTable()
 }
 } // namespace
 
-const std::array<uint16_t, GAME_RANDOM_TABLE_SIZE>& CGameEngine::GetRandomTable()
+const std::array<uint16_t, GAME_RANDOM_TABLE_SIZE>& CGameEngineQueries::GetRandomTable()
 {
     static const std::array<uint16_t, GAME_RANDOM_TABLE_SIZE> table = BuildRandomTable();
     return table;
 }
 
-int32_t CGameEngine::NextRandom()
+int32_t CGameEngineQueries::NextRandom()
 {
     ++m_RandomIndex;
     // A loaded index outside the table starts it over instead of reading past it.

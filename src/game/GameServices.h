@@ -12,11 +12,10 @@
 #include <vector>
 
 struct Vector3;
-class CTerrain;
-class CCameraSpline;
 
-// The game camera (CKVTCamera in input/). Owned by the game engine once handed over.
-class CRenderDevice;
+// The game camera (CKVTCamera in input/). Owned by the game engine once handed over; what
+// drawing asks of it besides (the device's view, the ground, the flight curves) is the
+// presentation's own (render/world/DrawnCamera.h).
 
 class IGameCamera : public CSerializable {
 public:
@@ -32,13 +31,6 @@ public:
     }
     // Once per frame; true when the view changed.
     virtual bool Update() = 0;
-    // Once per frame before drawing: the view, projection, clip planes and fog go to the device;
-    // true when the camera moved by itself (gliding after the ground).
-    virtual bool Apply(CRenderDevice& device)
-    {
-        (void)device;
-        return false;
-    }
     // Straight up unless the camera rolls or flies.
     virtual Vector3 GetUp() const;
     // Turn about the view axis (radians).
@@ -57,13 +49,12 @@ public:
         (void)steps;
         SetFog(colour, start, end);
     }
-    // The range the look-at point stays in (world units) and the ground it follows.
+    // The range the look-at point stays in (world units).
     virtual void SetMapBounds(float maxX, float maxZ)
     {
         (void)maxX;
         (void)maxZ;
     }
-    virtual void SetTerrain(const CTerrain* terrain) { (void)terrain; }
     // The player's moves; presentation only, nothing of it reaches the simulation.
     // Pan: sideways and forward in steps of 1 % of the eye distance.
     virtual void Pan(float dx, float dz)
@@ -117,13 +108,6 @@ public:
     {
         (void)eye, (void)at;
         return false;
-    }
-    // The eye and look-at curves of the last flight, kept until the next one starts, for the
-    // developer's view of them; none for a camera that does not fly.
-    virtual void GetFlightCurves(const CCameraSpline*& eye, const CCameraSpline*& at) const
-    {
-        eye = nullptr;
-        at = nullptr;
     }
     // The field of view (radians); 0 when the camera has none.
     virtual float GetFov() const { return 0.0f; }

@@ -3,7 +3,8 @@
 // (render/world/GameWorldView) and hands it to the game engine, which owns it from then on; the
 // game calls it at the points of a frame and of a level start where drawing has its share.
 // Everything behind it is display: world passes, render context, sky, lights, weather on the
-// ground, water animation. The simulation reads nothing back from it, so a game without one
+// ground, water animation; the presentation reaches the drawn parts through its own view
+// (render/world/GameView.h), so nothing here names a class of the renderer. The simulation reads nothing back from it, so a game without one
 // (tests, the simulation tool, a server) plays the same steps and draws nothing.
 //
 // Threads: main thread only.
@@ -13,11 +14,7 @@
 
 
 class IModelService;
-class CRenderContext;
-class CRenderDevice;
-class CTerrain;
 class CTerrainGround;
-class CWorldRender;
 class IGameCamera;
 struct GameLight;
 
@@ -28,25 +25,17 @@ public:
     // The game's ground, made anew (start, a refused level, another quality): the drawn
     // terrain, which the view draws from now on and gives its textures.
     virtual std::unique_ptr<CTerrainGround> MakeTerrain(bool layered) = 0;
-    // The drawn terrain; none when the game's ground came before the view.
-    virtual CTerrain* GetTerrain() const = 0;
     // Once the level's ground is read: lighting, fog colours and chunks of the drawn terrain.
     virtual void PrepareTerrain() = 0;
     // The ground's light changed (a loaded game): lighting and fog colours anew.
     virtual void RelightTerrain() = 0;
-    // The device the level's terrain chunks are uploaded to; none when nothing is drawn.
-    virtual CRenderDevice* GetDevice() const = 0;
     // The models the game's objects are drawn with (the program's, else the view's own).
     virtual IModelService* GetModels() = 0;
-    virtual CRenderContext* GetRenderContext() const = 0;
-    virtual CWorldRender* GetWorldRender() const = 0;
+    // The level's camera follows the drawn ground (a headless game has none to follow).
+    virtual void FollowGround(IGameCamera& camera) = 0;
     // Once the level stands: terrain chunks, sky box, light.
     virtual void PrepareWorldDrawing() = 0;
     virtual void SetShadowQuality(int32_t quality) = 0;
-    // One frame of the world from the camera's eye and look-at (without a camera: the last
-    // view); updateTerrain: the ground's visible part is computed anew. now: game time (ms)
-    // of the fog fading.
-    virtual void Render(CRenderDevice& device, const IGameCamera* camera, bool updateTerrain, uint32_t now) = 0;
     virtual void RenderShadowTexture(const GameLight& light) = 0;
     virtual void RenderSimpleShadows(const GameLight& light) = 0;
     // The objects' per-frame update pass over this frame's lists.

@@ -14,7 +14,6 @@
 #include "objects/VisualProxy.h"
 
 class CGameEngine;
-class CTerrain;
 class CTerrainGround;
 class IModelService;
 
@@ -26,16 +25,12 @@ public:
 
     // ---- IGameWorldView: the game's ground and models; drawing passes do nothing ----
     std::unique_ptr<CTerrainGround> MakeTerrain(bool layered) override;
-    CTerrain* GetTerrain() const override { return nullptr; }
     void PrepareTerrain() override {}
     void RelightTerrain() override {}
-    CRenderDevice* GetDevice() const override { return nullptr; }
     IModelService* GetModels() override { return &m_Models; }
-    CRenderContext* GetRenderContext() const override { return nullptr; }
-    CWorldRender* GetWorldRender() const override { return nullptr; }
+    void FollowGround(IGameCamera&) override {}
     void PrepareWorldDrawing() override {}
     void SetShadowQuality(int32_t) override {}
-    void Render(CRenderDevice&, const IGameCamera*, bool, uint32_t) override {}
     void RenderShadowTexture(const GameLight&) override {}
     void RenderSimpleShadows(const GameLight&) override {}
     void UpdateHandleFrameLists() override {}

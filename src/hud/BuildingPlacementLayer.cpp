@@ -14,6 +14,7 @@
 #include "render/effects/GroundDecal.h"
 #include "render/handles/RenderContext.h"
 #include "engine/models/ModelManager.h"
+#include "render/world/GameView.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ bool CBuildingPlacementLayer::LoadPreview()
     if (!m_Engine || m_ModelName.empty())
         return false;
     // An instance of its own from the models the world draws with.
-    CRenderContext* render = m_Engine->GetRenderContext();
+    CRenderContext* render = CGameView(*m_Engine).GetRenderContext();
     CModelManager* models = render ? render->GetModelManager() : nullptr;
     CModelRef model = models ? CModelRef::Adopt(models->CreateObject(m_ModelName, 0, 0)) : CModelRef();
     if (!model)

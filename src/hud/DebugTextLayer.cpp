@@ -6,6 +6,7 @@
 #include "gui/TextManager.h"
 #include "hud/HudPicking.h"
 #include "render/handles/RenderContext.h"
+#include "render/world/GameView.h"
 
 #include <algorithm>
 #include <string>
@@ -108,7 +109,7 @@ void CDebugTextLayer::DrawAreaNames(int32_t width, int32_t height)
 
 void CDebugTextLayer::DrawObjectTexts(int32_t width, int32_t height)
 {
-    CRenderContext* context = m_GameEngine->GetRenderContext();
+    CRenderContext* context = CGameView(*m_GameEngine).GetRenderContext();
     if (!context || context->m_DebugTexts.empty())
         return;
     WriteAtWorldPoints(m_GameEngine, context->m_DebugTexts, width, height,

@@ -15,6 +15,7 @@
 #include "render/handles/HandleDrawing.h"
 #include "render/handles/RenderContext.h"
 #include "render/terrain/Terrain.h"
+#include "render/world/GameView.h"
 #include "world/DiscoveredHandle.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ constexpr float kHeightProbe = 100000.0f;
 
 CHudCameraScope::CHudCameraScope(CGameEngine* engine)
 {
-    CRenderContext* context = engine ? engine->GetRenderContext() : nullptr;
+    CRenderContext* context = engine ? CGameView(*engine).GetRenderContext() : nullptr;
     m_Device = context ? context->GetDevice() : nullptr;
     if (!m_Device || !context->HasCamera()) {
         m_Device = nullptr;
@@ -123,7 +124,7 @@ void CGameHudPicking::SelectInScreenRect(const GuiRect& rect, int32_t list)
 bool CGameHudPicking::GroundPointAt(int32_t x, int32_t y, Vector3& world)
 {
     CHudCameraScope camera(m_GameEngine);
-    const CTerrain* terrain = m_GameEngine ? m_GameEngine->GetTerrain() : nullptr;
+    const CTerrain* terrain = m_GameEngine ? CGameView(*m_GameEngine).GetTerrain() : nullptr;
     const CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
     if (!camera.Device() || !terrain || !hm)
         return false;

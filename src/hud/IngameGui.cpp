@@ -19,6 +19,7 @@
 #include "objects/HandleManager.h"
 #include "render/effects/GroundDecal.h"
 #include "render/handles/HandleListDrawing.h"
+#include "render/world/GameView.h"
 #include "render/world/RangeCircles.h"
 #include "sound/SoundManager.h"
 
@@ -92,9 +93,9 @@ CIngameGui::~CIngameGui()
 
 void CIngameGui::CreateOrderMarker()
 {
-    if (!m_GameViewLayer || m_GameViewLayer->HasMarker() || !m_GameEngine || !m_GameEngine->GetTerrain())
+    if (!m_GameViewLayer || m_GameViewLayer->HasMarker() || !m_GameEngine || !CGameView(*m_GameEngine).GetTerrain())
         return;
-    auto decal = std::make_unique<CGroundDecal>(m_GameEngine->GetTerrain());
+    auto decal = std::make_unique<CGroundDecal>(CGameView(*m_GameEngine).GetTerrain());
     if (CRenderDevice* device = GuiDevice())
         decal->SetTexture(device, kOrderMarkerTexture);
     m_GameViewLayer->SetMarker(std::move(decal));

@@ -31,6 +31,7 @@
 #include "objects/PropertyIds.h"
 #include "render/effects/GroundDecal.h"
 #include "render/handles/RenderContext.h"
+#include "render/world/GameView.h"
 
 #include <algorithm>
 
@@ -339,7 +340,7 @@ void CIngameGui::OnButtonCommand(int32_t message, bool execute, uint32_t flags)
         return;
     }
     if (!m_BuildingLayer && m_GameViewLayer) {
-        CTerrain* terrain = m_GameEngine ? m_GameEngine->GetTerrain() : nullptr;
+        CTerrain* terrain = m_GameEngine ? CGameView(*m_GameEngine).GetTerrain() : nullptr;
         auto decal = std::make_unique<CGroundDecal>(terrain);
         if (CRenderDevice* device = GuiDevice())
             decal->SetTexture(device, kFootprintTexture);
@@ -397,7 +398,7 @@ bool CIngameGui::TestBuildingSite(int32_t player, const Vector3& world, int32_t 
     if (!building)
         return false;
     // The models the world draws with: the render context's manager.
-    CRenderContext* render = m_GameEngine->GetRenderContext();
+    CRenderContext* render = CGameView(*m_GameEngine).GetRenderContext();
     C3DObject* model = render ? render->LoadSharedModel(entry->m_FileName) : nullptr;
     const ModelGeometry* geometry = model && model->GetModel() ? model->GetModel()->GetGeometry() : nullptr;
     if (!geometry)

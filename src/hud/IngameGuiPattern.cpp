@@ -14,6 +14,7 @@
 #include "objects/HandleManagerCastle.h"
 #include "objects/PlayerCommandIds.h"
 #include "render/effects/GroundDecal.h"
+#include "render/world/GameView.h"
 #include "world/CastleLots.h"
 
 #include <algorithm>
@@ -49,7 +50,7 @@ void CIngameGui::EnterPatternMode(bool execute)
     const int32_t slot = execute ? hm->FindNthPlayerSlot(Player(), m_PatternSlotCounter) : CurrentPatternSlot();
     hm->SetPatternBuildMode(slot, execute);
     if (!m_PatternLayer && m_GameViewLayer) {
-        auto marker = std::make_unique<CGroundDecal>(m_GameEngine->GetTerrain());
+        auto marker = std::make_unique<CGroundDecal>(CGameView(*m_GameEngine).GetTerrain());
         if (CRenderDevice* device = GuiDevice())
             marker->SetTexture(device, kPatternMarkerTexture);
         // First among the view's children, behind the toolbar: the pattern section's buttons

@@ -6,6 +6,7 @@
 #include "hud/HudPicking.h"
 #include "hud/RangeDrag.h"
 #include "objects/HandleManager.h"
+#include "render/world/GameView.h"
 
 void CIngameGui::DrawRangeCircles()
 {
@@ -18,7 +19,7 @@ void CIngameGui::DrawRangeCircles()
     if (!device)
         return;
     if (!m_RangeCircles)
-        m_RangeCircles = std::make_unique<CRangeCircles>(m_GameEngine->GetTerrain(), float(hm->GetTileSize(0)),
+        m_RangeCircles = std::make_unique<CRangeCircles>(CGameView(*m_GameEngine).GetTerrain(), float(hm->GetTileSize(0)),
                                                          float(hm->GetTileSize(2)));
     DrawRangeFor(*m_RangeCircles, *device, m_OrderTarget, first);
 }

@@ -12,6 +12,7 @@
 #include "hud/MinimapDots.h"
 #include "objects/HandleManager.h"
 #include "render/terrain/Terrain.h"
+#include "render/world/GameView.h"
 
 #include <cmath>
 
@@ -28,7 +29,7 @@ void CMinimapWidget::Update()
     if (!hm)
         return;
     if (!m_Minimap) {
-        const CTerrain* terrain = m_GameEngine->GetTerrain();
+        const CTerrain* terrain = CGameView(*m_GameEngine).GetTerrain();
         ILevelServices* services = m_GameEngine->GetLevelServices();
         if (!terrain || terrain->GetDimX() <= 0 || (services && !services->IsMinimapEnabled()))
             return;

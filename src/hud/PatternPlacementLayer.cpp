@@ -9,6 +9,7 @@
 #include "objects/ProjectCatalog.h"
 #include "render/effects/GroundDecal.h"
 #include "render/handles/RenderContext.h"
+#include "render/world/GameView.h"
 #include "world/CastleLots.h"
 #include "world/CastlePlanner.h"
 #include "world/WallLineTools.h"
@@ -71,7 +72,7 @@ void CPatternPlacementLayer::SetPattern(int32_t message, CGameEngine* engine)
     const ProjectObjectEntry* type = engine ? engine->FindObjectType(message) : nullptr;
     if (!type)
         return;
-    CRenderContext* render = engine->GetRenderContext();
+    CRenderContext* render = CGameView(*engine).GetRenderContext();
     C3DObject* model = render ? render->LoadSharedModel(type->m_FileName) : nullptr;
     if (!model) {
         OnRClick(GuiPoint{0, 0});

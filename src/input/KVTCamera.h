@@ -15,6 +15,7 @@
 #include "engine/maths/Vector3.h"
 #include "input/CameraFlight.h"
 #include "game/GameServices.h"
+#include "render/world/DrawnCamera.h"
 
 #include <cstdint>
 #include <string>
@@ -23,7 +24,7 @@
 class CTextArchive;
 class CTerrain;
 
-class CKVTCamera : public IGameCamera {
+class CKVTCamera : public IGameCamera, public IDrawnCamera {
 public:
     static constexpr const char* SETUP_FILE = "data/gifcon/camerasetup.ini";
     static constexpr float LOOKAT_ABOVE_GROUND = 80.0f;

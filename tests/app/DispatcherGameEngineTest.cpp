@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/DispatcherGameEngine.h"
+#include "render/world/GameView.h"
 #include "render/world/GameWorldView.h"
 #include "ai/KIControl.h"
 #include "app/Settings.h"
@@ -212,7 +213,7 @@ public:
 TEST_F(GameCommands, DisplaySwitchesCameraFlightAndMusic)
 {
     AttachGameWorldView(m_Engine, nullptr);
-    CWorldRender& world = *m_Engine.GetWorldRender();
+    CWorldRender& world = *CGameView(m_Engine).GetWorldRender();
     const struct {
         const char* line;
         uint32_t mask;
@@ -303,7 +304,7 @@ TEST_F(GameCommands, WeatherKeepsOneRainSoundAndTheWorldFollows)
         heard.calls.clear();
         EXPECT_EQ(Run(c.line), "ok") << c.line;
         EXPECT_EQ(m_Engine.IsWeatherOn(), c.on) << c.line;
-        EXPECT_EQ(m_Engine.GetWorldRender()->m_IsWeatherOn, c.on) << c.line;
+        EXPECT_EQ(CGameView(m_Engine).GetWorldRender()->m_IsWeatherOn, c.on) << c.line;
         EXPECT_EQ(m_Engine.GetWeather(), c.stored) << c.line;
         EXPECT_EQ(heard.calls, c.calls) << c.line;
     }
@@ -317,7 +318,7 @@ TEST_F(GameCommands, NamedLightsAndFogModes)
                                "[TERRAIN_LIGHT]\nLIGHT_POSITION 1 2 3\nLIGHT_COLOR 255 128 0\nLIGHT_INTENSITY 40\n"
                                "[OBJECT_LIGHT]\nLIGHT_POSITION -1 1 0\nLIGHT_COLOR 10 20 30\nLIGHT_INTENSITY 55\n"));
     AttachGameWorldView(m_Engine, nullptr);
-    CWorldRender& world = *m_Engine.GetWorldRender();
+    CWorldRender& world = *CGameView(m_Engine).GetWorldRender();
     EXPECT_EQ(Run("setlight(\"abend\")"), "");
     EXPECT_EQ(world.GetLight().m_Position, Vector3(-1, 1, 0));
     EXPECT_EQ(world.GetLight().m_Intensity, 55);

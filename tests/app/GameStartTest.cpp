@@ -23,6 +23,7 @@
 #include "objects/Handle.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/HandleManager.h"
+#include "render/world/GameView.h"
 #include "script/FlowMsgHandler.h"
 #include "support/GameFolder.h"
 #include "support/HandleProbe.h"
@@ -134,7 +135,7 @@ TEST_F(GameStart, TheCommandLineLevelStartsAndTheFrameStepTicksIt)
     // The human player of the level is the local one and carries the player's name.
     EXPECT_EQ(game->GetAktPlayerIndex(), 0);
     EXPECT_EQ(game->GetAktPlayer()->GetType(), PLAYER_TYPE_HUMAN);
-    EXPECT_NE(game->GetRenderContext(), nullptr) << "objects were given render handles";
+    EXPECT_NE(CGameView(*game).GetRenderContext(), nullptr) << "objects were given render handles";
 
     // The frame step runs the game from the real-time clock: 100 ms are two steps.
     int32_t now = game->GetClockMs();
@@ -315,7 +316,7 @@ TEST_F(GameStart, AStartedLevelSavesAndLoadsThroughTheMainControl)
     ASSERT_NE(m_Control->GetGameEngine(), nullptr);
     EXPECT_NE(m_Control->GetGameEngine(), game) << "a load replaces the game";
     EXPECT_TRUE(m_Control->IsGameActive());
-    EXPECT_NE(m_Control->GetGameEngine()->GetRenderContext(), nullptr) << "a loaded game is drawn too";
+    EXPECT_NE(CGameView(*m_Control->GetGameEngine()).GetRenderContext(), nullptr) << "a loaded game is drawn too";
     EXPECT_EQ(AllObjectsText(*m_Control->GetGameEngine()->GetHandleManager()), before);
 
     // A checksum dump stops the game for the comparison; a save does not.

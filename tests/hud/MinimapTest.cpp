@@ -19,6 +19,7 @@
 #include "objects/TargetDefinitions.h"
 #include "platform/NullGraphicsDevice.h"
 #include "render/terrain/Terrain.h"
+#include "render/world/GameView.h"
 #include "render/world/GameWorldView.h"
 #include "world/ByteGrid.h"
 #include "world/DiscoveredHandle.h"
@@ -64,7 +65,7 @@ protected:
         ASSERT_TRUE(world.ready);
         // The minimap reads the drawn terrain.
         AttachGameWorldView(world.engine, nullptr);
-        CTerrain& terrain = *world.engine.GetTerrain();
+        CTerrain& terrain = *CGameView(world.engine).GetTerrain();
         ASSERT_TRUE(terrain.SetDimensions(kTestMapSize, kTestMapSize, kTestTile, kTestTile, kTestMapSize, 1));
         for (int z = 0; z <= kTestMapSize; ++z)
             for (int x = 0; x <= kTestMapSize; ++x)
@@ -100,7 +101,7 @@ protected:
     }
     std::unique_ptr<CMinimap> MakeMap(CRenderDevice* d)
     {
-        return std::make_unique<CMinimap>(d, *world.engine.GetTerrain(), &world.engine.GetProjectCatalog(), world.hm());
+        return std::make_unique<CMinimap>(d, *CGameView(world.engine).GetTerrain(), &world.engine.GetProjectCatalog(), world.hm());
     }
     // The front texture's colour of a cell, red in the low byte as the cell colours keep it.
     uint32_t Shown(const CMinimap& map, int32_t x, int32_t z)
@@ -117,7 +118,7 @@ protected:
 
 TEST_F(MinimapWorld, GroundColoursAreShadedByTheLightAndWaterIsBlue)
 {
-    CTerrain& terrain = *world.engine.GetTerrain();
+    CTerrain& terrain = *CGameView(world.engine).GetTerrain();
     struct Row {
         const char* name;
         Vector3 light;

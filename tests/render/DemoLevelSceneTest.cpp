@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "app/GameFrameSteps.h"
+#include "render/world/GameView.h"
 #include "render/world/GameWorldView.h"
 #include "app/RenderPasses.h"
 #include "engine/device/RenderDevice.h"
@@ -99,7 +100,7 @@ bool StartDemoLevel(CGameEngine& engine, CRenderDevice* device)
         return false;
     engine.StartLevel(false, true);
     // The level of detail a started game takes from the settings' defaults.
-    CRenderContext& context = *engine.GetWorldView()->GetRenderContext();
+    CRenderContext& context = *CGameView(engine).GetRenderContext();
     context.m_LodLevel = kSettingsLodMinLevel;
     context.m_LodDistance = kSettingsLodThreshold;
     // The whole map shown: no fog of war in a picture test.
@@ -116,7 +117,7 @@ void DrawFrame(CGameEngine& engine, CRenderDevice& device)
     RunGameShadowPasses(engine, device, kShadowQuality, true);
     device.GetD3DDevice()->BeginScene();
     device.Clear(0xFF000000u, 1.0f);
-    engine.Render(device);
+    CGameView::Render(engine, device);
     device.GetD3DDevice()->EndScene();
     device.Present();
 }
@@ -226,11 +227,11 @@ TEST(DemoLevelNull, TerrainQualityIsTakenBeforeTheLevelOnly)
     ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
     CGameEngine engine;
     ASSERT_TRUE(StartDemoLevel(engine, nullptr));
-    const CTerrain* loaded = engine.GetTerrain();
+    const CTerrain* loaded = CGameView(engine).GetTerrain();
     engine.SetDrawingQuality(2, kShadowQuality);
-    EXPECT_EQ(engine.GetTerrain(), loaded);
-    EXPECT_TRUE(engine.GetTerrain()->IsLayered());
-    EXPECT_TRUE(engine.GetTerrain()->HasGrid());
+    EXPECT_EQ(CGameView(engine).GetTerrain(), loaded);
+    EXPECT_TRUE(CGameView(engine).GetTerrain()->IsLayered());
+    EXPECT_TRUE(CGameView(engine).GetTerrain()->HasGrid());
 }
 
 TEST(DemoLevelNull, CallLogOfTheFirstFrameIsStable)
@@ -293,7 +294,7 @@ TEST(DemoLevelNull, TreesAndTheStoneHouseTakeTheirDistantStageAndKeepTheirLook)
     upgrade->ApplyUpgrades({kStoneUpgrade});
     ASSERT_EQ(upgrade->GetVariant(), kStoneVariant);
 
-    CRenderContext& context = *engine.GetWorldView()->GetRenderContext();
+    CRenderContext& context = *CGameView(engine).GetRenderContext();
     context.m_LodLevel = 0;
     context.m_LodDistance = kLodDistance;
     Matrix4 view;
@@ -336,7 +337,7 @@ TEST(DemoLevelNull, EachFrameTheCameraDistanceChoosesAnObjectsStage)
     CGameEngine engine;
     ASSERT_TRUE(StartDemoLevel(engine, nullptr));
     CHandleManager& hm = *engine.GetHandleManager();
-    CRenderContext& context = *engine.GetWorldView()->GetRenderContext();
+    CRenderContext& context = *CGameView(engine).GetRenderContext();
     context.m_LodLevel = 0;
     Matrix4 view;
     Mat4Identity(view);
@@ -399,7 +400,7 @@ TEST(DemoLevelNull, TheCinemaScopeDrawsModelsNearAndGivesTheLevelOfDetailBack)
     ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
     CGameEngine engine;
     ASSERT_TRUE(StartDemoLevel(engine, nullptr));
-    CRenderContext& context = *engine.GetWorldView()->GetRenderContext();
+    CRenderContext& context = *CGameView(engine).GetRenderContext();
     const struct {
         const char* name;
         bool fixed;

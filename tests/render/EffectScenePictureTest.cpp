@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/GameFrameSteps.h"
+#include "render/world/GameView.h"
 #include "render/world/GameWorldView.h"
 #include "app/RenderPasses.h"
 #include "engine/ReferencePicture.h"
@@ -84,7 +85,7 @@ protected:
     }
     refpic::Picture Frame(CGameEngine& engine, bool effects)
     {
-        CWorldRender* world = engine.GetWorldRender();
+        CWorldRender* world = CGameView(engine).GetWorldRender();
         if (effects)
             world->m_RenderMask |= RENDERMASK_EFFECTS;
         else
@@ -93,7 +94,7 @@ protected:
         RunGameShadowPasses(engine, *m_Device, 0, true);
         m_Device->GetD3DDevice()->BeginScene();
         m_Device->Clear(0xFF000000u, 1.0f);
-        engine.Render(*m_Device);
+        CGameView::Render(engine, *m_Device);
         m_Device->GetD3DDevice()->EndScene();
         refpic::Picture p;
         EXPECT_TRUE(m_Device->GetD3DDevice()->ReadBackBuffer(p.argb, p.width, p.height));

@@ -3,6 +3,7 @@
 // burn a house (in all three runs alike) and walk units with random orders, so fires, dust,
 // footprints and their frame steps all run beside the game.
 #include "SimRun.h"
+#include "render/world/GameView.h"
 #include "render/world/GameWorldView.h"
 #include "core/ResourceArchive.h"
 #include "engine/device/RenderDevice.h"
@@ -66,7 +67,7 @@ EffectRun RunDrawn(Drawing drawing, CRenderDevice* device)
         if (drawing == Drawing::EffectsOn)
             AttachEffectPresentation();
         else
-            game->GetWorldRender()->m_RenderMask &= ~uint32_t(RENDERMASK_EFFECTS);
+            CGameView(*game).GetWorldRender()->m_RenderMask &= ~uint32_t(RENDERMASK_EFFECTS);
     }
     BurnFirstHouse(*game);
     SeedEffectRand(99);
@@ -78,7 +79,7 @@ EffectRun RunDrawn(Drawing drawing, CRenderDevice* device)
             SetAnimationClock(clock);
             game->FrameUpdate(GAME_STEP_MS);
             device->GetD3DDevice()->BeginScene();
-            game->Render(*device);
+            CGameView::Render(*game, *device);
             device->GetD3DDevice()->EndScene();
             if (CWorldEffects* effects = GetWorldEffects())
                 result.effectObjects = std::max(result.effectObjects, effects->GetList().GetCount());

@@ -3,6 +3,7 @@
 #include "game/LevelTestSupport.h"
 
 #include "render/terrain/Terrain.h"
+#include "render/world/GameView.h"
 #include "render/world/GameWorldView.h"
 #include "support/LogCapture.h"
 #include "world/TerrainGround.h"
@@ -54,12 +55,12 @@ TEST(GameGround, ALevelReadWithoutAWorldViewGivesTheSameGroundAsADrawnOne)
     LoadWholeLevel(drawn, FixtureFolder::kLevel);
     ASSERT_FALSE(drawn.HasLevelFailed());
 
-    EXPECT_EQ(headless.GetTerrain(), nullptr) << "nothing is drawn without a view";
-    ASSERT_NE(drawn.GetTerrain(), nullptr);
-    EXPECT_EQ(static_cast<CTerrainGround*>(drawn.GetTerrain()), drawn.GetGround());
+    EXPECT_EQ(CGameView(headless).GetTerrain(), nullptr) << "nothing is drawn without a view";
+    ASSERT_NE(CGameView(drawn).GetTerrain(), nullptr);
+    EXPECT_EQ(static_cast<CTerrainGround*>(CGameView(drawn).GetTerrain()), drawn.GetGround());
     EXPECT_GT(headless.GetGround()->GetDimX(), 0);
     EXPECT_EQ(GroundAsText(headless), GroundAsText(drawn));
-    EXPECT_FALSE(drawn.GetTerrain()->GetChunks().empty()) << "the drawn ground got its chunks";
+    EXPECT_FALSE(CGameView(drawn).GetTerrain()->GetChunks().empty()) << "the drawn ground got its chunks";
 }
 
 TEST(GameGround, ARefusedLevelLeavesTheViewDrawingTheGameGround)
@@ -74,7 +75,7 @@ TEST(GameGround, ARefusedLevelLeavesTheViewDrawingTheGameGround)
     LoadWholeLevel(engine, FixtureFolder::kLevel);
     ASSERT_TRUE(engine.HasLevelFailed());
     EXPECT_FALSE(engine.GetGround()->HasGrid());
-    EXPECT_EQ(static_cast<CTerrainGround*>(engine.GetTerrain()), engine.GetGround())
+    EXPECT_EQ(static_cast<CTerrainGround*>(CGameView(engine).GetTerrain()), engine.GetGround())
         << "the view must not draw the refused level's ground";
 }
 

@@ -2,6 +2,7 @@
 // at most two a frame (five times that with the speed-up key); pause, menus, the lockstep and
 // the win and loss checks act on the steps.
 #include "support/GameEngineProbe.h"
+#include "render/world/GameView.h"
 #include "support/LogCapture.h"
 #include "support/RecordingNetwork.h"
 #include "support/ScratchFolder.h"
@@ -47,7 +48,7 @@ struct ClockedGame {
         engine.Tick();
         return (engine.GetTimeElapsed() - before) / GAME_STEP_MS;
     }
-    int32_t LastFrameGameMs() const { return engine.GetTerrain()->GetFrameTime(); }
+    int32_t LastFrameGameMs() const { return CGameView(engine).GetTerrain()->GetFrameTime(); }
 
     int32_t now = 100000;
     CGameEngine engine;

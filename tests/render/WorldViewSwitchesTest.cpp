@@ -3,6 +3,7 @@
 
 #include "WorldScene.h"
 #include "game/GameEngine.h"
+#include "render/world/GameView.h"
 #include "render/world/GameWorldView.h"
 #include "render/world/WorldRender.h"
 
@@ -14,7 +15,7 @@ TEST(WorldViewSwitches, TheEnginesMovementViewAndAISwitchReachTheWorldRenderEach
     ASSERT_TRUE(device);
     CGameEngine game;
     AttachGameWorldView(game, device.get());
-    CWorldRender* world = game.GetWorldRender();
+    CWorldRender* world = CGameView(game).GetWorldRender();
     ASSERT_NE(world, nullptr);
     struct Row {
         bool movementView;
@@ -26,7 +27,7 @@ TEST(WorldViewSwitches, TheEnginesMovementViewAndAISwitchReachTheWorldRenderEach
         game.SetMovementView(row.movementView);
         if (game.IsShowKISelection() != row.aiSelection)
             game.ToggleShowKISelection();
-        game.Render(*device);
+        CGameView::Render(game, *device);
         EXPECT_EQ(world->m_IsMovementView, row.movementView);
         EXPECT_EQ(world->m_IsShowKISelection, row.aiSelection);
     }

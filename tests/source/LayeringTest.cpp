@@ -182,46 +182,81 @@ std::set<std::string> DefinedClasses(const std::string& strippedText)
     return out;
 }
 
+// The classes, records and interfaces (by their prefixes) that the files of these folders
+// define; a helper record's plain name (Entry) names nothing of theirs.
+std::set<std::string> PrefixedClassesOf(const std::vector<std::string>& folders)
+{
+    static const std::regex prefixed(R"([CSI][A-Z]\w*)");
+    std::set<std::string> out;
+    for (const std::string& folder : folders)
+        for (const fs::path& file : SourceFiles(SRC / folder))
+            for (const std::string& name : DefinedClasses(StripComments(ReadFile(file))))
+                if (std::regex_match(name, prefixed))
+                    out.insert(name);
+    return out;
+}
+
+// The foreign classes a text names as whole words, declared or used, outside comments; a class
+// the text defines itself under the same name is its own.
+std::set<std::string> NamedClasses(const std::string& text, const std::set<std::string>& foreign)
+{
+    const std::string stripped = StripComments(text);
+    const std::set<std::string> own = DefinedClasses(stripped);
+    const auto wordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    std::set<std::string> named;
+    for (size_t i = 0; i < stripped.size();) {
+        if (!wordChar(stripped[i])) {
+            ++i;
+            continue;
+        }
+        const size_t start = i;
+        while (i < stripped.size() && wordChar(stripped[i]))
+            ++i;
+        const std::string word = stripped.substr(start, i - start);
+        if (foreign.count(word) && !own.count(word))
+            named.insert(word);
+    }
+    return named;
+}
+
+TEST(LayeringRules, AForeignClassIsFoundEvenAsADeclaration)
+{
+    const std::set<std::string> foreign = {"CRenderDevice", "CTerrain", "CGuiButton"};
+    struct Case {
+        const char* name;
+        const char* text;
+        std::set<std::string> named;
+    };
+    const Case cases[] = {
+        {"forward declaration", "class CRenderDevice;\n", {"CRenderDevice"}},
+        {"parameter", "void Render(CRenderDevice& device);\n", {"CRenderDevice"}},
+        {"return type", "CTerrain* GetTerrain() const;\n", {"CTerrain"}},
+        {"in a comment only", "// the CTerrain draws it\n/* CGuiButton */\n", {}},
+        {"part of a longer name", "class CTerrainGround;\nCTerrainGround* GetGround();\n", {}},
+        {"the file's own class", "struct CTerrain {\n};\n", {}},
+        {"two at once", "class CGuiButton;\nclass CTerrain;\n", {"CGuiButton", "CTerrain"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NamedClasses(c.text, foreign), c.named) << c.name;
+}
+
 TEST(Layering, TheSimulationNamesNoClassOfTheRenderer)
 {
     // Not even declared: objects reach their looks, the passes over them and the camera's view
-    // only through the interfaces of objects/VisualProxy.h, and a renderer's class named here
-    // would be a way round the include rule. A class of the file's own that shares a name with
-    // one of the renderer's is no fault. The game folder still hands the renderer's world view,
-    // context and terrain on (game/GameWorldView.h) and is not held to this yet.
-    // Classes, records and interfaces by their prefixes; a helper record's plain name (Entry)
-    // names nothing of the renderer's.
-    static const std::regex prefixed(R"([CSI][A-Z]\w*)");
-    std::set<std::string> renderClasses;
-    for (const fs::path& file : SourceFiles(SRC / "render"))
-        for (const std::string& name : DefinedClasses(StripComments(ReadFile(file))))
-            if (std::regex_match(name, prefixed))
-                renderClasses.insert(name);
-    ASSERT_TRUE(renderClasses.count("CRenderContext"));
-    const auto wordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    // only through the interfaces of objects/VisualProxy.h, the game engine its world view
+    // through game/GameWorldView.h, and the presentation draws the game through its own view
+    // (render/world/GameView.h). A class of the renderer, the GUI, the HUD or the graphics
+    // device named here would be a way round the include rule.
+    const std::set<std::string> presentation = PrefixedClassesOf({"render", "gui", "hud", "engine/device"});
+    ASSERT_TRUE(presentation.count("CRenderContext"));
+    ASSERT_TRUE(presentation.count("CRenderDevice"));
     std::string faults;
-    for (const char* folder : {"objects", "world", "path", "behaviours", "ai", "script"}) {
+    for (const char* folder : {"objects", "game", "world", "path", "behaviours", "ai", "script"}) {
         const std::vector<fs::path> files = SourceFiles(SRC / folder);
         EXPECT_FALSE(files.empty()) << folder;
-        for (const fs::path& file : files) {
-            const std::string text = StripComments(ReadFile(file));
-            const std::set<std::string> own = DefinedClasses(text);
-            std::set<std::string> named;
-            for (size_t i = 0; i < text.size();) {
-                if (!wordChar(text[i])) {
-                    ++i;
-                    continue;
-                }
-                const size_t start = i;
-                while (i < text.size() && wordChar(text[i]))
-                    ++i;
-                const std::string word = text.substr(start, i - start);
-                if (renderClasses.count(word) && !own.count(word))
-                    named.insert(word);
-            }
-            for (const std::string& n : named)
+        for (const fs::path& file : files)
+            for (const std::string& n : NamedClasses(ReadFile(file), presentation))
                 faults += fs::relative(file, SRC).string() + ": " + n + "\n";
-        }
     }
     EXPECT_EQ(faults, "");
 }

@@ -1,6 +1,7 @@
 // CGameWorldView: drawing the running game. The world render fixes the order of the passes; the
 // view hands it the game's camera and keeps what the render handles need.
 #include "render/world/GameWorldView.h"
+#include "render/world/DrawnCamera.h"
 #include "render/world/GroundHighlight.h"
 
 #include <algorithm>
@@ -201,8 +202,8 @@ void CGameWorldView::Render(CRenderDevice& device, const IGameCamera* camera, bo
         m_WorldRender->SetCamera(camera->GetEye(), camera->GetLookAt(), camera->GetUp(), camera->GetRoll());
     const CCameraSpline* eyeCurve = nullptr;
     const CCameraSpline* atCurve = nullptr;
-    if (camera)
-        camera->GetFlightCurves(eyeCurve, atCurve);
+    if (const auto* drawn = dynamic_cast<const IDrawnCamera*>(camera))
+        drawn->GetFlightCurves(eyeCurve, atCurve);
     m_WorldRender->SetCameraSplines(eyeCurve, atCurve);
     if (updateTerrain)
         m_WorldRender->m_IsUpdateTerrain = true;
@@ -221,6 +222,12 @@ void CGameWorldView::Render(CRenderDevice& device, const IGameCamera* camera, bo
     if (m_RenderContext)
         m_RenderContext->m_DebugTexts.clear();
     m_WorldRender->Render(device);
+}
+
+void CGameWorldView::FollowGround(IGameCamera& camera)
+{
+    if (auto* drawn = dynamic_cast<IDrawnCamera*>(&camera))
+        drawn->SetTerrain(m_Terrain);
 }
 
 bool CGameWorldView::AreAnimationsShown() const

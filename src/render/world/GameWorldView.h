@@ -12,6 +12,11 @@
 #include "engine/models/ModelService.h"
 #include "game/GameWorldView.h"
 
+class CRenderContext;
+class CRenderDevice;
+class CTerrain;
+class CWorldRender;
+
 class CGameEngine;
 class CGameTerrainCatalog;
 
@@ -26,17 +31,23 @@ public:
     CRenderContext& Attach(CRenderDevice* device);
 
     std::unique_ptr<CTerrainGround> MakeTerrain(bool layered) override;
-    CTerrain* GetTerrain() const override { return m_Terrain; }
+    // The drawn terrain; none when the game's ground came before the view.
+    CTerrain* GetTerrain() const { return m_Terrain; }
     void PrepareTerrain() override;
     void RelightTerrain() override;
-    CRenderDevice* GetDevice() const override;
+    // The device the level's terrain chunks are uploaded to; none when nothing is drawn.
+    CRenderDevice* GetDevice() const;
     CModelManager* GetModelManager() const;
     IModelService* GetModels() override { return &m_Models; }
-    CRenderContext* GetRenderContext() const override { return m_RenderContext.get(); }
-    CWorldRender* GetWorldRender() const override { return m_WorldRender.get(); }
+    CRenderContext* GetRenderContext() const { return m_RenderContext.get(); }
+    CWorldRender* GetWorldRender() const { return m_WorldRender.get(); }
+    void FollowGround(IGameCamera& camera) override;
     void PrepareWorldDrawing() override;
     void SetShadowQuality(int32_t quality) override;
-    void Render(CRenderDevice& device, const IGameCamera* camera, bool updateTerrain, uint32_t now) override;
+    // One frame of the world from the camera's eye and look-at (without a camera: the last
+    // view); updateTerrain: the ground's visible part is computed anew. now: game time (ms)
+    // of the fog fading.
+    void Render(CRenderDevice& device, const IGameCamera* camera, bool updateTerrain, uint32_t now);
     void RenderShadowTexture(const GameLight& light) override;
     void RenderSimpleShadows(const GameLight& light) override;
     void UpdateHandleFrameLists() override;
