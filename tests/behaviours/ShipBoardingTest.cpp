@@ -21,7 +21,7 @@ constexpr int32_t kShallowFrom = 24;
 
 // The ground's planes as a level of separate land and water would have them: the walkers'
 // planes end at the shore, the ship's plane begins there.
-enum class Ground { Open, LandAndWaterApart, ShallowStrip };
+enum class Ground { Open, LandAndWaterApart, ShallowStrip, ShipsEverywhere };
 
 struct ShipWorld {
     walk_test::WalkingTestWorld w;
@@ -44,7 +44,7 @@ struct ShipWorld {
                 for (int32_t x = 0; x < kTestMapSize; ++x) {
                     if (x < walkersFrom)
                         w.planner().SetCell(kWalkerPlane, x, z, true);
-                    if (x >= kShore)
+                    if (x >= kShore && ground != Ground::ShipsEverywhere)
                         w.planner().SetCell(kShipPlane, x, z, true);
                 }
             w.planner().FlushDirtyRegion();
@@ -83,6 +83,8 @@ TEST(ShipBoarding, UnitsAndTheShipMeetWhereBothCanGoAndTheUnitsBoard)
         {"land and water apart", Ground::LandAndWaterApart, 36, kShore - 4.0, kShore},
         // Units already in the ship's water are picked up where they are.
         {"the units in the ship's water", Ground::ShallowStrip, 26, 24.0, 28.0},
+        // A ship's plane that runs over the land too: the ship comes as near as its water goes.
+        {"the ship's plane over the land", Ground::ShipsEverywhere, 36, kShore - 2.0, kShore},
     };
     for (const Row& row : rows) {
         ShipWorld s;
