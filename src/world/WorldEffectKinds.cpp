@@ -7,6 +7,7 @@
 #include "objects/HandleManagerEconomy.h"
 #include "game/GameEngine.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -139,6 +140,26 @@ bool CSurfRingParticle::Tick()
     return !m_State.m_Stopped;
 }
 
+int32_t FogStateUnder(const CHandleManager* owner, const Vector3& world)
+{
+    if (!owner)
+        return 0;
+    const int32_t w = std::max(owner->GetTileSize(0), 1), d = std::max(owner->GetTileSize(2), 1);
+    return owner->GetFogStateAround(int32_t(world.x) / w, int32_t(world.z) / d, -1, 0);
+}
+
+bool CEagleParticle::Tick()
+{
+    m_State.m_Visible = m_State.m_EagleMesh.Get() && FogStateUnder(m_Owner, m_State.m_Position) > 0;
+    return true;
+}
+
+bool CFishSwarmParticle::Tick()
+{
+    m_State.m_Visible = FogStateUnder(m_Owner, m_State.m_Position) > 0;
+    return true;
+}
+
 bool CEagleParticle::Serialize(CTextArchive& a)
 {
     a.Member("m_EagleMesh", m_State.m_EagleMesh, 0);
@@ -218,6 +239,7 @@ bool CSurfWavesParticle::Serialize(CTextArchive& a)
 
 bool CSurfWavesParticle::Tick()
 {
+    m_State.m_Visible = m_State.m_SurfMesh.Get() && FogStateUnder(m_Owner, m_State.m_Position) > 1;
     if (m_State.m_Visible && m_Owner)
         m_Owner->GetEconomy().Feedback().PlayActionSound3D(kWaveSoundAction, kWaveSoundValue, m_State.m_Position, m_State.m_Guid, -1);
     return true;

@@ -163,18 +163,25 @@ struct EagleState {
     int32_t m_radius = 600;
 };
 
+// The fog state (for the local player) of the map cell under a world position; 0 without a game.
+int32_t FogStateUnder(const CHandleManager* owner, const Vector3& world);
+
+// Neither a bird nor a swarm ever ends; a tick tells whether it is in sight (the fog of war
+// over its place), and only one in sight moves. Whether it is on screen is the drawing's
+// question, not the game's.
 class CEagleParticle : public CWorldParticle {
 public:
-    explicit CEagleParticle(CHandleManager*) {}
+    explicit CEagleParticle(CHandleManager* owner) : m_Owner(owner) {}
     int32_t GetType() const override { return WORLD_EFFECT_EAGLE; }
     bool Serialize(CTextArchive& archive) override;
-    bool Tick() override { return true; }
+    bool Tick() override;
     void UpdateFrame(int32_t frameMs) override;
 
     EagleState& State() { return m_State; }
     const EagleState& State() const { return m_State; }
 
 private:
+    CHandleManager* m_Owner;
     EagleState m_State;
 };
 
@@ -198,16 +205,17 @@ struct FishSwarmState {
 class CFishSwarmParticle : public CWorldParticle {
 public:
     static constexpr int32_t FISHES = FISH_SWARM_FISHES;
-    explicit CFishSwarmParticle(CHandleManager*) {}
+    explicit CFishSwarmParticle(CHandleManager* owner) : m_Owner(owner) {}
     int32_t GetType() const override { return WORLD_EFFECT_FISH_SWARM; }
     bool Serialize(CTextArchive& archive) override;
-    bool Tick() override { return true; }
+    bool Tick() override;
     void UpdateFrame(int32_t frameMs) override;
 
     FishSwarmState& State() { return m_State; }
     const FishSwarmState& State() const { return m_State; }
 
 private:
+    CHandleManager* m_Owner;
     FishSwarmState m_State;
 };
 

@@ -12,6 +12,7 @@
 #include "engine/object3d/3DObject.h"
 #include "engine/maths/KeyTrack.h"
 #include "objects/HandleManager.h"
+#include "render/effects/DecorativeEffects.h"
 #include "render/effects/WorldEffects.h"
 #include "render/handles/RenderContext.h"
 #include "render/handles/RenderHandle.h"
@@ -211,6 +212,8 @@ void CWorldRender::RenderWorldParticles(CRenderDevice& device)
     if (!particles)
         return;
     for (const std::unique_ptr<CWorldParticle>& particle : particles->GetParticles()) {
+        if (DrawDecorativeEffect(device, *particle))
+            continue;
         const Matrix4* world = nullptr;
         C3DObject* model = nullptr;
         float opacity = 1.0f;
