@@ -6,6 +6,7 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
 #include "game/GameEngine.h"
+#include "engine/models/ModelShape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,6 +141,38 @@ bool CSurfRingParticle::Tick()
     return !m_State.m_Stopped;
 }
 
+void KeptMesh::Fetch(CHandleManager* owner)
+{
+    if (mesh.Get() || name.empty() || !owner || !owner->GetGameEngine())
+        return;
+    mesh = owner->GetGameEngine()->LoadModel(name, false);
+}
+
+bool SerializeRecord(CTextArchive& a, KeptMesh& kept, int flags)
+{
+    if (!a.IsLoading() && !kept.mesh.Get() && !kept.name.empty()) {
+        // Not fetched yet: saved as the model it will be.
+        int32_t index = -1, elapsed = 0;
+        float speed = 128.0f;
+        bool isStatic = false;
+        a.MemberInt("animindex", index, flags);
+        a.MemberInt("animtime", elapsed, flags);
+        a.MemberFloat("animspeed", speed, flags);
+        a.SerializeString("name", kept.name, flags);
+        a.MemberBool("isStatic", isStatic, flags);
+        return true;
+    }
+    const bool loaded = SerializeRecord(a, kept.mesh, flags);
+    if (a.IsLoading()) {
+        kept.name.clear();
+        if (a.HasMember("name"))
+            a.SerializeString("name", kept.name, flags);
+    } else if (kept.mesh.Get() && kept.mesh->GetModel()) {
+        kept.name = kept.mesh->GetModel()->GetName();
+    }
+    return loaded;
+}
+
 int32_t FogStateUnder(const CHandleManager* owner, const Vector3& world)
 {
     if (!owner)
@@ -150,12 +183,14 @@ int32_t FogStateUnder(const CHandleManager* owner, const Vector3& world)
 
 bool CEagleParticle::Tick()
 {
-    m_State.m_Visible = m_State.m_EagleMesh.Get() && FogStateUnder(m_Owner, m_State.m_Position) > 0;
+    m_State.m_EagleMesh.Fetch(m_Owner);
+    m_State.m_Visible = m_State.m_EagleMesh.HasModel() && FogStateUnder(m_Owner, m_State.m_Position) > 0;
     return true;
 }
 
 bool CFishSwarmParticle::Tick()
 {
+    m_State.m_FishMesh.Fetch(m_Owner);
     m_State.m_Visible = FogStateUnder(m_Owner, m_State.m_Position) > 0;
     return true;
 }
@@ -239,7 +274,8 @@ bool CSurfWavesParticle::Serialize(CTextArchive& a)
 
 bool CSurfWavesParticle::Tick()
 {
-    m_State.m_Visible = m_State.m_SurfMesh.Get() && FogStateUnder(m_Owner, m_State.m_Position) > 1;
+    m_State.m_SurfMesh.Fetch(m_Owner);
+    m_State.m_Visible = m_State.m_SurfMesh.HasModel() && FogStateUnder(m_Owner, m_State.m_Position) > 1;
     if (m_State.m_Visible && m_Owner)
         m_Owner->GetEconomy().Feedback().PlayActionSound3D(kWaveSoundAction, kWaveSoundValue, m_State.m_Position, m_State.m_Guid, -1);
     return true;

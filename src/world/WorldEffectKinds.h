@@ -19,6 +19,19 @@
 class CHandleManager;
 class CTextArchive;
 
+// A decorative effect's model with the file it came from: a savegame read before the game has
+// its models names the file, and the effect fetches the model once the models are there.
+struct KeptMesh {
+    SMeshRef mesh;
+    std::string name;
+    IModelInstance* Get() const { return mesh.Get(); }
+    // A model made, or a file named that the drawing can show.
+    bool HasModel() const { return mesh.Get() || !name.empty(); }
+    // Loads the named model while there is none (nothing without a game or its models).
+    void Fetch(CHandleManager* owner);
+};
+bool SerializeRecord(CTextArchive& archive, KeptMesh& kept, int flags);
+
 enum EWorldEffectKind : int32_t {
     WORLD_EFFECT_ARROW = 1,
     WORLD_EFFECT_SURF_RING = 2,
@@ -152,7 +165,7 @@ private:
 // Neither ends by itself.
 // The saved members of CEagleParticle.
 struct EagleState {
-    SMeshRef m_EagleMesh;
+    KeptMesh m_EagleMesh;
     float m_XRot = 0.0f, m_YRot = 0.0f, m_ZRot = 0.0f;
     Vector3 m_Position;
     bool m_Visible = false;
@@ -189,7 +202,7 @@ inline constexpr int32_t FISH_SWARM_FISHES = 5;
 
 // The saved members of CFishSwarmParticle.
 struct FishSwarmState {
-    SMeshRef m_FishMesh;
+    KeptMesh m_FishMesh;
     float m_XRot = 0.0f, m_YRot = 0.0f, m_ZRot = 0.0f;
     Vector3 m_Position;
     bool m_Visible = false;
@@ -226,7 +239,7 @@ struct SurfWavesState {
     int32_t m_numWaves = 0;
     int32_t m_WaveType = 0;
     int32_t m_Guid = 0;
-    SMeshRef m_SurfMesh;
+    KeptMesh m_SurfMesh;
     float m_XRot = 0.0f, m_YRot = 0.0f, m_ZRot = 0.0f;
     Vector3 m_Position;
     float m_BoundingSphere = 0.0f;

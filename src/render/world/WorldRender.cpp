@@ -211,8 +211,9 @@ void CWorldRender::RenderWorldParticles(CRenderDevice& device)
     CWorldParticleList* particles = m_pHandles->GetWorldParticleList();
     if (!particles)
         return;
+    CModelManager* models = m_Effects ? m_Effects->GetModelManager() : nullptr;
     for (const std::unique_ptr<CWorldParticle>& particle : particles->GetParticles()) {
-        if (DrawDecorativeEffect(device, *particle))
+        if (DrawDecorativeEffect(device, models, *particle))
             continue;
         const Matrix4* world = nullptr;
         C3DObject* model = nullptr;
