@@ -390,10 +390,13 @@ bool CPropertyQuarter::StandsAtGatherPos(const CHandle& unit) const
 {
     // A unit that waited at the gathering point is no longer held once a collision (the ship
     // coming alongside) has moved it a step: it still belongs aboard, not left on the shore.
+    // Measured from the ship, which has just reached its own point beside it (the gathering
+    // point is not kept in a savegame).
     constexpr Fixed kGatherReach = 3 * FIXED_ONE;
     if (unit.HasStatus(STATUS_MOVE))
         return false;
-    return PointDistance(CPoint2D(unit.GetPos().m_x, unit.GetPos().m_z), m_GatherPos) <= kGatherReach;
+    return PointDistance(CPoint2D(unit.GetPos().m_x, unit.GetPos().m_z),
+                         CPoint2D(m_Handle->GetPos().m_x, m_Handle->GetPos().m_z)) <= kGatherReach;
 }
 
 int32_t CPropertyQuarter::LoadWaiting()
