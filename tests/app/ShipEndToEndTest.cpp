@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 namespace ship_e2e {
 
 constexpr int kSettledPass = 150;
-constexpr int kSmithGuid = 5123, kTraderGuid = 5124, kShipGuid = 5505;
+constexpr int kSmithGuid = 5123, kTraderGuid = 5124, kShipGuid = 5506;
 constexpr int kWest = 0;
 constexpr int kCellWorld = 128;
 // The two side by side west of the river, the ship in the river's middle east of them.

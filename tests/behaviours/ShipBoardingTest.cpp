@@ -12,7 +12,7 @@ namespace ship_test {
 
 using walk_test::Cells;
 
-constexpr GUID kShip = 5505, kSoldier = 5101;
+constexpr GUID kShip = 5506, kSoldier = 5101;
 constexpr int32_t kPlayer = 1;
 constexpr float kWater = 400.0f, kRiverBed = 250.0f, kLand = 560.0f;
 // Water west of this column, land from it on.

@@ -13,7 +13,7 @@
 
 namespace demo_ship_test {
 constexpr const char* kRiverfordLevel = "data/levels/multiplayer/riverford.lvl";
-constexpr GUID kShip = 5505, kSmith = 5123, kTrader = 5124;
+constexpr GUID kShip = 5506, kSmith = 5123, kTrader = 5124;
 constexpr int32_t kWestmark = 0;
 constexpr int32_t kHalfTickMs = 50;
 // The river's far bank begins east of cell 68.

@@ -17,7 +17,7 @@
 #include <string>
 
 namespace ship_savegame {
-constexpr GUID kShip = 5505, kSmith = 5123, kTrader = 5124;
+constexpr GUID kShip = 5506, kSmith = 5123, kTrader = 5124;
 constexpr int32_t kWest = 0;
 constexpr int32_t kStepLimit = 4000;
 
