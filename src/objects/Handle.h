@@ -283,7 +283,8 @@ public:
     // False when no free place was found (the object stays at the exit) or it sits on a boat.
     bool LeaveQuarter();
     // A square spiral of steps of two collision radii around the object, up to range cells.
-    bool FindFreeSpotAround(Fixed range, CPoint2D& out);
+    // ignore: an object the spot may overlap (the ship the object steps off).
+    bool FindFreeSpotAround(Fixed range, CPoint2D& out, const CHandle* ignore = nullptr);
 
     // Owner change and player statistics (HandleOwner.cpp).
     void OnHandleListChanged(HID oldHid, HID newHid);

@@ -43,7 +43,8 @@ bool CHandle::LeaveQuarter()
     if (CHandle* building = GetQuarterParentRaw()) {
         CPoint3D start = building->m_Pos;
         Fixed range;
-        if (building->HasProperty(PROPERTY_BUILDING, false)) {
+        const bool isBuilding = building->HasProperty(PROPERTY_BUILDING, false);
+        if (isBuilding) {
             CMessageBlock exit(PMSG_BUILDING_GETEXITPOS, {0, 0, 0});
             // A building that names no exit lets the object out where it stands, not at (0, 0).
             if (building->SendMessage(exit) >= 0)
@@ -54,7 +55,9 @@ bool CHandle::LeaveQuarter()
         }
         SetPosition(start, true, false);
         CPoint2D spot;
-        if (FindFreeSpotAround(range, spot)) {
+        // Off a ship onto the shore beside it: the ship itself takes no room from the spot, or
+        // the ring of free ground within the range would be its own warning radius.
+        if (FindFreeSpotAround(range, spot, isBuilding ? nullptr : building)) {
             const CPoint3D place(spot, m_Pos.m_y);
             SetPosition(place, true, false);
             if (HasStatus(STATUS_ISMOUNTED))
@@ -72,7 +75,7 @@ bool CHandle::LeaveQuarter()
     return result;
 }
 
-bool CHandle::FindFreeSpotAround(Fixed range, CPoint2D& out)
+bool CHandle::FindFreeSpotAround(Fixed range, CPoint2D& out, const CHandle* ignore)
 {
     const int32_t walkPlane = SendMessage(CMessageBlock(PMSG_PTTOPT_GETPPHANDLE_1X1, {}));
     CSectorGrid* grid = GetSectorGrid();
@@ -86,7 +89,7 @@ bool CHandle::FindFreeSpotAround(Fixed range, CPoint2D& out)
     if (step <= 0)
         return false;
     const auto qualifies = [&](Fixed x, Fixed z) {
-        if (grid->GetPositionCost(x, z, this, plane, false, false) > 0)
+        if (grid->GetPositionCost(x, z, this, plane, false, false, ignore) > 0)
             return false;
         const int32_t cx = FixedToInt(x), cz = FixedToInt(z);
         for (const auto& n : kFreeSpotNeighbours)

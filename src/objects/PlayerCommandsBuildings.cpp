@@ -1,5 +1,6 @@
 // Buildings: placing and paying for them, production, meeting points, entering and leaving,
 // demolition and the tax.
+#include "core/Common.h"
 #include "core/Logger.h"
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
@@ -10,9 +11,12 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/MessageIds.h"
 #include "objects/PlayerCommands.h"
 #include "objects/PropertyIds.h"
+#include "objects/ShipMeetingPoint.h"
+#include "path/PathPlanner.h"
 
 #include <bit>
 #include <cmath>
@@ -21,6 +25,8 @@ namespace {
 constexpr uint32_t CREATE_PLACED_BUILDING = 211;
 constexpr int32_t ENTER_MATCH = 0x40000;
 constexpr int32_t ENTER_WORKPLACE_MATCH = 0x817;
+// Added to both radii: how near the ship a boarding unit has to come.
+constexpr Fixed SHIP_BOARDING_REACH = FIXED_ONE / 2;
 constexpr int32_t PAY_PERCENT = -100;
 constexpr int32_t REFUND_PERCENT = 100;
 constexpr int32_t PART_RECORD_WORDS = 5;
@@ -243,9 +249,35 @@ void CPlayerCommands::EnterBuilding(const CMessageBlock& cmd)
             units.push_back(unit);
     if (units.empty())
         return;
-    // TODO: ships (buildings that walk) meet their passengers at a point both can reach; that
-    // needs the meeting-point search of the pathfinding, so ships are entered like buildings.
-    const CMessageBlock walk(PMSG_PTTOPT_FINDTO, {building->GetHID(), -1, 1});
+    CMessageBlock walk(PMSG_PTTOPT_FINDTO, {building->GetHID(), -1, 1});
+    if (building->HasProperty(PROPERTY_WALKING, false)) {
+        // A ship: units and ship meet at the water's edge.
+        const Fixed reach = WrapAdd(WrapAdd(units.front()->GetColRadius(), building->GetColRadius()), SHIP_BOARDING_REACH);
+        CPoint2D target;
+        CMessageBlock gather(PMSG_QUARTER_GET_GATHERPOS, {-1, -1});
+        if (building->SendMessage(gather) == 1) {
+            target = CPoint2D(gather.Param(0), gather.Param(1));
+        } else {
+            const PathPlanner* planner = m_Manager.World().GetPathPlanner();
+            const auto meeting = planner ? FindShipMeetingPoint(*planner, *units.front(), *building) : std::nullopt;
+            if (!meeting)
+                return;
+            target = meeting->Units;
+            CMessageBlock waiting = CMessageBlock::WithCount(PMSG_QUARTER_SET_WAITINGLIST, int32_t(units.size()) + 2);
+            waiting.SetParam(0, target.m_x);
+            waiting.SetParam(1, target.m_z);
+            for (size_t i = 0; i < units.size(); ++i)
+                waiting.SetParam(int32_t(i) + 2, units[i]->GetHID());
+            building->PostMessage(waiting, true);
+            const CMessageBlock sail(PMSG_PTTOPT_FINDTO, {meeting->Ship.m_x, meeting->Ship.m_z, -1, DIRECTION_NONE, -1, 1});
+            // Not interrupting: that would abort the garrison behaviour and with it the waiting
+            // list just set, and the ship would arrive to load nobody.
+            building->QueueOrder(COrder(sail, CMessageBlock(PMSG_QUARTER_LOAD_WAITING, {}), building->GetHID(), std::nullopt,
+                                        HID_INVALID),
+                                 false);
+        }
+        walk = CMessageBlock(PMSG_PTTOPT_FINDTO, {target.m_x, target.m_z, reach, DIRECTION_NONE, -1, 1});
+    }
     const int32_t release = building->CheckMatchBits(ENTER_WORKPLACE_MATCH) ? 8 : 4;
     bool first = true;
     for (CHandle* unit : units) {

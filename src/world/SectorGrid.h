@@ -85,7 +85,9 @@ public:
     int32_t GetStaticCostInRadius(Fixed x, Fixed z, Fixed radius, int32_t threshold, int32_t plane) const;
     // Every cell of the square around (x, z) reaching radius on each side has static cost 0.
     bool IsBoxFree(Fixed x, Fixed z, Fixed radius, int32_t plane) const;
-    int32_t GetPositionCost(Fixed x, Fixed z, CHandle* unit, int32_t plane, bool checkIdle, bool ignoreFriends) const;
+    // ignore: an object that does not count (the ship a passenger steps off).
+    int32_t GetPositionCost(Fixed x, Fixed z, CHandle* unit, int32_t plane, bool checkIdle, bool ignoreFriends,
+                            const CHandle* ignore = nullptr) const;
     // Null positions mean the objects' own m_Pos.
     int32_t GetOverlapCost(CHandle* a, CHandle* b, const CPoint2D* positionB, const CPoint2D* positionA, bool checkIdle,
                            bool ignoreFriends) const;

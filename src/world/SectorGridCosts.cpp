@@ -148,7 +148,7 @@ int32_t CSectorGrid::GetStaticCostInRadius(Fixed x, Fixed z, Fixed radius, int32
 }
 
 int32_t CSectorGrid::GetPositionCost(Fixed x, Fixed z, CHandle* unit, int32_t plane, bool checkIdle,
-                                     bool ignoreFriends) const
+                                     bool ignoreFriends, const CHandle* ignore) const
 {
     const int32_t s = unit ? GetStaticCostForUnit(x, z, unit, plane) : GetStaticCost(x, z, plane);
     if (s > 0)
@@ -156,7 +156,7 @@ int32_t CSectorGrid::GetPositionCost(Fixed x, Fixed z, CHandle* unit, int32_t pl
     const CPoint2D point(x, z);
     int32_t result = 0;
     const auto score = [&](CHandle* other) {
-        if (other != unit && !AreApartAlongAnAxis(other, unit, CPoint2D(other->GetPos()), point))
+        if (other != unit && other != ignore && !AreApartAlongAnAxis(other, unit, CPoint2D(other->GetPos()), point))
             result = std::max(result, GetOverlapCost(other, unit, &point, nullptr, checkIdle, ignoreFriends));
     };
     if (m_FineRegistration) {
@@ -171,7 +171,7 @@ int32_t CSectorGrid::GetPositionCost(Fixed x, Fixed z, CHandle* unit, int32_t pl
         const auto scoreOnce = [&](CHandle* other) {
             // A neighbour apart along an axis costs nothing: settled before the look-up. In a
             // crowd under way most neighbours walk, the cheaper test goes first.
-            if (other == unit || (unitMoves && IsMoving(other)))
+            if (other == unit || other == ignore || (unitMoves && IsMoving(other)))
                 return;
             const CPoint2D at(other->GetPos());
             if (AreApartAlongAnAxis(other, unit, at, point))

@@ -6,7 +6,9 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
 #include "game/GameEngine.h"
+#include "engine/models/ModelShape.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -139,6 +141,60 @@ bool CSurfRingParticle::Tick()
     return !m_State.m_Stopped;
 }
 
+void KeptMesh::Fetch(CHandleManager* owner)
+{
+    if (mesh.Get() || name.empty() || !owner || !owner->GetGameEngine())
+        return;
+    mesh = owner->GetGameEngine()->LoadModel(name, false);
+}
+
+bool SerializeRecord(CTextArchive& a, KeptMesh& kept, int flags)
+{
+    if (!a.IsLoading() && !kept.mesh.Get() && !kept.name.empty()) {
+        // Not fetched yet: saved as the model it will be.
+        int32_t index = -1, elapsed = 0;
+        float speed = 128.0f;
+        bool isStatic = false;
+        a.MemberInt("animindex", index, flags);
+        a.MemberInt("animtime", elapsed, flags);
+        a.MemberFloat("animspeed", speed, flags);
+        a.SerializeString("name", kept.name, flags);
+        a.MemberBool("isStatic", isStatic, flags);
+        return true;
+    }
+    const bool loaded = SerializeRecord(a, kept.mesh, flags);
+    if (a.IsLoading()) {
+        kept.name.clear();
+        if (a.HasMember("name"))
+            a.SerializeString("name", kept.name, flags);
+    } else if (kept.mesh.Get() && kept.mesh->GetModel()) {
+        kept.name = kept.mesh->GetModel()->GetName();
+    }
+    return loaded;
+}
+
+int32_t FogStateUnder(const CHandleManager* owner, const Vector3& world)
+{
+    if (!owner)
+        return 0;
+    const int32_t w = std::max(owner->GetTileSize(0), 1), d = std::max(owner->GetTileSize(2), 1);
+    return owner->GetFogStateAround(int32_t(world.x) / w, int32_t(world.z) / d, -1, 0);
+}
+
+bool CEagleParticle::Tick()
+{
+    m_State.m_EagleMesh.Fetch(m_Owner);
+    m_State.m_Visible = m_State.m_EagleMesh.HasModel() && FogStateUnder(m_Owner, m_State.m_Position) > 0;
+    return true;
+}
+
+bool CFishSwarmParticle::Tick()
+{
+    m_State.m_FishMesh.Fetch(m_Owner);
+    m_State.m_Visible = FogStateUnder(m_Owner, m_State.m_Position) > 0;
+    return true;
+}
+
 bool CEagleParticle::Serialize(CTextArchive& a)
 {
     a.Member("m_EagleMesh", m_State.m_EagleMesh, 0);
@@ -218,6 +274,8 @@ bool CSurfWavesParticle::Serialize(CTextArchive& a)
 
 bool CSurfWavesParticle::Tick()
 {
+    m_State.m_SurfMesh.Fetch(m_Owner);
+    m_State.m_Visible = m_State.m_SurfMesh.HasModel() && FogStateUnder(m_Owner, m_State.m_Position) > 1;
     if (m_State.m_Visible && m_Owner)
         m_Owner->GetEconomy().Feedback().PlayActionSound3D(kWaveSoundAction, kWaveSoundValue, m_State.m_Position, m_State.m_Guid, -1);
     return true;

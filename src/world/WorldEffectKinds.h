@@ -19,6 +19,19 @@
 class CHandleManager;
 class CTextArchive;
 
+// A decorative effect's model with the file it came from: a savegame read before the game has
+// its models names the file, and the effect fetches the model once the models are there.
+struct KeptMesh {
+    SMeshRef mesh;
+    std::string name;
+    IModelInstance* Get() const { return mesh.Get(); }
+    // A model made, or a file named that the drawing can show.
+    bool HasModel() const { return mesh.Get() || !name.empty(); }
+    // Loads the named model while there is none (nothing without a game or its models).
+    void Fetch(CHandleManager* owner);
+};
+bool SerializeRecord(CTextArchive& archive, KeptMesh& kept, int flags);
+
 enum EWorldEffectKind : int32_t {
     WORLD_EFFECT_ARROW = 1,
     WORLD_EFFECT_SURF_RING = 2,
@@ -152,7 +165,7 @@ private:
 // Neither ends by itself.
 // The saved members of CEagleParticle.
 struct EagleState {
-    SMeshRef m_EagleMesh;
+    KeptMesh m_EagleMesh;
     float m_XRot = 0.0f, m_YRot = 0.0f, m_ZRot = 0.0f;
     Vector3 m_Position;
     bool m_Visible = false;
@@ -163,18 +176,25 @@ struct EagleState {
     int32_t m_radius = 600;
 };
 
+// The fog state (for the local player) of the map cell under a world position; 0 without a game.
+int32_t FogStateUnder(const CHandleManager* owner, const Vector3& world);
+
+// Neither a bird nor a swarm ever ends; a tick tells whether it is in sight (the fog of war
+// over its place), and only one in sight moves. Whether it is on screen is the drawing's
+// question, not the game's.
 class CEagleParticle : public CWorldParticle {
 public:
-    explicit CEagleParticle(CHandleManager*) {}
+    explicit CEagleParticle(CHandleManager* owner) : m_Owner(owner) {}
     int32_t GetType() const override { return WORLD_EFFECT_EAGLE; }
     bool Serialize(CTextArchive& archive) override;
-    bool Tick() override { return true; }
+    bool Tick() override;
     void UpdateFrame(int32_t frameMs) override;
 
     EagleState& State() { return m_State; }
     const EagleState& State() const { return m_State; }
 
 private:
+    CHandleManager* m_Owner;
     EagleState m_State;
 };
 
@@ -182,7 +202,7 @@ inline constexpr int32_t FISH_SWARM_FISHES = 5;
 
 // The saved members of CFishSwarmParticle.
 struct FishSwarmState {
-    SMeshRef m_FishMesh;
+    KeptMesh m_FishMesh;
     float m_XRot = 0.0f, m_YRot = 0.0f, m_ZRot = 0.0f;
     Vector3 m_Position;
     bool m_Visible = false;
@@ -198,16 +218,17 @@ struct FishSwarmState {
 class CFishSwarmParticle : public CWorldParticle {
 public:
     static constexpr int32_t FISHES = FISH_SWARM_FISHES;
-    explicit CFishSwarmParticle(CHandleManager*) {}
+    explicit CFishSwarmParticle(CHandleManager* owner) : m_Owner(owner) {}
     int32_t GetType() const override { return WORLD_EFFECT_FISH_SWARM; }
     bool Serialize(CTextArchive& archive) override;
-    bool Tick() override { return true; }
+    bool Tick() override;
     void UpdateFrame(int32_t frameMs) override;
 
     FishSwarmState& State() { return m_State; }
     const FishSwarmState& State() const { return m_State; }
 
 private:
+    CHandleManager* m_Owner;
     FishSwarmState m_State;
 };
 
@@ -218,7 +239,7 @@ struct SurfWavesState {
     int32_t m_numWaves = 0;
     int32_t m_WaveType = 0;
     int32_t m_Guid = 0;
-    SMeshRef m_SurfMesh;
+    KeptMesh m_SurfMesh;
     float m_XRot = 0.0f, m_YRot = 0.0f, m_ZRot = 0.0f;
     Vector3 m_Position;
     float m_BoundingSphere = 0.0f;

@@ -48,8 +48,8 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
     ASSERT_FALSE(engine.HasLevelFailed()) << log.All();
     // The only warnings: the two values the .lvl file sets over the defaults (the value array
     // reports every replaced entry), and the let-out, shoot-from-inside and meeting-point
-    // buttons that keep and barracks share with the house (a message another toolbar registered
-    // already is reported and stays in its toolbar).
+    // buttons that keep and barracks share with the house, and the ship's let-out button (a
+    // message another toolbar registered already is reported and stays in its toolbar).
     std::vector<std::string> warnings = log.Texts(LOG_ERROR | LOG_WARNING);
     size_t values = 0, shared = 0;
     for (const std::string& w : warnings) {
@@ -63,7 +63,7 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
             ADD_FAILURE() << w;
     }
     EXPECT_EQ(values, 2u) << log.All();
-    EXPECT_EQ(shared, 6u) << log.All();
+    EXPECT_EQ(shared, 7u) << log.All();
     ASSERT_FALSE(progress.empty());
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(progress.back(), 100);
@@ -140,10 +140,10 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
     // Soldier, bearer, pikeman, archer, hunter, fire guard, deer, worker, house, farm, oak, gold
     // vein, fishing ground, keep, barracks, wall piece, gate, well and the rest of the nature;
     // farmstead, mason's lodge, tent and travois; the gate that the castle's gate tool shows;
-    // rider, scout, ferryman, boat and horse; the second nation's healer, assassin and smith;
+    // rider, scout, ferryman, boat, ship and horse; the second nation's healer, assassin and smith;
     // the standard bearer of rank; the market, the trader and the two nations' headquarters; the
     // ram, the sapper and the cannon; locomotive, goods wagon and track.
-    EXPECT_EQ(catalog.GetObjectCount(), 47);
+    EXPECT_EQ(catalog.GetObjectCount(), 48);
     // Grass, rock, river bed, meadow, sand, dirt path and the water of the river.
     EXPECT_EQ(catalog.GetTextureCount(), 7);
     EXPECT_EQ(catalog.GetColorCount(), 2);

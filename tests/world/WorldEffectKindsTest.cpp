@@ -194,3 +194,31 @@ TEST(WorldEffectKinds, ABlankSurfRingGrowsAndFadesByTheSteps)
     EXPECT_NEAR(ring.State().m_Scale, 2.3f, 1e-4f);
     EXPECT_LT(ring.State().m_Transparency, 0.1f);
 }
+
+// A bird, a swarm or waves read while the game has no models keep their models' files: saved
+// again, they name them as read, and they count as having a model to be drawn with. Without a
+// model file nothing of them is in sight.
+TEST(WorldEffectKinds, DecorativeKindsKeepTheirModelFilesUntilTheModelsAreThere)
+{
+    const std::string named = "<m_EagleMesh><animindex>-1</><animtime>0</><animspeed>128.000000</>"
+                              "<name>data/q3d/demo/adler.qmo</><isStatic>0</></>";
+    struct Row {
+        const char* name;
+        std::string text;
+        bool hasModel;
+    } rows[] = {
+        {"a named model", named, true},
+        {"no model", "<m_EagleMesh></>", false},
+    };
+    for (const Row& row : rows) {
+        CEagleParticle eagle(nullptr);
+        ASSERT_TRUE(LoadArchiveText(row.text, [&](CTextArchive& a) { eagle.Serialize(a); })) << row.name;
+        EXPECT_EQ(eagle.State().m_EagleMesh.HasModel(), row.hasModel) << row.name;
+        EXPECT_EQ(eagle.State().m_EagleMesh.Get(), nullptr) << row.name << ": no game, no model made";
+        const std::string again = SaveArchiveText([&](CTextArchive& a) { eagle.Serialize(a); });
+        EXPECT_EQ(again.find("data/q3d/demo/adler.qmo") != std::string::npos, row.hasModel) << row.name;
+        // Without a game the fog shows nothing.
+        EXPECT_TRUE(eagle.Tick()) << row.name << ": a bird never ends";
+        EXPECT_FALSE(eagle.State().m_Visible) << row.name;
+    }
+}

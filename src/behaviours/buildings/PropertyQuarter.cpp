@@ -1,6 +1,8 @@
 #include "behaviours/buildings/PropertyQuarter.h"
 
+#include "core/Common.h"
 #include "core/Logger.h"
+#include "core/Point2D.h"
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
 #include "game/GameEngine.h"
@@ -384,6 +386,19 @@ int32_t CPropertyQuarter::DisquarterAll(int32_t flag)
     return 0;
 }
 
+bool CPropertyQuarter::StandsAtGatherPos(const CHandle& unit) const
+{
+    // A unit that waited at the gathering point is no longer held once a collision (the ship
+    // coming alongside) has moved it a step: it still belongs aboard, not left on the shore.
+    // Measured from the ship, which has just reached its own point beside it (the gathering
+    // point is not kept in a savegame).
+    constexpr Fixed kGatherReach = 3 * FIXED_ONE;
+    if (unit.HasStatus(STATUS_MOVE))
+        return false;
+    return PointDistance(CPoint2D(unit.GetPos().m_x, unit.GetPos().m_z),
+                         CPoint2D(m_Handle->GetPos().m_x, m_Handle->GetPos().m_z)) <= kGatherReach;
+}
+
 int32_t CPropertyQuarter::LoadWaiting()
 {
     m_Status = 2;
@@ -391,7 +406,7 @@ int32_t CPropertyQuarter::LoadWaiting()
     m_WaitingList.RemoveAll();
     for (HID hid : waiting) {
         CHandle* unit = Unit(hid);
-        if (unit && unit->SendMessage(CMessageBlock(PMSG_PTTOPT_ISHELD, {})) > 0) {
+        if (unit && (unit->SendMessage(CMessageBlock(PMSG_PTTOPT_ISHELD, {})) > 0 || StandsAtGatherPos(*unit))) {
             CMessageBlock quarter(PMSG_QUARTER_QUARTER, {hid});
             Quarter(quarter);
         }

@@ -46,6 +46,7 @@ private:
     int32_t Disquarter(CMessageBlock& msg, bool searchExit);
     int32_t DisquarterAll(int32_t flag);
     int32_t LoadWaiting();
+    bool StandsAtGatherPos(const CHandle& unit) const;
     int32_t Arrived(HID unit);
     int32_t Empty();
     void Capture();

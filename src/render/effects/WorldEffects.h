@@ -55,6 +55,7 @@ public:
     // The world effect objects of a pass (EWorldEffectPass).
     void Render(int32_t pass);
     void RenderScreenFade();
+    CModelManager* GetModelManager() const { return m_Manager.GetModelManager(); }
 
     // A named effect standing at a world position (hit sparks, arrow trails, ...); null when the
     // file cannot be played.

@@ -12,6 +12,7 @@
 #include "engine/object3d/3DObject.h"
 #include "engine/maths/KeyTrack.h"
 #include "objects/HandleManager.h"
+#include "render/effects/DecorativeEffects.h"
 #include "render/effects/WorldEffects.h"
 #include "render/handles/RenderContext.h"
 #include "render/handles/RenderHandle.h"
@@ -210,7 +211,10 @@ void CWorldRender::RenderWorldParticles(CRenderDevice& device)
     CWorldParticleList* particles = m_pHandles->GetWorldParticleList();
     if (!particles)
         return;
+    CModelManager* models = m_Effects ? m_Effects->GetModelManager() : nullptr;
     for (const std::unique_ptr<CWorldParticle>& particle : particles->GetParticles()) {
+        if (DrawDecorativeEffect(device, models, *particle))
+            continue;
         const Matrix4* world = nullptr;
         C3DObject* model = nullptr;
         float opacity = 1.0f;
