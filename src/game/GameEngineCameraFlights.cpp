@@ -155,7 +155,7 @@ void CGameEngine::SetCinemaScope(bool on)
         return;
     m_IsCinemaScope = on;
     if (m_HandleManager) {
-        m_HandleManager->ClearSelection();
+        m_HandleManager->GetSelection().ClearSelection();
         m_HandleManager->GetSelection().SetHighlightedHandle(nullptr, false);
     }
     if (m_HandleManager) {
@@ -187,12 +187,12 @@ void CGameEngine::SetCinemaScope(bool on)
         m_WorldView->SetCinemaScopeDetail(on);
     if (on) {
         if (m_HandleManager)
-            m_HandleManager->SetFogShowMode(kFogShowEverything);
+            m_HandleManager->GetFog().SetShowMode(kFogShowEverything);
         m_SavedGameSpeed = m_GameSpeed;
         m_GameSpeed = GAME_SPEED_NORMAL;
     } else {
         if (m_HandleManager)
-            m_HandleManager->SetFogShowMode(kFogShowNormal);
+            m_HandleManager->GetFog().SetShowMode(kFogShowNormal);
         m_GameSpeed = m_SavedGameSpeed;
     }
 }

@@ -248,7 +248,7 @@ void CGameEngine::CenterCameraOnStartPosition(int32_t player)
                      float((area->top + area->bottom) / 2 * m_HandleManager->GetTileSize(2)), true);
         return;
     }
-    if (const CHandle* first = m_HandleManager->GetFirstHandleInList(player))
+    if (const CHandle* first = m_HandleManager->Registry().FirstInList(player))
         CenterCamera(first->GetPosition().x, first->GetPosition().z, true);
 }
 
@@ -452,7 +452,7 @@ bool CGameEngine::HasUnitTriggerFlag(int32_t player, int32_t targetId, int32_t b
     if (!m_HandleManager || !m_HandleManager->GetButtonCommand(targetId, rule))
         return false;
     const CHandle* first = m_HandleManager->FindFirstMatchingHandle(rule, player);
-    return first && m_HandleManager->IsHIDTriggerFlag(first->GetHID(), bit);
+    return first && m_HandleManager->Players().HasTriggerFlag(first->GetHID(), bit);
 }
 
 // ---- camera commands of the console and the level scripts ----

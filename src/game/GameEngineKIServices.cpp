@@ -178,7 +178,7 @@ bool CGameEngine::LoadBuildingFootprint(GUID guid, BuildingFootprint& out)
 {
     if (!m_HandleManager)
         return false;
-    const CHandleType* type = m_HandleManager->GetHandleType(guid);
+    const CHandleType* type = m_HandleManager->GetTypeCatalog().GetHandleType(guid);
     const HandleTypeEntry* building = type ? type->FindProperty(PROPERTY_BUILDING, 0xFFFFFFFFu) : nullptr;
     const ProjectObjectEntry* entry = FindObjectType(guid);
     if (!building || !entry)

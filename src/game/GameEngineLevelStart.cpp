@@ -183,9 +183,9 @@ void CGameEngine::ApplyTeamDiplomacy()
         for (int32_t b = 0; b < MAX_PLAYERS; ++b) {
             if (b == a || m_Player[static_cast<size_t>(b)].GetTeam() != pa.GetTeam())
                 continue;
-            m_HandleManager->SetFriend(a, b, true);
-            m_HandleManager->SetEnemy(a, b, false);
-            m_HandleManager->SetSharedView(a, b, true);
+            m_HandleManager->GetFog().SetFriend(a, b, true);
+            m_HandleManager->GetFog().SetEnemy(a, b, false);
+            m_HandleManager->GetFog().SetSharedView(a, b, true);
         }
     }
 }

@@ -40,14 +40,14 @@ void CGameEngine::ShowDiplomacyMenu(bool show)
 
 int32_t CGameEngine::GetDiplomacy(int32_t a, int32_t b) const
 {
-    if (m_HandleManager->IsEnemy(a, b))
+    if (m_HandleManager->GetFog().IsEnemy(a, b))
         return kRelationEnemy;
-    return m_HandleManager->IsFriend(a, b) ? kRelationFriend : kRelationNeutral;
+    return m_HandleManager->GetFog().IsFriend(a, b) ? kRelationFriend : kRelationNeutral;
 }
 
 bool CGameEngine::IsViewShared(int32_t a, int32_t b) const
 {
-    return m_HandleManager->HasSharedView(b, a);
+    return m_HandleManager->GetFog().HasSharedView(b, a);
 }
 
 void CGameEngine::PostDiplomacy(int32_t a, int32_t b, int32_t relation)

@@ -12,6 +12,7 @@
 #include "objects/MessageIds.h"
 #include "objects/Handle.h"
 #include "objects/ToolbarDefs.h"
+#include "objects/Banners.h"
 #include "script/TriggerEngine.h"
 
 #include <algorithm>
@@ -108,7 +109,7 @@ std::optional<std::u16string> CGameEngine::GetCostText(GUID guid, int32_t player
         return std::nullopt;
     const CHandleManager& hm = *m_HandleManager;
     const int32_t percent = hm.GetCostPercent(guid, player);
-    const CValueArray* values = hm.GetConfigData(player, CHandleManager::GetBaseBuildingGuid(guid));
+    const CValueArray* values = hm.GetConfigStore().GetConfigData(player, CHandleManager::GetBaseBuildingGuid(guid));
     std::string text;
     for (int32_t i = 0; i < kCostResources; ++i) {
         const int32_t amount = i == RESOURCE_LIVINGSPACE_USED
@@ -163,7 +164,7 @@ std::optional<std::u16string> CGameEngine::GetRequirementText(int32_t buttonGuid
     for (GUID g : required) {
         if (g <= 0)
             continue;
-        text += textOf(m_HandleManager->GetGuidCount(player, g) > 0 ? kRequirementMetText : kRequirementMissingText);
+        text += textOf(m_HandleManager->GetGuidGroups().GetGuidCount(player, g) > 0 ? kRequirementMetText : kRequirementMissingText);
         text += textOf(kRequirementSeparatorText);
         text += textOf(int32_t(g));
     }
@@ -175,7 +176,7 @@ std::optional<std::u16string> CGameEngine::GetRequirementText(int32_t buttonGuid
 
 std::u16string CGameEngine::GetFormationText() const
 {
-    const int32_t id = m_HandleManager ? m_HandleManager->GetFormationID() : -1;
+    const int32_t id = m_HandleManager ? m_HandleManager->GetBanners().GetFormationID() : -1;
     if (id < 0 || id >= kHookFormationCount || !m_FrontEnd)
         return std::u16string();
     return m_FrontEnd->GetText(kFirstFormationText + id);
@@ -186,7 +187,7 @@ bool CGameEngine::IsButtonLockedFor(int32_t player, GUID guid) const
     const auto& locks = m_HandleManager->Players().GetButtonLocks();
     if (auto it = locks.find(guid); it != locks.end() && it->second)
         return true;
-    const CValueArray* values = m_HandleManager->GetConfigData(player, guid);
+    const CValueArray* values = m_HandleManager->GetConfigStore().GetConfigData(player, guid);
     if (!values)
         return false;
     bool present = false;
@@ -214,14 +215,14 @@ int32_t CGameEngine::GetButtonState(GUID owner, int32_t button, int32_t player, 
         record = &found;
     }
     const uint32_t kind = ButtonKindOf(*record);
-    const bool owns = m_HandleManager->GetGuidCount(player, button) > 0;
+    const bool owns = m_HandleManager->GetGuidGroups().GetGuidCount(player, button) > 0;
     if (kind == kShortcutKind)
         return owns ? BUTTON_STATE_AVAILABLE : BUTTON_STATE_NOT_OFFERED;
     if (!KindIn(kBuildableKinds, kind))
         return BUTTON_STATE_NOT_OFFERED;
     if (KindIn(kOwnedOnceKinds, kind) && owns)
         return BUTTON_STATE_UNIQUE_OWNED;
-    if (kind == kOwnedOrMadeOnceKind && (owns || m_HandleManager->GetMakingGuidCount(player, button) > 0))
+    if (kind == kOwnedOrMadeOnceKind && (owns || m_HandleManager->GetGuidGroups().GetMakingGuidCount(player, button) > 0))
         return BUTTON_STATE_UNIQUE_OWNED;
     if (IsButtonLockedFor(player, button))
         return BUTTON_STATE_NOT_OFFERED;
@@ -229,7 +230,7 @@ int32_t CGameEngine::GetButtonState(GUID owner, int32_t button, int32_t player, 
         const GUID plain = record->required[i];
         const GUID nation = record->requiredNation[i] > 0 ? GetNationGuid(player, record->requiredNation[i]) : 0;
         for (GUID g : {plain, nation})
-            if (g > 0 && m_HandleManager->GetGuidCount(player, g) == 0)
+            if (g > 0 && m_HandleManager->GetGuidGroups().GetGuidCount(player, g) == 0)
                 return BUTTON_STATE_REQUIREMENT_MISSING;
     }
     return BUTTON_STATE_AVAILABLE;
@@ -320,7 +321,7 @@ std::u16string CGameEngine::GetHeadHunterCostText(int32_t code) const
     } else if (m_HandleManager) {
         bool present = false;
         const int32_t value =
-            HookConfigInt(m_HandleManager->GetConfigData(HANDLE_LIST_NEUTRAL, GUID(code)), kNeutralPriceValue, present);
+            HookConfigInt(m_HandleManager->GetConfigStore().GetConfigData(HANDLE_LIST_NEUTRAL, GUID(code)), kNeutralPriceValue, present);
         if (present)
             price = value;
     }

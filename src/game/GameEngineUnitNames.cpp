@@ -144,7 +144,7 @@ void CGameEngine::MoveTrain(bool forward, const std::string& trainName, const st
     if (!m_NetComEngine || !area || trains.empty())
         return;
     const HID train = trains.front();
-    m_HandleManager->SetHIDTriggerFlag(train, 1, false);
+    m_HandleManager->Players().SetTriggerFlag(train, 1, false);
     m_NetComEngine->PostCommand({forward ? PCMD_TRAIN_FORWARD : PCMD_TRAIN_BACKWARD, 3, train, (area->left + area->right) / 2,
                                  (area->top + area->bottom) / 2});
 }
@@ -164,7 +164,7 @@ std::vector<int32_t> CGameEngine::MakeMoveUnitOrder(const std::string& unitName,
     const Fixed viewZ = IntToFixed((view->top + view->bottom) / 2) + kHalfCell;
     const int32_t direction = (viewX == x && viewZ == z) ? kNoDirection : int32_t(FixedAtan2(viewZ - z, viewX - x));
     for (HID hid : units)
-        m_HandleManager->SetHIDTriggerFlag(hid, 1, false);
+        m_HandleManager->Players().SetTriggerFlag(hid, 1, false);
     const int32_t n = int32_t(units.size());
     std::vector<int32_t> block{PCMD_GROUP_ORDER, n + 8, x, z, -1, 0, direction, 0, orderType, n};
     // The group command fills its slots from the last one down.
@@ -204,7 +204,7 @@ void CGameEngine::SetUnitsToArea(int32_t player, int32_t count, GUID guid, const
         return;
     const CellRect rect = Normalised(*found);
     const CPlayer* owner = GetPlayer(player);
-    const int32_t fightMode = owner && owner->GetType() != PLAYER_TYPE_HUMAN ? m_HandleManager->GetPlayerFightMode(player) : 0;
+    const int32_t fightMode = owner && owner->GetType() != PLAYER_TYPE_HUMAN ? m_HandleManager->Players().GetPlayerFightMode(player) : 0;
     int32_t cx = rect.left;
     int32_t cz = rect.top;
     std::string created;

@@ -222,13 +222,13 @@ bool CGameEngine::SetUpTerrain(bool wholeLevel)
         m_WorldView->PrepareTerrain();
     m_HasTerrain = true;
     RefreshAllTerrainCells();
-    if (!m_HandleManager->ReadDropDownIni(kDropDownIni))
+    if (!m_HandleManager->DropDowns().Read(kDropDownIni))
         Logger().Warning("%s fehlt\n", kDropDownIni);
     m_VictoryChecker->Load(kVictoryRules, this);
     m_DefeatChecker->Load(kDefeatRules, this);
     LoadDefaultsUnits();
-    m_HandleManager->ReadDefaultDat(kDefaultDat);
-    m_HandleManager->ReadLevelPlayers(ReplaceExtension(m_WldFileName, ".lvl"));
+    m_HandleManager->LevelData().ReadDefaultDat(kDefaultDat);
+    m_HandleManager->LevelData().ReadLevelPlayers(ReplaceExtension(m_WldFileName, ".lvl"));
     SetupPlayers(false);
     m_CameraBoundsMaxX = static_cast<float>(width) * static_cast<float>(terrain.GetSizeX());
     m_CameraBoundsMaxZ = static_cast<float>(height) * static_cast<float>(terrain.GetSizeZ());
@@ -326,7 +326,7 @@ void CGameEngine::CreateLevelObject(SLevelObjectRecord& record, const std::strin
     for (const std::unique_ptr<CEnclosure>& fort : m_LevelObjects)
         if (fort->Contains(request))
             return;
-    if (!m_HandleManager->GetHandleType(request.guid)) {
+    if (!m_HandleManager->GetTypeCatalog().GetHandleType(request.guid)) {
         Logger().Warning("%s: Objekt %d: GUID unbekannt, \xfc" "bersprungen\n", m_WldFileName.c_str(), request.guid);
         return;
     }
@@ -507,7 +507,7 @@ bool CGameEngine::LoadDefaultsUnits()
     *m_StartObjects = CStartObjects();
     m_StartObjects->ReadResourceConfig(kResourceConfig);
     return m_StartObjects->LoadDefaultsUnits(kDefaultObjects, [this](std::string& name) {
-        return m_HandleManager->TranslateDropDownValue(kNationDropDown, name);
+        return m_HandleManager->DropDowns().TranslateDropDownValue(kNationDropDown, name);
     });
 }
 
@@ -526,7 +526,7 @@ bool CGameEngine::CreateStartUnits(int32_t nation, int32_t player, const Vector3
         request.color = m_HandleManager->GetPlayerColor(player);
         request.position = Vector3(position.x + static_cast<float>(entry.column) * cellX, position.y,
                                    position.z + static_cast<float>(entry.row) * cellZ);
-        if (!m_HandleManager->GetHandleType(entry.guid)) {
+        if (!m_HandleManager->GetTypeCatalog().GetHandleType(entry.guid)) {
             Logger().Warning("Startobjekt %d: GUID unbekannt, \xfc" "bersprungen\n", entry.guid);
             continue;
         }

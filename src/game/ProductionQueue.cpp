@@ -89,13 +89,13 @@ void CProductionQueue::Add(GUID guid, int32_t player)
     if (m_Manager->GetToolbarButton(guid, button)) {
         const uint32_t kind = button.Kind();
         const bool once = kind == UPGRADE_MSG || kind == ONLYONCE_MSG || kind == MAKEONLY_ONCE_MSG;
-        if (once && m_Manager->GetGuidCount(player, guid) + m_Manager->GetMakingGuidCount(player, guid) > 0)
+        if (once && m_Manager->GetGuidGroups().GetGuidCount(player, guid) + m_Manager->GetGuidGroups().GetMakingGuidCount(player, guid) > 0)
             return;
     }
     std::list<ProductionEntry>& queue = m_ProductionQueue[player];
     queue.push_back({guid, INT32_MAX, INT32_MAX});
     const int32_t count = ++m_ProductionStackCount[player][guid];
-    m_Manager->AddMakingGuidCount(player, guid, 1);
+    m_Manager->GetGuidGroups().AddMakingGuidCount(player, guid, 1);
     ShowProgress(player, guid, queue.front().guid == guid ? Progress(queue.front()) : 0, count);
 }
 
@@ -123,7 +123,7 @@ void CProductionQueue::Remove(GUID guid, int32_t player, bool fromFront)
         c->second = oldCount - 1;
     else if (c != counts.end())
         counts.erase(c);
-    m_Manager->AddMakingGuidCount(player, guid, -1);
+    m_Manager->GetGuidGroups().AddMakingGuidCount(player, guid, -1);
     if (removed.HasStarted() && removed.remaining > kRefundMinRemaining)
         m_Manager->ChargeCosts(player, guid, kRefundPercent);
     int32_t progress = oldCount == 1 ? PRODUCTION_PROGRESS_NONE : 0;
@@ -162,7 +162,7 @@ int32_t CProductionQueue::StepFor(GUID producer, int32_t player) const
     int32_t step = PRODUCTION_STEP_MS;
     if (InGuidList(kFastProducers, producer))
         for (GUID upgrade : kSpeedUpgrades)
-            if (m_Manager->GetGuidCount(player, upgrade) != 0)
+            if (m_Manager->GetGuidGroups().GetGuidCount(player, upgrade) != 0)
                 step += kSpeedBonusMs;
     return step;
 }
@@ -172,7 +172,7 @@ bool CProductionQueue::Finish(const ProductionEntry& entry, int32_t player)
     bool isUpgrade = false, known = false;
     const GUID producer = ProducerOf(entry.guid, player, isUpgrade, known);
     if (isUpgrade) {
-        m_Manager->ApplyUpgrade(player, entry.guid, false);
+        m_Manager->GetUpgrades().ApplyUpgrade(player, entry.guid, false);
         m_Manager->RefreshHud(player, kHudUpgradeDone);
         return true;
     }
@@ -188,8 +188,8 @@ bool CProductionQueue::Finish(const ProductionEntry& entry, int32_t player)
     if (building->SendMessage(CMessageBlock(PMSG_BUILDING_CREATEUNIT, {entry.guid, player})) != 0)
         return false;
     if (CPlayer* p = m_Manager->GetGameEngine() ? m_Manager->GetGameEngine()->GetPlayer(player) : nullptr) {
-        p->AddResource(RESOURCE_LIVINGSPACE_USED, m_Manager->GetConfigValue(player, entry.guid, kQueueValueHousing));
-        p->AddResource(RESOURCE_LIVINGSPACE, m_Manager->GetConfigValue(player, entry.guid, kQueueValueLivingSpace));
+        p->AddResource(RESOURCE_LIVINGSPACE_USED, m_Manager->GetConfigStore().GetConfigValue(player, entry.guid, kQueueValueHousing));
+        p->AddResource(RESOURCE_LIVINGSPACE, m_Manager->GetConfigStore().GetConfigValue(player, entry.guid, kQueueValueLivingSpace));
     }
     m_Manager->RefreshHud(player, kHudCounts);
     return true;
@@ -205,7 +205,7 @@ void CProductionQueue::Tick()
             const GUID guid = it->guid;
             bool isUpgrade = false, known = false;
             const GUID producer = ProducerOf(guid, player, isUpgrade, known);
-            if (!known || (!isUpgrade && m_Manager->GetGuidCount(player, producer) < 1)) {
+            if (!known || (!isUpgrade && m_Manager->GetGuidGroups().GetGuidCount(player, producer) < 1)) {
                 Remove(guid, player, true);
                 it = next;
                 continue;
@@ -215,7 +215,7 @@ void CProductionQueue::Tick()
                 continue;
             }
             if (!it->HasStarted()) {
-                const int32_t buildTime = m_Manager->GetConfigValue(player, guid, kValueBuildTime) * 1000;
+                const int32_t buildTime = m_Manager->GetConfigStore().GetConfigValue(player, guid, kValueBuildTime) * 1000;
                 if (!m_Manager->CanAfford(player, guid, m_IsShortOfResources, -1)) {
                     if (IsLocal(player))
                         m_IsShortOfResources = true;

@@ -173,7 +173,7 @@ bool CHandle::CheckPlacement()
         return false;
     // The building's match bits as its type gives them: the behaviour's own word also carries
     // its state (finished: 0x400), which the placement check reads as "near the headquarters".
-    const CHandleType* type = m_HandleManager->GetHandleType(GetTypeGUID());
+    const CHandleType* type = m_HandleManager->GetTypeCatalog().GetHandleType(GetTypeGUID());
     const HandleTypeEntry* building = type ? type->FindProperty(PROPERTY_BUILDING, 0xFFFFFFFFu) : nullptr;
     const int32_t matchBits = building && building->values ? building->values->GetInt(kBuildingMatchBitsValue) & ~0xFF : 0;
     return m_HandleManager->CheckBuildingPlacement(m_Geometry, m_Geometry->m_Bounds.m_Corners[0],

@@ -346,13 +346,3 @@ bool CHandleManagerCastle::GetToolCell(int32_t& row, int32_t& column) const
     column = m_ToolCell.y;
     return row >= 0;
 }
-
-void CHandleManager::InitCastlePlanners() { m_Castle->InitPlanners(); }
-bool CHandleManager::SetupBuildingLot(int32_t slot) { return m_Castle->SetupLot(slot); }
-int32_t CHandleManager::FindNthPlayerSlot(int32_t player, int32_t n) const { return m_Castle->FindNthPlayerSlot(player, n); }
-void CHandleManager::SetPatternBuildMode(int32_t slot, bool on) { m_Castle->SetBuildMode(slot, on); }
-
-bool CHandleManager::TrackPatternTool(int32_t slot, int32_t& x, int32_t& z, int32_t type)
-{
-    return m_Castle->TrackTool(slot, x, z, type);
-}

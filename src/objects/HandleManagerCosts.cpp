@@ -61,15 +61,15 @@ int32_t Cost(const CValueArray* values, int32_t resource)
 int32_t CHandleManager::GetCostPercent(GUID guid, int32_t list) const
 {
     if (In(kCheapUnits8010, guid))
-        return GetGuidCount(list, kDiscount8010) > 0 ? kCheapPercent : kFullPercent;
+        return GetGuidGroups().GetGuidCount(list, kDiscount8010) > 0 ? kCheapPercent : kFullPercent;
     if (In(kCheapUnits8120, guid))
-        return GetGuidCount(list, kDiscount8120) > 0 ? kCheapPercent : kFullPercent;
+        return GetGuidGroups().GetGuidCount(list, kDiscount8120) > 0 ? kCheapPercent : kFullPercent;
     return kFullPercent;
 }
 
 bool CHandleManager::CanAfford(int32_t list, GUID guid, bool silent, int32_t messageWord)
 {
-    const CValueArray* values = GetConfigData(list, guid);
+    const CValueArray* values = GetConfigStore().GetConfigData(list, guid);
     CPlayer* player = m_GameEngine ? m_GameEngine->GetPlayer(list) : nullptr;
     if (!values || !player)
         return true;
@@ -96,7 +96,7 @@ bool CHandleManager::CanAfford(int32_t list, GUID guid, bool silent, int32_t mes
 
 bool CHandleManager::ChargeCosts(int32_t list, GUID guid, int32_t percent)
 {
-    const CValueArray* values = GetConfigData(list, guid);
+    const CValueArray* values = GetConfigStore().GetConfigData(list, guid);
     CPlayer* player = m_GameEngine ? m_GameEngine->GetPlayer(list) : nullptr;
     if (!values || !player)
         return true;

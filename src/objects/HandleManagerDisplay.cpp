@@ -68,11 +68,6 @@ bool CHandleManager::FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, 
     return m_Drawing && m_Drawing->FindMouseTarget(result, x, y, player);
 }
 
-void CHandleManager::SetFogDebugMode(int32_t mode)
-{
-    m_Fog->SetDebugShowMode(mode);
-}
-
 void CHandleManager::UpdateFogDisplay(bool immediate)
 {
     if (!m_World->GetFogMap() || !m_World->GetFOGVisible() || !m_World->GetFOGDiscovered() || m_Fog->GetShowMode() != 0)
@@ -82,7 +77,7 @@ void CHandleManager::UpdateFogDisplay(bool immediate)
         return;
     uint8_t mask = 0;
     for (int32_t b = 0; b < HANDLE_LIST_PLAYER_COUNT; ++b)
-        if (HasSharedView(p, b))
+        if (GetFog().HasSharedView(p, b))
             mask |= uint8_t(1u << b);
     CByteGrid overlay;
     const CByteGrid& source = FogDisplaySource(p, overlay);

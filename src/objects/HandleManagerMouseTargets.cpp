@@ -6,6 +6,7 @@
 #include "objects/HandleManagerFrame.h"
 #include "objects/HandleStatus.h"
 #include "objects/PropertyIds.h"
+#include "objects/Banners.h"
 
 namespace {
 
@@ -23,18 +24,13 @@ void CHandleManager::SelectHandlesInScreenRect(int32_t left, int32_t top, int32_
         CHandle* handle = m_Registry.InSlot(list, slot);
         if (handle && !handle->HasStatus(STATUS_DIED | STATUS_QUARTERED) &&
             handle->IsInScreenRect(left, top, right, bottom))
-            SelectHandle(handle, false);
+            GetSelection().SelectHandle(handle, false);
     }
-}
-
-void CHandleManager::KeepSelectedWithProperty(int32_t propertyId)
-{
-    m_Selection.RemoveNonWalkersFromSelection(propertyId);
 }
 
 void CHandleManager::SelectSimilarHandles(CHandle* handle, bool addToGroup)
 {
-    if (!handle || !handle->HasProperty(PROPERTY_WALKING, false) || IsInBanner(handle->GetHID()) ||
+    if (!handle || !handle->HasProperty(PROPERTY_WALKING, false) || GetBanners().IsInBanner(handle->GetHID()) ||
         handle->GetHandleList() != m_LocalPlayer)
         return;
     const CHandle* model = handle;
@@ -42,18 +38,18 @@ void CHandleManager::SelectSimilarHandles(CHandle* handle, bool addToGroup)
         if (const CHandle* linked = GetHandle(handle->GetLinkedHID(), false))
             model = linked;
     if (!addToGroup)
-        ClearSelection();
+        GetSelection().ClearSelection();
     const std::vector<CHandle*> candidates = m_Frame->GetDynamicRenderList();
     for (CHandle* other : candidates) {
         if (other->GetTypeGUID() != model->GetTypeGUID() || other->GetHandleList() != handle->GetHandleList() ||
             other->HasStatus(STATUS_QUARTERED) ||
             (other->GetStatus() & kSimilarStatusBits) != (model->GetStatus() & kSimilarStatusBits) ||
-            IsInBanner(other->GetHID()))
+            GetBanners().IsInBanner(other->GetHID()))
             continue;
         bool alike = true;
         for (int32_t behaviour : kSimilarBehaviours)
             alike = alike && other->HasProperty(behaviour, false) == model->HasProperty(behaviour, false);
         if (alike)
-            SelectHandle(other, false);
+            GetSelection().SelectHandle(other, false);
     }
 }

@@ -86,13 +86,3 @@ void CHandleManager::FreeHandleLists()
     DeleteAllHandles();
     m_ListsAllocated = false;
 }
-
-void CHandleManager::ResetHandleTables()
-{
-    m_Registry.Reset();
-}
-
-bool CHandleManager::IsReplaying() const
-{
-    return m_Recorder->IsPlayingBack();
-}

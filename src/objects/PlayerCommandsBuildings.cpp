@@ -120,7 +120,7 @@ void CPlayerCommands::PlaceBuildingParts(const CMessageBlock& cmd)
         return;
     }
     const GUID guid = cmd.Param(1);
-    const CValueArray* values = m_Manager.GetConfigData(player, guid);
+    const CValueArray* values = m_Manager.GetConfigStore().GetConfigData(player, guid);
     int32_t costs[6] = {};
     for (int32_t i = 0; i < 6 && values; ++i)
         if (const CValueEntry* entry = values->Lookup(static_cast<uint32_t>(COST_VALUE_IDS[i])))

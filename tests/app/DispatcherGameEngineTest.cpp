@@ -575,7 +575,7 @@ TEST(ToolbarCommands, ButtonsClickedFromTheConsoleGiveTheirOrders)
     ASSERT_TRUE(world.hm().ReadToolbarIni());
     world.SetDefaults(GUID_SOLDIER, {{1, 1}, {14, 120}, {18, 12}});
     world.hm().SetLocalPlayer(0);
-    world.hm().SetFogShowMode(0);
+    world.hm().GetFog().SetShowMode(0);
     RecordingNetwork network;
     world.engine.SetNetwork(&network);
     {
@@ -585,7 +585,7 @@ TEST(ToolbarCommands, ButtonsClickedFromTheConsoleGiveTheirOrders)
         std::unique_ptr<CCommandGroup> game = MakeGameCommandGroups(&world.engine, &gui, ".");
         CHandle* soldier = world.Create(GUID_SOLDIER, 0, 3, 3);
         ASSERT_NE(soldier, nullptr);
-        world.hm().SelectHandle(soldier, false);
+        world.hm().GetSelection().SelectHandle(soldier, false);
         gui.RefreshToolbarMode();
         for (const char* line : {"toolbar/statusbutton(423)", "toolbar/button(423)"}) {
             network.posted.clear();

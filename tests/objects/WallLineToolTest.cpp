@@ -226,7 +226,7 @@ TEST(WallLineTool, AGateStartsALineThatAWallPassesStraightAndAPoorPlayersPlanSta
 TEST(WallLineTool, ThePlansPriceFollowsThePlanAndTheToolbarShowsIt)
 {
     WallWorld w;
-    const auto price = [&] { return w.hm().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost); };
+    const auto price = [&] { return w.hm().GetConfigStore().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost); };
     const auto shown = [&] { return w.feedback.CountPrefix("toolbar 200 2 6800 33554432"); };
     w.Click(0, 0);
     EXPECT_EQ(price(), 0) << "one click plans nothing";
@@ -252,7 +252,7 @@ TEST(WallLineTool, ThePlansPriceFollowsThePlanAndTheToolbarShowsIt)
     const size_t before = shown();
     w.Run(kNeighbour, {PCMD_LINE_TOOL, kNeighbour, kOtherLotX + 1, MidZ(0), WALL_TOOL_LINE, 0, 0});
     w.Run(kNeighbour, {PCMD_LINE_TOOL, kNeighbour, kOtherLotX + 7, MidZ(0), WALL_TOOL_LINE, 0, 0});
-    EXPECT_GT(w.hm().GetConfigValue(kNeighbour, CASTLE_PLAN_GUID, kGoldCost), 0);
+    EXPECT_GT(w.hm().GetConfigStore().GetConfigValue(kNeighbour, CASTLE_PLAN_GUID, kGoldCost), 0);
     EXPECT_EQ(shown(), before);
 }
 
@@ -309,10 +309,10 @@ TEST(WallLineTool, AMarkedWallGoesWithItsCellWhenThePlanIsBuiltAndGivesBackHalfI
     middle->GetValues().SetFraction(VALUE_HITPOINTS, VALUE_FRACTION_FULL);
     const HID hid = middle->GetHID();
     w.Run(kBuilder, {PCMD_TOGGLE_PLANNED_REMOVAL, MidX(1) * kTestTile, MidZ(0) * kTestTile, int32_t(hid), kBuilder});
-    EXPECT_EQ(w.hm().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost), -kCellGold / 2);
+    EXPECT_EQ(w.hm().GetConfigStore().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost), -kCellGold / 2);
     // Marked twice is unmarked; a third time marks it again.
     w.Run(kBuilder, {PCMD_TOGGLE_PLANNED_REMOVAL, MidX(1) * kTestTile, MidZ(0) * kTestTile, int32_t(hid), kBuilder});
-    EXPECT_EQ(w.hm().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost), 0);
+    EXPECT_EQ(w.hm().GetConfigStore().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost), 0);
     w.Run(kBuilder, {PCMD_TOGGLE_PLANNED_REMOVAL, MidX(1) * kTestTile, MidZ(0) * kTestTile, int32_t(hid), kBuilder});
 
     w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
@@ -346,7 +346,7 @@ TEST(WallLineTool, ARemovalClickOnAPlannedCellTakesItOutOfThePlanButNotABuiltOne
     removeAt(0, 0);
     EXPECT_EQ(w.Planned(), (std::set<std::pair<int32_t, int32_t>>{{0, 0}, {0, 1}, {1, 0}, {2, 0}}))
         << "the line through the cell left the plan, the other line and the built wall stay";
-    EXPECT_EQ(w.hm().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost), 2 * kCellGold);
+    EXPECT_EQ(w.hm().GetConfigStore().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost), 2 * kCellGold);
 }
 
 TEST(WallLineTool, AGameSavedWithAWallHalfBuiltAndALineHalfDrawnGoesOnAsIfNeverSaved)

@@ -152,10 +152,10 @@ void PutInGroup(CHandleManager& hm, int32_t player, CHandle* object, int32_t gro
 {
     CPlayer* record = hm.GetGameEngine()->GetPlayer(player);
     ASSERT_NE(record, nullptr);
-    hm.ClearSelection();
+    hm.GetSelection().ClearSelection();
     hm.SelectHandleByHID(object->GetHID());
     record->StoreGroup(group);
-    hm.ClearSelection();
+    hm.GetSelection().ClearSelection();
     ASSERT_EQ(record->FindGroupOfHID(object->GetHID()), group);
 }
 
@@ -292,7 +292,7 @@ TEST_F(OverheadIcons, RankIconsAndHeldKeyDisplayGoToTheRightObjects)
         if (c.group >= 0)
             PutInGroup(hm(), local, object, c.group);
         hm().GetGameEngine()->SetCinemaScope(c.cinemaScope);
-        hm().SetFogDebugMode(1);
+        hm().GetFog().SetDebugShowMode(1);
         SeeEverything(c.cellVisible);
         Wound(object);
         HandleProbe(*object).m_LastExperienceRank = c.rank;
@@ -327,7 +327,7 @@ TEST_F(OverheadIcons, RankIconAndHealthBarDrawInTheirOwnStates)
     Wound(scene->m_Soldier);
     HandleProbe(*scene->m_Soldier).m_LastExperienceRank = 4;
     hm().SetLocalPlayer(scene->m_Soldier->GetHandleList());
-    hm().SetFogDebugMode(1);
+    hm().GetFog().SetDebugShowMode(1);
     SeeEverything(true);
     keys.showInfo = true;
     const Frame frame = MainPass();
@@ -384,7 +384,7 @@ TEST_F(OverheadIcons, BondSlaveShowsTheIconOfItsTask)
         SetUp();
         CHandle* soldier = scene->m_Soldier;
         hm().SetLocalPlayer(soldier->GetHandleList());
-        hm().SetFogDebugMode(1);
+        hm().GetFog().SetDebugShowMode(1);
         SeeEverything(true);
         Wound(soldier);
         soldier->SetProperty(PROPERTY_BOND_SLAVE, std::make_unique<CTaskProperty>(soldier, c.freeAnswer, c.task));

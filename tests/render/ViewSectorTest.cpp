@@ -53,7 +53,7 @@ TEST(ViewSector, AWatchingObjectLaysItsSectorOnTheGroundWithItsShadow)
     scene.DrawFrame(500);
 
     // With the fog of war; the rows say what the local player sees.
-    hm.SetFogDebugMode(1);
+    hm.GetFog().SetDebugShowMode(1);
     auto see = [&](bool seen) {
         for (int32_t z = 0; z < worldscene::kMapTiles; ++z)
             for (int32_t x = 0; x < worldscene::kMapTiles; ++x) {

@@ -389,7 +389,7 @@ private:
         Vec3Normalize(m_Context.m_ShadowLight, m_Context.m_ShadowLight);
         m_Context.m_ShadowIntensity = 140;
         // No fog of war in this scene: every player's objects are shown in full.
-        hm.SetFogDebugMode(0);
+        hm.GetFog().SetDebugShowMode(0);
         auto entry = [&](GUID guid, const char* model, const char* shadow) {
             SRenderObjectEntry e;
             e.m_ModelFile = m_Folder + "/" + model;

@@ -27,7 +27,7 @@ protected:
     std::vector<CHandle*> Decorations()
     {
         std::vector<CHandle*> found;
-        for (HID hid = hm().GetFirstHIDOfList(HANDLE_LIST_NEUTRAL); !IsNoHID(hid); hid = hm().GetNextHIDOfList(hid))
+        for (HID hid = hm().GetFirstHIDOfList(HANDLE_LIST_NEUTRAL); !IsNoHID(hid); hid = hm().Registry().NextHID(hid))
             if (CHandle* h = hm().GetHandle(hid, false); h && h->HasProperty(PROPERTY_NATUR, true))
                 found.push_back(h);
         return found;

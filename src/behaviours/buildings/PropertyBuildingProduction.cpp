@@ -72,7 +72,7 @@ int32_t CPropertyBuilding::OnAddMakeGuid(GUID guid)
         bool once = false;
         for (uint32_t kind : kUpgradeOnceKinds)
             once = once || button.Kind() == kind;
-        if (once && hm->GetMakingGuidCount(owner->GetHandleList(), guid) > 0) {
+        if (once && hm->GetGuidGroups().GetMakingGuidCount(owner->GetHandleList(), guid) > 0) {
             Logger().Info("doppelte upgrade abgefangen\n");
             return 0;
         }
@@ -179,7 +179,7 @@ void CPropertyBuilding::ProductionStep()
         ButtonDef button;
         const bool upgrade = hm && hm->GetToolbarButton(m_MakeGuid, button) && button.Kind() == UPGRADE_MSG;
         if (upgrade) {
-            hm->ApplyUpgrade(owner->GetHandleList(), m_MakeGuid, false);
+            hm->GetUpgrades().ApplyUpgrade(owner->GetHandleList(), m_MakeGuid, false);
             hm->AddAccountingEvent(owner->GetHandleList(), kAccountUpgrade, m_MakeGuid);
         } else if (!CreateUnit(m_MakeGuid, owner->GetHandleList(), 100)) {
             // No room for the unit now: tried again in the next step.
@@ -331,7 +331,7 @@ int32_t CPropertyBuilding::SendToMeetingPoint(HID hid)
     // as his command; the other machines leave the unit to it.
     if (CHandle* target = m_MeetingTarget != -1 ? hm->GetHandle(m_MeetingTarget, false) : nullptr) {
         MouseTarget rule;
-        if (hm->FindTargetForPair(*unit, *target, rule)) {
+        if (hm->GetTargets().FindTargetForPair(*unit, *target, rule)) {
             if (unit->GetHandleList() != hm->GetLocalPlayer())
                 return 0;
             hm->GetEconomy().Feedback().SendToolbarMessage({kGuiTargetChosen, kGuiTargetChosenWords, rule.kind | kGuiSingleUnit,

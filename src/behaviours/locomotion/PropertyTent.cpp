@@ -111,7 +111,7 @@ void CPropertyTent::FinishTransition()
     if (m_TentStatus == TENT_PACKING) {
         // The player who had the tent selected now holds the travois.
         if (hm && m_Handle->IsSelected()) {
-            hm->RemoveFromSelection(m_Handle);
+            hm->GetSelection().RemoveFromSelection(m_Handle);
             hm->SelectHandleByHID(m_TravoisHID);
             hm->RefreshHud(m_Handle->GetHandleList(), -1);
         }
@@ -120,9 +120,9 @@ void CPropertyTent::FinishTransition()
         if (hm) {
             CHandle* travois = hm->GetHandle(m_TravoisHID, false);
             if (travois && travois->IsSelected())
-                hm->RemoveFromSelection(travois);
-            if (travois && hm->GetSelectionCount() == 0) {
-                hm->SelectHandle(m_Handle, false);
+                hm->GetSelection().RemoveFromSelection(travois);
+            if (travois && hm->GetSelection().GetSelectionCount() == 0) {
+                hm->GetSelection().SelectHandle(m_Handle, false);
                 hm->RefreshHud(m_Handle->GetHandleList(), -1);
             }
             if (travois)

@@ -74,7 +74,7 @@ bool CPropertyTower::Init(const CValueArray* values, int32_t handleList, bool fl
     if (CGameEngine* game = m_Handle->GetGameEngine())
         if (const CPlayer* player = game->GetPlayer(handleList))
             player->GetCostsFixed(m_Handle->GetTypeGUID(), costs);
-    const int32_t buildTime = manager ? manager->GetConfigValue(handleList, m_Handle->GetTypeGUID(), kTowerBuildTimeValue) : 0;
+    const int32_t buildTime = manager ? manager->GetConfigStore().GetConfigValue(handleList, m_Handle->GetTypeGUID(), kTowerBuildTimeValue) : 0;
     m_BuildTime = std::max(1, buildTime * kTowerBuildTimeScale);
     m_BuildCounter = m_BuildTime;
     for (int32_t i = 0; i < 5; ++i)
