@@ -86,7 +86,7 @@ void CProductionQueue::Add(GUID guid, int32_t player)
     if (!ValidQueuePlayer(player))
         return;
     ButtonDef button;
-    if (m_Manager->GetToolbarButton(guid, button)) {
+    if (m_Manager->GetEconomy().Toolbar().GetToolbarButton(guid, button)) {
         const uint32_t kind = button.Kind();
         const bool once = kind == UPGRADE_MSG || kind == ONLYONCE_MSG || kind == MAKEONLY_ONCE_MSG;
         if (once && m_Manager->GetGuidGroups().GetGuidCount(player, guid) + m_Manager->GetGuidGroups().GetMakingGuidCount(player, guid) > 0)
@@ -143,13 +143,13 @@ void CProductionQueue::Clear(int32_t player)
 GUID CProductionQueue::ProducerOf(GUID guid, int32_t player, bool& isUpgrade, bool& known) const
 {
     ButtonDef button;
-    known = m_Manager->GetToolbarButton(guid, button);
+    known = m_Manager->GetEconomy().Toolbar().GetToolbarButton(guid, button);
     isUpgrade = known && button.Kind() == UPGRADE_MSG;
     if (!known)
         return 0;
     GUID producer = button.required[0];
     ButtonDef producerButton;
-    if (producer == 0 || (m_Manager->GetToolbarButton(producer, producerButton) && producerButton.Kind() == UPGRADE_MSG))
+    if (producer == 0 || (m_Manager->GetEconomy().Toolbar().GetToolbarButton(producer, producerButton) && producerButton.Kind() == UPGRADE_MSG))
         if (button.requiredNation[0] != 0) {
             const CGameEngine* engine = m_Manager->GetGameEngine();
             producer = engine ? engine->GetNationGuid(player, button.requiredNation[0]) : button.requiredNation[0];

@@ -176,7 +176,7 @@ void CIngameGui::LoadBuildMenu(int32_t nation, const std::string& file)
                 y += kRow;
             }
             ButtonDef def;
-            if (!hm || !hm->GetToolbarButton(guid, def)) {
+            if (!hm || !hm->GetEconomy().Toolbar().GetToolbarButton(guid, def)) {
                 x += kRow;
                 continue;
             }
@@ -239,7 +239,7 @@ void CIngameGui::RefreshBuildMenu()
         int32_t a = BUTTON_NOT_AVAILABLE;
         ButtonDef def;
         if (e.link) {
-            if (hm->GetToolbarButton(e.id, def)) {
+            if (hm->GetEconomy().Toolbar().GetToolbarButton(e.id, def)) {
                 def.flags = SHORTCUT_FLAGS;
                 a = CheckButtonAvailability(*m_GameEngine, kAvailabilityCommand, e.id, player, &def);
             }

@@ -15,6 +15,7 @@
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "objects/TargetDefinitions.h"
+#include "render/handles/HandleView.h"
 
 #include <cmath>
 
@@ -131,7 +132,7 @@ void CIngameGui::SelectSimilarAt(int32_t x, int32_t y)
     if (!hm)
         return;
     if (CHandle* picked = m_Picking->PickHandleAt(x, y, false)) {
-        hm->SelectSimilarHandles(picked, KeyHeld(ADD_TO_GROUP_KEY));
+        CHandleView(*hm).SelectSimilarHandles(picked, KeyHeld(ADD_TO_GROUP_KEY));
         RefreshToolbarMode();
     }
 }

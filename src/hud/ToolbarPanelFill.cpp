@@ -209,7 +209,7 @@ void CToolbarPanel::FillCommandSection()
 void CToolbarPanel::SetListEntry(int32_t position, const CHandle& h, bool healthBar)
 {
     ButtonDef def;
-    if (!Handles()->GetToolbarButton(h.GetTypeGUID(), def))
+    if (!Handles()->GetEconomy().Toolbar().GetToolbarButton(h.GetTypeGUID(), def))
         return;
     def.flags = uint32_t(position) | 0x05000000u;
     ListEntry& e = m_ListEntries[size_t(position)];
@@ -241,7 +241,7 @@ void CToolbarPanel::FillSelectionList()
             if (k >= LIST_ENTRIES)
                 break;
             ButtonDef def;
-            if (!hm->GetToolbarButton(h->GetTypeGUID(), def))
+            if (!hm->GetEconomy().Toolbar().GetToolbarButton(h->GetTypeGUID(), def))
                 continue;
             SetListEntry(k++, *h, true);
         }

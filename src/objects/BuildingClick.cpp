@@ -65,7 +65,7 @@ bool TestBuildable(CHandleManager& hm, int32_t list, GUID guid)
     if (list < 0 || list >= HANDLE_LIST_PLAYER_COUNT)
         return false;
     ButtonDef button;
-    if (!hm.GetToolbarButton(guid, button))
+    if (!hm.GetEconomy().Toolbar().GetToolbarButton(guid, button))
         return false;
     const auto locked = hm.Players().GetButtonLocks().find(guid);
     if (locked != hm.Players().GetButtonLocks().end() && locked->second)

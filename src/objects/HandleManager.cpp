@@ -135,11 +135,6 @@ int32_t CHandleManager::GetPlayerColor(int32_t list) const
     return player ? player->GetColor() : kNoPlayerColourIndex;
 }
 
-int32_t CHandleManager::GetArmorFactor(int32_t armourValue) const
-{
-    return m_Combat->Settings().GetArmorFactor(armourValue);
-}
-
 int32_t CHandleManager::GetHitFactor(int32_t list) const
 {
     const int32_t factor = m_PlayerFactors.GetHitFactor(list);

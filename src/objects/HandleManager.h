@@ -55,7 +55,6 @@ class CHandleManagerPathSearches;
 struct AreaView;
 class CTextArchive;
 class ModelGeometry;
-struct ButtonDef;
 struct TempUpgradeDef;
 class CWorldParticleList;
 class CWorldParticle;
@@ -72,7 +71,6 @@ class CDiscoveredHandle;
 class ITerrainHeights;
 struct CellRect;
 struct MatchRule;
-struct MouseTarget;
 struct CButtonMouseMode;
 class CTargetDefinitions;
 struct CallTarget;
@@ -206,7 +204,6 @@ public:
     // ---- combat tables (CombatRules.h): read by InitLevel ----
     CCombatRules& Combat() { return *m_Combat; }
     const CCombatRules& Combat() const { return *m_Combat; }
-    int32_t GetArmorFactor(int32_t armourValue) const;
     int32_t GetHitFactor(int32_t list) const;
 
     bool IsDebugMessages() const { return m_DebugMessages; }
@@ -274,8 +271,6 @@ public:
     bool IsPlayerActive(int32_t list) const;
     // False for the neutral lists.
     bool IsComputerList(int32_t list) const;
-    bool ReadToolbarIni(const std::string& path = "data/gifcon/toolbar.ini");
-    bool GetToolbarButton(int32_t buttonMsg, ButtonDef& out) const;
     void RefreshHud(int32_t list, int32_t flags);
     // Through the upgrade stack of the tick.
     void QueueApplyUpgrade(int32_t list, GUID upgrade);
@@ -301,30 +296,15 @@ public:
     // Relation 0 friend, 1 enemy, 2 neutral of player a towards b, with its info message.
     void SetDiplomacy(int32_t a, int32_t b, int32_t relation);
     // ==== end of player commands and economy ====
-    // ==== drawing passes, markers, picking and fog display ====
-    // (HandleManagerDisplay.cpp)
-    // What the presentation lends the objects (objects/VisualProxy.h): the services that make
-    // their looks (a headless game's too), and the passes over the per-frame lists, owned once
-    // attached. Without services objects get no look; without passes nothing is drawn or picked.
+    // ==== what the presentation lends the objects, and the fog display (HandleManagerDisplay.cpp) ====
+    // (objects/VisualProxy.h): the services that make their looks (a headless game's too), and
+    // the passes over the per-frame lists, owned once attached. Without services objects get no
+    // look; without passes nothing is drawn or picked (the presentation's CHandleView runs them).
     void SetVisualServices(IVisualServices* visuals) { m_VisualServices = visuals; }
     IVisualServices* GetVisualServices() const { return m_VisualServices; }
     // Every object takes the new passes' health bar (none without passes).
     void SetHandleDrawing(std::unique_ptr<IHandleDrawing> drawing);
     IHandleDrawing* GetHandleDrawing() const { return m_Drawing.get(); }
-    void RefreshRenderLists();
-    void RefreshRenderedHandles();
-    void RenderHandles(uint32_t flags);
-    void DrawHandleMarkers(uint32_t flags);
-    void DrawMarkerModel(const CPoint3D& point, int32_t colorIndex);
-    CHandle* PickHandleAt(int32_t x, int32_t y, bool includeAll);
-    // The HUD's questions about the screen (HandleManagerMouseTargets.cpp); the device must
-    // hold the game camera's view and projection. The order target under a screen point:
-    // false when neither an object there nor the ground is a target of the selection.
-    bool FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player);
-    // The list's objects whose centre lies inside the frame join the selection, in slot order.
-    void SelectHandlesInScreenRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t list);
-    // Double click: the local player's walkers in view of the same kind as the one clicked.
-    void SelectSimilarHandles(CHandle* handle, bool addToGroup);
     // Target display values of the fog map from the local player's fog grids (or the wall
     // tool's overlay); immediate also sets the shown values.
     void UpdateFogDisplay(bool immediate);
@@ -335,7 +315,7 @@ public:
     // fades toward its target by the animation clock.
     float GetFogBrightness(int32_t x, int32_t z);
     bool AreListsAllocated() const { return m_ListsAllocated; }
-    // ==== end of drawing passes, markers, picking and fog display ====
+    // ==== end of the presentation's loans and the fog display ====
     // ==== diplomacy and fog of war (HandleManagerFog.cpp) ====
     // A carrying object answers for the object it carries.
     bool IsFriendHandle(const CHandle* a, const CHandle* b) const;
@@ -457,7 +437,6 @@ public:
     void SendMessageToSelected(int32_t amount);
     // Builders and resource workers of the player's pools; returns the resource-worker factor.
     int32_t GetWorkerCounts(int32_t player, int32_t& builders, int32_t& resourceWorkers);
-    void GetWorkerRates(int32_t player, int32_t& lumbering, int32_t& stone, int32_t& rest);
     void GetWorkerPriorities(int32_t player, int32_t (&out)[5]);
     // Console "showinfos": fog snapshots and the two render lists' sizes.
     std::string GetRenderInfoText() const;

@@ -1,5 +1,5 @@
-// The handle manager's drawing passes, markers and picks, and its fog display the renderers
-// read. The passes themselves are the presentation's (IHandleDrawing); these forward to it.
+// The handle manager's loan of the presentation's drawing passes, and its fog display the
+// renderers read.
 
 #include "objects/FogOfWar.h"
 #include "objects/Handle.h"
@@ -26,46 +26,6 @@ void CHandleManager::SetHandleDrawing(std::unique_ptr<IHandleDrawing> drawing)
     TextureEntry* bar = m_Drawing ? m_Drawing->GetHealthBarTexture() : nullptr;
     // The objects hold the bar of the device they were set up with.
     m_Registry.ForEach([bar](CHandle& handle) { handle.SetHealthBarTexture(bar); });
-}
-
-void CHandleManager::RefreshRenderLists()
-{
-    if (m_Drawing)
-        m_Drawing->RefreshRenderLists();
-}
-
-void CHandleManager::RefreshRenderedHandles()
-{
-    if (m_Drawing)
-        m_Drawing->RefreshRenderedHandles();
-}
-
-void CHandleManager::RenderHandles(uint32_t flags)
-{
-    if (m_Drawing)
-        m_Drawing->RenderHandles(flags);
-}
-
-void CHandleManager::DrawHandleMarkers(uint32_t flags)
-{
-    if (m_Drawing)
-        m_Drawing->DrawHandleMarkers(flags);
-}
-
-void CHandleManager::DrawMarkerModel(const CPoint3D& point, int32_t colorIndex)
-{
-    if (m_Drawing)
-        m_Drawing->DrawMarkerModel(point, colorIndex);
-}
-
-CHandle* CHandleManager::PickHandleAt(int32_t x, int32_t y, bool includeAll)
-{
-    return m_Drawing ? m_Drawing->PickHandleAt(x, y, includeAll) : nullptr;
-}
-
-bool CHandleManager::FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player)
-{
-    return m_Drawing && m_Drawing->FindMouseTarget(result, x, y, player);
 }
 
 void CHandleManager::UpdateFogDisplay(bool immediate)

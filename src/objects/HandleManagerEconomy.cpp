@@ -193,13 +193,6 @@ bool CHandleManager::IsComputerList(int32_t list) const
     return player && player->GetType() == PLAYER_TYPE_COMPUTER;
 }
 
-bool CHandleManager::ReadToolbarIni(const std::string& path) { return GetEconomy().Toolbar().Read(path); }
-
-bool CHandleManager::GetToolbarButton(int32_t buttonMsg, ButtonDef& out) const
-{
-    return GetEconomy().Toolbar().GetToolbarButton(buttonMsg, out);
-}
-
 void CHandleManager::RefreshHud(int32_t list, int32_t flags)
 {
     if (list == m_LocalPlayer)

@@ -572,7 +572,7 @@ TEST(ToolbarCommands, ButtonsClickedFromTheConsoleGiveTheirOrders)
     ObjectTestWorld world;
     const ScopedWorkingFolder sourceFolder(KORVANTH_SOURCE_DIR);
     ASSERT_TRUE(world.hm().GetTargets().ReadRuleFiles());
-    ASSERT_TRUE(world.hm().ReadToolbarIni());
+    ASSERT_TRUE(world.hm().GetEconomy().Toolbar().Read());
     world.SetDefaults(GUID_SOLDIER, {{1, 1}, {14, 120}, {18, 12}});
     world.hm().SetLocalPlayer(0);
     world.hm().GetFog().SetShowMode(0);

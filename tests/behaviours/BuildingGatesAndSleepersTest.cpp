@@ -8,6 +8,7 @@
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "objects/HandleManagerEconomy.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 #include "world/SectorGrid.h"
@@ -208,7 +209,7 @@ TEST(BuildingRallyFlag, OnlyATypeWithTheMeetingPointButtonTellsWhereItsFlagStand
     World world;
     {
         const ScopedWorkingFolder sourceFolder(KORVANTH_SOURCE_DIR);
-        ASSERT_TRUE(world.hm().ReadToolbarIni());
+        ASSERT_TRUE(world.hm().GetEconomy().Toolbar().Read());
     }
     CHandle* house = world.Building(GUID_HOUSE, 0, 20, 20);
     CHandle* gate = world.Building(kGate, 0, 26, 20);

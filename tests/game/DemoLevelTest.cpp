@@ -246,7 +246,7 @@ TEST_F(DemoLevel, LevelStartReadsTheRuleFilesHeroesGroupsAndCombatTables)
     // armorfactors.ini lists classes 0, 1 and 5; any other takes the whole damage.
     for (const Armour& a : {Armour{0, 100}, Armour{1, 80}, Armour{5, 60}, Armour{3, 100}}) {
         SCOPED_TRACE(a.armourClass);
-        EXPECT_EQ(hm.GetArmorFactor(a.armourClass), a.percent);
+        EXPECT_EQ(hm.Combat().Settings().GetArmorFactor(a.armourClass), a.percent);
     }
     const CCombatSettings& combat = hm.Combat().Settings();
     EXPECT_EQ(combat.GetEndurance(HITPOINT_RUN_THRESHOLD), 20);

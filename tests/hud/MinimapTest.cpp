@@ -80,7 +80,7 @@ protected:
         {
             const ScopedWorkingFolder sourceFolder(KORVANTH_SOURCE_DIR);
             ASSERT_TRUE(world.hm().GetTargets().ReadRuleFiles());
-            ASSERT_TRUE(world.hm().ReadToolbarIni());
+            ASSERT_TRUE(world.hm().GetEconomy().Toolbar().Read());
         }
         world.SetDefaults(GUID_SOLDIER, {{14, 120}, {18, 12}});
         world.hm().SetLocalPlayer(0);

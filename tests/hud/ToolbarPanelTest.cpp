@@ -76,7 +76,7 @@ protected:
         ASSERT_TRUE(world.ready);
         const ScopedWorkingFolder sourceFolder(KORVANTH_SOURCE_DIR);
         ASSERT_TRUE(world.hm().GetTargets().ReadRuleFiles());
-        ASSERT_TRUE(world.hm().ReadToolbarIni());
+        ASSERT_TRUE(world.hm().GetEconomy().Toolbar().Read());
         // Value 1 allows a type's buttons for the player.
         world.SetDefaults(GUID_SOLDIER, {{1, 1}, {14, 120}, {18, 12}});
         world.SetDefaults(GUID_WORKER, {{1, 1}, {14, 60}, {18, 4}});

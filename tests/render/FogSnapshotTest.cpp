@@ -16,6 +16,7 @@
 #include "platform/MessageBox.h"
 #include "platform/NullGraphicsDevice.h"
 #include "render/handles/HandleDrawing.h"
+#include "render/handles/HandleView.h"
 #include "render/handles/RenderHandle.h"
 #include "objects/TargetDefinitions.h"
 #include "world/Area.h"
@@ -288,7 +289,7 @@ TEST_F(FogScene, ARememberedEnemyHouseIsAnOrderTargetThroughItsSnapshot)
             Mat4Identity(identity);
             const Vector3 wall = device->ProjectToScreen(At(4.5f, 1.0f, 10.0f), identity);
             MouseTarget target;
-            const bool found = hm().FindMouseTarget(target, int32_t(wall.x), int32_t(wall.y), kLocal);
+            const bool found = CHandleView(hm()).FindMouseTarget(target, int32_t(wall.x), int32_t(wall.y), kLocal);
             const bool onHouse = found && target.hid == enemyHouse->GetHID();
             EXPECT_EQ(onHouse, c.onHouse) << "kind " << target.kind << " HID " << target.hid;
             if (onHouse) {

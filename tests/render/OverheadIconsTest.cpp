@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "render/handles/HandleView.h"
 #include "support/RecordingGfxSystem.h"
 #include "WorldScene.h"
 #include "app/RenderPasses.h"
@@ -222,7 +223,7 @@ protected:
         if (!base)
             return frame;
         base->ClearLog();
-        hm().RenderHandles(RENDERPASS_MAIN);
+        CHandleView(hm()).RenderHandles(RENDERPASS_MAIN);
         std::string texture = "none";
         for (const std::string& line : base->GetLog()) {
             frame.log += line + "\n";
@@ -611,7 +612,7 @@ TEST(OverheadIconFiles, AHeadlessGameLoadsNoIcons)
     EXPECT_EQ(HealthBar(hm), nullptr);
     HandleProbe(*scene.m_Soldier).m_LastExperienceRank = 3;
     scene.DrawFrame(500);
-    hm.RenderHandles(RENDERPASS_MAIN);
+    CHandleView(hm).RenderHandles(RENDERPASS_MAIN);
     EXPECT_EQ(log.ErrorCount(), 0u) << log.All();
     EXPECT_FALSE(log.Contains("data/icons/")) << log.All();
 }
@@ -677,7 +678,7 @@ TEST_F(OverheadIcons, TheHoverReportNamesTheObjectUnderThePointer)
         ASSERT_NE(base, nullptr);
         for (uint32_t pass : passes) {
             base->ClearLog();
-            hm().DrawHandleMarkers(pass);
+            CHandleView(hm()).DrawHandleMarkers(pass);
         }
         hm().GetEconomy().SetFeedback(nullptr);
         int quads = 0;

@@ -9,6 +9,7 @@
 #include "WorldScene.h"
 #include "objects/HandleValues.h"
 #include "platform/GfxDeviceBase.h"
+#include "render/handles/HandleView.h"
 #include "world/ByteGrid.h"
 #include "support/HandleProbe.h"
 
@@ -27,7 +28,7 @@ std::vector<std::string> SectorStrips(CRenderDevice& device, CHandleManager& hm,
     if (!base)
         return {};
     base->ClearLog();
-    hm.RenderHandles(pass);
+    CHandleView(hm).RenderHandles(pass);
     std::vector<std::string> strips;
     for (const std::string& line : base->GetLog())
         if (line.rfind("DrawPrimitiveUP(5, ", 0) == 0 && line.find("stride 28") != std::string::npos)

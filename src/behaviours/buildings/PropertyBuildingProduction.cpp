@@ -68,7 +68,7 @@ int32_t CPropertyBuilding::OnAddMakeGuid(GUID guid)
     if (!IsFinished() || m_IsDead)
         return 0;
     ButtonDef button;
-    if (hm && hm->GetToolbarButton(guid, button)) {
+    if (hm && hm->GetEconomy().Toolbar().GetToolbarButton(guid, button)) {
         bool once = false;
         for (uint32_t kind : kUpgradeOnceKinds)
             once = once || button.Kind() == kind;
@@ -177,7 +177,7 @@ void CPropertyBuilding::ProductionStep()
             return;
         ShowProductionCounter(kNoProgress, static_cast<int32_t>(m_MakeQueue.size()));
         ButtonDef button;
-        const bool upgrade = hm && hm->GetToolbarButton(m_MakeGuid, button) && button.Kind() == UPGRADE_MSG;
+        const bool upgrade = hm && hm->GetEconomy().Toolbar().GetToolbarButton(m_MakeGuid, button) && button.Kind() == UPGRADE_MSG;
         if (upgrade) {
             hm->GetUpgrades().ApplyUpgrade(owner->GetHandleList(), m_MakeGuid, false);
             hm->AddAccountingEvent(owner->GetHandleList(), kAccountUpgrade, m_MakeGuid);

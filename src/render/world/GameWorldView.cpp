@@ -1,6 +1,7 @@
 // CGameWorldView: drawing the running game. The world render fixes the order of the passes; the
 // view hands it the game's camera and keeps what the render handles need.
 #include "render/world/GameWorldView.h"
+#include "render/handles/HandleView.h"
 #include "render/world/GroundHighlight.h"
 
 #include <algorithm>
@@ -179,12 +180,12 @@ void CGameWorldView::BeginShadowFrame(const GameLight& light)
 void CGameWorldView::RenderShadowTexture(const GameLight& light)
 {
     BeginShadowFrame(light);
-    m_Game.GetHandleManager()->RefreshRenderedHandles();
+    CHandleView(*m_Game.GetHandleManager()).RefreshRenderedHandles();
 }
 
 void CGameWorldView::UpdateHandleFrameLists()
 {
-    m_Game.GetHandleManager()->RefreshRenderLists();
+    CHandleView(*m_Game.GetHandleManager()).RefreshRenderLists();
 }
 
 void CGameWorldView::RenderSimpleShadows(const GameLight& light)
