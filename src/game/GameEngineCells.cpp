@@ -48,7 +48,7 @@ void CGameEngine::RefreshTerrainCell(int32_t x, int32_t z, bool countWater, bool
     // the grid refuses. Set = blocked.
     const auto markBuilding = [&](bool blocked) {
         if (updateGrid)
-            m_HandleManager->SetBuildingGridCell(x, z, blocked, true);
+            m_HandleManager->Costs().SetBuildingGridCell(x, z, blocked, true);
     };
     const float h = cell.m_VertexHeight;
     const float water = terrain->GetWaterHeight();

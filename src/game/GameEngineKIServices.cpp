@@ -247,7 +247,7 @@ bool CGameEngine::FindBuildingPlace(int32_t& x, int32_t& z, GUID guid, int32_t l
     Vector3 position(static_cast<float>(x) * tileX, 0.0f, static_cast<float>(z) * tileZ);
     // The footprint's minimum corner goes onto a cell boundary.
     SnapCornerToCell(position, footprint.low);
-    if (!m_HandleManager->CheckBuildingPlacement(footprint.geometry, footprint.low, footprint.high, position, 0.0f,
+    if (!m_HandleManager->Costs().CheckBuildingPlacement(footprint.geometry, footprint.low, footprint.high, position, 0.0f,
                                                  footprint.spacing, list, plane, region))
         return false;
     // Whole cells: the callers hand them on as cells.

@@ -108,7 +108,7 @@ std::optional<std::u16string> CGameEngine::GetCostText(GUID guid, int32_t player
     if (!owner || player < 0 || player >= MAX_PLAYERS || !m_HandleManager)
         return std::nullopt;
     const CHandleManager& hm = *m_HandleManager;
-    const int32_t percent = hm.GetCostPercent(guid, player);
+    const int32_t percent = hm.Costs().GetCostPercent(guid, player);
     const CValueArray* values = hm.GetConfigStore().GetConfigData(player, CHandleManager::GetBaseBuildingGuid(guid));
     std::string text;
     for (int32_t i = 0; i < kCostResources; ++i) {

@@ -125,7 +125,7 @@ void CProductionQueue::Remove(GUID guid, int32_t player, bool fromFront)
         counts.erase(c);
     m_Manager->GetGuidGroups().AddMakingGuidCount(player, guid, -1);
     if (removed.HasStarted() && removed.remaining > kRefundMinRemaining)
-        m_Manager->ChargeCosts(player, guid, kRefundPercent);
+        m_Manager->Costs().ChargeCosts(player, guid, kRefundPercent);
     int32_t progress = oldCount == 1 ? PRODUCTION_PROGRESS_NONE : 0;
     if (!queue.empty() && queue.front().guid == guid)
         progress = Progress(queue.front());
@@ -216,7 +216,7 @@ void CProductionQueue::Tick()
             }
             if (!it->HasStarted()) {
                 const int32_t buildTime = m_Manager->GetConfigStore().GetConfigValue(player, guid, kValueBuildTime) * 1000;
-                if (!m_Manager->CanAfford(player, guid, m_IsShortOfResources, -1)) {
+                if (!m_Manager->Costs().CanAfford(player, guid, m_IsShortOfResources, -1)) {
                     if (IsLocal(player))
                         m_IsShortOfResources = true;
                     it = next;
@@ -224,7 +224,7 @@ void CProductionQueue::Tick()
                 }
                 if (IsLocal(player))
                     m_IsShortOfResources = false;
-                m_Manager->ChargeCosts(player, guid, kQueuePayPercent);
+                m_Manager->Costs().ChargeCosts(player, guid, kQueuePayPercent);
                 it->total = it->remaining = buildTime;
             }
             it->remaining -= StepFor(producer, player);

@@ -410,9 +410,9 @@ bool CIngameGui::TestBuildingSite(int32_t player, const Vector3& world, int32_t 
     const Vector3& c1 = geometry->m_Bounds.m_Corners[0];
     const Vector3& c7 = geometry->m_Bounds.m_Corners[7];
     const float direction = float(rotation) / kPlacementFixedOne;
-    if (!hm->CheckBuildingPlacement(geometry, c1, c7, world, direction, flags, player, -1, -1))
+    if (!hm->Costs().CheckBuildingPlacement(geometry, c1, c7, world, direction, flags, player, -1, -1))
         return false;
-    return hm->IsPositionVisible(world, player, false) && hm->CanAfford(player, guid, true, -1);
+    return hm->IsPositionVisible(world, player, false) && hm->Costs().CanAfford(player, guid, true, -1);
 }
 
 bool CIngameGui::TestBuildingPlacement(int32_t x, int32_t y, int32_t guid, int32_t rotation)

@@ -36,7 +36,7 @@ CHandle* CreateSite(CHandleManager& hm, CreateHandleRequest& request, GUID paid,
 {
     const int32_t player = request.handleList;
     if (pay)
-        hm.ChargeCosts(player, paid, kClickPay);
+        hm.Costs().ChargeCosts(player, paid, kClickPay);
     if (CHandleManager::IsHeadquartersGuid(paid))
         request.flags |= CREATE_COUNTS_FOR_PLAYER2;
     request.position = world;
@@ -44,7 +44,7 @@ CHandle* CreateSite(CHandleManager& hm, CreateHandleRequest& request, GUID paid,
     if (!site) {
         // Nothing stands there: the player keeps what it paid.
         if (pay)
-            hm.ChargeCosts(player, paid, kClickRefund);
+            hm.Costs().ChargeCosts(player, paid, kClickRefund);
         hm.RefreshHud(player, kClickHudFlags);
         return nullptr;
     }
@@ -76,7 +76,7 @@ bool TestBuildable(CHandleManager& hm, int32_t list, GUID guid)
     for (GUID required : button.required)
         if (required != 0 && hm.GetGuidGroups().GetGuidCount(list, required) < 1)
             return false;
-    return hm.CanAfford(list, guid, true, -1);
+    return hm.Costs().CanAfford(list, guid, true, -1);
 }
 
 bool SetBuildingClick(CHandleManager& hm, const BuildingClick& click)
@@ -91,7 +91,7 @@ bool SetBuildingClick(CHandleManager& hm, const BuildingClick& click)
     request.guid = click.guid;
     request.handleList = click.player;
     request.color = hm.GetPlayerColor(click.player);
-    if (!hm.CanAfford(click.player, click.guid, false, (click.mapX << 16) | (click.mapZ & 0xFFFF))) {
+    if (!hm.Costs().CanAfford(click.player, click.guid, false, (click.mapX << 16) | (click.mapZ & 0xFFFF))) {
         Logger().Info("not enoug resources for setbuildingklick!\n");
         return false;
     }

@@ -21,6 +21,7 @@
 #include "objects/HID.h"
 #include "objects/HandleConsoleSwitches.h"
 #include "objects/HandlePlayerRecords.h"
+#include "objects/HandleManagerCosts.h"
 #include "objects/HandleManagerLevelData.h"
 #include "objects/HandleManagerTick.h"
 #include "objects/HandleRegistry.h"
@@ -266,6 +267,9 @@ public:
     int32_t GetStoneTradeValue(int32_t quantity) const;
     // Dropped while the economy has no accounting.
     void AddAccountingEvent(int32_t list, int32_t type, int32_t parm);
+    // Costs of object types and the building grid (HandleManagerCosts.h).
+    CHandleManagerCosts& Costs() { return m_Costs; }
+    const CHandleManagerCosts& Costs() const { return m_Costs; }
     CPlayerUpgrades& GetUpgrades() { return *m_Upgrades; }
     const CPlayerUpgrades& GetUpgrades() const { return *m_Upgrades; }
     bool IsPlayerActive(int32_t list) const;
@@ -277,21 +281,6 @@ public:
     void QueueRemoveUpgrade(int32_t list, GUID upgrade);
     // Starts the definition on every object of a player list whose GUID the upgrade targets.
     void ApplyTempUpgradeToList(int32_t list, const TempUpgradeDef& def);
-    // Costs and the building grid. messageWord -1: no position.
-    bool CanAfford(int32_t list, GUID guid, bool silent, int32_t messageWord);
-    bool ChargeCosts(int32_t list, GUID guid, int32_t percent);
-    int32_t GetCostPercent(GUID guid, int32_t list) const;
-    void SetBuildingGridRect(const CellRect& rect, bool set, bool updatePlanners);
-    void SetBuildingGridCell(int32_t x, int32_t z, bool set, bool updatePlanners);
-    bool GetBuildingGridCell(int32_t x, int32_t z) const;
-    // Box corners in model space, position in world units, direction in radians.
-    bool GetFootprintFromBox(const Vector3& corner1, const Vector3& corner2, const Vector3& position, float direction,
-                             CellRect& out) const;
-    bool CheckBuildingPlacement(const ModelGeometry* model, const Vector3& corner1, const Vector3& corner2,
-                                const Vector3& position, float direction, int32_t matchBits, int32_t list,
-                                int32_t plane, int32_t region);
-    CPoint2D RotateOffset(Fixed ox, Fixed oz, Fixed direction, Fixed originX, Fixed originZ) const;
-    CPoint3D DummyOffsetToMap(const Vector3& offset, const CPoint3D& origin, Fixed direction) const;
 
     // Relation 0 friend, 1 enemy, 2 neutral of player a towards b, with its info message.
     void SetDiplomacy(int32_t a, int32_t b, int32_t relation);
@@ -477,6 +466,7 @@ private:
     int32_t m_SearchQuestionerHID = 0;
     std::unique_ptr<CTargetDefinitions> m_Targets;
     CHandleManagerTick m_Tick{*this};
+    CHandleManagerCosts m_Costs{*this};
     std::unique_ptr<CWorldParticleList> m_WorldParticleList;
     std::unique_ptr<CAttackSearchQueue> m_SearchNewTargetQueue;
     std::unique_ptr<CHandleManagerFrame> m_Frame;

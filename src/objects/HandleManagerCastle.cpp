@@ -130,7 +130,7 @@ bool CHandleManagerCastle::SetupLot(int32_t slot)
         }
     for (int32_t z = all.top; z <= all.bottom; ++z)
         for (int32_t x = all.left; x <= all.right; ++x)
-            lot.planner->MarkMapCell(x, z, m_Manager.GetBuildingGridCell(x, z));
+            lot.planner->MarkMapCell(x, z, m_Manager.Costs().GetBuildingGridCell(x, z));
     // New walls stand at the height of the lot's centre, from the simulation's own height map:
     // the drawn terrain's ground answers apart from a headless game's, and the planner is saved.
     if (const CHeightMap* heights = m_Manager.World().GetHeightMap()) {

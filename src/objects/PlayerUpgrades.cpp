@@ -161,9 +161,9 @@ bool CPlayerUpgrades::StartCounterUpgrade(GUID upgrade, HID buildingHid)
     if (CountRunningCounterUpgrades(list) > 0)
         return false;
     const int32_t cell = (building->GetRasterPos().x << 16) | (building->GetRasterPos().y & 0xFFFF);
-    if (!m_Manager.CanAfford(list, upgrade, false, cell))
+    if (!m_Manager.Costs().CanAfford(list, upgrade, false, cell))
         return false;
-    m_Manager.ChargeCosts(list, upgrade, kPayPercent);
+    m_Manager.Costs().ChargeCosts(list, upgrade, kPayPercent);
     int32_t duration = m_Manager.GetConfigStore().GetConfigValue(list, upgrade, kUpgradeValueTime) * 1000;
     if (duration < kCounterUpgradeMinMs)
         duration = kCounterUpgradeDefaultMs;

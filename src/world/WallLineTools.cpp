@@ -376,7 +376,7 @@ bool CWallLineTools::RebuildCastlePart(HID hid)
     CCastlePlanner& planner = *m_Manager.Castle().Lots().GetLot(slot)->planner;
     const PlannerPatternSlot* source = planner.FindTemplateOfGuid(guid);
     const int32_t cellWord = (FixedToInt(wall->GetPosX()) << 16) | (FixedToInt(wall->GetPosZ()) & 0xFFFF);
-    if (!source || !m_Manager.CanAfford(player, guid, false, cellWord))
+    if (!source || !m_Manager.Costs().CanAfford(player, guid, false, cellWord))
         return false;
     const int32_t pid = engine.LoadPattern(source->filename, false);
     CPattern* fresh = engine.FindPattern(pid);
@@ -400,7 +400,7 @@ bool CWallLineTools::RebuildCastlePart(HID hid)
         engine.DeletePattern(pid);
         return false;
     }
-    m_Manager.ChargeCosts(player, guid, kPayFull);
+    m_Manager.Costs().ChargeCosts(player, guid, kPayFull);
     // The old pattern's tower record goes with it; the tower object now stands on the new one.
     old->m_HID = 0;
     wall->SendMessage(CMessageBlock(PMSG_PATTERN_UPDATE_PATH_CELLS, {0}));
@@ -472,13 +472,13 @@ bool CWallLineTools::ConvertToGatehouse(HID hid)
     if (!gatehouse)
         return false;
     const int32_t cellWord = (FixedToInt(wall->GetPosX()) << 16) | (FixedToInt(wall->GetPosZ()) & 0xFFFF);
-    if (!m_Manager.CanAfford(player, gatehouse->m_GUID, false, cellWord)) {
+    if (!m_Manager.Costs().CanAfford(player, gatehouse->m_GUID, false, cellWord)) {
         planner.Restore();
         engine.DeletePattern(pid);
         DiscardPlan(slot, false);
         return false;
     }
-    m_Manager.ChargeCosts(player, gatehouse->m_GUID, kPayFull);
+    m_Manager.Costs().ChargeCosts(player, gatehouse->m_GUID, kPayFull);
     planner.Backup();
     planner.LinkNeighbours(planner.GetMatrix(), row, column);
     // The pieces both patterns have keep their damage.

@@ -76,7 +76,7 @@ Vector3 FindSite(CHandleManager& hm, const CHandle& near)
     for (int32_t dz = 0; dz < 16; ++dz)
         for (int32_t dx = 0; dx < 16; ++dx) {
             const Vector3 site(near.GetPosition().x + tx * (6 + dx), 0.0f, near.GetPosition().z + tz * (4 + dz));
-            if (hm.CheckBuildingPlacement(nullptr, Vector3(-4 * tx, 0, -4 * tz), Vector3(4 * tx, 0, 4 * tz), site, 0.0f,
+            if (hm.Costs().CheckBuildingPlacement(nullptr, Vector3(-4 * tx, 0, -4 * tz), Vector3(4 * tx, 0, 4 * tz), site, 0.0f,
                                           kNoNearness, kWestmark, -1, 0))
                 return site;
         }
@@ -252,7 +252,7 @@ Outcome RunBarracks(std::string* savedMidway = nullptr)
         for (int32_t x = footprint.left; x <= footprint.right; ++x)
             out.groundFree = out.groundFree && !engine.IsCellBlocked(0, x, z);
     const float tx = static_cast<float>(hm.GetTileSize(0)), tz = static_cast<float>(hm.GetTileSize(2));
-    out.placeable = hm.CheckBuildingPlacement(nullptr, Vector3(-4 * tx, 0, -4 * tz), Vector3(4 * tx, 0, 4 * tz), site, 0.0f,
+    out.placeable = hm.Costs().CheckBuildingPlacement(nullptr, Vector3(-4 * tx, 0, -4 * tz), Vector3(4 * tx, 0, 4 * tz), site, 0.0f,
                                               kNoNearness, kWestmark, -1, 0);
     EXPECT_TRUE(out.groundFree);
     EXPECT_TRUE(out.placeable);

@@ -69,7 +69,7 @@ TEST(DemoLevelEconomy, WestmarkBuildsTrainsAndGathers)
     for (int32_t dz = 0; dz < 12 && !found; ++dz)
         for (int32_t dx = 0; dx < 12 && !found; ++dx) {
             site = Vector3(worker->GetPosition().x + tx * (3 + dx), 0.0f, worker->GetPosition().z + tz * (3 + dz));
-            found = hm.CheckBuildingPlacement(nullptr, Vector3(-tx, 0, -tz), Vector3(tx, 0, tz), site, 0.0f, kNoNearness,
+            found = hm.Costs().CheckBuildingPlacement(nullptr, Vector3(-tx, 0, -tz), Vector3(tx, 0, tz), site, 0.0f, kNoNearness,
                                               kWestmark, -1, 0);
         }
     ASSERT_TRUE(found);

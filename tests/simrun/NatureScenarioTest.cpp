@@ -47,7 +47,7 @@ TEST_F(NatureScenario, RocksBlockTheirCellAndTheBanksDetailsBlockNothing)
         EXPECT_GE(engine().GetTerrainHeightAt(h->GetPos()), engine().GetWaterLevel()) << "stands on dry ground";
         EXPECT_EQ(engine().IsCellBlocked(kGroundPlane, CellX(h), CellZ(h)), rock);
         if (rock) {
-            EXPECT_TRUE(hm().GetBuildingGridCell(CellX(h), CellZ(h))) << "nothing is built on a rock";
+            EXPECT_TRUE(hm().Costs().GetBuildingGridCell(CellX(h), CellZ(h))) << "nothing is built on a rock";
         }
     }
     EXPECT_EQ(counts[kRock], 3);

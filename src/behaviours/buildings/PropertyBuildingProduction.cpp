@@ -114,7 +114,7 @@ int32_t CPropertyBuilding::OnDelMakeGuid(GUID guid)
         CHandleManager* hm = owner->GetHandleManager();
         const int32_t percent = static_cast<int32_t>(static_cast<int64_t>(m_MakeTime) * 100 / m_MakeStartTime);
         if (hm)
-            hm->ChargeCosts(owner->GetHandleList(), guid, percent);
+            hm->Costs().ChargeCosts(owner->GetHandleList(), guid, percent);
         if (CPlayer* player = OwnerPlayer()) {
             player->AddResource(RESOURCE_LIVINGSPACE_USED, -ItemValue(guid, VALUE_HOUSING));
             player->AddResource(RESOURCE_LIVINGSPACE, -ItemValue(guid, VALUE_LIVINGSPACE));
@@ -239,13 +239,13 @@ bool CPropertyBuilding::StartItem()
     CHandleManager* hm = owner->GetHandleManager();
     const int32_t list = owner->GetHandleList();
     const int32_t cell = (FixedToInt(owner->GetPos().m_x) << 16) | (FixedToInt(owner->GetPos().m_z) & 0xFFFF);
-    if (!hm || !hm->CanAfford(list, m_MakeGuid, m_IsMsgSent, cell)) {
+    if (!hm || !hm->Costs().CanAfford(list, m_MakeGuid, m_IsMsgSent, cell)) {
         m_IsMsgSent = true;
         m_MakeTime = m_MakeStartTime = 0;
         return false;
     }
     m_IsMsgSent = false;
-    hm->ChargeCosts(list, m_MakeGuid, kMakePayPercent);
+    hm->Costs().ChargeCosts(list, m_MakeGuid, kMakePayPercent);
     if (CPlayer* player = OwnerPlayer()) {
         player->AddResource(RESOURCE_LIVINGSPACE_USED, ItemValue(m_MakeGuid, VALUE_HOUSING));
         player->AddResource(RESOURCE_LIVINGSPACE, ItemValue(m_MakeGuid, VALUE_LIVINGSPACE));

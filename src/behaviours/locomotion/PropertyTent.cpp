@@ -76,7 +76,7 @@ int32_t CPropertyTent::Unpack(HID travois, Fixed x, Fixed z)
     }
     CellRect rect;
     if (m_Handle->GetCellRect(rect.left, rect.top, rect.right, rect.bottom))
-        hm->SetBuildingGridRect(rect, true, true);
+        hm->Costs().SetBuildingGridRect(rect, true, true);
     hm->Registry().AddNew(m_Handle);
     if (CHandle* carrier = hm->GetHandle(m_TravoisHID, false))
         carrier->SetSelectable(false);

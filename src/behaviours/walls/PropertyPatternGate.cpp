@@ -98,7 +98,7 @@ void CPropertyPattern::UpdateGateCells()
         if (!m_Handle->GetDummyMapPos(name, x, z, y))
             continue;
         game->UpdatePathCell(kWallAllPlanes, x >> 12, z >> 12, closed);
-        manager->SetBuildingGridCell(x >> 12, z >> 12, true, true);
+        manager->Costs().SetBuildingGridCell(x >> 12, z >> 12, true, true);
     }
     if (PathPlanner* planner = game->GetPathPlanner())
         planner->FlushDirtyRegion();
