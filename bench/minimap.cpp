@@ -49,7 +49,7 @@ struct MinimapLevel {
             hm().CreateHandle(request, "");
         }
         hm().SetLocalPlayer(0);
-        hm().SetFogShowMode(7);
+        hm().GetFog().SetShowMode(7);
         NullGfxConfig config;
         config.trace = false;
         device = std::make_unique<CRenderDevice>(std::make_unique<CNullGfxSystem>(config));

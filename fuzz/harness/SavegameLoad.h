@@ -35,7 +35,7 @@ inline SavegameReach LoadSavegame(const uint8_t* data, size_t size)
     archive.MemberObject("m_GameEngine", game, 0);
     reach.loaded = !archive.HasLoadFailed();
     for (int32_t list = 0; list < HANDLE_LIST_COUNT; ++list)
-        reach.objects += game.GetHandleManager()->GetHandleCount(list);
+        reach.objects += game.GetHandleManager()->Registry().GetCount(list);
     // A game that loaded runs on.
     if (reach.loaded)
         for (int step = 0; step < 4; ++step)

@@ -94,7 +94,7 @@ void GetLivingSpace(KIMessageContext& c)
     c.Set(0, p ? p->GetResource(kKILivingSpaceOffered) : 0);
 }
 void GetWaterPart(KIMessageContext& c) { c.Set(0, c.Game().GetWaterPart()); }
-void CountInProduction(KIMessageContext& c) { c.Set(0, c.Manager().GetMakingGuidCount(c.Player(), c.Get(1))); }
+void CountInProduction(KIMessageContext& c) { c.Set(0, c.Manager().GetGuidGroups().GetMakingGuidCount(c.Player(), c.Get(1))); }
 void GetPlayerParity(KIMessageContext& c) { c.Set(0, c.Player() & 1); }
 void IsOwnColor(KIMessageContext& c)
 {
@@ -144,11 +144,11 @@ void SetRelation(KIMessageContext& c)
         c.Post(PCMD_SET_DIPLOMACY, {a, b, kDiplomacyOf[bits & 3]});
 }
 void SetWeather(KIMessageContext& c) { c.Game().SetWeather(c.Get(0)); }
-void HasCounterUpgrade(KIMessageContext& c) { c.Set(0, c.Manager().CountRunningCounterUpgrades(c.Get(1)) > 0 ? 1 : 0); }
+void HasCounterUpgrade(KIMessageContext& c) { c.Set(0, c.Manager().GetUpgrades().CountRunningCounterUpgrades(c.Get(1)) > 0 ? 1 : 0); }
 void IsFriendColor(KIMessageContext& c)
 {
     const CHandle* h = c.Object(c.Get(1));
-    c.Set(0, h && c.Manager().IsFriend(c.Manager().FindPlayerByColor(h->GetColorID()), c.Player()) ? 1 : 0);
+    c.Set(0, h && c.Manager().GetFog().IsFriend(c.Manager().FindPlayerByColor(h->GetColorID()), c.Player()) ? 1 : 0);
 }
 bool IsPlayer(int32_t p) { return p >= 0 && p < MAX_PLAYERS; }
 void CountConstructingWorkers(KIMessageContext& c)
@@ -199,7 +199,7 @@ void GetRelation(KIMessageContext& c)
     const CHandleManager& hm = c.Manager();
     const int32_t a = c.Get(1);
     const int32_t b = c.Get(2);
-    c.Set(0, (hm.IsFriend(a, b) ? 1 : 0) + (hm.IsEnemy(a, b) ? 2 : 0) + (hm.HasSharedView(a, b) ? 4 : 0));
+    c.Set(0, (hm.GetFog().IsFriend(a, b) ? 1 : 0) + (hm.GetFog().IsEnemy(a, b) ? 2 : 0) + (hm.GetFog().HasSharedView(a, b) ? 4 : 0));
 }
 
 constexpr KIMessageEntry kKIGameMessages[] = {

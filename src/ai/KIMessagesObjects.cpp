@@ -156,7 +156,7 @@ void GetAttackStage(KIMessageContext& c)
 void TakeNearestAlarm(KIMessageContext& c)
 {
     int32_t x = c.Get(1), z = c.Get(2);
-    if (!c.Manager().TakeNearestAttackedPosition(c.Player(), x, z)) {
+    if (!c.Manager().Players().TakeNearestAttacked(c.Player(), x, z)) {
         c.Set(0, 0);
         return;
     }
@@ -303,7 +303,7 @@ void TestSiegeBits(KIMessageContext& c)
 
 bool TypeHas(KIMessageContext& c, int32_t property)
 {
-    const CHandleType* type = c.Manager().GetHandleType(c.Get(0));
+    const CHandleType* type = c.Manager().GetTypeCatalog().GetHandleType(c.Get(0));
     return type && type->FindProperty(property, 0xFFFFFFFFu);
 }
 void IsGuidBuilding(KIMessageContext& c)

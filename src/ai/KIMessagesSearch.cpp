@@ -166,9 +166,9 @@ void CutNearestTree(KIMessageContext& c)
 }
 
 // A player's objects of a GUID (a group counts its members).
-void HasGuid(KIMessageContext& c) { c.Set(0, c.Manager().GetGuidCount(c.Player(), c.Get(1)) > 0 ? 1 : 0); }
+void HasGuid(KIMessageContext& c) { c.Set(0, c.Manager().GetGuidGroups().GetGuidCount(c.Player(), c.Get(1)) > 0 ? 1 : 0); }
 
-void CountGuid(KIMessageContext& c) { c.Set(0, c.Manager().GetGuidCount(c.Get(1), c.Get(2))); }
+void CountGuid(KIMessageContext& c) { c.Set(0, c.Manager().GetGuidGroups().GetGuidCount(c.Get(1), c.Get(2))); }
 
 int32_t CountWithProperty(CHandleManager& hm, int32_t player, int32_t property)
 {
@@ -188,7 +188,7 @@ void CountTarget(KIMessageContext& c)
     const int32_t player = c.Get(1);
     const int32_t target = c.Get(2);
     if (target > 999) {
-        c.Set(0, hm.GetGuidCount(player, target) + hm.GetMakingGuidCount(player, target));
+        c.Set(0, hm.GetGuidGroups().GetGuidCount(player, target) + hm.GetGuidGroups().GetMakingGuidCount(player, target));
         return;
     }
     MatchRule rule;

@@ -308,7 +308,7 @@ std::span<const CDispatcherGameEngine::Command> CDispatcherGameEngine::Commands(
          }},
         {kShowFog, "showfog", {{"show", I}}, [](Self& g, const Command&) -> std::string {
              if (CHandleManager* handles = g.m_GameEngine->GetHandleManager())
-                 handles->SetFogDebugMode(g.IntParam(0));
+                 handles->GetFog().SetDebugShowMode(g.IntParam(0));
              return std::string();
          }},
         {kTogglePause, "togglepause", {}, [](Self& g, const Command&) -> std::string {
@@ -317,7 +317,7 @@ std::span<const CDispatcherGameEngine::Command> CDispatcherGameEngine::Commands(
          }},
         {kToggleFog, "togglefog", {}, [](Self& g, const Command&) -> std::string {
              if (CHandleManager* handles = g.m_GameEngine->GetHandleManager())
-                 handles->SetFogShowMode(-1);
+                 handles->GetFog().SetShowMode(-1);
              return std::string();
          }},
         {kPlayNationMusic, "playnationmusic", {{"nation", I}}, [](Self& g, const Command&) -> std::string {

@@ -15,6 +15,7 @@
 #include "gui/TextManager.h"
 #include "gui/KeyChord.h"
 #include "objects/HandleManager.h"
+#include "objects/Tournament.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ bool CGuiTextValues::ExpandTag(MarkupTag tag, const std::string& args, const CTe
             value = 0;
         GUID guid = 0;
         int32_t price = 0;
-        if (!handles || !handles->GetTournamentEliteUnit(value, game->GetAktPlayerIndex(), guid, price))
+        if (!handles || !handles->GetTournament().GetEliteUnit(value, game->GetAktPlayerIndex(), guid, price))
             return false;
         insert = TextOf(int(guid)) + u"[CR;ICON RESOURCENICONS 16]" + DecimalText(price);
         const std::u16string more = TextOf(int(guid) + kEnhancedTooltipTextOffset);
@@ -84,14 +85,14 @@ bool CGuiTextValues::ExpandTag(MarkupTag tag, const std::string& args, const CTe
         // Both numbers must be there: a counter of an unknown player or type shows nothing.
         if (!handles || std::sscanf(args.c_str(), "%d %d", &value, &second) != 2)
             return false;
-        insert = DecimalText(tag == MarkupTag::BODYCOUNTER ? handles->GetBodyCount(value, GUID(second))
-                                                           : handles->GetGuidCount(value, GUID(second)));
+        insert = DecimalText(tag == MarkupTag::BODYCOUNTER ? handles->GetGuidGroups().GetBodyCount(value, GUID(second))
+                                                           : handles->GetGuidGroups().GetGuidCount(value, GUID(second)));
         return true;
     case MarkupTag::PECH: {
         const CPlayer* player = game ? game->GetAktPlayer() : nullptr;
         if (!handles || !player)
             return false;
-        insert = DecimalText(handles->GetGuidCount(player->GetPlayerID(), kPechGuid));
+        insert = DecimalText(handles->GetGuidGroups().GetGuidCount(player->GetPlayerID(), kPechGuid));
         return true;
     }
     case MarkupTag::KEYID: {

@@ -25,6 +25,7 @@
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
 #include "objects/Selection.h"
+#include "objects/CombatRules.h"
 #include "render/handles/HandleListDrawing.h"
 #include "render/handles/RenderContext.h"
 #include "world/DiscoveredHandleList.h"
@@ -191,7 +192,7 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
              return std::string();
          }},
         {kShowDebugPoints, "showdebugpoints", {{"Mode", I}}, [](Self& g, const Command&) -> std::string {
-             g.Handles().SetShowDebugPoints(g.IntParam(0));
+             g.Handles().GetConsoleSwitches().SetShowDebugPoints(g.IntParam(0));
              return std::string();
          }},
         {kActivateHandleAssert, "activateHandleassert", {{"On", I}}, [](Self& g, const Command&) -> std::string {
@@ -265,7 +266,7 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
              if (!first)
                  return kNoHandle;
              const uint32_t bits =
-                 first->GetHandleList() > kUpgradeBitLists ? 0 : g.Handles().GetUpgradeBits(first->GetHID());
+                 first->GetHandleList() > kUpgradeBitLists ? 0 : g.Handles().GetUpgrades().GetUpgradeBits(first->GetHID());
              return Format("UpgradeBits: 0x%x\n", bits);
          }},
         {kHeal, "Heal", {{"On", I}}, [](Self& g, const Command&) -> std::string {
@@ -342,7 +343,7 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
              return g.SendToFirstSelected(PMSG_INFLUENCE_RADIUS_UPGRADE, {g.IntParam(0)});
          }},
         {kSetTerrainUpgradeId, "setterrainupgradeid", {{"id", I}}, [](Self& g, const Command&) -> std::string {
-             g.Handles().SetTerrainUpgradeID(g.IntParam(0));
+             g.Handles().LevelData().SetTerrainUpgradeID(g.IntParam(0));
              return std::string();
          }},
         {kStartInfluenceUpgrade, "startInfluenceUpgrade", {{"upgradeID", I}},
@@ -367,8 +368,8 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
          }},
         {kSetView, "setview", {{"player1", I}, {"player2", I}}, [](Self& g, const Command&) -> std::string {
              const int32_t a = g.IntParam(0), b = g.IntParam(1);
-             g.Handles().SetSharedView(a, b, true);
-             g.Handles().SetSharedView(b, a, true);
+             g.Handles().GetFog().SetSharedView(a, b, true);
+             g.Handles().GetFog().SetSharedView(b, a, true);
              return "ok";
          }},
         {kBurnBaby, "burnbaby", {{"Brandausma\xDF in %", I}}, [](Self& g, const Command&) -> std::string {
@@ -386,15 +387,15 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
              return "OK";
          }},
         {kSetEnemy, "setenemy", {{"hl1", I}, {"hl2", I}, {"set", I}}, [](Self& g, const Command&) -> std::string {
-             g.Handles().SetEnemy(g.IntParam(0), g.IntParam(1), g.IntParam(2) != 0);
+             g.Handles().GetFog().SetEnemy(g.IntParam(0), g.IntParam(1), g.IntParam(2) != 0);
              return "ok";
          }},
         {kSetFriend, "setfriend", {{"hl1", I}, {"hl2", I}, {"set", I}}, [](Self& g, const Command&) -> std::string {
-             g.Handles().SetFriend(g.IntParam(0), g.IntParam(1), g.IntParam(2) != 0);
+             g.Handles().GetFog().SetFriend(g.IntParam(0), g.IntParam(1), g.IntParam(2) != 0);
              return "ok";
          }},
         {kSetVision, "setvision", {{"hl1", I}, {"hl2", I}, {"set", I}}, [](Self& g, const Command&) -> std::string {
-             g.Handles().SetSharedView(g.IntParam(0), g.IntParam(1), g.IntParam(2) != 0);
+             g.Handles().GetFog().SetSharedView(g.IntParam(0), g.IntParam(1), g.IntParam(2) != 0);
              return "ok";
          }},
         {kPing, "ping", {{"x", I}, {"y", I}}, [](Self& g, const Command&) -> std::string {
@@ -421,7 +422,7 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
          }},
         {kGetPt, "getpt", {}, [](Self&, const Command&) -> std::string { return "ok"; }},
         {kReloadBonusTable, "ReloadBonusTable", {}, [](Self& g, const Command&) -> std::string {
-             g.Handles().CreateDamageTables();
+             g.Handles().Combat().CreateDamageTables();
              return "Fertig.";
          }},
         {kSetSelectedHandleValue, "SetSelectedHandleValue", {{"ValueGUID", I}, {"newValue", I}},
@@ -465,7 +466,7 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
          }},
         {kGetGuidCount, "getguidcount", {{"hl", I}, {"guid", I}}, [](Self& g, const Command&) -> std::string {
              const int32_t list = g.IntParam(0), guid = g.IntParam(1);
-             return Format("%d - %d", g.Handles().GetGuidCount(list, guid), g.Handles().GetMakingGuidCount(list, guid));
+             return Format("%d - %d", g.Handles().GetGuidGroups().GetGuidCount(list, guid), g.Handles().GetGuidGroups().GetMakingGuidCount(list, guid));
          }},
         {kShowInfos, "showinfos", {},
          [](Self& g, const Command&) -> std::string { return g.Handles().GetRenderInfoText(); }},
@@ -481,7 +482,7 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
          }},
         {kSetHitFaktor, "sethitfaktor", {{"hl", I}, {"faktor", I}}, [](Self& g, const Command&) -> std::string {
              if (!g.IsNetworkGame())
-                 g.Handles().SetHitFactor(g.IntParam(0), g.IntParam(1));
+                 g.Handles().PlayerFactors().SetHitFactor(g.IntParam(0), g.IntParam(1));
              return "ok";
          }},
         {kRentAHero, "rentahero", {}, [](Self& g, const Command&) -> std::string {

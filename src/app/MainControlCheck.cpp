@@ -93,7 +93,7 @@ void CMainControl::HandleCheckMessage(const int32_t* block)
     case NETMSG_CHECK_HANDLE_DIFFERS:
         if (!host || n != 1 || HIDList(hid) >= HANDLE_LIST_COUNT)
             return;
-        handles->ClearSelection();
+        handles->GetSelection().ClearSelection();
         handles->SelectHandleByHID(hid);
         Logger().Info("Checksumerror bei Handle %X\n", unsigned(hid));
         [[fallthrough]];

@@ -24,6 +24,7 @@
 #include "objects/CommandRecorder.h"
 #include "objects/HandleRegistry.h"
 #include "objects/PlayerCommandIds.h"
+#include "objects/HandleManagerFrame.h"
 #include "behaviours/combat/AttackSearchQueue.h"
 #include "sound/SoundManager.h"
 #include "world/WorldParticleList.h"
@@ -91,12 +92,12 @@ void CMainControl::DrawDebugInfo()
             game.particlesDrawn = particles->GetRenderCount();
             game.particlesAll = int(particles->GetCount());
         }
-        game.handles = handles->GetHandleCount(kAllLists);
-        game.trees = handles->GetHandleCount(kTreeList);
+        game.handles = handles->Registry().GetCount(kAllLists);
+        game.trees = handles->Registry().GetCount(kTreeList);
         game.treeLimit = handles->Registry().GetCapacity(kTreeList);
-        game.statics = handles->GetHandleCount(kStaticList);
+        game.statics = handles->Registry().GetCount(kStaticList);
         game.staticLimit = handles->Registry().GetCapacity(kStaticList);
-        game.renderListSize = handles->GetRenderListCount();
+        game.renderListSize = handles->Frame().GetRenderListCount();
         if (const IGameWorldView* view = m_GameEngine->GetWorldView()) {
             int32_t statics = 0, frames = 0;
             view->GetTexturePoolSizes(statics, frames);

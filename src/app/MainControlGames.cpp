@@ -407,7 +407,7 @@ void CMainControl::FinishGameStart()
         CHandleManager* handles = m_GameEngine->GetHandleManager();
         if (!handles->StartPlayback(m_PlaybackFile, m_PlaybackOffset))
             Logger().Warning("Recordfile \"%s\" kann nicht abgespielt werden.\n", m_PlaybackFile.c_str());
-        handles->SetFogShowMode(0);
+        handles->GetFog().SetShowMode(0);
         // The replayed commands select for the recorded player; the watcher selects nothing.
         handles->GetSelection().DisableSelection();
         // TODO(hud): {0x11, 1} goes to the HUD root once a HUD element answers it.

@@ -697,7 +697,7 @@ void CMainControl::SendGameChat(int kind)
     if (kind == 2) {
         mask = 0;
         for (int32_t p = 0; p < 8; ++p)
-            mask |= hm->IsFriend(me, p) ? 1 << p : 0;
+            mask |= hm->GetFog().IsFriend(me, p) ? 1 << p : 0;
     } else if (kind == 3) {
         mask = local->GetChatMask();
     }

@@ -155,7 +155,7 @@ void CGameEngineFrameState::SetCinemaScope(bool on)
         return;
     m_IsCinemaScope = on;
     if (Game().GetHandleManager()) {
-        Game().GetHandleManager()->ClearSelection();
+        Game().GetHandleManager()->GetSelection().ClearSelection();
         Game().GetHandleManager()->GetSelection().SetHighlightedHandle(nullptr, false);
     }
     if (Game().GetHandleManager()) {
@@ -187,12 +187,12 @@ void CGameEngineFrameState::SetCinemaScope(bool on)
         Game().GetWorldView()->SetCinemaScopeDetail(on);
     if (on) {
         if (Game().GetHandleManager())
-            Game().GetHandleManager()->SetFogShowMode(kFogShowEverything);
+            Game().GetHandleManager()->GetFog().SetShowMode(kFogShowEverything);
         m_SavedGameSpeed = Game().GetGameSpeed();
         Game().m_GameSpeed = GAME_SPEED_NORMAL;
     } else {
         if (Game().GetHandleManager())
-            Game().GetHandleManager()->SetFogShowMode(kFogShowNormal);
+            Game().GetHandleManager()->GetFog().SetShowMode(kFogShowNormal);
         Game().m_GameSpeed = m_SavedGameSpeed;
     }
 }

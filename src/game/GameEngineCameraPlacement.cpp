@@ -248,7 +248,7 @@ void CGameEngineCamera::CenterCameraOnStartPosition(int32_t player)
                      float((area->top + area->bottom) / 2 * Game().GetHandleManager()->GetTileSize(2)), true);
         return;
     }
-    if (const CHandle* first = Game().GetHandleManager()->GetFirstHandleInList(player))
+    if (const CHandle* first = Game().GetHandleManager()->Registry().FirstInList(player))
         CenterCamera(first->GetPosition().x, first->GetPosition().z, true);
 }
 
@@ -452,7 +452,7 @@ bool CGameEngineUnits::HasUnitTriggerFlag(int32_t player, int32_t targetId, int3
     if (!Game().GetHandleManager() || !Game().GetHandleManager()->GetButtonCommand(targetId, rule))
         return false;
     const CHandle* first = Game().GetHandleManager()->FindFirstMatchingHandle(rule, player);
-    return first && Game().GetHandleManager()->IsHIDTriggerFlag(first->GetHID(), bit);
+    return first && Game().GetHandleManager()->Players().HasTriggerFlag(first->GetHID(), bit);
 }
 
 // ---- camera commands of the console and the level scripts ----

@@ -48,7 +48,7 @@ void CGameEngineLevel::RefreshTerrainCell(int32_t x, int32_t z, bool countWater,
     // the grid refuses. Set = blocked.
     const auto markBuilding = [&](bool blocked) {
         if (updateGrid)
-            Game().GetHandleManager()->SetBuildingGridCell(x, z, blocked, true);
+            Game().GetHandleManager()->Costs().SetBuildingGridCell(x, z, blocked, true);
     };
     const float h = cell.m_VertexHeight;
     const float water = terrain->GetWaterHeight();

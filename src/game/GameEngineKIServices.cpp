@@ -178,7 +178,7 @@ bool CGameEngineKIServices::LoadBuildingFootprint(GUID guid, BuildingFootprint& 
 {
     if (!Game().GetHandleManager())
         return false;
-    const CHandleType* type = Game().GetHandleManager()->GetHandleType(guid);
+    const CHandleType* type = Game().GetHandleManager()->GetTypeCatalog().GetHandleType(guid);
     const HandleTypeEntry* building = type ? type->FindProperty(PROPERTY_BUILDING, 0xFFFFFFFFu) : nullptr;
     const ProjectObjectEntry* entry = Game().FindObjectType(guid);
     if (!building || !entry)
@@ -247,7 +247,7 @@ bool CGameEngineKIServices::FindBuildingPlace(int32_t& x, int32_t& z, GUID guid,
     Vector3 position(static_cast<float>(x) * tileX, 0.0f, static_cast<float>(z) * tileZ);
     // The footprint's minimum corner goes onto a cell boundary.
     SnapCornerToCell(position, footprint.low);
-    if (!Game().GetHandleManager()->CheckBuildingPlacement(footprint.geometry, footprint.low, footprint.high, position, 0.0f,
+    if (!Game().GetHandleManager()->Costs().CheckBuildingPlacement(footprint.geometry, footprint.low, footprint.high, position, 0.0f,
                                                  footprint.spacing, list, plane, region))
         return false;
     // Whole cells: the callers hand them on as cells.

@@ -183,9 +183,9 @@ void CGameEngineLevel::ApplyTeamDiplomacy()
         for (int32_t b = 0; b < MAX_PLAYERS; ++b) {
             if (b == a || Game().m_Player[static_cast<size_t>(b)].GetTeam() != pa.GetTeam())
                 continue;
-            Game().GetHandleManager()->SetFriend(a, b, true);
-            Game().GetHandleManager()->SetEnemy(a, b, false);
-            Game().GetHandleManager()->SetSharedView(a, b, true);
+            Game().GetHandleManager()->GetFog().SetFriend(a, b, true);
+            Game().GetHandleManager()->GetFog().SetEnemy(a, b, false);
+            Game().GetHandleManager()->GetFog().SetSharedView(a, b, true);
         }
     }
 }

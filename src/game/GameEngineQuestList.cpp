@@ -40,14 +40,14 @@ void CGameEngineQuests::ShowDiplomacyMenu(bool show)
 
 int32_t CGameEngineQuests::GetDiplomacy(int32_t a, int32_t b) const
 {
-    if (Game().GetHandleManager()->IsEnemy(a, b))
+    if (Game().GetHandleManager()->GetFog().IsEnemy(a, b))
         return kRelationEnemy;
-    return Game().GetHandleManager()->IsFriend(a, b) ? kRelationFriend : kRelationNeutral;
+    return Game().GetHandleManager()->GetFog().IsFriend(a, b) ? kRelationFriend : kRelationNeutral;
 }
 
 bool CGameEngineQuests::IsViewShared(int32_t a, int32_t b) const
 {
-    return Game().GetHandleManager()->HasSharedView(b, a);
+    return Game().GetHandleManager()->GetFog().HasSharedView(b, a);
 }
 
 void CGameEngineQuests::PostDiplomacy(int32_t a, int32_t b, int32_t relation)

@@ -107,8 +107,8 @@ std::optional<std::u16string> CGameEngineTextHooks::GetCostText(GUID guid, int32
     if (!owner || player < 0 || player >= MAX_PLAYERS || !Game().GetHandleManager())
         return std::nullopt;
     const CHandleManager& hm = *Game().GetHandleManager();
-    const int32_t percent = hm.GetCostPercent(guid, player);
-    const CValueArray* values = hm.GetConfigData(player, CHandleManager::GetBaseBuildingGuid(guid));
+    const int32_t percent = hm.Costs().GetCostPercent(guid, player);
+    const CValueArray* values = hm.GetConfigStore().GetConfigData(player, CHandleManager::GetBaseBuildingGuid(guid));
     std::string text;
     for (int32_t i = 0; i < kCostResources; ++i) {
         const int32_t amount = i == RESOURCE_LIVINGSPACE_USED
@@ -163,7 +163,7 @@ std::optional<std::u16string> CGameEngineTextHooks::GetRequirementText(int32_t b
     for (GUID g : required) {
         if (g <= 0)
             continue;
-        text += textOf(Game().GetHandleManager()->GetGuidCount(player, g) > 0 ? kRequirementMetText : kRequirementMissingText);
+        text += textOf(Game().GetHandleManager()->GetGuidGroups().GetGuidCount(player, g) > 0 ? kRequirementMetText : kRequirementMissingText);
         text += textOf(kRequirementSeparatorText);
         text += textOf(int32_t(g));
     }
@@ -175,7 +175,7 @@ std::optional<std::u16string> CGameEngineTextHooks::GetRequirementText(int32_t b
 
 std::u16string CGameEngineTextHooks::GetFormationText() const
 {
-    const int32_t id = Game().GetHandleManager() ? Game().GetHandleManager()->GetFormationID() : -1;
+    const int32_t id = Game().GetHandleManager() ? Game().GetHandleManager()->GetBanners().GetFormationID() : -1;
     if (id < 0 || id >= kHookFormationCount || !Game().GetFrontEnd())
         return std::u16string();
     return Game().GetFrontEnd()->GetText(kFirstFormationText + id);
@@ -186,7 +186,7 @@ bool CGameEngine::IsButtonLockedFor(int32_t player, GUID guid) const
     const auto& locks = m_HandleManager->Players().GetButtonLocks();
     if (auto it = locks.find(guid); it != locks.end() && it->second)
         return true;
-    const CValueArray* values = m_HandleManager->GetConfigData(player, guid);
+    const CValueArray* values = m_HandleManager->GetConfigStore().GetConfigData(player, guid);
     if (!values)
         return false;
     bool present = false;
@@ -214,14 +214,14 @@ int32_t CGameEngineTextHooks::GetButtonState(GUID owner, int32_t button, int32_t
         record = &found;
     }
     const uint32_t kind = ButtonKindOf(*record);
-    const bool owns = Game().GetHandleManager()->GetGuidCount(player, button) > 0;
+    const bool owns = Game().GetHandleManager()->GetGuidGroups().GetGuidCount(player, button) > 0;
     if (kind == kShortcutKind)
         return owns ? BUTTON_STATE_AVAILABLE : BUTTON_STATE_NOT_OFFERED;
     if (!KindIn(kBuildableKinds, kind))
         return BUTTON_STATE_NOT_OFFERED;
     if (KindIn(kOwnedOnceKinds, kind) && owns)
         return BUTTON_STATE_UNIQUE_OWNED;
-    if (kind == kOwnedOrMadeOnceKind && (owns || Game().GetHandleManager()->GetMakingGuidCount(player, button) > 0))
+    if (kind == kOwnedOrMadeOnceKind && (owns || Game().GetHandleManager()->GetGuidGroups().GetMakingGuidCount(player, button) > 0))
         return BUTTON_STATE_UNIQUE_OWNED;
     if (Game().IsButtonLockedFor(player, button))
         return BUTTON_STATE_NOT_OFFERED;
@@ -229,7 +229,7 @@ int32_t CGameEngineTextHooks::GetButtonState(GUID owner, int32_t button, int32_t
         const GUID plain = record->required[i];
         const GUID nation = record->requiredNation[i] > 0 ? Game().GetNationGuid(player, record->requiredNation[i]) : 0;
         for (GUID g : {plain, nation})
-            if (g > 0 && Game().GetHandleManager()->GetGuidCount(player, g) == 0)
+            if (g > 0 && Game().GetHandleManager()->GetGuidGroups().GetGuidCount(player, g) == 0)
                 return BUTTON_STATE_REQUIREMENT_MISSING;
     }
     return BUTTON_STATE_AVAILABLE;
@@ -320,7 +320,7 @@ std::u16string CGameEngineTextHooks::GetHeadHunterCostText(int32_t code) const
     } else if (Game().GetHandleManager()) {
         bool present = false;
         const int32_t value =
-            HookConfigInt(Game().GetHandleManager()->GetConfigData(HANDLE_LIST_NEUTRAL, GUID(code)), kNeutralPriceValue, present);
+            HookConfigInt(Game().GetHandleManager()->GetConfigStore().GetConfigData(HANDLE_LIST_NEUTRAL, GUID(code)), kNeutralPriceValue, present);
         if (present)
             price = value;
     }

@@ -169,7 +169,7 @@ bool CGameEngineClock::GameTick()
     if (IsPaused() || IsKIHalted() || m_IsSaveHalt)
         return true;
     // A replay brings its commands and checksums with it: no turn to wait for, none to count.
-    if (!Game().GetHandleManager()->IsReplaying()) {
+    if (!Game().GetHandleManager()->GetRecorder().IsPlayingBack()) {
         const int32_t turn = Game().GetNetwork() ? Game().GetNetwork()->Tick() : 1;
         if (turn != 1) {
             ++m_StallCount;
@@ -233,7 +233,7 @@ void CGameEngine::SetGameEndStatus(int32_t player, int32_t status)
     if (status == GAMEEND_WON) {
         // Whoever is not the winner's friend both ways has lost with it.
         for (int32_t i = 0; i < MAX_PLAYERS; ++i)
-            if (!m_HandleManager->IsFriend(i, player) || !m_HandleManager->IsFriend(player, i))
+            if (!m_HandleManager->GetFog().IsFriend(i, player) || !m_HandleManager->GetFog().IsFriend(player, i))
                 SetGameEndStatus(i, GAMEEND_LOST);
         if (!local && m_GameType >= GAMETYPE_SINGLE_LEVEL)
             feedback.ShowInfoMessage(INFO_PLAYER_WON + player, -1, INFO_GAME_END_FLAGS);
@@ -359,7 +359,7 @@ void CGameEngine::OnTrainDelivered(CHandle* train)
     const float cellX = static_cast<float>(m_HandleManager->GetTileSize(0));
     const float cellZ = static_cast<float>(m_HandleManager->GetTileSize(2));
     for (const DefaultObjectEntry& entry : m_StartObjects->SupplyGroup(kSupplyNumber, nation)) {
-        if (!m_HandleManager->GetHandleType(entry.guid))
+        if (!m_HandleManager->GetTypeCatalog().GetHandleType(entry.guid))
             continue;
         CreateHandleRequest request;
         request.flags = CREATE_VALID | CREATE_HAS_POSITION | CREATE_LIST_CHOSEN | CREATE_HAS_COLOR | CREATE_COUNTS_FOR_PLAYER2;

@@ -144,7 +144,7 @@ void CGameEngineUnits::MoveTrain(bool forward, const std::string& trainName, con
     if (!Game().GetNetwork() || !area || trains.empty())
         return;
     const HID train = trains.front();
-    Game().GetHandleManager()->SetHIDTriggerFlag(train, 1, false);
+    Game().GetHandleManager()->Players().SetTriggerFlag(train, 1, false);
     Game().GetNetwork()->PostCommand({forward ? PCMD_TRAIN_FORWARD : PCMD_TRAIN_BACKWARD, 3, train, (area->left + area->right) / 2,
                                  (area->top + area->bottom) / 2});
 }
@@ -164,7 +164,7 @@ std::vector<int32_t> CGameEngineUnits::MakeMoveUnitOrder(const std::string& unit
     const Fixed viewZ = IntToFixed((view->top + view->bottom) / 2) + kHalfCell;
     const int32_t direction = (viewX == x && viewZ == z) ? kNoDirection : int32_t(FixedAtan2(viewZ - z, viewX - x));
     for (HID hid : units)
-        Game().GetHandleManager()->SetHIDTriggerFlag(hid, 1, false);
+        Game().GetHandleManager()->Players().SetTriggerFlag(hid, 1, false);
     const int32_t n = int32_t(units.size());
     std::vector<int32_t> block{PCMD_GROUP_ORDER, n + 8, x, z, -1, 0, direction, 0, orderType, n};
     // The group command fills its slots from the last one down.
@@ -204,7 +204,7 @@ void CGameEngineUnits::SetUnitsToArea(int32_t player, int32_t count, GUID guid, 
         return;
     const CellRect rect = Normalised(*found);
     const CPlayer* owner = Game().GetPlayer(player);
-    const int32_t fightMode = owner && owner->GetType() != PLAYER_TYPE_HUMAN ? Game().GetHandleManager()->GetPlayerFightMode(player) : 0;
+    const int32_t fightMode = owner && owner->GetType() != PLAYER_TYPE_HUMAN ? Game().GetHandleManager()->Players().GetPlayerFightMode(player) : 0;
     int32_t cx = rect.left;
     int32_t cz = rect.top;
     std::string created;

@@ -222,13 +222,13 @@ bool CGameEngineLevel::SetUpTerrain(bool wholeLevel)
         Game().GetWorldView()->PrepareTerrain();
     m_HasTerrain = true;
     RefreshAllTerrainCells();
-    if (!Game().GetHandleManager()->ReadDropDownIni(kDropDownIni))
+    if (!Game().GetHandleManager()->DropDowns().Read(kDropDownIni))
         Logger().Warning("%s fehlt\n", kDropDownIni);
     Game().m_VictoryChecker->Load(kVictoryRules, &Game());
     Game().m_DefeatChecker->Load(kDefeatRules, &Game());
     Game().LoadDefaultsUnits();
-    Game().GetHandleManager()->ReadDefaultDat(kDefaultDat);
-    Game().GetHandleManager()->ReadLevelPlayers(ReplaceExtension(m_WldFileName, ".lvl"));
+    Game().GetHandleManager()->LevelData().ReadDefaultDat(kDefaultDat);
+    Game().GetHandleManager()->LevelData().ReadLevelPlayers(ReplaceExtension(m_WldFileName, ".lvl"));
     SetupPlayers(false);
     Game().m_CameraBoundsMaxX = static_cast<float>(width) * static_cast<float>(terrain.GetSizeX());
     Game().m_CameraBoundsMaxZ = static_cast<float>(height) * static_cast<float>(terrain.GetSizeZ());
@@ -327,7 +327,7 @@ void CGameEngineLevel::CreateLevelObject(SLevelObjectRecord& record, const std::
     for (const std::unique_ptr<CEnclosure>& fort : Game().m_LevelObjects)
         if (fort->Contains(request))
             return;
-    if (!Game().GetHandleManager()->GetHandleType(request.guid)) {
+    if (!Game().GetHandleManager()->GetTypeCatalog().GetHandleType(request.guid)) {
         Logger().Warning("%s: Objekt %d: GUID unbekannt, \xfc" "bersprungen\n", m_WldFileName.c_str(), request.guid);
         return;
     }
@@ -508,7 +508,7 @@ bool CGameEngineKIServices::LoadDefaultsUnits()
     *Game().m_StartObjects = CStartObjects();
     Game().m_StartObjects->ReadResourceConfig(kResourceConfig);
     return Game().m_StartObjects->LoadDefaultsUnits(kDefaultObjects, [this](std::string& name) {
-        return Game().GetHandleManager()->TranslateDropDownValue(kNationDropDown, name);
+        return Game().GetHandleManager()->DropDowns().TranslateDropDownValue(kNationDropDown, name);
     });
 }
 
@@ -527,7 +527,7 @@ bool CGameEngineKIServices::CreateStartUnits(int32_t nation, int32_t player, con
         request.color = Game().GetHandleManager()->GetPlayerColor(player);
         request.position = Vector3(position.x + static_cast<float>(entry.column) * cellX, position.y,
                                    position.z + static_cast<float>(entry.row) * cellZ);
-        if (!Game().GetHandleManager()->GetHandleType(entry.guid)) {
+        if (!Game().GetHandleManager()->GetTypeCatalog().GetHandleType(entry.guid)) {
             Logger().Warning("Startobjekt %d: GUID unbekannt, \xfc" "bersprungen\n", entry.guid);
             continue;
         }

@@ -150,7 +150,7 @@ int32_t CPlayer::GetResourceIconId(int32_t index)
 
 bool CPlayer::GetCosts(GUID guid, int32_t (&costs)[PLAYER_RESOURCE_COUNT]) const
 {
-    const CValueArray* values = m_HandleManager ? m_HandleManager->GetConfigData(m_PlayerID, guid) : nullptr;
+    const CValueArray* values = m_HandleManager ? m_HandleManager->GetConfigStore().GetConfigData(m_PlayerID, guid) : nullptr;
     if (!values)
         return false;
     for (int32_t i = 0; i < PLAYER_RESOURCE_COUNT; ++i)
@@ -265,10 +265,10 @@ bool CPlayer::SelectGroupAt(int32_t group, uint32_t nowMs)
         return true;
     }
     if (m_HandleManager) {
-        m_HandleManager->ClearSelection();
+        m_HandleManager->GetSelection().ClearSelection();
         for (int32_t hid : m_Groups[group])
             m_HandleManager->SelectHandleByHID(hid);
-        if (m_HandleManager->GetSelectionCount() > 0)
+        if (m_HandleManager->GetSelection().GetSelectionCount() > 0)
             m_SelectedGroup = group;
         m_HandleManager->RefreshHud(m_PlayerID, kHudRefreshSelectedGroup);
     }

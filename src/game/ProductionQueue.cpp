@@ -86,16 +86,16 @@ void CProductionQueue::Add(GUID guid, int32_t player)
     if (!ValidQueuePlayer(player))
         return;
     ButtonDef button;
-    if (m_Manager->GetToolbarButton(guid, button)) {
+    if (m_Manager->GetEconomy().Toolbar().GetToolbarButton(guid, button)) {
         const uint32_t kind = button.Kind();
         const bool once = kind == UPGRADE_MSG || kind == ONLYONCE_MSG || kind == MAKEONLY_ONCE_MSG;
-        if (once && m_Manager->GetGuidCount(player, guid) + m_Manager->GetMakingGuidCount(player, guid) > 0)
+        if (once && m_Manager->GetGuidGroups().GetGuidCount(player, guid) + m_Manager->GetGuidGroups().GetMakingGuidCount(player, guid) > 0)
             return;
     }
     std::list<ProductionEntry>& queue = m_ProductionQueue[player];
     queue.push_back({guid, INT32_MAX, INT32_MAX});
     const int32_t count = ++m_ProductionStackCount[player][guid];
-    m_Manager->AddMakingGuidCount(player, guid, 1);
+    m_Manager->GetGuidGroups().AddMakingGuidCount(player, guid, 1);
     ShowProgress(player, guid, queue.front().guid == guid ? Progress(queue.front()) : 0, count);
 }
 
@@ -123,9 +123,9 @@ void CProductionQueue::Remove(GUID guid, int32_t player, bool fromFront)
         c->second = oldCount - 1;
     else if (c != counts.end())
         counts.erase(c);
-    m_Manager->AddMakingGuidCount(player, guid, -1);
+    m_Manager->GetGuidGroups().AddMakingGuidCount(player, guid, -1);
     if (removed.HasStarted() && removed.remaining > kRefundMinRemaining)
-        m_Manager->ChargeCosts(player, guid, kRefundPercent);
+        m_Manager->Costs().ChargeCosts(player, guid, kRefundPercent);
     int32_t progress = oldCount == 1 ? PRODUCTION_PROGRESS_NONE : 0;
     if (!queue.empty() && queue.front().guid == guid)
         progress = Progress(queue.front());
@@ -143,13 +143,13 @@ void CProductionQueue::Clear(int32_t player)
 GUID CProductionQueue::ProducerOf(GUID guid, int32_t player, bool& isUpgrade, bool& known) const
 {
     ButtonDef button;
-    known = m_Manager->GetToolbarButton(guid, button);
+    known = m_Manager->GetEconomy().Toolbar().GetToolbarButton(guid, button);
     isUpgrade = known && button.Kind() == UPGRADE_MSG;
     if (!known)
         return 0;
     GUID producer = button.required[0];
     ButtonDef producerButton;
-    if (producer == 0 || (m_Manager->GetToolbarButton(producer, producerButton) && producerButton.Kind() == UPGRADE_MSG))
+    if (producer == 0 || (m_Manager->GetEconomy().Toolbar().GetToolbarButton(producer, producerButton) && producerButton.Kind() == UPGRADE_MSG))
         if (button.requiredNation[0] != 0) {
             const CGameEngine* engine = m_Manager->GetGameEngine();
             producer = engine ? engine->GetNationGuid(player, button.requiredNation[0]) : button.requiredNation[0];
@@ -162,7 +162,7 @@ int32_t CProductionQueue::StepFor(GUID producer, int32_t player) const
     int32_t step = PRODUCTION_STEP_MS;
     if (InGuidList(kFastProducers, producer))
         for (GUID upgrade : kSpeedUpgrades)
-            if (m_Manager->GetGuidCount(player, upgrade) != 0)
+            if (m_Manager->GetGuidGroups().GetGuidCount(player, upgrade) != 0)
                 step += kSpeedBonusMs;
     return step;
 }
@@ -172,7 +172,7 @@ bool CProductionQueue::Finish(const ProductionEntry& entry, int32_t player)
     bool isUpgrade = false, known = false;
     const GUID producer = ProducerOf(entry.guid, player, isUpgrade, known);
     if (isUpgrade) {
-        m_Manager->ApplyUpgrade(player, entry.guid, false);
+        m_Manager->GetUpgrades().ApplyUpgrade(player, entry.guid, false);
         m_Manager->RefreshHud(player, kHudUpgradeDone);
         return true;
     }
@@ -188,8 +188,8 @@ bool CProductionQueue::Finish(const ProductionEntry& entry, int32_t player)
     if (building->SendMessage(CMessageBlock(PMSG_BUILDING_CREATEUNIT, {entry.guid, player})) != 0)
         return false;
     if (CPlayer* p = m_Manager->GetGameEngine() ? m_Manager->GetGameEngine()->GetPlayer(player) : nullptr) {
-        p->AddResource(RESOURCE_LIVINGSPACE_USED, m_Manager->GetConfigValue(player, entry.guid, kQueueValueHousing));
-        p->AddResource(RESOURCE_LIVINGSPACE, m_Manager->GetConfigValue(player, entry.guid, kQueueValueLivingSpace));
+        p->AddResource(RESOURCE_LIVINGSPACE_USED, m_Manager->GetConfigStore().GetConfigValue(player, entry.guid, kQueueValueHousing));
+        p->AddResource(RESOURCE_LIVINGSPACE, m_Manager->GetConfigStore().GetConfigValue(player, entry.guid, kQueueValueLivingSpace));
     }
     m_Manager->RefreshHud(player, kHudCounts);
     return true;
@@ -205,7 +205,7 @@ void CProductionQueue::Tick()
             const GUID guid = it->guid;
             bool isUpgrade = false, known = false;
             const GUID producer = ProducerOf(guid, player, isUpgrade, known);
-            if (!known || (!isUpgrade && m_Manager->GetGuidCount(player, producer) < 1)) {
+            if (!known || (!isUpgrade && m_Manager->GetGuidGroups().GetGuidCount(player, producer) < 1)) {
                 Remove(guid, player, true);
                 it = next;
                 continue;
@@ -215,8 +215,8 @@ void CProductionQueue::Tick()
                 continue;
             }
             if (!it->HasStarted()) {
-                const int32_t buildTime = m_Manager->GetConfigValue(player, guid, kValueBuildTime) * 1000;
-                if (!m_Manager->CanAfford(player, guid, m_IsShortOfResources, -1)) {
+                const int32_t buildTime = m_Manager->GetConfigStore().GetConfigValue(player, guid, kValueBuildTime) * 1000;
+                if (!m_Manager->Costs().CanAfford(player, guid, m_IsShortOfResources, -1)) {
                     if (IsLocal(player))
                         m_IsShortOfResources = true;
                     it = next;
@@ -224,7 +224,7 @@ void CProductionQueue::Tick()
                 }
                 if (IsLocal(player))
                     m_IsShortOfResources = false;
-                m_Manager->ChargeCosts(player, guid, kQueuePayPercent);
+                m_Manager->Costs().ChargeCosts(player, guid, kQueuePayPercent);
                 it->total = it->remaining = buildTime;
             }
             it->remaining -= StepFor(producer, player);

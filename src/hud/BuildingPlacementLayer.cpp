@@ -123,7 +123,7 @@ void CBuildingPlacementLayer::SetBuilding(int32_t guid)
     const Vector3& at = pointer.GetWorldPosition();
     pointer.SetWorldPosition(at.x, at.y, at.z, 0.0f);
     const CHandleManager* hm = m_Engine->GetHandleManager();
-    const CHandleType* handleType = hm ? hm->GetHandleType(guid) : nullptr;
+    const CHandleType* handleType = hm ? hm->GetTypeCatalog().GetHandleType(guid) : nullptr;
     if (hm && CHandleManager::GetPatternVariant(guid) == -1 && !CHandleManager::IsGuidGroup4900(guid) &&
         !CHandleManager::IsGuidGroup1810(guid) && !(handleType && handleType->FindProperty(PROPERTY_SIEGE_ENGINE, 0xFFFFFFFFu))) {
         m_ShowFootprint = true;

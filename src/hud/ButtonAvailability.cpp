@@ -12,7 +12,7 @@ constexpr uint32_t kAllowedValue = 1;
 
 bool CountsForButton(const CHandleManager& hm, int32_t player, GUID guid)
 {
-    return guid == 0 || hm.GetGuidCount(player, guid) > 0;
+    return guid == 0 || hm.GetGuidGroups().GetGuidCount(player, guid) > 0;
 }
 
 bool OncePerPlayer(uint32_t kind)
@@ -27,7 +27,7 @@ bool IsButtonLocked(const CHandleManager& hm, int32_t list, GUID guid)
     auto it = hm.Players().GetButtonLocks().find(guid);
     if (it != hm.Players().GetButtonLocks().end() && it->second)
         return true;
-    const CValueArray* config = hm.GetConfigData(list, guid);
+    const CValueArray* config = hm.GetConfigStore().GetConfigData(list, guid);
     if (!config)
         return false;
     const CValueEntry* allowed = config->Lookup(kAllowedValue);
@@ -48,11 +48,11 @@ int32_t CheckButtonAvailability(const CGameEngine& engine, GUID, int32_t buttonM
     }
     // A shortcut leads to a building of the player's: without one there is nothing to select.
     if (def->Kind() == SHORTCUT_MSG)
-        return hm->GetGuidCount(player, buttonMsg) > 0 ? BUTTON_AVAILABLE : BUTTON_NOT_AVAILABLE;
+        return hm->GetGuidGroups().GetGuidCount(player, buttonMsg) > 0 ? BUTTON_AVAILABLE : BUTTON_NOT_AVAILABLE;
     if (IsButtonLocked(*hm, player, buttonMsg))
         return BUTTON_NOT_AVAILABLE;
     if (OncePerPlayer(def->Kind()) &&
-        hm->GetGuidCount(player, def->buttonMsg) + hm->GetMakingGuidCount(player, def->buttonMsg) > 0)
+        hm->GetGuidGroups().GetGuidCount(player, def->buttonMsg) + hm->GetGuidGroups().GetMakingGuidCount(player, def->buttonMsg) > 0)
         return BUTTON_ALREADY_PRESENT;
     for (int32_t i = 0; i < BUTTON_REQUIRED_COUNT; ++i) {
         if (!CountsForButton(*hm, player, def->required[i]))

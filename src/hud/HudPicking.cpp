@@ -13,6 +13,7 @@
 #include "objects/VisualProxy.h"
 #include "objects/TargetDefinitions.h"
 #include "render/handles/HandleDrawing.h"
+#include "render/handles/HandleView.h"
 #include "render/handles/RenderContext.h"
 #include "render/terrain/Terrain.h"
 #include "render/world/GameView.h"
@@ -60,7 +61,7 @@ CHandle* CGameHudPicking::PickHandleAt(int32_t x, int32_t y, bool includeAll)
     CHudCameraScope camera(m_GameEngine);
     if (!camera.Device())
         return nullptr;
-    return m_GameEngine->GetHandleManager()->PickHandleAt(x, y, includeAll);
+    return CHandleView(*m_GameEngine->GetHandleManager()).PickHandleAt(x, y, includeAll);
 }
 
 bool CGameHudPicking::FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player)
@@ -68,7 +69,7 @@ bool CGameHudPicking::FindMouseTarget(MouseTarget& result, int32_t x, int32_t y,
     CHudCameraScope camera(m_GameEngine);
     if (!camera.Device())
         return false;
-    return m_GameEngine->GetHandleManager()->FindMouseTarget(result, x, y, player);
+    return CHandleView(*m_GameEngine->GetHandleManager()).FindMouseTarget(result, x, y, player);
 }
 
 int32_t CGameHudPicking::PickTargetForDefinition(const CButtonMouseMode& definition, int32_t x, int32_t y,
@@ -118,7 +119,7 @@ void CGameHudPicking::SelectInScreenRect(const GuiRect& rect, int32_t list)
     CHudCameraScope camera(m_GameEngine);
     if (!camera.Device())
         return;
-    m_GameEngine->GetHandleManager()->SelectHandlesInScreenRect(rect.left, rect.top, rect.right, rect.bottom, list);
+    CHandleView(*m_GameEngine->GetHandleManager()).SelectHandlesInScreenRect(rect.left, rect.top, rect.right, rect.bottom, list);
 }
 
 bool CGameHudPicking::GroundPointAt(int32_t x, int32_t y, Vector3& world)

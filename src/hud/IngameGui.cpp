@@ -17,6 +17,7 @@
 #include "input/DIEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/Banners.h"
 #include "render/effects/GroundDecal.h"
 #include "render/handles/HandleListDrawing.h"
 #include "render/world/GameView.h"
@@ -197,7 +198,7 @@ int32_t CIngameGui::Player() const
 CHandle* CIngameGui::FirstSelected() const
 {
     CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
-    if (!hm || hm->GetSelectionCount() == 0)
+    if (!hm || hm->GetSelection().GetSelectionCount() == 0)
         return nullptr;
     return hm->GetSelection().GetSelected().front();
 }
@@ -445,7 +446,7 @@ int CIngameGui::OnMessage(int32_t* block)
     case GAMEVIEW_RIGHT_UP: EndRightDrag(); return 0;
     case GUINOTIFY_FORMATION:
         if (count == 1 && block[2] >= 0 && m_GameEngine && m_GameEngine->GetHandleManager()) {
-            m_GameEngine->GetHandleManager()->SetFormationID(block[2]);
+            m_GameEngine->GetHandleManager()->GetBanners().SetFormationID(block[2]);
             return 0;
         }
         return -1;

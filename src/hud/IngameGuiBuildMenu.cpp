@@ -16,6 +16,7 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/PlayerCommandIds.h"
+#include "objects/HandleManagerCastle.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ void CIngameGui::LoadBuildMenu(int32_t nation, const std::string& file)
                 y += kRow;
             }
             ButtonDef def;
-            if (!hm || !hm->GetToolbarButton(guid, def)) {
+            if (!hm || !hm->GetEconomy().Toolbar().GetToolbarButton(guid, def)) {
                 x += kRow;
                 continue;
             }
@@ -238,7 +239,7 @@ void CIngameGui::RefreshBuildMenu()
         int32_t a = BUTTON_NOT_AVAILABLE;
         ButtonDef def;
         if (e.link) {
-            if (hm->GetToolbarButton(e.id, def)) {
+            if (hm->GetEconomy().Toolbar().GetToolbarButton(e.id, def)) {
                 def.flags = SHORTCUT_FLAGS;
                 a = CheckButtonAvailability(*m_GameEngine, kAvailabilityCommand, e.id, player, &def);
             }
@@ -266,7 +267,7 @@ void CIngameGui::RefreshBuildMenu()
         return;
     // The first tab builds on the player's own plot: without one it goes, and an open menu
     // moves on to the next tab.
-    const bool hasPlot = hm->FindNthPlayerSlot(player, 0) != -1;
+    const bool hasPlot = hm->Castle().FindNthPlayerSlot(player, 0) != -1;
     for (size_t t = 0; t < m_BuildMenuTabs.size(); ++t)
         ShowIfChanged(m_BuildMenuTabs[t], m_BuildMenuEnabled && (t > 0 || hasPlot) &&
                                               !IsButtonLocked(*hm, player, GUID(180 + int32_t(t))));

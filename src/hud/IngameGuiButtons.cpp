@@ -29,6 +29,8 @@
 #include "objects/PlayerCommandIds.h"
 #include "objects/ProjectCatalog.h"
 #include "objects/PropertyIds.h"
+#include "objects/Banners.h"
+#include "objects/HandleManagerCastle.h"
 #include "render/effects/GroundDecal.h"
 #include "render/handles/RenderContext.h"
 #include "render/world/GameView.h"
@@ -95,9 +97,9 @@ void CIngameGui::Deselect(HID hid)
 {
     CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
     CHandle* h = hm ? hm->GetHandle(hid, false) : nullptr;
-    if (!h || hm->IsInBanner(hid) || hm->IsBannerLeader(hid))
+    if (!h || hm->GetBanners().IsInBanner(hid) || hm->GetBanners().IsBannerLeader(hid))
         return;
-    hm->DeselectHandle(h);
+    hm->GetSelection().RemoveFromSelection(h);
     RefreshToolbarMode();
 }
 
@@ -123,8 +125,8 @@ int CIngameGui::OnToolbarMessage(int32_t* block)
             CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
             if (CHandle* h = hm ? hm->GetHandle(HID(p(0)), false) : nullptr) {
                 const bool was = hm->GetSelection().IsSelected(h);
-                hm->ClearSelection();
-                hm->SelectHandle(h, false);
+                hm->GetSelection().ClearSelection();
+                hm->GetSelection().SelectHandle(h, false);
                 float x = 0.0f, z = 0.0f;
                 if (was && hm->GetSelection().FocusNextGroup(x, z))
                     m_GameEngine->CenterCamera(x, z, false);
@@ -274,12 +276,12 @@ void CIngameGui::OnToolbarClick(int32_t message, uint32_t flags)
             ReleasePatternButtons(0);
             Post({PCMD_CANCEL_CASTLE_PLAN, 1, CurrentPatternSlot()});
         } else if (message == kNextPlotButton) {
-            int32_t slot = hm->FindNthPlayerSlot(Player(), ++m_PatternSlotCounter);
+            int32_t slot = hm->Castle().FindNthPlayerSlot(Player(), ++m_PatternSlotCounter);
             if (slot == -1) {
                 m_PatternSlotCounter = 0;
-                slot = hm->FindNthPlayerSlot(Player(), 0);
+                slot = hm->Castle().FindNthPlayerSlot(Player(), 0);
             }
-            hm->SetPatternBuildMode(slot, true);
+            hm->Castle().SetBuildMode(slot, true);
             if (m_PatternLayer)
                 m_PatternLayer->SetVisible(1);
         } else {
@@ -292,7 +294,7 @@ void CIngameGui::OnToolbarClick(int32_t message, uint32_t flags)
             m_CommandController->m_KeyMap->SetGuidContext(message);
         return;
     }
-    if ((kind == KIND_UPGRADE || kind == KIND_MAKEONLY_ONCE) && hm->GetMakingGuidCount(Player(), message) > 0) {
+    if ((kind == KIND_UPGRADE || kind == KIND_MAKEONLY_ONCE) && hm->GetGuidGroups().GetMakingGuidCount(Player(), message) > 0) {
         if (kind == KIND_UPGRADE)
             CancelProduction(message, flags);
         return;
@@ -390,7 +392,7 @@ bool CIngameGui::TestBuildingSite(int32_t player, const Vector3& world, int32_t 
 {
     CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
     const ProjectObjectEntry* entry = m_GameEngine ? m_GameEngine->FindObjectType(guid) : nullptr;
-    const CHandleType* type = hm ? hm->GetHandleType(guid) : nullptr;
+    const CHandleType* type = hm ? hm->GetTypeCatalog().GetHandleType(guid) : nullptr;
     if (!entry || !type)
         return false;
     const HandleTypeEntry* building = type->FindProperty(PROPERTY_BUILDING, 0xFFFFFFFFu);
@@ -409,9 +411,9 @@ bool CIngameGui::TestBuildingSite(int32_t player, const Vector3& world, int32_t 
     const Vector3& c1 = geometry->m_Bounds.m_Corners[0];
     const Vector3& c7 = geometry->m_Bounds.m_Corners[7];
     const float direction = float(rotation) / kPlacementFixedOne;
-    if (!hm->CheckBuildingPlacement(geometry, c1, c7, world, direction, flags, player, -1, -1))
+    if (!hm->Costs().CheckBuildingPlacement(geometry, c1, c7, world, direction, flags, player, -1, -1))
         return false;
-    return hm->IsPositionVisible(world, player, false) && hm->CanAfford(player, guid, true, -1);
+    return hm->IsPositionVisible(world, player, false) && hm->Costs().CanAfford(player, guid, true, -1);
 }
 
 bool CIngameGui::TestBuildingPlacement(int32_t x, int32_t y, int32_t guid, int32_t rotation)

@@ -47,8 +47,8 @@ void CIngameGui::EnterPatternMode(bool execute)
     CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
     if (!hm)
         return;
-    const int32_t slot = execute ? hm->FindNthPlayerSlot(Player(), m_PatternSlotCounter) : CurrentPatternSlot();
-    hm->SetPatternBuildMode(slot, execute);
+    const int32_t slot = execute ? hm->Castle().FindNthPlayerSlot(Player(), m_PatternSlotCounter) : CurrentPatternSlot();
+    hm->Castle().SetBuildMode(slot, execute);
     if (!m_PatternLayer && m_GameViewLayer) {
         auto marker = std::make_unique<CGroundDecal>(CGameView(*m_GameEngine).GetTerrain());
         if (CRenderDevice* device = GuiDevice())
@@ -66,7 +66,7 @@ void CIngameGui::EnterPatternMode(bool execute)
 void CIngameGui::LeavePatternMode()
 {
     if (CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr)
-        hm->SetPatternBuildMode(CurrentPatternSlot(), false);
+        hm->Castle().SetBuildMode(CurrentPatternSlot(), false);
     if (m_PatternLayer)
         m_PatternLayer->ParkMarker();
 }
@@ -126,7 +126,7 @@ void CIngameGui::TrackPatternTool(int32_t* block)
         return;
     }
     int32_t x = int32_t(world.x), z = int32_t(world.z);
-    const bool allowed = hm->TrackPatternTool(CurrentPatternSlot(), x, z, block[5]);
+    const bool allowed = hm->Castle().TrackTool(CurrentPatternSlot(), x, z, block[5]);
     block[4] = allowed ? 1 : 0;
     block[2] = x;
     block[3] = z;

@@ -15,6 +15,7 @@
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "objects/TargetDefinitions.h"
+#include "render/handles/HandleView.h"
 
 #include <cmath>
 
@@ -71,11 +72,11 @@ void CIngameGui::OnDragSelect(const GuiRect& rect)
     if (!hm)
         return;
     if (SelectionIsForeign())
-        hm->ClearSelection();
+        hm->GetSelection().ClearSelection();
     if (IsClick(rect))
         return;
     if (!KeyHeld(ADD_TO_GROUP_KEY))
-        hm->ClearSelection();
+        hm->GetSelection().ClearSelection();
     m_Picking->SelectInScreenRect(rect, Player());
 }
 
@@ -87,27 +88,27 @@ void CIngameGui::TestPic(const GuiRect& rect)
     const CHandle* first = FirstSelected();
     const int32_t list = first ? first->GetHandleList() : Player();
     if (SelectionIsForeign())
-        hm->ClearSelection();
+        hm->GetSelection().ClearSelection();
     const bool add = KeyHeld(ADD_TO_GROUP_KEY);
     if (IsClick(rect)) {
         if (add)
-            hm->KeepSelectedWithProperty(PROPERTY_WALKING);
+            hm->GetSelection().RemoveNonWalkersFromSelection(PROPERTY_WALKING);
         else
-            hm->ClearSelection();
+            hm->GetSelection().ClearSelection();
         CHandle* picked = m_Picking->PickHandleAt(rect.left, rect.top, true);
         if (picked) {
             Logger().Info("TestPic returned HID %#X (HandleList %d, GUID %d)\n", unsigned(picked->GetHID()),
                           picked->GetHandleList(), int(picked->GetTypeGUID()));
             if (picked->GetHandleList() != list)
-                hm->ClearSelection();
-            hm->SelectHandle(picked, add);
+                hm->GetSelection().ClearSelection();
+            hm->GetSelection().SelectHandle(picked, add);
         }
     } else {
         if (!add)
-            hm->ClearSelection();
+            hm->GetSelection().ClearSelection();
         m_Picking->SelectInScreenRect(rect, Player());
     }
-    if (hm->GetSelectionCount() == 1) {
+    if (hm->GetSelection().GetSelectionCount() == 1) {
         CHandle* only = hm->GetSelection().GetSelected().front();
         if (only->GetHandleList() == Player() || only->GetHandleList() >= HANDLE_LIST_PLAYER_COUNT)
             m_CommandController->PlaySelectionResponse(only);
@@ -120,7 +121,7 @@ void CIngameGui::SelectOnly(HID hid)
     CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
     if (!hm)
         return;
-    hm->ClearSelection();
+    hm->GetSelection().ClearSelection();
     hm->SelectHandleByHID(hid);
     RefreshToolbarMode();
 }
@@ -131,7 +132,7 @@ void CIngameGui::SelectSimilarAt(int32_t x, int32_t y)
     if (!hm)
         return;
     if (CHandle* picked = m_Picking->PickHandleAt(x, y, false)) {
-        hm->SelectSimilarHandles(picked, KeyHeld(ADD_TO_GROUP_KEY));
+        CHandleView(*hm).SelectSimilarHandles(picked, KeyHeld(ADD_TO_GROUP_KEY));
         RefreshToolbarMode();
     }
 }

@@ -98,7 +98,7 @@ void CIngameGui::OnTargetChosen(const int32_t* block)
     }
     const int32_t orderFlags = KeyHeld(kTargetControlKey) || KeyHeld(kTargetAltKey) ? CCommandController::ORDER_MODIFIER : 0;
     // Another player's objects take no orders from here.
-    if (!foreign && hm->GetSelectionCount() > 0)
+    if (!foreign && hm->GetSelection().GetSelectionCount() > 0)
         controller.IssueOrder(o, orderFlags);
     EndTargetOrder();
 }

@@ -141,7 +141,7 @@ std::vector<CSelectionIcons::Row> CSelectionIcons::BuildRows(const CHandle& hand
 
 void CSelectionIcons::DrawContent(const GuiRect& clip)
 {
-    if (!m_HandleManager || !m_IconTable || m_HandleManager->GetSelectionCount() == 0)
+    if (!m_HandleManager || !m_IconTable || m_HandleManager->GetSelection().GetSelectionCount() == 0)
         return;
     const CHandle* first = m_HandleManager->GetSelection().GetSelected().front();
     if (!first)

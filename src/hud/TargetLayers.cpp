@@ -6,6 +6,7 @@
 #include "gui/KeyChord.h"
 #include "objects/ButtonMouseMode.h"
 #include "objects/HandleManager.h"
+#include "objects/TargetDefinitions.h"
 
 #include <algorithm>
 
@@ -81,7 +82,7 @@ void CTargetOrderLayer::Activate(int32_t message, const ButtonDef* def)
 {
     m_Def = def ? *def : ButtonDef{};
     m_Msg = message;
-    m_Rule = m_HandleManager ? m_HandleManager->FindTargetDefinition(message) : nullptr;
+    m_Rule = m_HandleManager ? m_HandleManager->GetTargets().FindTargetDefinition(message) : nullptr;
     m_Result = RESULT_NONE;
     m_TargetHID = HID_INVALID;
     SetVisible(1);

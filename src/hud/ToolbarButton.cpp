@@ -6,6 +6,7 @@
 #include "hud/GuiIconTable.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/Tournament.h"
 
 #include <cmath>
 #include <cstdio>
@@ -291,7 +292,7 @@ int32_t CToolbarButton::IconId()
     if (prize >= 0 && prize < kPrizeButtons && m_HandleManager) {
         GUID guid = 0;
         int32_t price = 0;
-        if (m_HandleManager->GetTournamentEliteUnit(prize, m_HandleManager->GetLocalPlayer(), guid, price))
+        if (m_HandleManager->GetTournament().GetEliteUnit(prize, m_HandleManager->GetLocalPlayer(), guid, price))
             return int32_t(guid);
     }
     return m_Def.buttonMsg;

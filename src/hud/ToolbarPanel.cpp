@@ -59,7 +59,7 @@ int32_t CToolbarPanel::Player() const
 CHandle* CToolbarPanel::First() const
 {
     CHandleManager* hm = Handles();
-    if (!hm || hm->GetSelectionCount() == 0)
+    if (!hm || hm->GetSelection().GetSelectionCount() == 0)
         return nullptr;
     return hm->GetSelection().GetSelected().front();
 }

@@ -75,7 +75,7 @@ void CToolbarPanel::FillEconomySection()
     int32_t set[] = {GUIMSG_SLIDER_SET, 1, ratio};
     m_WorkerSlider->OnMessage(set);
     int32_t lumbering = 0, stone = 0, ore = 0;
-    hm->GetWorkerRates(player, lumbering, stone, ore);
+    hm->GetEconomy().WorkerPool().GetRates(player, lumbering, stone, ore);
     m_WorkerPoolPanel->SetValues(lumbering, stone, ore);
     int32_t priorities[WORKER_PRIORITY_COUNT] = {};
     hm->GetWorkerPriorities(player, priorities);

@@ -14,6 +14,7 @@
 #include "objects/MessageIds.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
+#include "objects/TargetDefinitions.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -63,7 +64,7 @@ int32_t PortraitLevelOf(const CHandleManager& hm, int32_t player, GUID shown)
                 continue;
             int32_t n = 0;
             for (GUID g : row.counted)
-                if (g != 0 && hm.GetGuidCount(player, g + nation * kNationUpgradeStep) > 0)
+                if (g != 0 && hm.GetGuidGroups().GetGuidCount(player, g + nation * kNationUpgradeStep) > 0)
                     ++n;
             return std::min(n > 0 ? n + 1 : 0, kMaxPortraitLevel);
         }
@@ -111,10 +112,10 @@ bool CToolbarPanel::ShowsCommandRecord(const ButtonDef& r, GUID g, int32_t& stat
         return false;
     auto requirementsMet = [&]() {
         for (int32_t i = 0; i < BUTTON_REQUIRED_COUNT; ++i) {
-            if (r.required[i] != 0 && hm.GetGuidCount(player, r.required[i]) == 0)
+            if (r.required[i] != 0 && hm.GetGuidGroups().GetGuidCount(player, r.required[i]) == 0)
                 return false;
             const GUID nation = r.requiredNation[i] && m_GameEngine ? m_GameEngine->GetNationGuid(player, r.requiredNation[i]) : 0;
-            if (nation != 0 && hm.GetGuidCount(player, nation) == 0)
+            if (nation != 0 && hm.GetGuidGroups().GetGuidCount(player, nation) == 0)
                 return false;
         }
         return true;
@@ -122,9 +123,9 @@ bool CToolbarPanel::ShowsCommandRecord(const ButtonDef& r, GUID g, int32_t& stat
     switch (ButtonKind(r.flags)) {
     case KIND_TARGET:
         toggle = true;
-        return hm.IsTargetActive(r.buttonMsg);
+        return hm.GetTargets().IsTargetActive(r.buttonMsg);
     case KIND_BUILD: toggle = true; return true;
-    case KIND_TARGET_DO: return hm.IsTargetActive(r.buttonMsg) && requirementsMet();
+    case KIND_TARGET_DO: return hm.GetTargets().IsTargetActive(r.buttonMsg) && requirementsMet();
     case KIND_COUNTER_UPGRADE: return requirementsMet();
     case KIND_UPGRADE:
     case KIND_ONLYONCE:
@@ -208,7 +209,7 @@ void CToolbarPanel::FillCommandSection()
 void CToolbarPanel::SetListEntry(int32_t position, const CHandle& h, bool healthBar)
 {
     ButtonDef def;
-    if (!Handles()->GetToolbarButton(h.GetTypeGUID(), def))
+    if (!Handles()->GetEconomy().Toolbar().GetToolbarButton(h.GetTypeGUID(), def))
         return;
     def.flags = uint32_t(position) | 0x05000000u;
     ListEntry& e = m_ListEntries[size_t(position)];
@@ -240,7 +241,7 @@ void CToolbarPanel::FillSelectionList()
             if (k >= LIST_ENTRIES)
                 break;
             ButtonDef def;
-            if (!hm->GetToolbarButton(h->GetTypeGUID(), def))
+            if (!hm->GetEconomy().Toolbar().GetToolbarButton(h->GetTypeGUID(), def))
                 continue;
             SetListEntry(k++, *h, true);
         }
@@ -357,7 +358,7 @@ void CToolbarPanel::ClickListEntry(int32_t message, int32_t position, int32_t ki
     if (!hm || position < 0 || position >= LIST_ENTRIES)
         return;
     const HID hid = m_ListEntries[size_t(position)].hid;
-    if (hm->GetSelectionCount() > 1) {
+    if (hm->GetSelection().GetSelectionCount() > 1) {
         if (rightClick || DIEngine().IsKeyActive(kAddToGroupKey, false)) {
             int32_t block[] = {NOTIFY_DESELECT, 1, int32_t(hid)};
             NotifyListeners(block);

@@ -15,6 +15,8 @@
 #include "objects/HandleManagerEconomy.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
+#include "objects/Banners.h"
+#include "objects/HandleManagerCastle.h"
 
 #include <algorithm>
 #include <memory>
@@ -141,9 +143,9 @@ void CToolbarPanel::FillPatternSection()
     const int32_t player = Player();
     // The next-plot button only while the player has a second building plot.
     if (m_PatternButtons[0])
-        m_PatternButtons[0]->SetVisible(hm->FindNthPlayerSlot(player, 1) != -1 ? 1 : 0);
+        m_PatternButtons[0]->SetVisible(hm->Castle().FindNthPlayerSlot(player, 1) != -1 ? 1 : 0);
     const GUID h = m_GameEngine ? m_GameEngine->GetNationGuid(player, kPatternBaseGuid) : kPatternBaseGuid;
-    const bool has = hm->GetGuidCount(player, h) > 0;
+    const bool has = hm->GetGuidGroups().GetGuidCount(player, h) > 0;
     for (size_t i = 1; i < m_PatternButtons.size(); ++i) {
         CToolbarButton* button = m_PatternButtons[i];
         if (!button)
@@ -169,7 +171,7 @@ void CToolbarPanel::FillBannerSection()
     bool leader = false;
     int32_t formation = kBannerDefaultFormation;
     for (CHandle* h : hm->GetSelection().GetSelected())
-        if (hm->IsBannerLeader(h->GetHID())) {
+        if (hm->GetBanners().IsBannerLeader(h->GetHID())) {
             leader = true;
             formation = h->GetBannerFormation();
         }

@@ -28,7 +28,7 @@ bool IsFighter(const CHandle& h) { return h.CheckMatchBits(kFighterMatch, 0, fal
 bool ShowsTax(const CHandleManager& hm, const CHandle& h, int32_t player)
 {
     for (const TaxBuilding& t : kTaxBuildings)
-        if (h.GetTypeGUID() == t.building && hm.GetGuidCount(player, t.partner) > 0)
+        if (h.GetTypeGUID() == t.building && hm.GetGuidGroups().GetGuidCount(player, t.partner) > 0)
             return true;
     return false;
 }

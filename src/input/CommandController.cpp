@@ -15,6 +15,7 @@
 #include "objects/MessageIds.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
+#include "objects/Banners.h"
 #include "sound/SoundManager.h"
 #include "world/DiscoveredHandle.h"
 
@@ -200,7 +201,7 @@ void CCommandController::PostFormation(int32_t formation, bool banner)
 
 int32_t CCommandController::Formation() const
 {
-    const int32_t formation = m_HandleManager ? m_HandleManager->GetFormationID() : 0;
+    const int32_t formation = m_HandleManager ? m_HandleManager->GetBanners().GetFormationID() : 0;
     return formation < 0 || formation > 4 ? 0 : formation;
 }
 
@@ -289,7 +290,7 @@ void CCommandController::SelectHeadHunterTarget(int32_t colour)
         return;
     auto offer = [&](int32_t slot) {
         const GUID guid = candidates[std::size_t(slot)];
-        if (guid == 0 || m_HandleManager->GetGuidCount(m_HeadHunterTargetPlayer, guid) < 1)
+        if (guid == 0 || m_HandleManager->GetGuidGroups().GetGuidCount(m_HeadHunterTargetPlayer, guid) < 1)
             return false;
         Notify({GUINOTIFY_OFFER_BUTTON, 5, slot, 0x0e000000, slot, guid, 0, 0, 0, 0, 0});
         return true;
@@ -313,15 +314,15 @@ void CCommandController::OrderHeadHunter(int32_t message)
 void CCommandController::SelectByShortcut(GUID guid)
 {
     const int32_t player = LocalPlayerId();
-    if (!m_HandleManager || player < 0 || m_HandleManager->GetGuidCount(player, guid) < 1)
+    if (!m_HandleManager || player < 0 || m_HandleManager->GetGuidGroups().GetGuidCount(player, guid) < 1)
         return;
     bool wasSelected = false;
     for (CHandle* handle : m_HandleManager->GetSelection().GetSelected())
         wasSelected = wasSelected || handle->GetTypeGUID() == guid;
-    m_HandleManager->ClearSelection();
+    m_HandleManager->GetSelection().ClearSelection();
     CHandle* found = nullptr;
-    for (CHandle* handle = m_HandleManager->GetFirstHandleOfList(player); handle;
-         handle = m_HandleManager->GetNextHandleOfList(player)) {
+    for (CHandle* handle = m_HandleManager->Registry().First(player); handle;
+         handle = m_HandleManager->Registry().Next(player)) {
         if (handle->GetTypeGUID() == guid) {
             found = handle;
             break;
@@ -329,7 +330,7 @@ void CCommandController::SelectByShortcut(GUID guid)
     }
     if (!found)
         return;
-    m_HandleManager->SelectHandle(found, false);
+    m_HandleManager->GetSelection().SelectHandle(found, false);
     // The first press selects, the second also looks.
     if (wasSelected && m_GameEngine)
         m_GameEngine->MoveCameraTo(found->GetPosition().x, found->GetPosition().z);
@@ -345,8 +346,8 @@ void CCommandController::ShowTradePartners(int32_t guiId)
         if (i == local)
             continue;
         bool partner = false;
-        for (CHandle* handle = m_HandleManager->GetFirstHandleOfList(i); handle && !partner;
-             handle = m_HandleManager->GetNextHandleOfList(i))
+        for (CHandle* handle = m_HandleManager->Registry().First(i); handle && !partner;
+             handle = m_HandleManager->Registry().Next(i))
             partner = handle->CheckMatchBits(kMatchTradePartner);
         if (!partner)
             continue;
@@ -403,13 +404,13 @@ void CCommandController::SelectNextOfGuids(const std::vector<GUID>& guids)
 {
     if (!m_HandleManager)
         return;
-    m_HandleManager->ClearSelection();
+    m_HandleManager->GetSelection().ClearSelection();
     const int32_t player = LocalPlayerId();
     for (GUID guid : guids) {
-        for (CHandle* handle = m_HandleManager->GetFirstHandleOfList(player); handle;
-             handle = m_HandleManager->GetNextHandleOfList(player)) {
+        for (CHandle* handle = m_HandleManager->Registry().First(player); handle;
+             handle = m_HandleManager->Registry().Next(player)) {
             if (handle->GetTypeGUID() == guid) {
-                m_HandleManager->SelectHandle(handle, false);
+                m_HandleManager->GetSelection().SelectHandle(handle, false);
                 return;
             }
         }
@@ -582,7 +583,7 @@ bool CCommandController::ExecuteGuiCommand(const ButtonDef& button, bool refresh
         HID leader = HID_NONE;
         if (m_HandleManager)
             for (CHandle* handle : m_HandleManager->GetSelection().GetSelected())
-                if (m_HandleManager->IsBannerLeader(handle->GetHID()))
+                if (m_HandleManager->GetBanners().IsBannerLeader(handle->GetHID()))
                     leader = handle->GetHID();
         if (leader != HID_NONE)
             Post({PCMD_DISBAND_BANNER, 1, leader});

@@ -71,7 +71,7 @@ void CBanners::ApplyBannerModifiers(CHandle* member, GUID key, bool add)
             continue;
         }
         const int32_t amount =
-            m_Manager.GetConfigValue(member->GetHandleList(), key, static_cast<uint32_t>(v + banners::kModifierIdOffset));
+            m_Manager.GetConfigStore().GetConfigValue(member->GetHandleList(), key, static_cast<uint32_t>(v + banners::kModifierIdOffset));
         if (amount != 0)
             member->GetValues().AddModifier(v, amount, v != banners::kAbsoluteBonusValue, key);
     }

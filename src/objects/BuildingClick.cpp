@@ -36,7 +36,7 @@ CHandle* CreateSite(CHandleManager& hm, CreateHandleRequest& request, GUID paid,
 {
     const int32_t player = request.handleList;
     if (pay)
-        hm.ChargeCosts(player, paid, kClickPay);
+        hm.Costs().ChargeCosts(player, paid, kClickPay);
     if (CHandleManager::IsHeadquartersGuid(paid))
         request.flags |= CREATE_COUNTS_FOR_PLAYER2;
     request.position = world;
@@ -44,7 +44,7 @@ CHandle* CreateSite(CHandleManager& hm, CreateHandleRequest& request, GUID paid,
     if (!site) {
         // Nothing stands there: the player keeps what it paid.
         if (pay)
-            hm.ChargeCosts(player, paid, kClickRefund);
+            hm.Costs().ChargeCosts(player, paid, kClickRefund);
         hm.RefreshHud(player, kClickHudFlags);
         return nullptr;
     }
@@ -65,18 +65,18 @@ bool TestBuildable(CHandleManager& hm, int32_t list, GUID guid)
     if (list < 0 || list >= HANDLE_LIST_PLAYER_COUNT)
         return false;
     ButtonDef button;
-    if (!hm.GetToolbarButton(guid, button))
+    if (!hm.GetEconomy().Toolbar().GetToolbarButton(guid, button))
         return false;
     const auto locked = hm.Players().GetButtonLocks().find(guid);
     if (locked != hm.Players().GetButtonLocks().end() && locked->second)
         return false;
     for (uint32_t kind : kClickOnlyOnceKinds)
-        if (button.Kind() == kind && (hm.GetGuidCount(list, guid) > 0 || hm.GetMakingGuidCount(list, guid) > 0))
+        if (button.Kind() == kind && (hm.GetGuidGroups().GetGuidCount(list, guid) > 0 || hm.GetGuidGroups().GetMakingGuidCount(list, guid) > 0))
             return false;
     for (GUID required : button.required)
-        if (required != 0 && hm.GetGuidCount(list, required) < 1)
+        if (required != 0 && hm.GetGuidGroups().GetGuidCount(list, required) < 1)
             return false;
-    return hm.CanAfford(list, guid, true, -1);
+    return hm.Costs().CanAfford(list, guid, true, -1);
 }
 
 bool SetBuildingClick(CHandleManager& hm, const BuildingClick& click)
@@ -91,11 +91,11 @@ bool SetBuildingClick(CHandleManager& hm, const BuildingClick& click)
     request.guid = click.guid;
     request.handleList = click.player;
     request.color = hm.GetPlayerColor(click.player);
-    if (!hm.CanAfford(click.player, click.guid, false, (click.mapX << 16) | (click.mapZ & 0xFFFF))) {
+    if (!hm.Costs().CanAfford(click.player, click.guid, false, (click.mapX << 16) | (click.mapZ & 0xFFFF))) {
         Logger().Info("not enoug resources for setbuildingklick!\n");
         return false;
     }
-    const CHandleType* type = hm.GetHandleType(click.guid);
+    const CHandleType* type = hm.GetTypeCatalog().GetHandleType(click.guid);
     const HandleTypeEntry* building = type ? type->FindProperty(PROPERTY_BUILDING, 0xFFFFFFFFu) : nullptr;
     if (!building) {
         // Siege engines stand only on a tower of the player's castle, which the pattern engine
@@ -111,7 +111,7 @@ bool SetBuildingClick(CHandleManager& hm, const BuildingClick& click)
             request.guid = click.guid + 1;
         request.yRot = static_cast<float>(hm.GetGameEngine()->NextRandom() % 4) * kClickQuarterTurn;
     }
-    if (!hm.GetHandleType(request.guid))
+    if (!hm.GetTypeCatalog().GetHandleType(request.guid))
         return false;
     const Vector3 world(FixedToFloat(click.position.m_x) * static_cast<float>(hm.GetTileSize(0)),
                         FixedToFloat(click.position.m_y) * static_cast<float>(hm.GetTileSize(1)),
@@ -128,7 +128,7 @@ bool SetBuildingClick(CHandleManager& hm, const BuildingClick& click)
 
 CHandle* CreateBuildingSite(CHandleManager& hm, int32_t player, GUID guid, const Vector3& world, float yRot, bool pay)
 {
-    if (player < 0 || player >= HANDLE_LIST_PLAYER_COUNT || !hm.GetHandleType(guid))
+    if (player < 0 || player >= HANDLE_LIST_PLAYER_COUNT || !hm.GetTypeCatalog().GetHandleType(guid))
         return nullptr;
     CreateHandleRequest request;
     request.flags = kClickCreate;

@@ -27,7 +27,7 @@ public:
     // The files of folder in the order above; false when one of them could not be read (logged).
     bool ReadCombatTables(const std::string& folder = "data/gifcon");
     // Replaces the damage tables with ones read from folder.
-    bool CreateDamageTables(const std::string& folder);
+    bool CreateDamageTables(const std::string& folder = "data/gifcon");
     // The hit's attack points before the tables are read.
     int64_t ComputeDamage(const CMessageBlock& hit, HID target) const;
 

@@ -7,6 +7,7 @@
 #include "objects/GroupCommandMsg.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/VisualProxy.h"
 
 #include <algorithm>
 #include <iterator>
@@ -237,8 +238,9 @@ std::vector<CPoint3D> CHandle::GetGroupCommandTargets() const
 
 void CHandle::DrawGroupCommandMarkers()
 {
-    if (!m_HandleManager)
+    IHandleDrawing* drawing = m_HandleManager ? m_HandleManager->GetHandleDrawing() : nullptr;
+    if (!drawing)
         return;
     for (const CPoint3D& target : GetGroupCommandTargets())
-        m_HandleManager->DrawMarkerModel(target, m_ColorID);
+        drawing->DrawMarkerModel(target, m_ColorID);
 }

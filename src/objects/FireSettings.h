@@ -27,7 +27,7 @@ public:
     // Every player starts with the same twelve values of fire.ini (defaults where the file says
     // nothing); a line the reader does not know is logged and skipped. False when the file
     // cannot be opened (nothing changes then).
-    bool ReadFireIni(const std::string& path);
+    bool ReadFireIni(const std::string& path = "data/gifcon/fire.ini");
     // Objects of lists 8..10 use player 0's values; 0 for an index outside 0..11.
     int32_t GetFireSetting(int32_t list, int32_t index) const;
     void SetFireSetting(int32_t player, int32_t index, int32_t value);
@@ -35,7 +35,7 @@ public:
     void ResetFireSettings();
 
     // Appends the model-dummy effects of effectlist.ini; false when it cannot be opened.
-    bool ReadEffectList(const std::string& path);
+    bool ReadEffectList(const std::string& path = "data/effects/effectlist.ini");
     const std::vector<EffectListEntry>& GetEffectList() const { return m_EffectList; }
 
 private:

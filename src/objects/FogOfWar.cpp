@@ -225,7 +225,7 @@ void CFogOfWar::StampOtherFogSources(int32_t player)
 // The next object of the player that gives sight; false when the player has none left.
 bool CFogOfWar::StampNextFogHandle(int32_t player)
 {
-    const bool running = m_Manager.IsHandleListRunning(player);
+    const bool running = m_Manager.Registry().IsRunning(player);
     const std::vector<HID>& tempRunning = m_Manager.Registry().GetTempRunning(player);
     while (true) {
         const CHandle* handle = nullptr;
@@ -269,7 +269,7 @@ void CFogOfWar::UpdateFog()
     if (m_FogHandlesProcessed == FOG_CYCLE_NEW) {
         int32_t all = 0;
         for (int32_t list = 0; list < HANDLE_LIST_COUNT; ++list)
-            all += m_Manager.GetHandleCount(list);
+            all += m_Manager.Registry().GetCount(list);
         m_FogHandlesPerTick = std::max(1, all / kFogTicksPerCycle);
         m_FogCurPlayerID = 0;
         m_FogHandleEnumPos = 0;
@@ -369,7 +369,7 @@ void CFogOfWar::SerializeFogCycle(CTextArchive& a)
     a.MemberInt("m_FogHandleEnumPos", m_FogHandleEnumPos, 0);
     const bool playerOk = m_FogCurPlayerID >= 0 && m_FogCurPlayerID < HANDLE_LIST_PLAYER_COUNT;
     // Only while the player's list is stopped does the cycle walk its running objects.
-    if (playerOk && !m_Manager.IsHandleListRunning(m_FogCurPlayerID))
+    if (playerOk && !m_Manager.Registry().IsRunning(m_FogCurPlayerID))
         a.MemberInt("m_FogTempRunningHandlesPosition", m_FogTempRunningHandlesPosition, 0);
     else if (a.IsLoading())
         m_FogTempRunningHandlesPosition = 0;

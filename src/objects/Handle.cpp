@@ -81,7 +81,7 @@ CSectorGrid* CHandle::GetSectorGrid() const
 bool CHandle::InitFromType(const CreateHandleRequest& request)
 {
     m_GUID = m_ShowGUID = m_effectiveGUID = request.guid;
-    const CHandleType* type = m_HandleManager ? m_HandleManager->GetHandleType(m_GUID) : nullptr;
+    const CHandleType* type = m_HandleManager ? m_HandleManager->GetTypeCatalog().GetHandleType(m_GUID) : nullptr;
     m_Position = request.position;
     m_Scale = (request.flags & CREATE_HAS_SCALE) ? request.scale : Vector3(1.0f, 1.0f, 1.0f);
     m_XRot = (request.flags & CREATE_HAS_XROT) ? request.xRot : 0.0f;
@@ -223,7 +223,7 @@ void CHandle::SetLoad(int32_t amount, int32_t kind)
 
 int32_t CHandle::GetConfigValue(GUID guid, uint32_t id) const
 {
-    return m_HandleManager ? m_HandleManager->GetConfigValue(GetHandleList(), guid, id) : 0;
+    return m_HandleManager ? m_HandleManager->GetConfigStore().GetConfigValue(GetHandleList(), guid, id) : 0;
 }
 
 void CHandle::PlayLocalActionSound(int32_t action, int32_t soundFlags) const
@@ -259,7 +259,7 @@ void CHandle::SetFireStatus(int32_t percent)
 void CHandle::SetLastAttacker(HID attacker)
 {
     if (m_HandleManager)
-        m_HandleManager->SetHIDTriggerFlag(m_HID, kTriggerFlagAttacked);
+        m_HandleManager->Players().SetTriggerFlag(m_HID, kTriggerFlagAttacked);
     m_NumTicksSinceLastAttack = 0;
     m_LastAttackerHID = attacker;
     SendMessage(CMessageBlock(PMSG_ATTACK_ATTACKHANDLE, {attacker}));
@@ -290,7 +290,7 @@ GUID CHandle::GetPlayerTypeGUID() const
 void CHandle::ApplyUpgradeBits(uint32_t mask)
 {
     const GUID g = GetPlayerTypeGUID();
-    const CHandleType* type = m_HandleManager ? m_HandleManager->GetHandleType(g) : nullptr;
+    const CHandleType* type = m_HandleManager ? m_HandleManager->GetTypeCatalog().GetHandleType(g) : nullptr;
     for (int32_t id = 0; id < PROPERTY_SLOT_COUNT; ++id) {
         CProperty* p = GetProperty(id);
         if (!p)
@@ -310,7 +310,7 @@ void CHandle::ApplyUpgradeBits(uint32_t mask)
 
 void CHandle::ReloadPropertyValues()
 {
-    const CHandleType* type = m_HandleManager ? m_HandleManager->GetHandleType(m_GUID) : nullptr;
+    const CHandleType* type = m_HandleManager ? m_HandleManager->GetTypeCatalog().GetHandleType(m_GUID) : nullptr;
     if (!type)
         return;
     for (int32_t id = 0; id < PROPERTY_SLOT_COUNT; ++id)

@@ -51,7 +51,7 @@ int32_t CHandle::ComputeChecksum()
 void CHandle::DumpDebugInfo(int32_t level)
 {
     CLogger& log = Logger();
-    const CHandleType* type = m_HandleManager ? m_HandleManager->GetHandleType(m_GUID) : nullptr;
+    const CHandleType* type = m_HandleManager ? m_HandleManager->GetTypeCatalog().GetHandleType(m_GUID) : nullptr;
     // The type's name is data: it is printed, never used as a format.
     log.InfoObject(m_HID, "GUID               %d (%s)\n", m_GUID, type ? type->GetName().c_str() : "???");
     log.InfoObject(m_HID, "Pos.x              %d\n", m_Pos.m_x);

@@ -207,7 +207,7 @@ uint32_t CHandle::GetShowStatusFor(int32_t player, bool force) const
             return (m_ShowStatus & 2u) << kSnapshotShowShift;
         return (f & FOGSTATE_DISCOVERED) && HasProperty(PROPERTY_NATUR, true) ? m_ShowStatus : 0;
     }
-    const bool sharesView = m_HandleManager ? m_HandleManager->HasSharedView(who, GetHandleList()) : true;
+    const bool sharesView = m_HandleManager ? m_HandleManager->GetFog().HasSharedView(who, GetHandleList()) : true;
     const bool fixedKind = HasProperty(PROPERTY_BUILDING, true) || HasProperty(PROPERTY_PATTERN, true) ||
                            HasProperty(PROPERTY_TOWER, true);
     if (!HasStatus(STATUS_MASKED) || fixedKind)

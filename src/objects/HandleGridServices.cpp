@@ -67,7 +67,7 @@ void CHandle::SnapToGrid(int32_t mode, int32_t kind, bool setBuildingGrid, bool 
         if (setPathCells && engine)
             engine->UpdatePathCell(kind, x, z, value != 0);
         if (setBuildingGrid)
-            hm->SetBuildingGridCell(x, z, value != 0, true);
+            hm->Costs().SetBuildingGridCell(x, z, value != 0, true);
     };
     Vector3 snapped = m_Position;
     snapped.x = SnapDown(m_Position.x, tileX);
@@ -173,10 +173,10 @@ bool CHandle::CheckPlacement()
         return false;
     // The building's match bits as its type gives them: the behaviour's own word also carries
     // its state (finished: 0x400), which the placement check reads as "near the headquarters".
-    const CHandleType* type = m_HandleManager->GetHandleType(GetTypeGUID());
+    const CHandleType* type = m_HandleManager->GetTypeCatalog().GetHandleType(GetTypeGUID());
     const HandleTypeEntry* building = type ? type->FindProperty(PROPERTY_BUILDING, 0xFFFFFFFFu) : nullptr;
     const int32_t matchBits = building && building->values ? building->values->GetInt(kBuildingMatchBitsValue) & ~0xFF : 0;
-    return m_HandleManager->CheckBuildingPlacement(m_Geometry, m_Geometry->m_Bounds.m_Corners[0],
+    return m_HandleManager->Costs().CheckBuildingPlacement(m_Geometry, m_Geometry->m_Bounds.m_Corners[0],
                                                    m_Geometry->m_Bounds.m_Corners[7], m_Position, m_YRot, matchBits,
                                                    GetHandleList(), -1, -1);
 }

@@ -72,8 +72,8 @@ CHandleManager::CHandleManager(CGameEngine* engine)
     m_World = std::make_unique<CHandleManagerWorld>(*this);
     m_Players.ResetFightModes(0);
     m_Targets = std::make_unique<CTargetDefinitions>();
-    m_Tick.SetTickService(TICKSERVICE_TEMP_VIEWS, [](CHandleManager& hm, int32_t ms) { hm.UpdateTempViews(ms); });
-    m_Tick.SetTickService(TICKSERVICE_FOG, [](CHandleManager& hm, int32_t) { hm.UpdateFog(); });
+    m_Tick.SetTickService(TICKSERVICE_TEMP_VIEWS, [](CHandleManager& hm, int32_t ms) { hm.GetFog().UpdateTempViews(ms); });
+    m_Tick.SetTickService(TICKSERVICE_FOG, [](CHandleManager& hm, int32_t) { hm.GetFog().UpdateFog(); });
     m_WorldParticleList = std::make_unique<CWorldParticleList>();
     EnterCombatParticleMakers();
     m_SearchNewTargetQueue = std::make_unique<CAttackSearchQueue>();
@@ -81,7 +81,7 @@ CHandleManager::CHandleManager(CGameEngine* engine)
     m_Tick.SetTickService(TICKSERVICE_COMBAT_QUEUE_BUDGET, [](CHandleManager& hm, int32_t) { hm.GetSearchQueue().ResetBudget(); });
     m_Tick.SetTickService(TICKSERVICE_COMBAT_QUEUE_CHECK, [](CHandleManager& hm, int32_t) { hm.GetSearchQueue().Clean(); });
     m_FireSettings.ResetFireSettings();
-    ReadFireIni();
+    Fire().ReadFireIni();
     m_CollisionPairs = std::make_unique<CCollisionPairs>(m_SectorGrid.get(), this);
     m_GroupManager = std::make_unique<CGroupManager>();
     m_Tick.SetTickService(TICKSERVICE_COLLISION_PAIRS, [](CHandleManager& hm, int32_t) { hm.GetCollisionPairs()->Update(); });
@@ -98,7 +98,7 @@ bool CHandleManager::InitLevel(const int32_t (&capacities)[HANDLE_LIST_COUNT], i
                                int32_t tileX, int32_t tileY, int32_t tileZ, const std::string& propertyIni)
 {
     FreeHandleLists();
-    ResetHandleTables();
+    Registry().Reset();
     m_LevelXSize = xSize;
     m_LevelZSize = zSize;
     m_TileSize[0] = tileX;
@@ -121,23 +121,11 @@ bool CHandleManager::InitLevel(const int32_t (&capacities)[HANDLE_LIST_COUNT], i
         ReadObjectRules(*this, folder);
     }
     // Without the file the level runs without dummy effects.
-    ReadEffectList();
-    return ReadPropertyIni(propertyIni);
-}
-
-bool CHandleManager::ReadEffectList(const std::string& path) { return m_FireSettings.ReadEffectList(path); }
-
-int32_t CHandleManager::TranslateDropDownValue(GUID valueGuid, std::string& text) const
-{
-    return m_DropDowns.TranslateDropDownValue(valueGuid, text);
+    Fire().ReadEffectList();
+    return GetTypeCatalog().Read(propertyIni);
 }
 
 CHandle* CHandleManager::LivingOrNull(CHandle* handle) { return handle->HasStatus(STATUS_DIED) ? nullptr : handle; }
-
-int32_t CHandleManager::GetHandleCount(int32_t list) const
-{
-    return m_Registry.GetCount(list);
-}
 
 int32_t CHandleManager::GetPlayerColor(int32_t list) const
 {
@@ -146,18 +134,6 @@ int32_t CHandleManager::GetPlayerColor(int32_t list) const
         m_GameEngine && list >= 0 && list < HANDLE_LIST_PLAYER_COUNT ? m_GameEngine->GetPlayer(list) : nullptr;
     return player ? player->GetColor() : kNoPlayerColourIndex;
 }
-
-void CHandleManager::SetHIDTriggerFlag(HID hid, int32_t bit, bool set)
-{
-    m_Players.SetTriggerFlag(hid, bit, set);
-}
-
-int32_t CHandleManager::GetArmorFactor(int32_t armourValue) const
-{
-    return m_Combat->Settings().GetArmorFactor(armourValue);
-}
-
-bool CHandleManager::CreateDamageTables(const std::string& folder) { return m_Combat->CreateDamageTables(folder); }
 
 int32_t CHandleManager::GetHitFactor(int32_t list) const
 {

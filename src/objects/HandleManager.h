@@ -21,6 +21,7 @@
 #include "objects/HID.h"
 #include "objects/HandleConsoleSwitches.h"
 #include "objects/HandlePlayerRecords.h"
+#include "objects/HandleManagerCosts.h"
 #include "objects/HandleManagerLevelData.h"
 #include "objects/HandleManagerTick.h"
 #include "objects/HandleRegistry.h"
@@ -55,7 +56,6 @@ class CHandleManagerPathSearches;
 struct AreaView;
 class CTextArchive;
 class ModelGeometry;
-struct ButtonDef;
 struct TempUpgradeDef;
 class CWorldParticleList;
 class CWorldParticle;
@@ -72,7 +72,6 @@ class CDiscoveredHandle;
 class ITerrainHeights;
 struct CellRect;
 struct MatchRule;
-struct MouseTarget;
 struct CButtonMouseMode;
 class CTargetDefinitions;
 struct CallTarget;
@@ -104,17 +103,12 @@ public:
     float GetWorldSizeZ() const { return static_cast<float>(static_cast<int64_t>(m_LevelZSize) * m_TileSize[2]); }
 
     // ---- types, configuration values, dropdown lists ----
-    bool ReadPropertyIni(const std::string& path) { return m_HandleTypes.Read(path); }
-    CHandleType* GetHandleType(GUID guid) const { return m_HandleTypes.GetHandleType(guid); }
     CHandleTypeCatalog& GetTypeCatalog() { return m_HandleTypes; }
-    bool ReadDropDownIni(const std::string& path) { return m_DropDowns.Read(path); }
-    int32_t TranslateDropDownValue(GUID valueGuid, std::string& text) const;
+    const CHandleTypeCatalog& GetTypeCatalog() const { return m_HandleTypes; }
+    CDropDownStore& DropDowns() { return m_DropDowns; }
+    const CDropDownStore& DropDowns() const { return m_DropDowns; }
     CConfigValueStore& GetConfigStore() { return m_ConfigValues; }
-    const CValueArray* GetConfigData(int32_t list, GUID guid) const { return m_ConfigValues.GetConfigData(list, guid); }
-    int32_t GetConfigValue(int32_t list, GUID guid, uint32_t id) const
-    {
-        return m_ConfigValues.GetConfigValue(list, guid, id);
-    }
+    const CConfigValueStore& GetConfigStore() const { return m_ConfigValues; }
 
     // ---- objects: creation, look-up, enumeration (HandleManager.cpp, HandleManagerLists.cpp) ----
     // Null when the request is refused (logged where the reason is not plain).
@@ -124,15 +118,9 @@ public:
         CHandle* handle = m_Registry.Find(hid);
         return handle && skipDying ? LivingOrNull(handle) : handle;
     }
-    int32_t GetHandleCount(int32_t list) const;
     // handle, or null when it died.
     static CHandle* LivingOrNull(CHandle* handle);
-    // One enumerator for the whole manager, so a nested enumeration disturbs it.
-    CHandle* GetFirstHandleOfList(int32_t list);
-    CHandle* GetNextHandleOfList(int32_t list);
-    CHandle* GetFirstHandleInList(int32_t list) const;
     HID GetFirstHIDOfList(int32_t list) const;
-    HID GetNextHIDOfList(HID hid) const;
 
     // ---- removal, kill and move lists, running lists (HandleManagerRemoval.cpp) ----
     void KillHandle(HID hid);
@@ -150,14 +138,9 @@ public:
     void MoveAllHandlesToList(int32_t from, int32_t to);
     void StopHandleList(int32_t list);
     void StartHandleList(int32_t list);
-    bool IsHandleListRunning(int32_t list) const;
     void AddTempRunningHandle(HID hid, bool keepOnMap);
     void RemoveTempRunningHandle(HID hid);
-    void AddToGameTickList(CHandle* handle);
-    void RemoveFromGameTickList(CHandle* handle);
     void UpdateEliteUnitUsed(HID hid, bool used);
-    void AddGameTickOnDemand(HID hid);
-    void RemoveGameTickOnDemand(HID hid);
 
     // ---- player commands, run by deferred queues ----
     // The command executor registers its handlers here.
@@ -169,17 +152,8 @@ public:
     // ---- GUID groups, heroes, per-player counters, elite units (GuidGroups.h) ----
     CGuidGroups& GetGuidGroups() { return m_GuidGroups; }
     const CGuidGroups& GetGuidGroups() const { return m_GuidGroups; }
-    bool ReadGuidGroups(const std::string& path) { return m_GuidGroups.ReadGuidGroups(path); }
-    bool ReadHeroes(const std::string& path) { return m_GuidGroups.ReadHeroes(path); }
-    bool ReadTranslateIni(const std::string& path) { return m_GuidGroups.ReadTranslateIni(path); }
-    int32_t GetHeroIndex(GUID guid) const { return m_GuidGroups.GetHeroIndex(guid); }
     // Every change of a count redraws the local player's toolbar, whose buttons show counts.
     void AddGuidCount(int32_t list, GUID guid, int32_t delta);
-    int32_t GetGuidCount(int32_t list, GUID guid) const { return m_GuidGroups.GetGuidCount(list, guid); }
-    void AddMakingGuidCount(int32_t list, GUID guid, int32_t delta) { m_GuidGroups.AddMakingGuidCount(list, guid, delta); }
-    int32_t GetMakingGuidCount(int32_t list, GUID guid) const { return m_GuidGroups.GetMakingGuidCount(list, guid); }
-    void AddBodyCount(int32_t list, GUID guid, int32_t delta) { m_GuidGroups.AddBodyCount(list, guid, delta); }
-    int32_t GetBodyCount(int32_t list, GUID guid) const { return m_GuidGroups.GetBodyCount(list, guid); }
     GUID GetUpgradedBuildingGuid(int32_t list, GUID guid) const;
     static GUID GetBaseBuildingGuid(GUID guid);
     // 1 or 0 for the two castle pattern variants, -1 for every other GUID.
@@ -206,20 +180,11 @@ public:
     // Percentages and fight modes per list.
     CPlayerFactors& PlayerFactors() { return m_PlayerFactors; }
     const CPlayerFactors& PlayerFactors() const { return m_PlayerFactors; }
-    void SetHitFactor(int32_t list, int32_t percent) { m_PlayerFactors.SetHitFactor(list, percent); }
-    void SetAttackFactor(int32_t list, int32_t percent) { m_PlayerFactors.SetAttackFactor(list, percent); }
-    void SetResourceFactor(int32_t list, int32_t percent) { m_PlayerFactors.SetResourceFactor(list, percent); }
-    int32_t GetResourceFactor(int32_t list) const { return m_PlayerFactors.GetResourceFactor(list); }
-    void SetPlayerFightMode(int32_t list, int32_t mode);
-    int32_t GetPlayerFightMode(int32_t list) const;
 
     // ---- selection and selection groups (Selection.h) ----
     CSelection& GetSelection() { return m_Selection; }
-    void SelectHandle(CHandle* handle, bool toggle) { m_Selection.SelectHandle(handle, toggle); }
+    const CSelection& GetSelection() const { return m_Selection; }
     void SelectHandleByHID(HID hid) { m_Selection.SelectHandle(GetHandle(hid, false), false); }
-    bool RemoveFromSelection(CHandle* handle) { return m_Selection.RemoveFromSelection(handle); }
-    void ClearSelection() { m_Selection.ClearSelection(); }
-    int32_t GetSelectionCount() const { return m_Selection.GetSelectionCount(); }
 
     // ---- services of the objects ----
     CSectorGrid* GetSectorGrid() const { return m_SectorGrid.get(); }
@@ -227,44 +192,25 @@ public:
     // The game's unit groups (one owner per game: ids and groups are saved state).
     CGroupManager& GetGroupManager() const { return *m_GroupManager; }
 
-    // ---- banners (Banners.h, HandleManagerBanners.cpp) ----
-    std::vector<HID>* FindBanner(HID leader);
-    bool IsBannerLeader(HID hid);
-    bool IsInBanner(HID hid);
-    void AddToBanner(HID leader, HID member);
-    void RemoveFromBanner(HID leader, HID member);
-    void RemoveFromAllBanners(HID hid);
-    void ClearBanners();
-    void SetBannerFormation(HID leader, int32_t formation);
-    bool ReformBanner(HID leader);
-    void SelectBanner(HID hid);
-    int32_t GetFormationID() const;
-    void SetFormationID(int32_t id);
+    // ---- banners (Banners.h) ----
     CBanners& GetBanners() { return *m_Banners; }
+    const CBanners& GetBanners() const { return *m_Banners; }
     int32_t GetPlayerColor(int32_t list) const;
     void UpdateActiveTargets();
-    int32_t GetUpgradeSum(int32_t list, GUID guid, int32_t valueId) const;
     // Trigger flags, attacked positions, button locks, elite and head-hunter slots, fight modes.
     CHandlePlayerRecords& Players() { return m_Players; }
     const CHandlePlayerRecords& Players() const { return m_Players; }
-    // Sets or clears bit (bit mod 32) of the object's trigger flag word.
-    void SetHIDTriggerFlag(HID hid, int32_t bit, bool set = true);
-    bool IsHIDTriggerFlag(HID hid, int32_t bit) const { return m_Players.HasTriggerFlag(hid, bit); }
     // One attacked position per object of lists 0..7 (HandleManagerAttacked.cpp).
     void NoteAttackedHandle(HID hid, int32_t x, int32_t z);
-    // Takes the entry nearest to (x, z) and writes its cell; false for an empty or bad list.
-    bool TakeNearestAttackedPosition(int32_t list, int32_t& x, int32_t& z);
-    void SetButtonLocked(GUID guid, bool locked) { m_Players.SetButtonLocked(guid, locked); }
     // ---- combat tables (CombatRules.h): read by InitLevel ----
     CCombatRules& Combat() { return *m_Combat; }
     const CCombatRules& Combat() const { return *m_Combat; }
-    int32_t GetArmorFactor(int32_t armourValue) const;
     int32_t GetHitFactor(int32_t list) const;
-    bool CreateDamageTables(const std::string& folder = "data/gifcon");
 
     bool IsDebugMessages() const { return m_DebugMessages; }
     void SetDebugMessages(bool on) { m_DebugMessages = on; }
     CHandleConsoleSwitches& GetConsoleSwitches() { return m_ConsoleSwitches; }
+    const CHandleConsoleSwitches& GetConsoleSwitches() const { return m_ConsoleSwitches; }
 
     // ==== map grids, fog, discovered objects and area queries (HandleManagerWorld.h) ====
     // Sector grid, path planner, height map (flat ground without a terrain), building and fog grids.
@@ -285,10 +231,8 @@ public:
     CDiscoveredHandle* FindDiscoveredHandle(HID hid) const;
     void DumpHandleDebugInfo(HID hid, int32_t level);
     bool IsCounterUpgradeActive(GUID upgrade) const;
-    void QueueDiscoveredDelete(CDiscoveredHandle* snapshot);
     // Once per drawn frame: the snapshot pass with the camera's map rectangle.
     void UpdateSnapshots();
-    void ProcessSnapshotRemovals();
     // Clipped to the map; the whole map without a camera.
     void GetVisibleMapRect(CellRect& out) const;
     // Area queries: rectangles in cells, right and bottom included unless said otherwise.
@@ -323,72 +267,33 @@ public:
     int32_t GetStoneTradeValue(int32_t quantity) const;
     // Dropped while the economy has no accounting.
     void AddAccountingEvent(int32_t list, int32_t type, int32_t parm);
+    // Costs of object types and the building grid (HandleManagerCosts.h).
+    CHandleManagerCosts& Costs() { return m_Costs; }
+    const CHandleManagerCosts& Costs() const { return m_Costs; }
     CPlayerUpgrades& GetUpgrades() { return *m_Upgrades; }
+    const CPlayerUpgrades& GetUpgrades() const { return *m_Upgrades; }
     bool IsPlayerActive(int32_t list) const;
     // False for the neutral lists.
     bool IsComputerList(int32_t list) const;
-    bool ReadToolbarIni(const std::string& path = "data/gifcon/toolbar.ini");
-    bool GetToolbarButton(int32_t buttonMsg, ButtonDef& out) const;
     void RefreshHud(int32_t list, int32_t flags);
-    void ApplyUpgrade(int32_t list, GUID upgrade, bool timed);
-    void RemoveUpgrade(int32_t list, GUID upgrade);
     // Through the upgrade stack of the tick.
     void QueueApplyUpgrade(int32_t list, GUID upgrade);
     void QueueRemoveUpgrade(int32_t list, GUID upgrade);
-    bool ReadUpgradesIni(const std::string& path = "data/gifcon/upgrades.ini");
-    uint32_t GetUpgradeBits(HID hid) const;
-    bool StartCounterUpgrade(GUID upgrade, HID building);
-    void FinishCounterUpgrade(GUID upgrade);
-    int32_t CountRunningCounterUpgrades(int32_t list) const;
-    bool ReadTempUpgradesIni(const std::string& path = "data/gifcon/tempupgrades.ini");
-    bool GetTempUpgrade(GUID upgrade, TempUpgradeDef& out) const;
     // Starts the definition on every object of a player list whose GUID the upgrade targets.
     void ApplyTempUpgradeToList(int32_t list, const TempUpgradeDef& def);
-    // Costs and the building grid. messageWord -1: no position.
-    bool CanAfford(int32_t list, GUID guid, bool silent, int32_t messageWord);
-    bool ChargeCosts(int32_t list, GUID guid, int32_t percent);
-    int32_t GetCostPercent(GUID guid, int32_t list) const;
-    void SetBuildingGridRect(const CellRect& rect, bool set, bool updatePlanners);
-    void SetBuildingGridCell(int32_t x, int32_t z, bool set, bool updatePlanners);
-    bool GetBuildingGridCell(int32_t x, int32_t z) const;
-    // Box corners in model space, position in world units, direction in radians.
-    bool GetFootprintFromBox(const Vector3& corner1, const Vector3& corner2, const Vector3& position, float direction,
-                             CellRect& out) const;
-    bool CheckBuildingPlacement(const ModelGeometry* model, const Vector3& corner1, const Vector3& corner2,
-                                const Vector3& position, float direction, int32_t matchBits, int32_t list,
-                                int32_t plane, int32_t region);
-    CPoint2D RotateOffset(Fixed ox, Fixed oz, Fixed direction, Fixed originX, Fixed originZ) const;
-    CPoint3D DummyOffsetToMap(const Vector3& offset, const CPoint3D& origin, Fixed direction) const;
 
     // Relation 0 friend, 1 enemy, 2 neutral of player a towards b, with its info message.
     void SetDiplomacy(int32_t a, int32_t b, int32_t relation);
     // ==== end of player commands and economy ====
-    // ==== drawing passes, markers, picking and fog display ====
-    // (HandleManagerDisplay.cpp)
-    // What the presentation lends the objects (objects/VisualProxy.h): the services that make
-    // their looks (a headless game's too), and the passes over the per-frame lists, owned once
-    // attached. Without services objects get no look; without passes nothing is drawn or picked.
+    // ==== what the presentation lends the objects, and the fog display (HandleManagerDisplay.cpp) ====
+    // (objects/VisualProxy.h): the services that make their looks (a headless game's too), and
+    // the passes over the per-frame lists, owned once attached. Without services objects get no
+    // look; without passes nothing is drawn or picked (the presentation's CHandleView runs them).
     void SetVisualServices(IVisualServices* visuals) { m_VisualServices = visuals; }
     IVisualServices* GetVisualServices() const { return m_VisualServices; }
     // Every object takes the new passes' health bar (none without passes).
     void SetHandleDrawing(std::unique_ptr<IHandleDrawing> drawing);
     IHandleDrawing* GetHandleDrawing() const { return m_Drawing.get(); }
-    void RefreshRenderLists();
-    void RefreshRenderedHandles();
-    void RenderHandles(uint32_t flags);
-    void DrawHandleMarkers(uint32_t flags);
-    void DrawMarkerModel(const CPoint3D& point, int32_t colorIndex);
-    CHandle* PickHandleAt(int32_t x, int32_t y, bool includeAll);
-    // The HUD's questions about the screen (HandleManagerMouseTargets.cpp); the device must
-    // hold the game camera's view and projection. The order target under a screen point:
-    // false when neither an object there nor the ground is a target of the selection.
-    bool FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player);
-    // The list's objects whose centre lies inside the frame join the selection, in slot order.
-    void SelectHandlesInScreenRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t list);
-    void KeepSelectedWithProperty(int32_t propertyId);
-    // Double click: the local player's walkers in view of the same kind as the one clicked.
-    void SelectSimilarHandles(CHandle* handle, bool addToGroup);
-    void SetFogDebugMode(int32_t mode);
     // Target display values of the fog map from the local player's fog grids (or the wall
     // tool's overlay); immediate also sets the shown values.
     void UpdateFogDisplay(bool immediate);
@@ -399,31 +304,18 @@ public:
     // fades toward its target by the animation clock.
     float GetFogBrightness(int32_t x, int32_t z);
     bool AreListsAllocated() const { return m_ListsAllocated; }
-    // ==== end of drawing passes, markers, picking and fog display ====
+    // ==== end of the presentation's loans and the fog display ====
     // ==== diplomacy and fog of war (HandleManagerFog.cpp) ====
-    bool IsFriend(int32_t a, int32_t b) const;
-    bool IsEnemy(int32_t a, int32_t b) const;
-    bool HasSharedView(int32_t a, int32_t b) const;
     // A carrying object answers for the object it carries.
     bool IsFriendHandle(const CHandle* a, const CHandle* b) const;
-    void SetFriend(int32_t a, int32_t b, bool on);
-    void SetEnemy(int32_t a, int32_t b, bool on);
-    void SetSharedView(int32_t a, int32_t b, bool on);
     bool IsCellVisible(int32_t x, int32_t z, int32_t player) const;
     // Clips the rectangle {left, top, right, bottom} to the grid in place.
     int32_t GetFogStateInRect(int32_t (&rect)[4], int32_t player) const;
     int32_t GetFogStateAround(int32_t x, int32_t z, int32_t player, int32_t d) const;
     bool IsCellClearedUpByEnemy(int32_t x, int32_t z, int32_t list) const;
     // a < 0 toggles, 1 restores the fog, anything else shows everything; returns the new mode.
-    int32_t SetFogShowMode(int32_t a);
-    void UpdateFog();
-    void BuildSightMask();
     CFogOfWar& GetFog() { return *m_Fog; }
     const CFogOfWar& GetFog() const { return *m_Fog; }
-    void AddTempView(int32_t x, int32_t zOrHid, int32_t size, int32_t player, int32_t time, bool clearedUp,
-                     int32_t flags);
-    void UpdateTempViews(int32_t ms);
-    void RemoveTempView(int32_t x, int32_t zOrHid);
     void ClearDiscoveredRect(int32_t bit, const int32_t (&rect)[4]);
 
     // Match rules: from the questioner's place or, when the part allows a search, from the
@@ -438,10 +330,7 @@ public:
     // ---- target definitions of the rule files (TargetDefinitions.h) ----
     CTargetDefinitions& GetTargets() { return *m_Targets; }
     const CTargetDefinitions& GetTargets() const { return *m_Targets; }
-    bool IsTargetActive(int32_t buttonMsg) const;
-    const CButtonMouseMode* FindTargetDefinition(int32_t buttonMsg) const;
     bool GetButtonCommand(int32_t number, MatchRule& rule) const;
-    bool FindTargetForPair(const CHandle& actor, const CHandle& target, MouseTarget& result);
 
     // Rank limits of experience: every object, and heroes.
     static constexpr int32_t MAX_NORMAL_LEVEL = CHandleManagerLevelData::MAX_NORMAL_LEVEL;
@@ -463,18 +352,14 @@ public:
     CHandleManagerTick& Tick() { return m_Tick; }
     const CHandleManagerTick& Tick() const { return m_Tick; }
     // The music box gets the sum of the local player's attacked objects' maximum hit points.
-    void AddAttackPoints(int32_t points) { m_Tick.AddAttackPoints(points); }
     CWorldParticleList* GetWorldParticleList() const { return m_WorldParticleList.get(); }
     // The attack behaviours' queue of units waiting for a target search.
     CAttackSearchQueue& GetSearchQueue() { return *m_SearchNewTargetQueue; }
     // The lists the frame update sorts the objects in view into.
     CHandleManagerFrame& Frame() { return *m_Frame; }
     const CHandleManagerFrame& Frame() const { return *m_Frame; }
-    int32_t GetRenderListCount() const;
 
     // ---- fire and effect settings (FireSettings.h) ----
-    bool ReadFireIni(const std::string& path = "data/gifcon/fire.ini") { return m_FireSettings.ReadFireIni(path); }
-    bool ReadEffectList(const std::string& path = "data/effects/effectlist.ini");
     CFireSettings& Fire() { return m_FireSettings; }
     const CFireSettings& Fire() const { return m_FireSettings; }
     // ---- small services (HandleManagerServices.cpp) ----
@@ -491,11 +376,8 @@ public:
     // ==== level object data: default.dat and the .lvl player sections (HandleManagerLevelData.h) ====
     CHandleManagerLevelData& LevelData() { return *m_LevelData; }
     const CHandleManagerLevelData& LevelData() const { return *m_LevelData; }
-    bool ReadDefaultDat(const std::string& path = "data/projects/default.dat");
-    bool ReadLevelPlayers(const std::string& path);
     // Level start: terrain upgrade and each player's factors from its handicap.
     void InitPlayerFactors();
-    void SetTerrainUpgradeID(int32_t id);
     // The coarse path as one path order with the delivered flag; an unreachable target moves to
     // the nearest reachable place (HandleManagerPaths.cpp).
     bool FindPathForHandle(CHandle* handle, int32_t planeNxN, int32_t plane1x1, CPoint2D& target, bool notPlainFindTo,
@@ -523,47 +405,33 @@ public:
     // A game loaded during a playback: the tick counter stays; records that ran before the save
     // are passed over.
     bool ContinuePlayback(const std::string& file, int64_t offset);
-    int32_t ReadRecordedCommand(std::optional<CMessageBlock>& out);
-    bool IsUnrecordedCommand(const CMessageBlock& command) const;
     CCommandRecorder& GetRecorder() { return *m_Recorder; }
+    const CCommandRecorder& GetRecorder() const { return *m_Recorder; }
     // One local path search per player list 0..7; every other list shares the ninth.
-    BStar2* GetPathSearch(int32_t list);
     CHandleManagerPathSearches& PathSearches() { return *m_PathSearches; }
+    const CHandleManagerPathSearches& PathSearches() const { return *m_PathSearches; }
 
     // ==== castle lots, castle tools, the tournament (HandleManagerCastle.h, Tournament.h) ====
     CHandleManagerCastle& Castle() { return *m_Castle; }
     const CHandleManagerCastle& Castle() const { return *m_Castle; }
-    void InitCastlePlanners();
-    bool SetupBuildingLot(int32_t slot);
-    int32_t FindNthPlayerSlot(int32_t player, int32_t n) const;
-    void SetPatternBuildMode(int32_t slot, bool on);
-    bool TrackPatternTool(int32_t slot, int32_t& x, int32_t& z, int32_t type);
-    void DrawTournamentEliteUnits(int32_t list);
-    bool GetTournamentEliteUnit(int32_t slot, int32_t list, GUID& guid, int32_t& price) const;
-    void MarkEliteUnitTaken(GUID guid);
-    void TickTournament(int32_t ms);
     // Loads the model of an object type ahead of its first object (the preload command).
     void PreloadModel(GUID guid);
     CTournament& GetTournament() { return *m_Tournament; }
+    const CTournament& GetTournament() const { return *m_Tournament; }
 
     // ---- services under the names their callers use (HandleManagerNamedServices.cpp) ----
     // Every listed effect is drawn, so drawNow (drawn before its first tick) is met for all.
     bool AddParticle(std::unique_ptr<CWorldParticle> particle, int32_t drawNow);
-    void DeselectHandle(CHandle* handle) { m_Selection.RemoveFromSelection(handle); }
     // Console "addhitpoints"; in a network game nobody may (no user name grants it).
     void SendMessageToSelected(int32_t amount);
     // Builders and resource workers of the player's pools; returns the resource-worker factor.
     int32_t GetWorkerCounts(int32_t player, int32_t& builders, int32_t& resourceWorkers);
-    void GetWorkerRates(int32_t player, int32_t& lumbering, int32_t& stone, int32_t& rest);
     void GetWorkerPriorities(int32_t player, int32_t (&out)[5]);
-    void SetShowDebugPoints(int32_t mode) { m_ConsoleSwitches.SetShowDebugPoints(mode); }
     // Console "showinfos": fog snapshots and the two render lists' sizes.
     std::string GetRenderInfoText() const;
     // The level start's steps; false at the first list size outside 1..49999.
     bool AllocateHandleLists(const int32_t (&capacities)[HANDLE_LIST_COUNT]);
     void FreeHandleLists();
-    void ResetHandleTables();
-    bool IsReplaying() const;
 
 private:
     // Drops every pointer and HID the manager keeps of an object outside its slot.
@@ -598,6 +466,7 @@ private:
     int32_t m_SearchQuestionerHID = 0;
     std::unique_ptr<CTargetDefinitions> m_Targets;
     CHandleManagerTick m_Tick{*this};
+    CHandleManagerCosts m_Costs{*this};
     std::unique_ptr<CWorldParticleList> m_WorldParticleList;
     std::unique_ptr<CAttackSearchQueue> m_SearchNewTargetQueue;
     std::unique_ptr<CHandleManagerFrame> m_Frame;

@@ -5,8 +5,3 @@ void CHandleManager::NoteAttackedHandle(HID hid, int32_t x, int32_t z)
 {
     m_Players.NoteAttacked(hid, m_Tick.GetGameTickCounter(), x, z);
 }
-
-bool CHandleManager::TakeNearestAttackedPosition(int32_t list, int32_t& x, int32_t& z)
-{
-    return m_Players.TakeNearestAttacked(list, x, z);
-}

@@ -130,7 +130,7 @@ bool CHandleManagerCastle::SetupLot(int32_t slot)
         }
     for (int32_t z = all.top; z <= all.bottom; ++z)
         for (int32_t x = all.left; x <= all.right; ++x)
-            lot.planner->MarkMapCell(x, z, m_Manager.GetBuildingGridCell(x, z));
+            lot.planner->MarkMapCell(x, z, m_Manager.Costs().GetBuildingGridCell(x, z));
     // New walls stand at the height of the lot's centre, from the simulation's own height map:
     // the drawn terrain's ground answers apart from a headless game's, and the planner is saved.
     if (const CHeightMap* heights = m_Manager.World().GetHeightMap()) {
@@ -345,14 +345,4 @@ bool CHandleManagerCastle::GetToolCell(int32_t& row, int32_t& column) const
     row = m_ToolCell.x;
     column = m_ToolCell.y;
     return row >= 0;
-}
-
-void CHandleManager::InitCastlePlanners() { m_Castle->InitPlanners(); }
-bool CHandleManager::SetupBuildingLot(int32_t slot) { return m_Castle->SetupLot(slot); }
-int32_t CHandleManager::FindNthPlayerSlot(int32_t player, int32_t n) const { return m_Castle->FindNthPlayerSlot(player, n); }
-void CHandleManager::SetPatternBuildMode(int32_t slot, bool on) { m_Castle->SetBuildMode(slot, on); }
-
-bool CHandleManager::TrackPatternTool(int32_t slot, int32_t& x, int32_t& z, int32_t type)
-{
-    return m_Castle->TrackTool(slot, x, z, type);
 }

@@ -7,6 +7,8 @@
 #include "game/GameFeedback.h"
 #include "game/Player.h"
 #include "objects/Handle.h"
+#include "objects/HandleManagerCosts.h"
+
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerCastle.h"
 #include "objects/HandleManagerWorld.h"
@@ -58,19 +60,20 @@ int32_t Cost(const CValueArray* values, int32_t resource)
 }
 } // namespace
 
-int32_t CHandleManager::GetCostPercent(GUID guid, int32_t list) const
+int32_t CHandleManagerCosts::GetCostPercent(GUID guid, int32_t list) const
 {
     if (In(kCheapUnits8010, guid))
-        return GetGuidCount(list, kDiscount8010) > 0 ? kCheapPercent : kFullPercent;
+        return m_Manager.GetGuidGroups().GetGuidCount(list, kDiscount8010) > 0 ? kCheapPercent : kFullPercent;
     if (In(kCheapUnits8120, guid))
-        return GetGuidCount(list, kDiscount8120) > 0 ? kCheapPercent : kFullPercent;
+        return m_Manager.GetGuidGroups().GetGuidCount(list, kDiscount8120) > 0 ? kCheapPercent : kFullPercent;
     return kFullPercent;
 }
 
-bool CHandleManager::CanAfford(int32_t list, GUID guid, bool silent, int32_t messageWord)
+bool CHandleManagerCosts::CanAfford(int32_t list, GUID guid, bool silent, int32_t messageWord)
 {
-    const CValueArray* values = GetConfigData(list, guid);
-    CPlayer* player = m_GameEngine ? m_GameEngine->GetPlayer(list) : nullptr;
+    const CValueArray* values = m_Manager.GetConfigStore().GetConfigData(list, guid);
+    CGameEngine* engine = m_Manager.GetGameEngine();
+    CPlayer* player = engine ? engine->GetPlayer(list) : nullptr;
     if (!values || !player)
         return true;
     const int32_t percent = GetCostPercent(guid, list);
@@ -87,17 +90,18 @@ bool CHandleManager::CanAfford(int32_t list, GUID guid, bool silent, int32_t mes
         }
         if (cost <= available)
             continue;
-        if (!silent && list == m_LocalPlayer && kShortMessages[i] >= 0)
-            GetEconomy().Feedback().ShowInfoMessage(kShortMessages[i], messageWord, kShortMessageStyle);
+        if (!silent && list == m_Manager.GetLocalPlayer() && kShortMessages[i] >= 0)
+            m_Manager.GetEconomy().Feedback().ShowInfoMessage(kShortMessages[i], messageWord, kShortMessageStyle);
         return false;
     }
     return true;
 }
 
-bool CHandleManager::ChargeCosts(int32_t list, GUID guid, int32_t percent)
+bool CHandleManagerCosts::ChargeCosts(int32_t list, GUID guid, int32_t percent)
 {
-    const CValueArray* values = GetConfigData(list, guid);
-    CPlayer* player = m_GameEngine ? m_GameEngine->GetPlayer(list) : nullptr;
+    const CValueArray* values = m_Manager.GetConfigStore().GetConfigData(list, guid);
+    CGameEngine* engine = m_Manager.GetGameEngine();
+    CPlayer* player = engine ? engine->GetPlayer(list) : nullptr;
     if (!values || !player)
         return true;
     const int32_t f = GetCostPercent(guid, list) * percent / 100;
@@ -107,28 +111,28 @@ bool CHandleManager::ChargeCosts(int32_t list, GUID guid, int32_t percent)
     return true;
 }
 
-void CHandleManager::SetBuildingGridCell(int32_t x, int32_t z, bool set, bool updatePlanners)
+void CHandleManagerCosts::SetBuildingGridCell(int32_t x, int32_t z, bool set, bool updatePlanners)
 {
-    if (m_World->GetFreeForBuildings() && m_World->GetFreeForBuildings()->IsInside(x, z))
-        m_World->GetFreeForBuildings()->SetBit(x, z, set);
+    if (m_Manager.World().GetFreeForBuildings() && m_Manager.World().GetFreeForBuildings()->IsInside(x, z))
+        m_Manager.World().GetFreeForBuildings()->SetBit(x, z, set);
     if (updatePlanners)
-        Castle().Lots().MarkMapCell(x, z, set);
+        m_Manager.Castle().Lots().MarkMapCell(x, z, set);
 }
 
-void CHandleManager::SetBuildingGridRect(const CellRect& rect, bool set, bool updatePlanners)
+void CHandleManagerCosts::SetBuildingGridRect(const CellRect& rect, bool set, bool updatePlanners)
 {
     for (int32_t z = rect.top; z <= rect.bottom; ++z)
         for (int32_t x = rect.left; x <= rect.right; ++x)
             SetBuildingGridCell(x, z, set, updatePlanners);
 }
 
-bool CHandleManager::GetBuildingGridCell(int32_t x, int32_t z) const
+bool CHandleManagerCosts::GetBuildingGridCell(int32_t x, int32_t z) const
 {
-    return m_World->GetFreeForBuildings() && m_World->GetFreeForBuildings()->IsInside(x, z) &&
-           m_World->GetFreeForBuildings()->GetBit(x, z);
+    return m_Manager.World().GetFreeForBuildings() && m_Manager.World().GetFreeForBuildings()->IsInside(x, z) &&
+           m_Manager.World().GetFreeForBuildings()->GetBit(x, z);
 }
 
-bool CHandleManager::GetFootprintFromBox(const Vector3& corner1, const Vector3& corner2, const Vector3& position,
+bool CHandleManagerCosts::GetFootprintFromBox(const Vector3& corner1, const Vector3& corner2, const Vector3& position,
                                          float direction, CellRect& out) const
 {
     Matrix4 rotation, translation;
@@ -140,20 +144,20 @@ bool CHandleManager::GetFootprintFromBox(const Vector3& corner1, const Vector3& 
     Vec3TransformCoord(b, corner2, world);
     float xMin = std::min(a.x, b.x), xMax = std::max(a.x, b.x);
     float zMin = std::min(a.z, b.z), zMax = std::max(a.z, b.z);
-    xMin += static_cast<float>(m_TileSize[0] / 8);
-    xMax -= static_cast<float>(m_TileSize[0] / 8);
-    zMin += static_cast<float>(m_TileSize[2] / 8);
-    zMax -= static_cast<float>(m_TileSize[2] / 8);
+    xMin += static_cast<float>(m_Manager.GetTileSize(0) / 8);
+    xMax -= static_cast<float>(m_Manager.GetTileSize(0) / 8);
+    zMin += static_cast<float>(m_Manager.GetTileSize(2) / 8);
+    zMax -= static_cast<float>(m_Manager.GetTileSize(2) / 8);
     if (xMin < 0.0f || zMin < 0.0f)
         return false;
-    out.left = static_cast<int32_t>(xMin) / m_TileSize[0];
-    out.top = static_cast<int32_t>(zMin) / m_TileSize[2];
-    out.right = static_cast<int32_t>(xMax) / m_TileSize[0];
-    out.bottom = static_cast<int32_t>(zMax) / m_TileSize[2];
-    return out.right < m_LevelXSize && out.bottom < m_LevelZSize;
+    out.left = static_cast<int32_t>(xMin) / m_Manager.GetTileSize(0);
+    out.top = static_cast<int32_t>(zMin) / m_Manager.GetTileSize(2);
+    out.right = static_cast<int32_t>(xMax) / m_Manager.GetTileSize(0);
+    out.bottom = static_cast<int32_t>(zMax) / m_Manager.GetTileSize(2);
+    return out.right < m_Manager.GetLevelXSize() && out.bottom < m_Manager.GetLevelZSize();
 }
 
-CPoint2D CHandleManager::RotateOffset(Fixed ox, Fixed oz, Fixed direction, Fixed originX, Fixed originZ) const
+CPoint2D CHandleManagerCosts::RotateOffset(Fixed ox, Fixed oz, Fixed direction, Fixed originX, Fixed originZ) const
 {
     const Fixed c = -FixedNormalizeAngle(WrapAdd(FixedNormalizeAngle(direction), IntToFixed(90)));
     const Fixed cs = FixedCos(c), sn = FixedSin(c);
@@ -161,16 +165,16 @@ CPoint2D CHandleManager::RotateOffset(Fixed ox, Fixed oz, Fixed direction, Fixed
                     WrapAdd(originZ, WrapSub(FixedMul(oz, cs), FixedMul(ox, sn))));
 }
 
-CPoint3D CHandleManager::DummyOffsetToMap(const Vector3& offset, const CPoint3D& origin, Fixed direction) const
+CPoint3D CHandleManagerCosts::DummyOffsetToMap(const Vector3& offset, const CPoint3D& origin, Fixed direction) const
 {
-    const Fixed dx = FixedDiv(IntToFixed(static_cast<int32_t>(offset.x)), IntToFixed(m_TileSize[0]));
-    const Fixed dy = FixedDiv(IntToFixed(static_cast<int32_t>(offset.y)), IntToFixed(m_TileSize[1]));
-    const Fixed dz = FixedDiv(IntToFixed(static_cast<int32_t>(offset.z)), IntToFixed(m_TileSize[2]));
+    const Fixed dx = FixedDiv(IntToFixed(static_cast<int32_t>(offset.x)), IntToFixed(m_Manager.GetTileSize(0)));
+    const Fixed dy = FixedDiv(IntToFixed(static_cast<int32_t>(offset.y)), IntToFixed(m_Manager.GetTileSize(1)));
+    const Fixed dz = FixedDiv(IntToFixed(static_cast<int32_t>(offset.z)), IntToFixed(m_Manager.GetTileSize(2)));
     const CPoint2D p = RotateOffset(dx, dz, direction, origin.m_x, origin.m_z);
     return CPoint3D(p, WrapAdd(dy, origin.m_y));
 }
 
-bool CHandleManager::CheckBuildingPlacement(const ModelGeometry* model, const Vector3& corner1, const Vector3& corner2,
+bool CHandleManagerCosts::CheckBuildingPlacement(const ModelGeometry* model, const Vector3& corner1, const Vector3& corner2,
                                             const Vector3& position, float direction, int32_t matchBits, int32_t list,
                                             int32_t plane, int32_t region)
 {
@@ -181,17 +185,17 @@ bool CHandleManager::CheckBuildingPlacement(const ModelGeometry* model, const Ve
     const Vector3 c2 = blocking ? Vector3(blocking->m_Bounds.m_Corners[7]) : corner2;
     if (!GetFootprintFromBox(c1, c2, position, direction, rect))
         return false;
-    const CPoint2D pos(FloatToFixed(position.x / static_cast<float>(m_TileSize[0])),
-                       FloatToFixed(position.z / static_cast<float>(m_TileSize[2])));
+    const CPoint2D pos(FloatToFixed(position.x / static_cast<float>(m_Manager.GetTileSize(0))),
+                       FloatToFixed(position.z / static_cast<float>(m_Manager.GetTileSize(2))));
     // No building within reach of an enemy siege engine, not even inside the own castle lot.
     constexpr Fixed kHalfCell = 2048;
-    if (m_Castle->IsEnemySiegeEngineNear(list, WrapAdd(pos.m_x, kHalfCell), WrapAdd(pos.m_z, kHalfCell)))
+    if (m_Manager.Castle().IsEnemySiegeEngineNear(list, WrapAdd(pos.m_x, kHalfCell), WrapAdd(pos.m_z, kHalfCell)))
         return false;
     // Castle lots: a castle building needs a lot of its own under the footprint's centre, every
     // other building stays outside all lots.
     const int32_t mx = rect.left + (rect.right - rect.left) / 2;
     const int32_t mz = rect.bottom + (rect.top - rect.bottom) / 2;
-    const CCastleLots& lots = Castle().Lots();
+    const CCastleLots& lots = m_Manager.Castle().Lots();
     const bool castleBuilding = (matchBits & kCastleBuildingBits) != 0;
     const int32_t ownLot = castleBuilding ? lots.FindOwnLotAt(list, mx, mz) : -1;
     if (castleBuilding ? ownLot < 0 : lots.IsInsideAnyLot(mx, mz))
@@ -200,26 +204,27 @@ bool CHandleManager::CheckBuildingPlacement(const ModelGeometry* model, const Ve
         bool near = false;
         if (matchBits & kNearHeadquartersBits) {
             // Only the headquarters of the player's own nation counts.
-            const CPlayer* player = m_GameEngine ? m_GameEngine->GetPlayer(list) : nullptr;
+            const CGameEngine* engine = m_Manager.GetGameEngine();
+    CPlayer* player = engine ? engine->GetPlayer(list) : nullptr;
             const GUID headquarters = kPlacementHeadquartersGuid + kPlacementNationGuidStep * (player ? player->GetNationID() : 0);
-            for (int32_t slot = 0; slot < m_Registry.GetCapacity(list) && !near; ++slot)
-                if (CHandle* h = m_Registry.InSlot(list, slot))
+            for (int32_t slot = 0; slot < m_Manager.Registry().GetCapacity(list) && !near; ++slot)
+                if (CHandle* h = m_Manager.Registry().InSlot(list, slot))
                     near = h->GetTypeGUID() == headquarters && h->GetDistanceToPos(pos) < kHeadquartersRange;
         } else {
-            for (int32_t slot = 0; slot < m_Registry.GetCapacity(list) && !near; ++slot)
-                if (CHandle* h = m_Registry.InSlot(list, slot))
+            for (int32_t slot = 0; slot < m_Manager.Registry().GetCapacity(list) && !near; ++slot)
+                if (CHandle* h = m_Manager.Registry().InSlot(list, slot))
                     near = h->HasProperty(PROPERTY_BUILDING, false) && h->CheckMatchBits(kFinishedBuildingCode) &&
                            h->GetDistanceToPos(pos) < kBuildingRange;
         }
         if (!near)
             return false;
     }
-    if (rect.top < 0 || rect.left < 0 || rect.bottom >= m_LevelZSize || rect.right >= m_LevelXSize)
+    if (rect.top < 0 || rect.left < 0 || rect.bottom >= m_Manager.GetLevelZSize() || rect.right >= m_Manager.GetLevelXSize())
         return false;
     bool touched = false;
     for (int32_t z = rect.top; z <= rect.bottom; ++z)
         for (int32_t x = rect.left; x <= rect.right; ++x) {
-            if (plane >= 0 && m_World->GetPathPlanner() && m_World->GetPathPlanner()->GetRegionId(plane, x, z) == region)
+            if (plane >= 0 && m_Manager.World().GetPathPlanner() && m_Manager.World().GetPathPlanner()->GetRegionId(plane, x, z) == region)
                 touched = true;
             if (matchBits & kCastleCellBits) {
                 const CastleLot* lot = lots.GetLot(ownLot);
@@ -234,7 +239,7 @@ bool CHandleManager::CheckBuildingPlacement(const ModelGeometry* model, const Ve
     if (!model)
         return true;
     // Entrance cells: "ffb00", "ffb01", ... up to the first missing one, then "ausgang".
-    const CPoint3D origin(pos, FloatToFixed(position.y / static_cast<float>(m_TileSize[1])));
+    const CPoint3D origin(pos, FloatToFixed(position.y / static_cast<float>(m_Manager.GetTileSize(1))));
     const Fixed dir = WrapSub(FloatToFixed(direction * 57.29577951308232f), IntToFixed(90));
     auto blockedEntrance = [&](const SubObject* dummy) {
         const CPoint3D cell = DummyOffsetToMap(Vector3(dummy->m_Position), origin, dir);

@@ -1,5 +1,5 @@
-// The handle manager's drawing passes, markers and picks, and its fog display the renderers
-// read. The passes themselves are the presentation's (IHandleDrawing); these forward to it.
+// The handle manager's loan of the presentation's drawing passes, and its fog display the
+// renderers read.
 
 #include "objects/FogOfWar.h"
 #include "objects/Handle.h"
@@ -28,51 +28,6 @@ void CHandleManager::SetHandleDrawing(std::unique_ptr<IHandleDrawing> drawing)
     m_Registry.ForEach([bar](CHandle& handle) { handle.SetHealthBarTexture(bar); });
 }
 
-void CHandleManager::RefreshRenderLists()
-{
-    if (m_Drawing)
-        m_Drawing->RefreshRenderLists();
-}
-
-void CHandleManager::RefreshRenderedHandles()
-{
-    if (m_Drawing)
-        m_Drawing->RefreshRenderedHandles();
-}
-
-void CHandleManager::RenderHandles(uint32_t flags)
-{
-    if (m_Drawing)
-        m_Drawing->RenderHandles(flags);
-}
-
-void CHandleManager::DrawHandleMarkers(uint32_t flags)
-{
-    if (m_Drawing)
-        m_Drawing->DrawHandleMarkers(flags);
-}
-
-void CHandleManager::DrawMarkerModel(const CPoint3D& point, int32_t colorIndex)
-{
-    if (m_Drawing)
-        m_Drawing->DrawMarkerModel(point, colorIndex);
-}
-
-CHandle* CHandleManager::PickHandleAt(int32_t x, int32_t y, bool includeAll)
-{
-    return m_Drawing ? m_Drawing->PickHandleAt(x, y, includeAll) : nullptr;
-}
-
-bool CHandleManager::FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player)
-{
-    return m_Drawing && m_Drawing->FindMouseTarget(result, x, y, player);
-}
-
-void CHandleManager::SetFogDebugMode(int32_t mode)
-{
-    m_Fog->SetDebugShowMode(mode);
-}
-
 void CHandleManager::UpdateFogDisplay(bool immediate)
 {
     if (!m_World->GetFogMap() || !m_World->GetFOGVisible() || !m_World->GetFOGDiscovered() || m_Fog->GetShowMode() != 0)
@@ -82,7 +37,7 @@ void CHandleManager::UpdateFogDisplay(bool immediate)
         return;
     uint8_t mask = 0;
     for (int32_t b = 0; b < HANDLE_LIST_PLAYER_COUNT; ++b)
-        if (HasSharedView(p, b))
+        if (GetFog().HasSharedView(p, b))
             mask |= uint8_t(1u << b);
     CByteGrid overlay;
     const CByteGrid& source = FogDisplaySource(p, overlay);

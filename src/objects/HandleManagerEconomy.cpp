@@ -12,6 +12,7 @@
 #include "objects/HandleManagerTick.h"
 #include "objects/PlayerCommands.h"
 #include "objects/PlayerUpgrades.h"
+#include "objects/Tournament.h"
 
 #include <algorithm>
 #include <memory>
@@ -155,15 +156,15 @@ void CHandleManagerEconomy::InstallEconomyServices()
 {
     m_Manager.GetUpgrades().SetUpgradeHandler([](CHandleManager& hm, int32_t list, GUID upgrade, bool apply) {
         if (apply)
-            hm.ApplyUpgrade(list, upgrade, false);
+            hm.GetUpgrades().ApplyUpgrade(list, upgrade, false);
         else
-            hm.RemoveUpgrade(list, upgrade);
+            hm.GetUpgrades().RemoveUpgrade(list, upgrade);
     });
     CHandleManagerTick& tick = m_Manager.Tick();
     tick.SetTickService(TICKSERVICE_COUNTER_UPGRADES,
                         [](CHandleManager& hm, int32_t) { hm.GetUpgrades().TickCounterUpgrades(); });
     tick.SetTickService(TICKSERVICE_WORKER_POOLS, [](CHandleManager& hm, int32_t) { hm.GetEconomy().WorkerPool().Tick(); });
-    tick.SetTickService(TICKSERVICE_TOURNAMENT_TIMERS, [](CHandleManager& hm, int32_t ms) { hm.TickTournament(ms); });
+    tick.SetTickService(TICKSERVICE_TOURNAMENT_TIMERS, [](CHandleManager& hm, int32_t ms) { hm.GetTournament().Tick(ms); });
     tick.SetTickService(TICKSERVICE_PRODUCTION_QUEUES,
                         [](CHandleManager& hm, int32_t) { hm.GetEconomy().ProductionQueue().Tick(); });
 }
@@ -192,13 +193,6 @@ bool CHandleManager::IsComputerList(int32_t list) const
     return player && player->GetType() == PLAYER_TYPE_COMPUTER;
 }
 
-bool CHandleManager::ReadToolbarIni(const std::string& path) { return GetEconomy().Toolbar().Read(path); }
-
-bool CHandleManager::GetToolbarButton(int32_t buttonMsg, ButtonDef& out) const
-{
-    return GetEconomy().Toolbar().GetToolbarButton(buttonMsg, out);
-}
-
 void CHandleManager::RefreshHud(int32_t list, int32_t flags)
 {
     if (list == m_LocalPlayer)
@@ -212,18 +206,18 @@ void CHandleManager::SetDiplomacy(int32_t a, int32_t b, int32_t relation)
     int32_t info = 0;
     switch (relation) {
     case kRelationFriend:
-        SetEnemy(a, b, false);
-        SetFriend(a, b, true);
+        GetFog().SetEnemy(a, b, false);
+        GetFog().SetFriend(a, b, true);
         info = kInfoFriend;
         break;
     case kRelationEnemy:
-        SetEnemy(a, b, true);
-        SetFriend(a, b, false);
+        GetFog().SetEnemy(a, b, true);
+        GetFog().SetFriend(a, b, false);
         info = kInfoEnemy;
         break;
     case kRelationNeutral:
-        SetEnemy(a, b, false);
-        SetFriend(a, b, false);
+        GetFog().SetEnemy(a, b, false);
+        GetFog().SetFriend(a, b, false);
         info = kInfoNeutral;
         break;
     default:

@@ -31,24 +31,6 @@ constexpr int32_t kNationGuidStep = 1000;
 
 // ---- diplomacy, the fog cycle and temporary views (the fog part) ----
 
-bool CHandleManager::IsFriend(int32_t a, int32_t b) const { return m_Fog->IsFriend(a, b); }
-bool CHandleManager::IsEnemy(int32_t a, int32_t b) const { return m_Fog->IsEnemy(a, b); }
-bool CHandleManager::HasSharedView(int32_t a, int32_t b) const { return m_Fog->HasSharedView(a, b); }
-void CHandleManager::SetFriend(int32_t a, int32_t b, bool on) { m_Fog->SetFriend(a, b, on); }
-void CHandleManager::SetEnemy(int32_t a, int32_t b, bool on) { m_Fog->SetEnemy(a, b, on); }
-void CHandleManager::SetSharedView(int32_t a, int32_t b, bool on) { m_Fog->SetSharedView(a, b, on); }
-void CHandleManager::UpdateFog() { m_Fog->UpdateFog(); }
-void CHandleManager::BuildSightMask() { m_Fog->BuildSightMask(); }
-
-void CHandleManager::AddTempView(int32_t x, int32_t zOrHid, int32_t size, int32_t player, int32_t time,
-                                 bool clearedUp, int32_t flags)
-{
-    m_Fog->AddTempView(x, zOrHid, size, player, time, clearedUp, flags);
-}
-
-void CHandleManager::UpdateTempViews(int32_t ms) { m_Fog->UpdateTempViews(ms); }
-void CHandleManager::RemoveTempView(int32_t x, int32_t zOrHid) { m_Fog->RemoveTempView(x, zOrHid); }
-
 // ---- wall tool overlays of the fog display ----
 
 void CHandleManager::StampMatchingHandles(int32_t player, const MatchRule& chain, CByteGrid& grid, int32_t size)
@@ -122,7 +104,7 @@ bool CHandleManager::IsFriendHandle(const CHandle* a, const CHandle* b) const
                 return linked;
         return h;
     };
-    return IsFriend(carried(a)->GetHandleList(), carried(b)->GetHandleList());
+    return GetFog().IsFriend(carried(a)->GetHandleList(), carried(b)->GetHandleList());
 }
 
 
@@ -164,14 +146,9 @@ bool CHandleManager::IsCellClearedUpByEnemy(int32_t x, int32_t z, int32_t list) 
         return false;
     const uint8_t cell = m_World->GetFOGClearedUp()->Get(x, z);
     for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p)
-        if ((cell >> p & 1) && IsEnemy(list, p))
+        if ((cell >> p & 1) && GetFog().IsEnemy(list, p))
             return true;
     return false;
-}
-
-int32_t CHandleManager::SetFogShowMode(int32_t a)
-{
-    return m_Fog->SetShowMode(a);
 }
 
 

@@ -214,8 +214,3 @@ void CHandleManagerFrame::Clear()
     for (std::vector<CHandle*>* list : AllLists())
         list->clear();
 }
-
-int32_t CHandleManager::GetRenderListCount() const
-{
-    return m_Frame->GetRenderListCount();
-}

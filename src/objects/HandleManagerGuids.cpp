@@ -41,7 +41,7 @@ GUID CHandleManager::GetUpgradedBuildingGuid(int32_t list, GUID guid) const
         bool all = true, any = false;
         for (GUID need : row.needs)
             if (need != 0) {
-                const bool counted = GetGuidCount(list, need) > 0;
+                const bool counted = GetGuidGroups().GetGuidCount(list, need) > 0;
                 all = all && counted;
                 any = any || counted;
             }
@@ -123,11 +123,11 @@ void CHandleManager::UpdateHeadHunterButtons()
 void CHandleManager::ShowHeroPortraits(int32_t list)
 {
     constexpr int32_t kGuiClearHeroes = 37, kGuiAddHero = 35;
-    if (list < 0 || list > 7 || !IsHandleListRunning(list))
+    if (list < 0 || list > 7 || !Registry().IsRunning(list))
         return;
     GetEconomy().Feedback().SendGuiMessage({kGuiClearHeroes, 0});
-    for (HID hid = GetFirstHIDOfList(list); !IsNoHID(hid); hid = GetNextHIDOfList(hid))
-        if (const CHandle* h = GetHandle(hid, false); h && GetHeroIndex(h->GetTypeGUID()) >= 0)
+    for (HID hid = GetFirstHIDOfList(list); !IsNoHID(hid); hid = Registry().NextHID(hid))
+        if (const CHandle* h = GetHandle(hid, false); h && GetGuidGroups().GetHeroIndex(h->GetTypeGUID()) >= 0)
             GetEconomy().Feedback().SendGuiMessage({kGuiAddHero, 1, int32_t(hid)});
 }
 
@@ -148,14 +148,4 @@ void CHandleManager::ChangeFlagsCounter(int32_t list, bool increase)
     // A flag taken may give the flag games a new holder and start or stop their count-down.
     if (increase && m_GameEngine)
         m_GameEngine->UpdateFlagCountDown(m_Players.GetFlagsCounters());
-}
-
-void CHandleManager::SetPlayerFightMode(int32_t list, int32_t mode)
-{
-    m_Players.SetPlayerFightMode(list, mode);
-}
-
-int32_t CHandleManager::GetPlayerFightMode(int32_t list) const
-{
-    return m_Players.GetPlayerFightMode(list);
 }

@@ -10,6 +10,8 @@
 #include "game/GameEngine.h"
 #include "game/Player.h"
 #include "objects/LevelDataReader.h"
+#include "objects/HandleManagerCastle.h"
+#include "objects/PlayerUpgrades.h"
 
 #include <iterator>
 
@@ -62,10 +64,10 @@ void CHandleManagerLevelData::SetTerrainUpgradeID(int32_t id)
     if (old >= 0 && old <= kTerrainUpgradeIdLast)
         for (int32_t list = 0; list <= HANDLE_LIST_NEUTRAL; ++list)
             for (GUID base : kTerrainUpgradeBases)
-                m_Manager.RemoveUpgrade(list, base + old);
+                m_Manager.GetUpgrades().RemoveUpgrade(list, base + old);
     for (int32_t list = 0; list <= HANDLE_LIST_NEUTRAL; ++list)
         for (GUID base : kTerrainUpgradeBases)
-            m_Manager.ApplyUpgrade(list, base + id, false);
+            m_Manager.GetUpgrades().ApplyUpgrade(list, base + id, false);
     m_TerrainUpgradeID = id;
 }
 
@@ -78,13 +80,9 @@ void CHandleManagerLevelData::ApplyLevelTerrainUpgrade()
 
 void CHandleManagerLevelData::Serialize(CTextArchive& a) { a.MemberInt("m_TerrainUpgradeID", m_TerrainUpgradeID, 0); }
 
-bool CHandleManager::ReadDefaultDat(const std::string& path) { return m_LevelData->ReadDefaultDat(path); }
-bool CHandleManager::ReadLevelPlayers(const std::string& path) { return m_LevelData->ReadLevelPlayers(path); }
-void CHandleManager::SetTerrainUpgradeID(int32_t id) { m_LevelData->SetTerrainUpgradeID(id); }
-
 void CHandleManager::InitPlayerFactors()
 {
-    InitCastlePlanners();
+    Castle().InitPlanners();
     m_LevelData->ApplyLevelTerrainUpgrade();
     if (!m_GameEngine)
         return;
@@ -98,13 +96,13 @@ void CHandleManager::InitPlayerFactors()
             player->SetHandicap(kDifficultyHandicap[difficulty]);
         const int32_t h = player->GetHandicap();
         if (player->GetType() == PLAYER_TYPE_HUMAN) {
-            SetAttackFactor(index, kFactorBase - 12 * h);
-            SetHitFactor(index, kFactorBase + 15 * h);
-            SetResourceFactor(index, 10 * (10 - h));
+            PlayerFactors().SetAttackFactor(index, kFactorBase - 12 * h);
+            PlayerFactors().SetHitFactor(index, kFactorBase + 15 * h);
+            PlayerFactors().SetResourceFactor(index, 10 * (10 - h));
         } else {
-            SetAttackFactor(index, kFactorBase - 15 * h);
-            SetHitFactor(index, kFactorBase + 15 * h);
-            SetResourceFactor(index, 20 * (10 - h));
+            PlayerFactors().SetAttackFactor(index, kFactorBase - 15 * h);
+            PlayerFactors().SetHitFactor(index, kFactorBase + 15 * h);
+            PlayerFactors().SetResourceFactor(index, 20 * (10 - h));
         }
     }
 }

@@ -16,7 +16,7 @@ public:
     explicit CHandleManagerLevelData(CHandleManager& manager) : m_Manager(manager) {}
 
     // False when the file cannot be opened (nothing logged); bad lines are logged and skipped.
-    bool ReadDefaultDat(const std::string& path);
+    bool ReadDefaultDat(const std::string& path = "data/projects/default.dat");
     bool ReadLevelPlayers(const std::string& path);
     void ReadDefaultDatText(const std::string& text);
     void ReadLevelPlayersText(const std::string& text);

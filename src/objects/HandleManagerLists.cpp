@@ -58,7 +58,7 @@ namespace {
 void ApplyCreationUpgrades(CHandleManager& hm, int32_t list, GUID guid)
 {
     for (GUID upgrade : GetCreationUpgrades(guid))
-        hm.ApplyUpgrade(list, upgrade, false);
+        hm.GetUpgrades().ApplyUpgrade(list, upgrade, false);
 }
 
 bool IsGroundFreeForTree(const CHandleManager& hm, const Vector3& position)
@@ -153,7 +153,7 @@ CHandle* CHandleManager::CreateHandle(CreateHandleRequest& request, const std::s
     if (std::find(kReplacedGuids.begin(), kReplacedGuids.end(), request.guid) != kReplacedGuids.end())
         request.guid = kReplacementGuid;
 
-    const CHandleType* type = GetHandleType(request.guid);
+    const CHandleType* type = GetTypeCatalog().GetHandleType(request.guid);
     if (!type)
         return nullptr;
     const int32_t list = ChooseList(*this, *type, request);
@@ -196,7 +196,7 @@ CHandle* CHandleManager::CreateHandle(CreateHandleRequest& request, const std::s
     if (request.flags & (CREATE_COUNTS_FOR_PLAYER | CREATE_COUNTS_FOR_PLAYER2))
         AddGuidCount(list, handle->GetTypeGUID(), 1);
     if (m_Registry.IsRunning(list)) {
-        AddToGameTickList(handle);
+        Registry().AddToTickList(handle);
     } else {
         m_Registry.AddTempRunning(list, hid);
         handle->SetGameTickListIndex(-1);
@@ -207,30 +207,10 @@ CHandle* CHandleManager::CreateHandle(CreateHandleRequest& request, const std::s
     return handle;
 }
 
-CHandle* CHandleManager::GetFirstHandleOfList(int32_t list)
-{
-    return m_Registry.First(list);
-}
-
-CHandle* CHandleManager::GetNextHandleOfList(int32_t list)
-{
-    return m_Registry.Next(list);
-}
-
-CHandle* CHandleManager::GetFirstHandleInList(int32_t list) const
-{
-    return m_Registry.FirstInList(list);
-}
-
 HID CHandleManager::GetFirstHIDOfList(int32_t list) const
 {
-    const CHandle* handle = GetFirstHandleInList(list);
+    const CHandle* handle = Registry().FirstInList(list);
     return handle ? handle->GetHID() : HID_NONE;
-}
-
-HID CHandleManager::GetNextHIDOfList(HID hid) const
-{
-    return m_Registry.NextHID(hid);
 }
 
 void CHandleManager::SetCommandExecutor(int32_t commandId, CommandExecutor executor)

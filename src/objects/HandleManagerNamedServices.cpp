@@ -41,11 +41,6 @@ int32_t CHandleManager::GetWorkerCounts(int32_t player, int32_t& builders, int32
     return pool.GetResourceWorkerFactor(player);
 }
 
-void CHandleManager::GetWorkerRates(int32_t player, int32_t& lumbering, int32_t& stone, int32_t& rest)
-{
-    GetEconomy().WorkerPool().GetRates(player, lumbering, stone, rest);
-}
-
 void CHandleManager::GetWorkerPriorities(int32_t player, int32_t (&out)[5])
 {
     static_assert(WORKER_PRIORITY_COUNT == 5);
@@ -85,14 +80,4 @@ void CHandleManager::FreeHandleLists()
     // Also after a refused level start, which may have left objects of the level before.
     DeleteAllHandles();
     m_ListsAllocated = false;
-}
-
-void CHandleManager::ResetHandleTables()
-{
-    m_Registry.Reset();
-}
-
-bool CHandleManager::IsReplaying() const
-{
-    return m_Recorder->IsPlayingBack();
 }

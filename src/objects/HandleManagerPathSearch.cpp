@@ -40,8 +40,6 @@ void CHandleManagerPathSearches::NewTick()
             search->NewTick();
 }
 
-BStar2* CHandleManager::GetPathSearch(int32_t list) { return m_PathSearches->Get(list); }
-
 void CHandleManagerPathSearches::Serialize(CTextArchive& a)
 {
     // Searches run over several ticks: a loaded game goes on with them. Older savegames have

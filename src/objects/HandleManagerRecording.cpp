@@ -24,11 +24,6 @@ void ReplayRecordedCommands(CHandleManager& manager)
 }
 } // namespace
 
-bool CHandleManager::IsUnrecordedCommand(const CMessageBlock& command) const
-{
-    return m_Recorder->IsUnrecordedCommand(command);
-}
-
 bool CHandleManager::StartRecording(const std::string& file, int32_t flushMode, const CommandRecordHeader& header)
 {
     if (!m_Recorder->StartRecording(file, flushMode, header))
@@ -89,9 +84,4 @@ bool CHandleManager::ContinuePlayback(const std::string& file, int64_t offset)
     m_Tick.SetGameTickCounter(counter);
     m_Recorder->SkipRecordsBefore(m_Tick.GetRecordStamp());
     return true;
-}
-
-int32_t CHandleManager::ReadRecordedCommand(std::optional<CMessageBlock>& out)
-{
-    return m_Recorder->ReadRecordedCommand(out);
 }

@@ -74,10 +74,10 @@ void CHandleManager::DeleteHandle(HID hid)
         RefreshHud(HIDList(hid), -1);
     if (m_World->GetHeightMap())
         m_World->GetHeightMap()->RemoveHID(hid);
-    RemoveFromAllBanners(hid);
+    GetBanners().RemoveFromAllBanners(hid);
     m_GroupManager->ReleaseUnit(handle, hid);
     UpdateEliteUnitUsed(hid, false);
-    RemoveFromGameTickList(handle);
+    Registry().RemoveFromTickList(handle);
     handle->EndAllTempUpgrades();
     handle->AbortAllProperties();
     ForgetHandle(handle);
@@ -151,7 +151,7 @@ bool CHandleManager::MoveHandleToList(HID hid, int32_t list, HID& newHid)
         return false;
     }
     m_Selection.RemoveFromSelection(handle);
-    RemoveFromAllBanners(hid);
+    GetBanners().RemoveFromAllBanners(hid);
     // The grid files trees apart from the rest by the list in the HID: out under the old one.
     CSectorGrid* grid = m_SectorGrid && m_SectorGrid->IsInitialized() ? m_SectorGrid.get() : nullptr;
     if (grid)
@@ -168,11 +168,11 @@ bool CHandleManager::MoveHandleToList(HID hid, int32_t list, HID& newHid)
         m_GameEngine->ReplaceHidInUnitNames(hid, list == HANDLE_LIST_NEUTRAL ? HID_NONE : newHid);
 
     if (m_Registry.IsRunning(oldList))
-        RemoveFromGameTickList(handle);
+        Registry().RemoveFromTickList(handle);
     else
         RemoveTempRunningHandle(hid);
     if (m_Registry.IsRunning(list))
-        AddToGameTickList(handle);
+        Registry().AddToTickList(handle);
     else
         AddTempRunningHandle(newHid, true);
     handle->OnHandleListChanged(hid, newHid);
@@ -196,20 +196,15 @@ void CHandleManager::MoveAllHandlesToList(int32_t from, int32_t to)
             ChangeHandleList(handle->GetHID(), to);
 }
 
-bool CHandleManager::IsHandleListRunning(int32_t list) const
-{
-    return m_Registry.IsRunning(list);
-}
-
 void CHandleManager::StopHandleList(int32_t list)
 {
-    if (!IsHandleListRunning(list))
+    if (!Registry().IsRunning(list))
         return;
     m_Registry.SetRunning(list, false);
     for (int32_t slot = 0; slot < m_Registry.GetCapacity(list); ++slot)
         if (CHandle* handle = m_Registry.InSlot(list, slot)) {
             handle->OnListStopped(false);
-            RemoveFromGameTickList(handle);
+            Registry().RemoveFromTickList(handle);
         }
     if (m_World->GetPathPlanner())
         m_World->GetPathPlanner()->FlushDirtyRegion();
@@ -229,7 +224,7 @@ void CHandleManager::StartHandleList(int32_t list)
     for (int32_t slot = 0; slot < m_Registry.GetCapacity(list); ++slot)
         if (CHandle* handle = m_Registry.InSlot(list, slot)) {
             handle->OnListStarted(false);
-            AddToGameTickList(handle);
+            Registry().AddToTickList(handle);
         }
     if (m_World->GetPathPlanner())
         m_World->GetPathPlanner()->FlushDirtyRegion();
@@ -258,24 +253,4 @@ void CHandleManager::RemoveTempRunningHandle(HID hid)
     m_Fog->OnTempRunningRemoved(list, at);
     if (CHandle* handle = GetHandle(hid, false))
         handle->OnListStopped(true);
-}
-
-void CHandleManager::AddToGameTickList(CHandle* handle)
-{
-    m_Registry.AddToTickList(handle);
-}
-
-void CHandleManager::RemoveFromGameTickList(CHandle* handle)
-{
-    m_Registry.RemoveFromTickList(handle);
-}
-
-void CHandleManager::AddGameTickOnDemand(HID hid)
-{
-    m_Registry.AddOnDemand(hid);
-}
-
-void CHandleManager::RemoveGameTickOnDemand(HID hid)
-{
-    m_Registry.RemoveOnDemand(hid);
 }

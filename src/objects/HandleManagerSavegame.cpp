@@ -245,9 +245,9 @@ bool CHandleManager::Serialize(CTextArchive& a)
     m_Combat->Settings().SerializeBonusTables(a);
     m_Fog->SerializeFogCycle(a);
     a.MemberBool("m_DebugMessagesOn", m_DebugMessages, 0);
-    int32_t formation = GetFormationID();
+    int32_t formation = GetBanners().GetFormationID();
     a.MemberInt("m_FormationID", formation, 0);
-    SetFormationID(formation);
+    GetBanners().SetFormationID(formation);
     GetEconomy().SerializeMarketPrices(a);
     m_Players.SerializeTriggerFlags(a);
     m_GuidGroups.SerializeBodyCounters(a);

@@ -10,22 +10,7 @@ void CHandleManager::UpdateActiveTargets()
     m_Targets->UpdateActiveTargets(*this);
 }
 
-bool CHandleManager::IsTargetActive(int32_t buttonMsg) const
-{
-    return m_Targets->IsTargetActive(buttonMsg);
-}
-
-const CButtonMouseMode* CHandleManager::FindTargetDefinition(int32_t buttonMsg) const
-{
-    return m_Targets->FindTargetDefinition(buttonMsg);
-}
-
 bool CHandleManager::GetButtonCommand(int32_t number, MatchRule& rule) const
 {
     return m_Targets->GetButtonCommand(*this, number, rule);
-}
-
-bool CHandleManager::FindTargetForPair(const CHandle& actor, const CHandle& target, MouseTarget& result)
-{
-    return m_Targets->FindTargetForPair(actor, target, result);
 }

@@ -76,7 +76,7 @@ void CHandleManagerTick::TickOnDemand(int32_t elapsed)
         if (CHandle* handle = m_Manager.GetHandle(hid, false))
             handle->DoGameTick(elapsed);
         else
-            m_Manager.RemoveGameTickOnDemand(hid);
+            m_Manager.Registry().RemoveOnDemand(hid);
     }
 }
 

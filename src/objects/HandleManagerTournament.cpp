@@ -15,13 +15,3 @@ void CHandleManager::PreloadModel(GUID guid)
     // instance made to load it goes with the ref.
     (void)engine->LoadModel(entry->m_FileName, false);
 }
-
-void CHandleManager::DrawTournamentEliteUnits(int32_t list) { m_Tournament->Draw(list); }
-
-bool CHandleManager::GetTournamentEliteUnit(int32_t slot, int32_t list, GUID& guid, int32_t& price) const
-{
-    return m_Tournament->GetEliteUnit(slot, list, guid, price);
-}
-
-void CHandleManager::MarkEliteUnitTaken(GUID guid) { m_Tournament->MarkTaken(guid); }
-void CHandleManager::TickTournament(int32_t ms) { m_Tournament->Tick(ms); }

@@ -232,17 +232,6 @@ void CHandleManager::GetVisibleMapRect(CellRect& out) const
     out.bottom = std::min(m_LevelZSize, std::max(rect.top, rect.bottom));
 }
 
-
-void CHandleManager::QueueDiscoveredDelete(CDiscoveredHandle* snapshot)
-{
-    m_World->QueueDiscoveredDelete(snapshot);
-}
-
-void CHandleManager::ProcessSnapshotRemovals()
-{
-    m_World->ProcessSnapshotRemovals();
-}
-
 void CHandleManagerWorld::ExploreWholeMap()
 {
     if (m_FOGDiscovered)

@@ -14,6 +14,8 @@
 #include "objects/OwnMessages.h"
 #include "objects/PropertyIds.h"
 #include "objects/RuleQueries.h"
+#include "objects/Banners.h"
+#include "objects/Tournament.h"
 #include "path/PathPlanner.h"
 #include "world/SectorGrid.h"
 
@@ -201,7 +203,7 @@ bool LiveSteps::CallMethod(const CHandle& object, const MatchRule& rule)
         const CGameEngine* engine = hm ? hm->GetGameEngine() : nullptr;
         GUID guid = 0;
         int32_t price = 0;
-        return engine && hm->GetTournamentEliteUnit(static_cast<int32_t>(method) - MM_METHOD_TOURNAMENT_ELITE_0, engine->GetAktPlayerIndex(),
+        return engine && hm->GetTournament().GetEliteUnit(static_cast<int32_t>(method) - MM_METHOD_TOURNAMENT_ELITE_0, engine->GetAktPlayerIndex(),
                                                     guid, price);
     }
     case MM_METHOD_TOWER_HAS_SIEGE_ENGINE:
@@ -237,7 +239,7 @@ bool LiveSteps::IsAttacking(const CHandle& object, const MatchRule& rule, int32_
         return false;
     if ((rule.m_AttackingWho & MM_ATTACKING_ME) && t == rule.m_QuestionerHID)
         return true;
-    if ((rule.m_AttackingWho & MM_ATTACKING_MY_FRIEND) && hm->IsFriend(player, target->GetHandleList()) &&
+    if ((rule.m_AttackingWho & MM_ATTACKING_MY_FRIEND) && hm->GetFog().IsFriend(player, target->GetHandleList()) &&
         target->GetDistanceToHandle(*q) < IntToFixed10(q->GetValues().GetCurrent(VALUE_SIGHT)))
         return true;
     if (rule.m_AttackingWho & MM_ATTACKING_MY_FORMATION) {
@@ -304,7 +306,7 @@ bool LiveSteps::CanBeCrew(const CHandle& object)
 {
     CHandleManager* hm = object.GetHandleManager();
     return !object.HasStatus(kNoCrewStatus) && !object.HasProperty(PROPERTY_SIEGE_ENGINE, false) &&
-           object.HasProperty(PROPERTY_PATTERN_WALKING, false) && !(hm && hm->IsBannerLeader(object.GetHID()));
+           object.HasProperty(PROPERTY_PATTERN_WALKING, false) && !(hm && hm->GetBanners().IsBannerLeader(object.GetHID()));
 }
 
 bool LiveSteps::InQuestionerRegion(const CHandle& object, const MatchRule& rule)

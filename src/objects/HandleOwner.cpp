@@ -83,7 +83,7 @@ void CHandle::AddToPlayerStats(uint32_t allowedBits, uint32_t forcedBits)
             player->AddResource(RESOURCE_LIVINGSPACE_USED, m_HandleValues.GetBonus(VALUE_HOUSING));
             player->AddResource(RESOURCE_LIVINGSPACE, m_HandleValues.GetBonus(VALUE_LIVINGSPACE));
         }
-    const uint32_t bought = m_HandleManager ? m_HandleManager->GetUpgradeBits(m_HID) : 0;
+    const uint32_t bought = m_HandleManager ? m_HandleManager->GetUpgrades().GetUpgradeBits(m_HID) : 0;
     ApplyUpgradeBits((bought & allowedBits) | forcedBits);
     if (m_HandleManager) {
         const std::vector<GUID> upgrades = m_HandleManager->GetUpgrades().GetPlayerUpgrades(GetHandleList());
@@ -112,7 +112,7 @@ void CHandle::AddGuidCount(int32_t delta)
 void CHandle::AddMakingGuidCount(GUID guid, int32_t delta)
 {
     if (m_HandleManager)
-        m_HandleManager->AddMakingGuidCount(GetHandleList(), guid, delta);
+        m_HandleManager->GetGuidGroups().AddMakingGuidCount(GetHandleList(), guid, delta);
 }
 
 void CHandle::AddShowCounterUpgrade(int32_t delta)

@@ -31,11 +31,12 @@ public:
     static constexpr int32_t kNobody = HANDLE_LIST_PLAYER_COUNT;
 
     // Sets or clears bit (bit mod 32) of the object's trigger flag word.
-    void SetTriggerFlag(HID hid, int32_t bit, bool set);
+    void SetTriggerFlag(HID hid, int32_t bit, bool set = true);
     bool HasTriggerFlag(HID hid, int32_t bit) const;
 
     // Lists outside 0..7 keep no attacked positions.
     void NoteAttacked(HID hid, int32_t tick, int32_t x, int32_t z);
+    // Takes the entry nearest to (x, z) and writes its cell; false for an empty or bad list.
     bool TakeNearestAttacked(int32_t list, int32_t& x, int32_t& z);
     const std::map<HID, AttackedPosition>& GetAttackedPositions(int32_t list) const;
 

@@ -8,6 +8,7 @@
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "objects/Banners.h"
 #include "path/PathPlanner.h"
 #include "world/SectorGrid.h"
 
@@ -26,11 +27,11 @@ void CHandle::EnterQuarter(CHandle& building)
         }
     SetStatus(STATUS_QUARTERED, true);
     if (m_HandleManager)
-        m_HandleManager->RemoveFromAllBanners(GetHID());
+        m_HandleManager->GetBanners().RemoveFromAllBanners(GetHID());
     SetPosition(building.m_Pos, true, false);
     m_QuarterParent = building.GetHID();
     if (m_HandleManager)
-        m_HandleManager->DeselectHandle(this);
+        m_HandleManager->GetSelection().RemoveFromSelection(this);
     SendFightMode(*this, 0, true);
 }
 

@@ -76,7 +76,7 @@ bool CHandle::DoGameTick(int32_t ms)
             m_SpecialTimeCounter = 0;
             SetStatus(STATUS_DONTCHANGEANIM, false);
             if (m_HandleManager)
-                m_HandleManager->SetHIDTriggerFlag(m_HID, kTickTriggerFlagSpecialTimeOver);
+                m_HandleManager->Players().SetTriggerFlag(m_HID, kTickTriggerFlagSpecialTimeOver);
         }
     } else if (m_SpecialTimeCounter == 0) {
         const CHandleManagerTick::TickTrace* trace = m_HandleManager ? &m_HandleManager->Tick().GetTickTrace() : nullptr;

@@ -169,7 +169,7 @@ void CLevelDataReader::ReadConfigSections(int32_t list, int32_t section, bool is
                 continue;
             if (isDefault && !enabled)
                 continue;
-            const int32_t value = m_Manager.TranslateDropDownValue(configId, text);
+            const int32_t value = m_Manager.DropDowns().TranslateDropDownValue(configId, text);
             auto entry = std::make_unique<CValueEntry>();
             entry->SetInt(value);
             current->SetAt(static_cast<uint32_t>(configId), std::move(entry));
@@ -208,7 +208,7 @@ void CLevelDataReader::ReadLevelResources()
 {
     ReadResourceBlock([this](int32_t id, const std::string& text) {
         std::string value = text;
-        m_Manager.LevelData().Resources()[id] = m_Manager.TranslateDropDownValue(id, value);
+        m_Manager.LevelData().Resources()[id] = m_Manager.DropDowns().TranslateDropDownValue(id, value);
     });
 }
 
@@ -281,7 +281,7 @@ void CLevelDataReader::ReadLevelPlayers()
         } else if (Contains(line, "PLAYER_PLAYER")) {
             std::string nation;
             if (QuotedAfter(line, "PLAYER_PLAYER", nation))
-                m_PlayerNation = m_Manager.TranslateDropDownValue(kNationDropDown, nation);
+                m_PlayerNation = m_Manager.DropDowns().TranslateDropDownValue(kNationDropDown, nation);
         } else if (Contains(line, "PLAYER_TYPE")) {
             int32_t type = 0;
             if (!NumberAfter(line, "PLAYER_TYPE", type))

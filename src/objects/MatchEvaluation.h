@@ -95,7 +95,7 @@ bool EvaluateNode(const Subject& s, const MatchRule& rule, int32_t player, int32
             return false;
     }
     if (mode2 & (MM2_CHECKMAKEGUID | MM2_CHECKNOTMAKEGUID)) {
-        bool t = hm && hm->GetGuidCount(player, rule.m_MatchGUID) > 0;
+        bool t = hm && hm->GetGuidGroups().GetGuidCount(player, rule.m_MatchGUID) > 0;
         if (mode2 & MM2_CHECKNOTMAKEGUID)
             t = !t;
         if (decides(t))
@@ -170,9 +170,9 @@ bool EvaluateNode(const Subject& s, const MatchRule& rule, int32_t player, int32
         if (mode & MM_HL_TREELIST)
             t = t || list == HANDLE_LIST_TREES;
         if (mode & MM_HL_FRIENDLIST)
-            t = t || (hm && hm->IsFriend(player, list));
+            t = t || (hm && hm->GetFog().IsFriend(player, list));
         if (mode & MM_HL_ENEMYLIST) {
-            t = t || (hm && hm->IsEnemy(player, list));
+            t = t || (hm && hm->GetFog().IsEnemy(player, list));
             // Only what can be fought counts, whatever the other list bits said.
             if (!s.HasProperty(PROPERTY_TOWER) && !s.HasProperty(PROPERTY_PATTERN) &&
                 !s.HasProperty(PROPERTY_BUILDING) && !s.HasAnyProperty(PROPERTY_WALKING))
@@ -252,7 +252,7 @@ bool EvaluateNode(const Subject& s, const MatchRule& rule, int32_t player, int32
             return r;
     }
     if (mode2 & MM2_CHECKPECH) {
-        if (decides(hm && hm->GetGuidCount(list, kPitchGuid) > 0))
+        if (decides(hm && hm->GetGuidGroups().GetGuidCount(list, kPitchGuid) > 0))
             return r;
     }
     if (mode2 & MM2_LESSTHAN70PERCENTFIRE) {

@@ -10,6 +10,7 @@
 #include "objects/HandleManager.h"
 #include "objects/MessageIds.h"
 #include "objects/TempUpgradeDefs.h"
+#include "objects/PlayerUpgrades.h"
 
 #include <algorithm>
 #include <iterator>
@@ -113,7 +114,7 @@ int32_t COwnMessages::AddHitPoints(CHandle& h, CMessageBlock& msg)
     const GUID attackerGuid = msg.Param(HIT_ATTACKER_GUID);
     const int64_t armour = Contains(kArmourIgnoringAttackers, attackerGuid) || !manager
                                ? 100
-                               : manager->GetArmorFactor(h.GetValues().GetCurrent(VALUE_ARMOUR));
+                               : manager->Combat().Settings().GetArmorFactor(h.GetValues().GetCurrent(VALUE_ARMOUR));
     const int64_t hitFactor = manager ? manager->GetHitFactor(h.GetHandleList()) : 100;
     int64_t t = ((armour * damage * 1000) / 100) * hitFactor / 100;
     if (h.m_IsInvulnerable)
@@ -164,7 +165,7 @@ int32_t COwnMessages::AddHitPointsPercent(CHandle& h, CMessageBlock& msg)
 int32_t COwnMessages::SetTriggerFlag(CHandle& h, CMessageBlock& msg)
 {
     if (CHandleManager* manager = h.GetHandleManager())
-        manager->SetHIDTriggerFlag(msg.Param(0), msg.Param(1));
+        manager->Players().SetTriggerFlag(msg.Param(0), msg.Param(1));
     return 0;
 }
 
@@ -205,9 +206,9 @@ int32_t COwnMessages::TransferValue(CHandle& h, CMessageBlock& msg)
     h.GetValues().AddFraction(id, -f);
     other->GetValues().AddFraction(id, f);
     TempUpgradeDef def;
-    if (manager->GetTempUpgrade(msg.Param(2), def))
+    if (manager->GetUpgrades().GetTempUpgrade(msg.Param(2), def))
         h.AddTempUpgrade(def);
-    if (manager->GetTempUpgrade(msg.Param(3), def))
+    if (manager->GetUpgrades().GetTempUpgrade(msg.Param(3), def))
         other->AddTempUpgrade(def);
     return 0;
 }

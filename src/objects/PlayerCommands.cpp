@@ -408,7 +408,7 @@ bool CHandleManager::ExecuteCommandFrom(const CMessageBlock& command, int32_t se
     if (record && m_Recorder->IsRecording()) {
         RecordCommand(command, sender);
         // A checksum marker that is not recorded is not run either.
-        if (command.Id() == PCMD_CHECKSUM && IsUnrecordedCommand(command))
+        if (command.Id() == PCMD_CHECKSUM && GetRecorder().IsUnrecordedCommand(command))
             return false;
     }
     auto own = m_CommandExecutors.find(command.Id());

@@ -72,13 +72,13 @@ void CPlayerCommands::PlaceBuilding(const CMessageBlock& cmd)
     const float x = std::bit_cast<float>(cmd.Param(2)), z = std::bit_cast<float>(cmd.Param(4));
     const int32_t cellX = static_cast<int32_t>(x) / m_Manager.GetTileSize(0);
     const int32_t cellZ = static_cast<int32_t>(z) / m_Manager.GetTileSize(2);
-    if (!m_Manager.CanAfford(player, guid, false, (cellX << 16) | (cellZ & 0xFFFF)))
+    if (!m_Manager.Costs().CanAfford(player, guid, false, (cellX << 16) | (cellZ & 0xFFFF)))
         return;
-    m_Manager.ChargeCosts(player, guid, PAY_PERCENT);
+    m_Manager.Costs().ChargeCosts(player, guid, PAY_PERCENT);
     CHandle* building = CreateBuilding(guid, player, cmd.Param(1), cmd.Param(2), cmd.Param(3), cmd.Param(4));
     if (!building) {
         // Nothing was built: the player gets the payment back.
-        m_Manager.ChargeCosts(player, guid, REFUND_PERCENT);
+        m_Manager.Costs().ChargeCosts(player, guid, REFUND_PERCENT);
         return;
     }
     if (cmd.Count() == n + 7)
@@ -126,7 +126,7 @@ void CPlayerCommands::PlaceBuildingParts(const CMessageBlock& cmd)
         return;
     }
     const GUID guid = cmd.Param(1);
-    const CValueArray* values = m_Manager.GetConfigData(player, guid);
+    const CValueArray* values = m_Manager.GetConfigStore().GetConfigData(player, guid);
     int32_t costs[6] = {};
     for (int32_t i = 0; i < 6 && values; ++i)
         if (const CValueEntry* entry = values->Lookup(static_cast<uint32_t>(COST_VALUE_IDS[i])))

@@ -133,11 +133,11 @@ void CPlayerCommands::BuildCastlePlan(const CMessageBlock& cmd)
     // The plan's price follows what stands by now. It is paid before the building starts (which
     // leaves nothing to price) and given back when nothing was started.
     m_Manager.Castle().Tools().UpdateCastleCosts(player, false);
-    if (!m_Manager.CanAfford(player, CASTLE_PLAN_GUID, false, -1))
+    if (!m_Manager.Costs().CanAfford(player, CASTLE_PLAN_GUID, false, -1))
         return;
-    m_Manager.ChargeCosts(player, CASTLE_PLAN_GUID, PAY_FULL);
+    m_Manager.Costs().ChargeCosts(player, CASTLE_PLAN_GUID, PAY_FULL);
     if (!m_Manager.Castle().Tools().BuildCastle(player))
-        m_Manager.ChargeCosts(player, CASTLE_PLAN_GUID, -PAY_FULL);
+        m_Manager.Costs().ChargeCosts(player, CASTLE_PLAN_GUID, -PAY_FULL);
 }
 
 void CPlayerCommands::CancelCastlePlan(const CMessageBlock& cmd)
@@ -163,10 +163,10 @@ void CPlayerCommands::BuildOnPattern(const CMessageBlock& cmd)
         return;
     }
     const GUID guid = cmd.Param(1);
-    if (!m_Manager.CanAfford(player, guid, false, -1))
+    if (!m_Manager.Costs().CanAfford(player, guid, false, -1))
         return;
     if (m_Manager.Castle().Tools().BuildOnPattern(player, guid, cmd.Param(2), cmd.Param(3)))
-        m_Manager.ChargeCosts(player, guid, PAY_FULL);
+        m_Manager.Costs().ChargeCosts(player, guid, PAY_FULL);
 }
 
 void CPlayerCommands::ReplacePattern(const CMessageBlock& cmd)
@@ -179,7 +179,7 @@ void CPlayerCommands::ReplacePattern(const CMessageBlock& cmd)
     if (!piece || !IsCastlePlayer(piece->GetHandleList()))
         return;
     const int32_t cellWord = (FixedToInt(piece->GetPosX()) << 16) | (FixedToInt(piece->GetPosZ()) & 0xFFFF);
-    if (!m_Manager.CanAfford(piece->GetHandleList(), piece->GetTypeGUID(), false, cellWord))
+    if (!m_Manager.Costs().CanAfford(piece->GetHandleList(), piece->GetTypeGUID(), false, cellWord))
         return;
     if (cmd.Id() == PCMD_UPGRADE_PATTERN)
         m_Manager.Castle().Tools().ConvertToGatehouse(piece->GetHID());

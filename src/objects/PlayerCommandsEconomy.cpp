@@ -99,7 +99,7 @@ const std::map<std::string, Cheat>& Cheats()
                  p.AddResource(r, 10000);
          }}},
         {"sendmorefolk", {false, [](CHandleManager& hm, CPlayer&, int32_t player) {
-             hm.SetHitFactor(player, hm.GetHitFactor(player) < 1 ? 100 : 0);
+             hm.PlayerFactors().SetHitFactor(player, hm.GetHitFactor(player) < 1 ? 100 : 0);
          }}},
         {"copperwindmill", {true, [](CHandleManager& hm, CPlayer&, int32_t) { hm.GetEconomy().Feedback().SetWeather(1); }}},
         {"moonwheel", {true, [](CHandleManager& hm, CPlayer&, int32_t) { hm.GetEconomy().Feedback().SetWeather(0); }}},
@@ -115,7 +115,7 @@ const std::map<std::string, Cheat>& Cheats()
              if (hm.GetGameEngine())
                  hm.GetGameEngine()->SetGameEndStatus(player, GAME_END_WON);
          }}},
-        {"revealworld", {false, [](CHandleManager& hm, CPlayer&, int32_t) { hm.SetFogShowMode(-1); }}},
+        {"revealworld", {false, [](CHandleManager& hm, CPlayer&, int32_t) { hm.GetFog().SetShowMode(-1); }}},
         {"rivermud", {false, [](CHandleManager&, CPlayer&, int32_t) {
              if (IObjectEffects* effects = GetObjectEffects())
                  effects->ToggleBloodMode();
@@ -243,7 +243,7 @@ void CPlayerCommands::StartCounterUpgrade(const CMessageBlock& cmd)
 {
     if (cmd.Count() < 2 || !OwnUnit(cmd.Param(1)))
         return;
-    m_Manager.StartCounterUpgrade(cmd.Param(0), cmd.Param(1));
+    m_Manager.GetUpgrades().StartCounterUpgrade(cmd.Param(0), cmd.Param(1));
 }
 
 void CPlayerCommands::ApplyUpgrade(const CMessageBlock& cmd)
@@ -258,12 +258,12 @@ void CPlayerCommands::ApplyUpgrade(const CMessageBlock& cmd)
         return;
     }
     if (guid >= 0) {
-        m_Manager.ApplyUpgrade(list, guid, false);
+        m_Manager.GetUpgrades().ApplyUpgrade(list, guid, false);
         return;
     }
     constexpr GUID kFirstUpgrade = 9000, kLastUpgrade = 10299;
     for (GUID g = kFirstUpgrade; g <= kLastUpgrade; ++g)
-        m_Manager.ApplyUpgrade(list, g, false);
+        m_Manager.GetUpgrades().ApplyUpgrade(list, g, false);
 }
 
 void CPlayerCommands::RemoveUpgrade(const CMessageBlock& cmd)
@@ -275,7 +275,7 @@ void CPlayerCommands::RemoveUpgrade(const CMessageBlock& cmd)
         Refuse(cmd, "Upgrade f\xfcr einen anderen Spieler");
         return;
     }
-    m_Manager.RemoveUpgrade(list, cmd.Param(1));
+    m_Manager.GetUpgrades().RemoveUpgrade(list, cmd.Param(1));
 }
 
 void CPlayerCommands::SetDiplomacy(const CMessageBlock& cmd)
@@ -301,7 +301,7 @@ void CPlayerCommands::SetSharedView(const CMessageBlock& cmd)
         Refuse(cmd, "fremde Sicht teilen");
         return;
     }
-    m_Manager.SetSharedView(a, b, cmd.Param(2) != 0);
+    m_Manager.GetFog().SetSharedView(a, b, cmd.Param(2) != 0);
 }
 
 void CPlayerCommands::PlayerFightCommand(const CMessageBlock& cmd)
@@ -326,7 +326,7 @@ void CPlayerCommands::PlayerFightCommand(const CMessageBlock& cmd)
         settings.Set(cmd.Param(1) == 1, cmd.Param(2), cmd.Param(3) == 1, cmd.Param(4) == 1);
         msg = *settings.GetBlock();
     } else {
-        m_Manager.SetPlayerFightMode(player, cmd.Param(1));
+        m_Manager.Players().SetPlayerFightMode(player, cmd.Param(1));
         CAttackModeMsg attack;
         attack.SetAttackMode(cmd.Param(1), false);
         msg = *attack.GetBlock();

@@ -120,7 +120,7 @@ void CPlayerCommands::FormBanner(const CMessageBlock& cmd)
     const HID leaderHID = leader->GetHID();
     for (CHandle* unit : units)
         if (unit != leader)
-            m_Manager.AddToBanner(leaderHID, unit->GetHID());
+            m_Manager.GetBanners().AddToBanner(leaderHID, unit->GetHID());
 }
 
 void CPlayerCommands::DisbandBanner(const CMessageBlock& cmd)
@@ -148,10 +148,10 @@ void CPlayerCommands::SetFormation(const CMessageBlock& cmd)
     const bool keep = value >= kFormationCount;
     for (CHandle* leader : OwnUnits(*hids)) {
         const HID leaderHID = leader->GetHID();
-        if (!m_Manager.IsBannerLeader(leaderHID))
+        if (!m_Manager.GetBanners().IsBannerLeader(leaderHID))
             continue;
-        m_Manager.SetBannerFormation(leaderHID, BANNER_FORMATION_BASE + formation);
-        const std::vector<HID> members = *m_Manager.FindBanner(leaderHID);
+        m_Manager.GetBanners().SetBannerFormation(leaderHID, BANNER_FORMATION_BASE + formation);
+        const std::vector<HID> members = *m_Manager.GetBanners().FindBanner(leaderHID);
         Fixed direction = leader->GetDirection();
         if (leader->HasStatus(kCrewStatus))
             direction = FixedNormalizeAngle(WrapAdd(leader->GetDirection(), leader->GetRelDirection()));

@@ -120,7 +120,7 @@ void CPlayerCommands::Reconnoitre(const CMessageBlock& cmd)
     }
     if (!PayExtraEnergy(*unit, special, true))
         return;
-    m_Manager.AddTempView(x, z, radius, owner, PERMANENT, cmd.Param(5) != 0, RECONNOITRE_VIEW);
+    m_Manager.GetFog().AddTempView(x, z, radius, owner, PERMANENT, cmd.Param(5) != 0, RECONNOITRE_VIEW);
     if (IObjectEffects* effects = GetObjectEffects()) {
         CPoint3D cell(CPoint2D(IntToFixed(x), IntToFixed(z)), 0);
         if (CGameEngine* engine = m_Manager.GetGameEngine())
@@ -162,9 +162,9 @@ void CPlayerCommands::SetModelState(const CMessageBlock& cmd)
     const int32_t list = unit->GetHandleList();
     const GUID leaving = a ? MODEL_COUNT_A : MODEL_COUNT_B;
     const GUID entering = a ? MODEL_COUNT_B : MODEL_COUNT_A;
-    if (m_Manager.GetGuidCount(list, leaving) > 0)
+    if (m_Manager.GetGuidGroups().GetGuidCount(list, leaving) > 0)
         m_Manager.AddGuidCount(list, leaving, -1);
-    if (m_Manager.GetGuidCount(list, entering) == 0)
+    if (m_Manager.GetGuidGroups().GetGuidCount(list, entering) == 0)
         m_Manager.AddGuidCount(list, entering, 1);
     m_Manager.RefreshHud(list, HUD_MODEL_STATE);
 }
@@ -200,7 +200,7 @@ void CPlayerCommands::Camera(const CMessageBlock& cmd)
 void CPlayerCommands::Checksum(const CMessageBlock& cmd)
 {
     CGameEngine* engine = m_Manager.GetGameEngine();
-    if (cmd.Count() < 1 || !engine || !m_Manager.IsReplaying())
+    if (cmd.Count() < 1 || !engine || !m_Manager.GetRecorder().IsPlayingBack())
         return;
     const CHandleManagerTick& tick = m_Manager.Tick();
     if (cmd.Param(0) == tick.GetLastCheckSum())
@@ -224,7 +224,7 @@ bool CPlayerCommands::MakeEliteUnit(CHandle& building, GUID guid, int32_t value)
     CMessageBlock make(PMSG_BUILDING_CREATEUNITHP, {building.GetHandleList(), guid, value});
     if (building.SendMessage(make) <= 0)
         return false;
-    m_Manager.MarkEliteUnitTaken(guid);
+    m_Manager.GetTournament().MarkTaken(guid);
     return true;
 }
 
@@ -242,7 +242,7 @@ void CPlayerCommands::BuyEliteUnit(const CMessageBlock& cmd)
         return;
     GUID guid = 0;
     int32_t price = 0;
-    if (!m_Manager.GetTournamentEliteUnit(slot, player, guid, price))
+    if (!m_Manager.GetTournament().GetEliteUnit(slot, player, guid, price))
         return;
     if (owner->GetResource(RESOURCE_GOLD) < price) {
         Logger().Info("not enough moneten\n");

@@ -15,6 +15,7 @@
 #include "objects/MessageIds.h"
 #include "objects/PlayerCommands.h"
 #include "objects/PropertyIds.h"
+#include "objects/Banners.h"
 #include "path/GroupManager.h"
 #include "world/SectorGrid.h"
 
@@ -126,7 +127,7 @@ void CPlayerCommands::KillUnits(const CMessageBlock& cmd)
     if (!hids)
         return;
     for (CHandle* unit : OwnUnits(*hids)) {
-        m_Manager.RemoveFromSelection(unit);
+        m_Manager.GetSelection().RemoveFromSelection(unit);
         unit->PostMessage(CMessageBlock(PMSG_DIE, {}), true);
     }
 }
@@ -248,7 +249,7 @@ void CPlayerCommands::SetVariant(const CMessageBlock& cmd)
         return;
     const bool a = cmd.Id() == PCMD_SET_VARIANT_A;
     for (CHandle* unit : OwnUnits(*hids)) {
-        const uint32_t mask = m_Manager.GetUpgradeBits(unit->GetHID());
+        const uint32_t mask = m_Manager.GetUpgrades().GetUpgradeBits(unit->GetHID());
         unit->ApplyUpgradeBits((mask & (a ? VARIANT_A_MASK : VARIANT_B_MASK)) | (a ? VARIANT_A_BITS : VARIANT_B_BITS));
         unit->RefreshHudIfSelected(HUD_SELECTION);
     }
@@ -328,7 +329,7 @@ void CPlayerCommands::TurnTo(const CMessageBlock& cmd)
 
 bool CPlayerCommands::PayExtraEnergy(CHandle& unit, GUID special, bool pay) const
 {
-    const CValueArray* values = m_Manager.GetConfigData(unit.GetHandleList(), special);
+    const CValueArray* values = m_Manager.GetConfigStore().GetConfigData(unit.GetHandleList(), special);
     if (!values)
         return true;
     const CValueEntry* entry = values->Lookup(VALUE_EXTRA_ENERGY);
@@ -376,7 +377,7 @@ void CPlayerCommands::ExtraEnergyCommand(const CMessageBlock& cmd)
         break;
     case PCMD_SPECIAL_MOVE2: {
         // Without configuration data for the special GUID the move costs nothing.
-        const int32_t cost = m_Manager.GetConfigValue(unit->GetHandleList(), special, VALUE_EXTRA_ENERGY);
+        const int32_t cost = m_Manager.GetConfigStore().GetConfigValue(unit->GetHandleList(), special, VALUE_EXTRA_ENERGY);
         unit->PostMessage(CMessageBlock(PMSG_SPECIALMOVE_WALKANDPERFORM, {1, 1, cmd.Param(1), cost}), true);
         break;
     }
@@ -511,7 +512,7 @@ void CPlayerCommands::HeadHunter(const CMessageBlock& cmd)
         if (!headquarters)
             return;
         const GUID guid = kHunterGuids[slot];
-        const CValueArray* neutral = m_Manager.GetConfigData(HANDLE_LIST_NEUTRAL, guid);
+        const CValueArray* neutral = m_Manager.GetConfigStore().GetConfigData(HANDLE_LIST_NEUTRAL, guid);
         const CValueEntry* entry = neutral ? neutral->Lookup(kValuePrice) : nullptr;
         const int32_t price = entry ? entry->GetInt() : kDefaultPrice;
         if (!payer) {
@@ -576,8 +577,8 @@ void CPlayerCommands::ManSiegeEngine(const CMessageBlock& cmd)
     CPlayer* local = Player(m_Manager.GetLocalPlayer());
     const int32_t walkFlags = m_Manager.IsComputerList(engine->GetHandleList()) ? WALK_FLAGS_COMPUTER : WALK_FLAGS_HUMAN;
     for (const auto& [unit, firstKind] : crew) {
-        m_Manager.RemoveFromAllBanners(unit->GetHID());
-        m_Manager.RemoveFromSelection(unit);
+        m_Manager.GetBanners().RemoveFromAllBanners(unit->GetHID());
+        m_Manager.GetSelection().RemoveFromSelection(unit);
         if (local)
             local->RemoveFromAllGroups(unit->GetHID());
         engine->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_UNRESERVE, {unit->GetHID()}));

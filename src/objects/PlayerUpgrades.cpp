@@ -11,6 +11,8 @@
 #include "core/TextArchive.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/ManagerRecords.h"
+#include "objects/TargetDefinitions.h"
+#include "objects/Tournament.h"
 #include "behaviours/Property.h"
 
 #include <algorithm>
@@ -64,7 +66,7 @@ void CPlayerUpgrades::ApplyUpgrade(int32_t list, GUID upgrade, bool timed)
 {
     m_Manager.AddGuidCount(list, upgrade, 1);
     if (upgrade == kEliteDrawGuid) {
-        m_Manager.DrawTournamentEliteUnits(list);
+        m_Manager.GetTournament().Draw(list);
         return;
     }
     Logger().Info("Upgrade GUID %d wird ausgef\xfchrt:\n", upgrade);
@@ -73,7 +75,7 @@ void CPlayerUpgrades::ApplyUpgrade(int32_t list, GUID upgrade, bool timed)
         ForEachTarget(m_Manager, list, targets, [](CHandle& h) { h.RemoveFromPlayerStats(); });
     for (GUID target : targets) {
         for (int32_t v = UPGRADE_VALUE_FIRST; v <= UPGRADE_VALUE_LAST; ++v) {
-            const int32_t percent = m_Manager.GetConfigValue(list, upgrade, static_cast<uint32_t>(v + UPGRADE_PERCENT_OFFSET));
+            const int32_t percent = m_Manager.GetConfigStore().GetConfigValue(list, upgrade, static_cast<uint32_t>(v + UPGRADE_PERCENT_OFFSET));
             if (percent == 0)
                 continue;
             Logger().Info("F\xfcr GUID %d in HandleList %d wird Wert %d um %d%% ver\xe4ndert\n", target, list, v, percent);
@@ -95,8 +97,8 @@ void CPlayerUpgrades::ApplyUpgrade(int32_t list, GUID upgrade, bool timed)
         m_UpgradeList[list].push_back(upgrade);
     if (list >= 0 && list < kUpgradePlayers && m_Manager.GetGameEngine())
         if (CPlayer* player = m_Manager.GetGameEngine()->GetPlayer(list)) {
-            player->AddResource(RESOURCE_LIVINGSPACE_USED, m_Manager.GetConfigValue(list, upgrade, kValueHousing));
-            player->AddResource(RESOURCE_LIVINGSPACE, m_Manager.GetConfigValue(list, upgrade, kValueLivingSpace));
+            player->AddResource(RESOURCE_LIVINGSPACE_USED, m_Manager.GetConfigStore().GetConfigValue(list, upgrade, kValueHousing));
+            player->AddResource(RESOURCE_LIVINGSPACE, m_Manager.GetConfigStore().GetConfigValue(list, upgrade, kValueLivingSpace));
         }
     ForEachTarget(m_Manager, list, targets, [](CHandle& h) { h.AddToPlayerStats(kAllBits, 0); });
 }
@@ -115,8 +117,8 @@ void CPlayerUpgrades::RemoveUpgrade(int32_t list, GUID upgrade)
         table->RemoveUpgrade(upgrade);
     if (m_Manager.GetGameEngine())
         if (CPlayer* player = m_Manager.GetGameEngine()->GetPlayer(list)) {
-            player->AddResource(RESOURCE_LIVINGSPACE_USED, -m_Manager.GetConfigValue(list, upgrade, kValueHousing));
-            player->AddResource(RESOURCE_LIVINGSPACE, -m_Manager.GetConfigValue(list, upgrade, kValueLivingSpace));
+            player->AddResource(RESOURCE_LIVINGSPACE_USED, -m_Manager.GetConfigStore().GetConfigValue(list, upgrade, kValueHousing));
+            player->AddResource(RESOURCE_LIVINGSPACE, -m_Manager.GetConfigStore().GetConfigValue(list, upgrade, kValueLivingSpace));
         }
     ForEachTarget(m_Manager, list, targets, [](CHandle& h) { h.AddToPlayerStats(kAllBits, 0); });
 }
@@ -132,7 +134,7 @@ uint32_t CPlayerUpgrades::GetUpgradeBits(HID hid) const
     const CHandle* object = m_Manager.GetHandle(hid, false);
     return m_UpgradeBits.ComputeMask(std::vector<GUID>(applied.begin(), applied.end()),
                                                   [&](int32_t buttonMsg) {
-                                                      const CButtonMouseMode* definition = m_Manager.FindTargetDefinition(buttonMsg);
+                                                      const CButtonMouseMode* definition = m_Manager.GetTargets().FindTargetDefinition(buttonMsg);
                                                       if (!definition || !object)
                                                           return -1;
                                                       return object->Match(definition->m_MyRules, list, nullptr) ? 1 : 0;
@@ -159,17 +161,17 @@ bool CPlayerUpgrades::StartCounterUpgrade(GUID upgrade, HID buildingHid)
     if (CountRunningCounterUpgrades(list) > 0)
         return false;
     const int32_t cell = (building->GetRasterPos().x << 16) | (building->GetRasterPos().y & 0xFFFF);
-    if (!m_Manager.CanAfford(list, upgrade, false, cell))
+    if (!m_Manager.Costs().CanAfford(list, upgrade, false, cell))
         return false;
-    m_Manager.ChargeCosts(list, upgrade, kPayPercent);
-    int32_t duration = m_Manager.GetConfigValue(list, upgrade, kUpgradeValueTime) * 1000;
+    m_Manager.Costs().ChargeCosts(list, upgrade, kPayPercent);
+    int32_t duration = m_Manager.GetConfigStore().GetConfigValue(list, upgrade, kUpgradeValueTime) * 1000;
     if (duration < kCounterUpgradeMinMs)
         duration = kCounterUpgradeDefaultMs;
     counters.Add(upgrade, duration, buildingHid);
     if (list == m_Manager.GetLocalPlayer())
         m_Manager.GetEconomy().Feedback().ShowInfoMessage(upgrade, cell, kInfoAtBuilding);
     for (int32_t i = 0; i < kUpgradePlayers; ++i)
-        if (m_Manager.IsEnemy(list, i))
+        if (m_Manager.GetFog().IsEnemy(list, i))
             ApplyUpgrade(i, upgrade, true);
     building->RefreshHudIfSelected(kHudSelected);
     return true;
@@ -178,13 +180,13 @@ bool CPlayerUpgrades::StartCounterUpgrade(GUID upgrade, HID buildingHid)
 void CPlayerUpgrades::FinishCounterUpgrade(GUID upgrade)
 {
     for (int32_t i = 0; i < kUpgradePlayers; ++i)
-        if (m_Manager.GetGuidCount(i, upgrade) != 0)
+        if (m_Manager.GetGuidGroups().GetGuidCount(i, upgrade) != 0)
             m_Manager.AddGuidCount(i, upgrade, -1);
     const std::vector<GUID> targets = GetUpgradeTargets(upgrade);
         for (GUID target : targets)
         for (int32_t v = UPGRADE_VALUE_FIRST; v <= UPGRADE_VALUE_LAST; ++v)
             for (int32_t j = 0; j < kUpgradePlayers; ++j) {
-                if (m_Manager.GetConfigValue(j, upgrade, static_cast<uint32_t>(v + UPGRADE_PERCENT_OFFSET)) == 0)
+                if (m_Manager.GetConfigStore().GetConfigValue(j, upgrade, static_cast<uint32_t>(v + UPGRADE_PERCENT_OFFSET)) == 0)
                     continue;
                 Logger().Info("F\xfcr GUID %d in HandleList %d wird das tempor\xe4re Upgrade auf LVLVALID %d gel\xf6scht\n",
                               target, j, v);

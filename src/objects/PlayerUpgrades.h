@@ -45,8 +45,8 @@ public:
     bool HasUpgradeTable(int32_t list, GUID guid) const;
 
     // Upgrades.ini and tempupgrades.ini.
-    bool ReadUpgradesIni(const std::string& path);
-    bool ReadTempUpgradesIni(const std::string& path);
+    bool ReadUpgradesIni(const std::string& path = "data/gifcon/upgrades.ini");
+    bool ReadTempUpgradesIni(const std::string& path = "data/gifcon/tempupgrades.ini");
     bool GetTempUpgrade(GUID upgrade, TempUpgradeDef& out) const;
 
     CUpgradeBits& UpgradeBits() { return m_UpgradeBits; }

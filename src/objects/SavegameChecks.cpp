@@ -120,7 +120,7 @@ bool CheckLoadedObject(const CHandleManager& manager, const CHandle& object)
 {
     const unsigned hid = static_cast<unsigned>(object.GetHID());
     bool ok = true;
-    if (const CHandleType* type = manager.GetHandleType(object.GetTypeGUID())) {
+    if (const CHandleType* type = manager.GetTypeCatalog().GetHandleType(object.GetTypeGUID())) {
         const int32_t wanted = ListOfType(*type);
         const int32_t list = object.GetHandleList();
         if (wanted >= 0 ? list != wanted : list > HANDLE_LIST_NEUTRAL) {

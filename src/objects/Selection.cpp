@@ -12,6 +12,7 @@
 #include "core/Clock.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "objects/Banners.h"
 
 #include <algorithm>
 #include <map>
@@ -70,11 +71,11 @@ CHandle* CSelection::GetSelectableHandle(CHandle* handle) const
 
 void CSelection::Insert(CHandle* handle)
 {
-    const int32_t rank = m_Manager->GetHeroIndex(handle->GetTypeGUID());
+    const int32_t rank = m_Manager->GetGuidGroups().GetHeroIndex(handle->GetTypeGUID());
     auto at = m_Selection.end();
     if (rank != -1)
         at = std::find_if(m_Selection.begin(), m_Selection.end(), [&](const CHandle* member) {
-            const int32_t other = m_Manager->GetHeroIndex(member->GetTypeGUID());
+            const int32_t other = m_Manager->GetGuidGroups().GetHeroIndex(member->GetTypeGUID());
             return other == -1 || other > rank;
         });
     m_Selection.insert(at, handle);
@@ -102,7 +103,7 @@ void CSelection::SelectHandle(CHandle* handle, bool toggle)
         player->AddToSelectedGroup(handle->GetHID());
     handle->SetSelected(true);
     // Already marked, so selecting the rest of the banner does not come back here for it.
-    m_Manager->SelectBanner(handle->GetHID());
+    m_Manager->GetBanners().SelectBanner(handle->GetHID());
     if (GetSelectionCount() > 1)
         RemoveNonWalkersFromSelection(PROPERTY_WALKING);
 }

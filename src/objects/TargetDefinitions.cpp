@@ -260,7 +260,7 @@ bool CTargetDefinitions::GetButtonCommand(const CHandleManager& hm, int32_t numb
     rule.m_Mode = MM_HL_MYLIST | MM_ANDALL | MM_CHECKGUID;
     rule.m_MatchGUID = number;
     rule.m_Mode2 = 0;
-    const CHandleType* type = hm.GetHandleType(number);
+    const CHandleType* type = hm.GetTypeCatalog().GetHandleType(number);
     if (type && type->FindProperty(PROPERTY_BUILDING, 0xFFFFFFFFu)) {
         rule.m_Mode |= MM_CHECKHANDLETYPE;
         rule.m_MatchCode = MATCHCODE_FINISHED_BUILDING;

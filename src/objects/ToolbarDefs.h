@@ -44,7 +44,7 @@ struct ButtonDef {
 class CToolbarDefs {
 public:
     void ReadText(const std::string& text);
-    bool Read(const std::string& path);
+    bool Read(const std::string& path = "data/gifcon/toolbar.ini");
     bool GetToolbarButton(int32_t buttonMsg, ButtonDef& out) const;
     bool IsButtonOfKind(int32_t buttonMsg, uint32_t kind) const;
     const std::vector<ButtonDef>* GetToolbar(GUID guid) const;

@@ -91,7 +91,7 @@ bool CTournament::GetEliteUnit(int32_t slot, int32_t list, GUID& guid, int32_t& 
     guid = offer.GUID[slot];
     if (guid == 0)
         return false;
-    price = m_Manager.GetConfigValue(list, guid, kValueGoldCost) * kPriceFactor / (slot + 1);
+    price = m_Manager.GetConfigStore().GetConfigValue(list, guid, kValueGoldCost) * kPriceFactor / (slot + 1);
     return true;
 }
 

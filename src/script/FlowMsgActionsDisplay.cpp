@@ -106,8 +106,8 @@ void CFlowMsgHandler::ActSetLight(FlowBlock& b)
     m_GameEngine->SetLight(ReadString(b, cursor));
 }
 
-void CFlowMsgHandler::ActFogOfWarOn(FlowBlock&) { m_GameEngine->GetHandleManager()->SetFogShowMode(kFogShown); }
-void CFlowMsgHandler::ActFogOfWarOff(FlowBlock&) { m_GameEngine->GetHandleManager()->SetFogShowMode(kFogAllVisible); }
+void CFlowMsgHandler::ActFogOfWarOn(FlowBlock&) { m_GameEngine->GetHandleManager()->GetFog().SetShowMode(kFogShown); }
+void CFlowMsgHandler::ActFogOfWarOff(FlowBlock&) { m_GameEngine->GetHandleManager()->GetFog().SetShowMode(kFogAllVisible); }
 
 void CFlowMsgHandler::ActCenterCameraOnArea(FlowBlock& b)
 {

@@ -61,7 +61,7 @@ void CFlowMsgHandler::ActMoveUnitsToUnit(FlowBlock& b)
     const Fixed dz = z - first->GetPos().m_z;
     const int32_t direction = dx == 0 && dz == 0 ? kNoDirection : int32_t(FixedAtan2(dz, dx));
     for (HID hid : units)
-        handles->SetHIDTriggerFlag(hid, kArrivedFlag, false);
+        handles->Players().SetTriggerFlag(hid, kArrivedFlag, false);
     const int32_t n = int32_t(units.size());
     FlowBlock order{PCMD_GROUP_ORDER, n + 8, x, z, -1, 0, direction, 0, MoveToUnitOrderType(Word(b, 0)), n};
     // The group command fills its slots from the last one down.

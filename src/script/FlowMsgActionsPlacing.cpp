@@ -82,13 +82,13 @@ bool InRect(const CHandle& handle, const CellRect& rect)
 void FreezeObject(CHandleManager& handles, CHandle& handle)
 {
     if (handles.Registry().IsRunning(handle.GetHandleList()))
-        handles.RemoveFromGameTickList(&handle);
+        handles.Registry().RemoveFromTickList(&handle);
 }
 
 void ResumeObject(CHandleManager& handles, CHandle& handle)
 {
     if (handles.Registry().IsRunning(handle.GetHandleList()))
-        handles.AddToGameTickList(&handle);
+        handles.Registry().AddToTickList(&handle);
 }
 
 // The player's objects matching the type or type group, inside the rectangle; none for a
@@ -152,7 +152,7 @@ void CFlowMsgHandler::ActCreateNamedUnit(FlowBlock& b)
     }
     m_GameEngine->RegisterUnitName(name, created->GetHID());
     const CPlayer* owner = player < HANDLE_LIST_PLAYER_COUNT ? m_GameEngine->GetPlayer(player) : nullptr;
-    const int32_t fightMode = owner && owner->GetType() != PLAYER_TYPE_HUMAN ? handles->GetPlayerFightMode(player) : 0;
+    const int32_t fightMode = owner && owner->GetType() != PLAYER_TYPE_HUMAN ? handles->Players().GetPlayerFightMode(player) : 0;
     if (fightMode == kFightModeHold || fightMode == kFightModeChase) {
         CAttackModeMsg attack;
         attack.SetAttackModeEx(kAttackModeExKind, fightMode == kFightModeHold ? 1 : 2);
@@ -310,7 +310,7 @@ void CFlowMsgHandler::ActTrain(FlowBlock& b)
     const std::string area = ReadString(b, cursor);
     // The wait asks for the flag the train sets when it comes to a halt.
     for (HID hid : NamedUnits(train)) {
-        m_GameEngine->GetHandleManager()->SetHIDTriggerFlag(hid, kTrainArrivedFlag, false);
+        m_GameEngine->GetHandleManager()->Players().SetTriggerFlag(hid, kTrainArrivedFlag, false);
         break;
     }
     m_GameEngine->MoveTrain(Word(b, 0) == 163, train, area);
@@ -421,7 +421,7 @@ void CFlowMsgHandler::ActTerrainUpgrade(FlowBlock& b)
 {
     const int32_t id = Word(b, 2);
     if (id >= 0 && id <= 3)
-        m_GameEngine->GetHandleManager()->SetTerrainUpgradeID(id);
+        m_GameEngine->GetHandleManager()->LevelData().SetTerrainUpgradeID(id);
 }
 
 void CFlowMsgHandler::ActWallMessage(FlowBlock& b)
@@ -517,7 +517,7 @@ void CFlowMsgHandler::ActEnableGuid(FlowBlock& b)
     CHandleManager* handles = m_GameEngine->GetHandleManager();
     if (!handles)
         return;
-    handles->SetButtonLocked(GUID(Word(b, 2)), Word(b, 0) == 208);
+    handles->Players().SetButtonLocked(GUID(Word(b, 2)), Word(b, 0) == 208);
     handles->GetEconomy().Feedback().SendGuiMessage({kGuiRefreshToolbar, 0});
 }
 

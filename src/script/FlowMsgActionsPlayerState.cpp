@@ -31,7 +31,7 @@ void CFlowMsgHandler::ActSetPlayerFightMode(FlowBlock& b)
         Logger().Warning("es versuchte jemand einen falschen AttackMode %d zu setzen\n", mode);
         return;
     }
-    handles->SetPlayerFightMode(list, mode);
+    handles->Players().SetPlayerFightMode(list, mode);
     // Every object of the list takes the mode as its attack mode too, as the game's own order.
     FlowBlock order{PCMD_SET_ATTACK_MODE, 0, mode, 0};
     for (int32_t slot = 0; slot < handles->Registry().GetCapacity(list); ++slot)
@@ -50,7 +50,7 @@ void CFlowMsgHandler::ActSetAIData(FlowBlock& b)
 void CFlowMsgHandler::ActClearHitFactor(FlowBlock& b)
 {
     if (CHandleManager* handles = m_GameEngine->GetHandleManager(); handles && IsList(Word(b, 2)))
-        handles->SetHitFactor(Word(b, 2), 0);
+        handles->PlayerFactors().SetHitFactor(Word(b, 2), 0);
 }
 
 void CFlowMsgHandler::ActResetHitFactor(FlowBlock& b)
@@ -58,7 +58,7 @@ void CFlowMsgHandler::ActResetHitFactor(FlowBlock& b)
     const int32_t player = Word(b, 2);
     const CPlayer* record = IsPlayer(player) ? m_GameEngine->GetPlayer(player) : nullptr;
     if (CHandleManager* handles = m_GameEngine->GetHandleManager(); handles && record)
-        handles->SetHitFactor(player, kHitFactorBase + kHitFactorPerHandicap * record->GetHandicap());
+        handles->PlayerFactors().SetHitFactor(player, kHitFactorBase + kHitFactorPerHandicap * record->GetHandicap());
 }
 
 void CFlowMsgHandler::ActClearProduction(FlowBlock& b)

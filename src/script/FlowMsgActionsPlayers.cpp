@@ -114,13 +114,13 @@ void CFlowMsgHandler::ActSetResource(FlowBlock& b)
 void CFlowMsgHandler::ActShareView(FlowBlock& b)
 {
     if (IsScriptPlayer(Word(b, 2)) && IsScriptPlayer(Word(b, 3)))
-        m_GameEngine->GetHandleManager()->SetSharedView(Word(b, 2), Word(b, 3), true);
+        m_GameEngine->GetHandleManager()->GetFog().SetSharedView(Word(b, 2), Word(b, 3), true);
 }
 
 void CFlowMsgHandler::ActUnshareView(FlowBlock& b)
 {
     if (IsScriptPlayer(Word(b, 2)) && IsScriptPlayer(Word(b, 3)))
-        m_GameEngine->GetHandleManager()->SetSharedView(Word(b, 2), Word(b, 3), false);
+        m_GameEngine->GetHandleManager()->GetFog().SetSharedView(Word(b, 2), Word(b, 3), false);
 }
 
 void CFlowMsgHandler::Relation(FlowBlock& b, bool isFriend, bool isEnemy)
@@ -129,8 +129,8 @@ void CFlowMsgHandler::Relation(FlowBlock& b, bool isFriend, bool isEnemy)
     if (!IsScriptPlayer(a) || !IsScriptPlayer(other))
         return;
     CHandleManager* handles = m_GameEngine->GetHandleManager();
-    handles->SetFriend(a, other, isFriend);
-    handles->SetEnemy(a, other, isEnemy);
+    handles->GetFog().SetFriend(a, other, isFriend);
+    handles->GetFog().SetEnemy(a, other, isEnemy);
 }
 
 void CFlowMsgHandler::ActMakeAlly(FlowBlock& b) { Relation(b, true, false); }
@@ -146,10 +146,10 @@ void CFlowMsgHandler::ActMakeNeutralToAll(FlowBlock& b)
     for (int32_t i = 0; i < MAX_PLAYERS; ++i) {
         if (i == player)
             continue;
-        handles->SetFriend(i, player, false);
-        handles->SetEnemy(i, player, false);
-        handles->SetFriend(player, i, false);
-        handles->SetEnemy(player, i, false);
+        handles->GetFog().SetFriend(i, player, false);
+        handles->GetFog().SetEnemy(i, player, false);
+        handles->GetFog().SetFriend(player, i, false);
+        handles->GetFog().SetEnemy(player, i, false);
     }
 }
 

@@ -210,7 +210,7 @@ void CFlowMsgHandler::ActClearTriggerFlag(FlowBlock& b)
     const std::vector<HID> units = NamedUnits(ReadString(b, cursor));
     const int32_t flag = Word(b, cursor);
     for (HID hid : units)
-        m_GameEngine->GetHandleManager()->SetHIDTriggerFlag(hid, flag, false);
+        m_GameEngine->GetHandleManager()->Players().SetTriggerFlag(hid, flag, false);
 }
 
 void CFlowMsgHandler::ActBlinkUnits(FlowBlock& b)

@@ -74,7 +74,7 @@ bool CFlowMsgHandler::UnitsHaveFlag(const std::vector<HID>& units, int32_t flag)
         return false;
     bool all = true;
     for (HID hid : units)
-        all = handles->IsHIDTriggerFlag(hid, flag) && all;
+        all = handles->Players().HasTriggerFlag(hid, flag) && all;
     return all;
 }
 
@@ -92,7 +92,7 @@ void CFlowMsgHandler::QUnitsFlagConsume(FlowBlock& b)
     const bool all = UnitsHaveFlag(units, flag);
     if (all)
         for (HID hid : units)
-            m_GameEngine->GetHandleManager()->SetHIDTriggerFlag(hid, flag, false);
+            m_GameEngine->GetHandleManager()->Players().SetTriggerFlag(hid, flag, false);
     SetAnswer(b, all ? 1 : 0);
 }
 
@@ -130,7 +130,7 @@ void CFlowMsgHandler::QBodyCount(FlowBlock& b)
 {
     const CHandleManager* handles = m_GameEngine->GetHandleManager();
     const int32_t list = Word(b, 2);
-    SetAnswer(b, handles && list >= 0 && list < HANDLE_LIST_COUNT ? handles->GetBodyCount(list, Word(b, 3)) : 0);
+    SetAnswer(b, handles && list >= 0 && list < HANDLE_LIST_COUNT ? handles->GetGuidGroups().GetBodyCount(list, Word(b, 3)) : 0);
 }
 
 void CFlowMsgHandler::QUnitsInArea(FlowBlock& b)
@@ -282,7 +282,7 @@ void CFlowMsgHandler::QHMGuidCount(FlowBlock& b)
 {
     const CHandleManager* handles = m_GameEngine->GetHandleManager();
     const int32_t player = Word(b, 2);
-    SetAnswer(b, handles && IsFlowPlayer(player) ? handles->GetGuidCount(player, Word(b, 3)) : 0);
+    SetAnswer(b, handles && IsFlowPlayer(player) ? handles->GetGuidGroups().GetGuidCount(player, Word(b, 3)) : 0);
 }
 
 void CFlowMsgHandler::QHMGuidPresent(FlowBlock& b)

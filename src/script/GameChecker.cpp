@@ -68,7 +68,7 @@ bool CGameChecker::EvaluateCommand(const GameRule& rule, int32_t player) const
         if (!hm || !hm->GetButtonCommand(arg(0), match))
             return false;
         const CHandle* first = hm->FindFirstMatchingHandle(match, player);
-        return first && hm->IsHIDTriggerFlag(first->GetHID(), arg(1));
+        return first && hm->Players().HasTriggerFlag(first->GetHID(), arg(1));
     }
     case RULE_CHECKPLAYERID: return player == arg(0);
     case RULE_CHECKTIMER: return CountDownSeconds(arg(0)) <= 0;
@@ -78,7 +78,7 @@ bool CGameChecker::EvaluateCommand(const GameRule& rule, int32_t player) const
         for (int32_t other = 0; other < MAX_PLAYERS; ++other) {
             const CPlayer* p = m_GameEngine->GetPlayer(other);
             if (p && p->IsPlayerActive() && p->GetGameEndStatus() == GAMEEND_PLAYING &&
-                (hm->IsEnemy(player, other) || hm->IsEnemy(other, player)))
+                (hm->GetFog().IsEnemy(player, other) || hm->GetFog().IsEnemy(other, player)))
                 return false;
         }
         return true;

@@ -119,7 +119,7 @@ bool CGameChecker::Load(const std::string& path, CGameEngine* engine)
             std::string text(line.substr(7));
             Logger().Info("parsing nation %s\n", text.c_str());
             const CHandleManager* hm = engine ? engine->GetHandleManager() : nullptr;
-            nation = hm ? hm->TranslateDropDownValue(0, text) : RuleNumber(text);
+            nation = hm ? hm->DropDowns().TranslateDropDownValue(0, text) : RuleNumber(text);
             parsed.reset();
         } else if (line == "/NATION") {
             if (parsed && gameType >= 0 && gameType < GAME_TYPE_COUNT && nation >= 0 && nation < NATION_COUNT)

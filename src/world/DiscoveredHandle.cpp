@@ -92,7 +92,7 @@ void CDiscoveredHandle::Update(int32_t player)
         const Vector3& place = object ? object->GetPosition() : m_WorldPos;
         if (m_HandleManager->IsPositionVisible(place, player, true)) {
             if (!object) {
-                m_HandleManager->QueueDiscoveredDelete(this);
+                m_HandleManager->World().QueueDiscoveredDelete(this);
                 return;
             }
             if (object->GetRasterPos().x == m_CellX && object->GetRasterPos().y == m_CellZ)
@@ -102,7 +102,7 @@ void CDiscoveredHandle::Update(int32_t player)
         }
     } else if (m_HandleManager->IsPositionVisible(m_WorldPos, player, true)) {
         if (!object) {
-            m_HandleManager->QueueDiscoveredDelete(this);
+            m_HandleManager->World().QueueDiscoveredDelete(this);
             return;
         }
         TakeSnapshot(*object);

@@ -173,13 +173,13 @@ void CWallLineTools::UpdateCastleCosts(int32_t player, bool notify)
     bool any = false;
     for (const PlannedWall& wall : PendingWalls(player))
         for (size_t i = 0; i < std::size(kWallCostValueIds); ++i)
-            sums[i] += m_Manager.GetConfigValue(player, wall.guid, kWallCostValueIds[i]);
+            sums[i] += m_Manager.GetConfigStore().GetConfigValue(player, wall.guid, kWallCostValueIds[i]);
     // A marked object gives back up to half its price, as much as it has hit points left.
     for (HID hid : m_Manager.Castle().Lots().PlannedRemoveLists()[player])
         if (const CHandle* h = m_Manager.GetHandle(hid, false)) {
             const int32_t health = h->GetValues().GetFraction(VALUE_HITPOINTS) / kWallHealthPercent;
             for (size_t i = 0; i < std::size(kWallCostValueIds); ++i)
-                sums[i] -= health * m_Manager.GetConfigValue(player, h->GetTypeGUID(), kWallCostValueIds[i]) / 200;
+                sums[i] -= health * m_Manager.GetConfigStore().GetConfigValue(player, h->GetTypeGUID(), kWallCostValueIds[i]) / 200;
         }
     for (int32_t sum : sums)
         any = any || sum > 0;
@@ -320,7 +320,7 @@ bool CWallLineTools::BuildCastle(int32_t player)
             raised += RaiseWallObject(player, pid) ? 1 : 0;
         lots.LineToolLastClicks()[slot] = {-1, -1};
         if (player == m_Manager.GetLocalPlayer())
-            m_Manager.SetPatternBuildMode(slot, false);
+            m_Manager.Castle().SetBuildMode(slot, false);
     }
     UpdateCastleCosts(player, false);
     Logger().Info("Burg von Spieler %d: %d Mauern im Bau\n", player, raised);
@@ -340,9 +340,9 @@ void CWallLineTools::DiscardPlan(int32_t slot, bool reopen)
     lots.LineToolLastClicks()[slot] = {-1, -1};
     UpdateCastleCosts(lot->owner, false);
     if (lot->owner == m_Manager.GetLocalPlayer()) {
-        m_Manager.SetPatternBuildMode(slot, false);
+        m_Manager.Castle().SetBuildMode(slot, false);
         if (reopen)
-            m_Manager.SetPatternBuildMode(slot, true);
+            m_Manager.Castle().SetBuildMode(slot, true);
     }
 }
 
@@ -376,7 +376,7 @@ bool CWallLineTools::RebuildCastlePart(HID hid)
     CCastlePlanner& planner = *m_Manager.Castle().Lots().GetLot(slot)->planner;
     const PlannerPatternSlot* source = planner.FindTemplateOfGuid(guid);
     const int32_t cellWord = (FixedToInt(wall->GetPosX()) << 16) | (FixedToInt(wall->GetPosZ()) & 0xFFFF);
-    if (!source || !m_Manager.CanAfford(player, guid, false, cellWord))
+    if (!source || !m_Manager.Costs().CanAfford(player, guid, false, cellWord))
         return false;
     const int32_t pid = engine.LoadPattern(source->filename, false);
     CPattern* fresh = engine.FindPattern(pid);
@@ -400,7 +400,7 @@ bool CWallLineTools::RebuildCastlePart(HID hid)
         engine.DeletePattern(pid);
         return false;
     }
-    m_Manager.ChargeCosts(player, guid, kPayFull);
+    m_Manager.Costs().ChargeCosts(player, guid, kPayFull);
     // The old pattern's tower record goes with it; the tower object now stands on the new one.
     old->m_HID = 0;
     wall->SendMessage(CMessageBlock(PMSG_PATTERN_UPDATE_PATH_CELLS, {0}));
@@ -472,13 +472,13 @@ bool CWallLineTools::ConvertToGatehouse(HID hid)
     if (!gatehouse)
         return false;
     const int32_t cellWord = (FixedToInt(wall->GetPosX()) << 16) | (FixedToInt(wall->GetPosZ()) & 0xFFFF);
-    if (!m_Manager.CanAfford(player, gatehouse->m_GUID, false, cellWord)) {
+    if (!m_Manager.Costs().CanAfford(player, gatehouse->m_GUID, false, cellWord)) {
         planner.Restore();
         engine.DeletePattern(pid);
         DiscardPlan(slot, false);
         return false;
     }
-    m_Manager.ChargeCosts(player, gatehouse->m_GUID, kPayFull);
+    m_Manager.Costs().ChargeCosts(player, gatehouse->m_GUID, kPayFull);
     planner.Backup();
     planner.LinkNeighbours(planner.GetMatrix(), row, column);
     // The pieces both patterns have keep their damage.

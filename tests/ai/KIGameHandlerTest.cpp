@@ -273,7 +273,7 @@ TEST(KIMessages, NearestInRangeIsTheNearestSeenObjectBetweenTheLeastAndTheWeapon
     ASSERT_GT(tooNear, 0);
     CHandleManager& hm = k.w.hm();
     for (int32_t i = 0; i < 100 && hm.GetFog().GetFogCycleState() != FOG_CYCLE_FINISHED; ++i)
-        hm.UpdateFog();
+        hm.GetFog().UpdateFog();
     ASSERT_EQ(hm.GetFogState(31, 31, 1) & FOG_VISIBLE, 0);
     const int32_t missing = far + 77;
     const std::vector<KIAnswerCase> cases = {
@@ -344,12 +344,12 @@ TEST(KIMessages, FightAndAttackModesGoOutAsTheModulesPlayer)
     k.w.player(0).SetType(PLAYER_TYPE_COMPUTER);
     auto modeOf = [&k](int32_t hid) { return k.Answer(20345, {1, hid}); };
     const int32_t enemyMode = modeOf(k.enemy);
-    const int32_t enemyFightMode = k.w.hm().GetPlayerFightMode(0);
+    const int32_t enemyFightMode = k.w.hm().Players().GetPlayerFightMode(0);
     auto send = [&k](int32_t modulePlayer, std::vector<int32_t> block) { k.handler.HandleMessageFrom(modulePlayer, block); };
 
     // Fight mode 3 for the module's own units, then the attack mode its native sends with it.
     send(1, {20475, 2, 1, 3});
-    EXPECT_EQ(k.w.hm().GetPlayerFightMode(1), 3);
+    EXPECT_EQ(k.w.hm().Players().GetPlayerFightMode(1), 3);
     EXPECT_EQ(modeOf(k.soldierA), 3);
     send(1, {20445, 3, 1, 4, 2});
     EXPECT_EQ(modeOf(k.soldierA), 2);
@@ -358,12 +358,12 @@ TEST(KIMessages, FightAndAttackModesGoOutAsTheModulesPlayer)
     send(1, {20445, 3, 0, 1, 0});
     send(1, {20475, 2, 0, enemyFightMode == 2 ? 1 : 2});
     EXPECT_EQ(modeOf(k.enemy), enemyMode);
-    EXPECT_EQ(k.w.hm().GetPlayerFightMode(0), enemyFightMode);
+    EXPECT_EQ(k.w.hm().Players().GetPlayerFightMode(0), enemyFightMode);
     // A human player's modes are not the computer's to change.
     k.w.player(1).SetType(PLAYER_TYPE_HUMAN);
     LogCapture log;
     send(1, {20475, 2, 1, 0});
-    EXPECT_EQ(k.w.hm().GetPlayerFightMode(1), 3);
+    EXPECT_EQ(k.w.hm().Players().GetPlayerFightMode(1), 3);
     EXPECT_EQ(modeOf(k.soldierA), 2);
 }
 

@@ -174,7 +174,7 @@ TEST(KIServices, SquaresThePlayerHasDiscoveredOrSees)
     k.w.world.SetDefaults(GUID_SOLDIER, {{14, 120}, {kSight, 12}});
     k.w.world.Create(GUID_SOLDIER, 3, 50, 20);
     for (int32_t i = 0; i < 100 && hm.GetFog().GetFogCycleState() != FOG_CYCLE_FINISHED; ++i)
-        hm.UpdateFog();
+        hm.GetFog().UpdateFog();
     ASSERT_NE(hm.GetFogState(50, 20, 3) & FOG_DISCOVERED, 0);
     ASSERT_EQ(hm.GetFogState(20, 50, 3), 0);
     ASSERT_NE(hm.GetFogState(50, 20, 3) & FOG_VISIBLE, 0);

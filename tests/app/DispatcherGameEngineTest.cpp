@@ -573,10 +573,10 @@ TEST(ToolbarCommands, ButtonsClickedFromTheConsoleGiveTheirOrders)
     ObjectTestWorld world;
     const ScopedWorkingFolder sourceFolder(KORVANTH_SOURCE_DIR);
     ASSERT_TRUE(world.hm().GetTargets().ReadRuleFiles());
-    ASSERT_TRUE(world.hm().ReadToolbarIni());
+    ASSERT_TRUE(world.hm().GetEconomy().Toolbar().Read());
     world.SetDefaults(GUID_SOLDIER, {{1, 1}, {14, 120}, {18, 12}});
     world.hm().SetLocalPlayer(0);
-    world.hm().SetFogShowMode(0);
+    world.hm().GetFog().SetShowMode(0);
     RecordingNetwork network;
     world.engine.SetNetwork(&network);
     {
@@ -586,7 +586,7 @@ TEST(ToolbarCommands, ButtonsClickedFromTheConsoleGiveTheirOrders)
         std::unique_ptr<CCommandGroup> game = MakeGameCommandGroups(&world.engine, &gui, ".");
         CHandle* soldier = world.Create(GUID_SOLDIER, 0, 3, 3);
         ASSERT_NE(soldier, nullptr);
-        world.hm().SelectHandle(soldier, false);
+        world.hm().GetSelection().SelectHandle(soldier, false);
         gui.RefreshToolbarMode();
         for (const char* line : {"toolbar/statusbutton(423)", "toolbar/button(423)"}) {
             network.posted.clear();

@@ -49,7 +49,7 @@ std::string AllObjectsText(CHandleManager& manager)
 {
     std::string text;
     for (int32_t list = 0; list < HANDLE_LIST_COUNT; ++list)
-        for (HID hid = manager.GetFirstHIDOfList(list); !IsNoHID(hid); hid = manager.GetNextHIDOfList(hid)) {
+        for (HID hid = manager.GetFirstHIDOfList(list); !IsNoHID(hid); hid = manager.Registry().NextHID(hid)) {
             CMemFile file;
             CTextArchive archive;
             archive.Attach(&file, false);
@@ -62,7 +62,7 @@ std::string AllObjectsText(CHandleManager& manager)
 int32_t CountListObjects(CHandleManager& manager, int32_t list)
 {
     int32_t count = 0;
-    for (HID hid = manager.GetFirstHIDOfList(list); !IsNoHID(hid); hid = manager.GetNextHIDOfList(hid))
+    for (HID hid = manager.GetFirstHIDOfList(list); !IsNoHID(hid); hid = manager.Registry().NextHID(hid))
         ++count;
     return count;
 }
@@ -600,7 +600,7 @@ TEST_F(GameStart, TheNewHostTakesOverTheComputerPlayers)
     CGameEngine* game = m_Control->GetGameEngine();
     ASSERT_NE(game, nullptr);
     game->GetPlayer(1)->SetType(PLAYER_TYPE_COMPUTER);
-    CHandle* first = game->GetHandleManager()->GetFirstHandleInList(0);
+    CHandle* first = game->GetHandleManager()->Registry().FirstInList(0);
     ASSERT_NE(first, nullptr);
     HandleProbe(*first).m_KISelectionFlag = 1;
     LogCapture log;
@@ -691,12 +691,12 @@ TEST_F(GameStart, ARecordedGameIsPlayedBackFromTheSavegameList)
     // An object of the camp the player can select in his own game with the whole map shown, as
     // a playback shows it.
     CHandleManager* played = m_Control->GetGameEngine()->GetHandleManager();
-    played->SetFogShowMode(0);
+    played->GetFog().SetShowMode(0);
     HID selectable = HID_NONE;
     for (int32_t slot = 0; slot < played->Registry().GetCapacity(0) && IsNoHID(selectable); ++slot)
         if (CHandle* h = played->Registry().InSlot(0, slot)) {
-            played->SelectHandle(h, false);
-            if (played->GetSelectionCount() > 0)
+            played->GetSelection().SelectHandle(h, false);
+            if (played->GetSelection().GetSelectionCount() > 0)
                 selectable = h->GetHID();
         }
     ASSERT_FALSE(IsNoHID(selectable));
@@ -747,7 +747,7 @@ TEST_F(GameStart, ARecordedGameIsPlayedBackFromTheSavegameList)
     EXPECT_TRUE(game->GetHandleManager()->GetRecorder().IsPlayingBack());
     EXPECT_EQ(game->GetHandleManager()->GetFog().GetShowMode(), 7) << "the whole map shown";
     game->GetHandleManager()->SelectHandleByHID(selectable);
-    EXPECT_EQ(game->GetHandleManager()->GetSelectionCount(), 0) << "a playback selects nothing";
+    EXPECT_EQ(game->GetHandleManager()->GetSelection().GetSelectionCount(), 0) << "a playback selects nothing";
     EXPECT_EQ(m_Settings->IsAutoRecord, 0) << "a playback records nothing";
     EXPECT_NE(log.All().find("Autoplayfile: " + folder.string() + "/game.rec\n"), std::string::npos);
 }

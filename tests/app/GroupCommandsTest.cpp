@@ -15,23 +15,23 @@ TEST(GroupCommands, StoreAndSelectTheLocalPlayersGroups)
 {
     ObjectTestWorld world;
     world.hm().SetLocalPlayer(0);
-    world.hm().SetFogShowMode(0);
+    world.hm().GetFog().SetShowMode(0);
     CHandle* a = world.Create(GUID_SOLDIER, 0, 3, 4);
     CHandle* b = world.Create(GUID_SOLDIER, 0, 5, 4);
     CHandle* c = world.Create(GUID_SOLDIER, 0, 7, 4);
     ASSERT_TRUE(a && b && c);
-    world.hm().SelectHandle(a, false);
-    world.hm().SelectHandle(b, false);
+    world.hm().GetSelection().SelectHandle(a, false);
+    world.hm().GetSelection().SelectHandle(b, false);
     EXPECT_EQ(RunGroupCommand(&world.engine, "Game.HM.SetGroup 1"), Reply("Gruppe 1 gesetzt"));
-    world.hm().ClearSelection();
-    world.hm().SelectHandle(c, false);
+    world.hm().GetSelection().ClearSelection();
+    world.hm().GetSelection().SelectHandle(c, false);
     EXPECT_EQ(RunGroupCommand(&world.engine, "game.hm.setgroup 2"), Reply("Gruppe 2 gesetzt"));
     EXPECT_EQ(RunGroupCommand(&world.engine, "Game.HM.SelectGroup 1"), Reply("Gruppe 1 gew\xE4hlt"));
-    ASSERT_EQ(world.hm().GetSelectionCount(), 2);
+    ASSERT_EQ(world.hm().GetSelection().GetSelectionCount(), 2);
     EXPECT_TRUE(world.hm().GetSelection().IsSelected(a));
     EXPECT_TRUE(world.hm().GetSelection().IsSelected(b));
     EXPECT_EQ(RunGroupCommand(&world.engine, "Game.HM.SelectGroup 2"), Reply("Gruppe 2 gew\xE4hlt"));
-    ASSERT_EQ(world.hm().GetSelectionCount(), 1);
+    ASSERT_EQ(world.hm().GetSelection().GetSelectionCount(), 1);
     EXPECT_TRUE(world.hm().GetSelection().IsSelected(c));
 }
 

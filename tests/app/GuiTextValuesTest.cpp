@@ -71,7 +71,7 @@ TEST_F(GuiTextValues, CountersAndKeyNamesOfTheRunningGame)
     m_Control->Init(nullptr);
     ASSERT_TRUE(m_Control->StartLevel(LevelFileOfName("multiplayer/riverford"), GAMETYPE_SINGLE_LEVEL, true));
     const CHandleManager& handles = *m_Control->GetGameEngine()->GetHandleManager();
-    const int32_t soldiers = handles.GetGuidCount(0, kSoldierGuid);
+    const int32_t soldiers = handles.GetGuidGroups().GetGuidCount(0, kSoldierGuid);
     EXPECT_GT(soldiers, 0) << "the demo level gives the first player soldiers";
 
     // The key names come from the text table of the chosen language.

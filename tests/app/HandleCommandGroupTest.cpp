@@ -49,13 +49,13 @@ protected:
         g_pSettings = m_Settings.get();
         m_World.engine.SetNetwork(&m_Network);
         m_World.hm().SetLocalPlayer(0);
-        m_World.hm().SetFogShowMode(0);
+        m_World.hm().GetFog().SetShowMode(0);
         m_Game = MakeGameCommandGroups(&m_World.engine, nullptr, m_SaveFolder.string());
     }
     void TearDown() override { g_pSettings = nullptr; }
     // Through "Game", as the console's tree reaches the group.
     std::string Run(const std::string& line) { return m_Game->ParseCall("hm/" + line); }
-    void Select(CHandle* handle) { m_World.hm().SelectHandle(handle, false); }
+    void Select(CHandle* handle) { m_World.hm().GetSelection().SelectHandle(handle, false); }
 
     ScratchFolder m_Folder{"handle_commands"};
     ScopedWorkingFolder m_InFolder{m_Folder.Absolute()};
@@ -281,7 +281,7 @@ TEST_F(HandleCommands, TheNextWaitingWorkerIsSelectedAndLookedAt)
         EXPECT_FLOAT_EQ(m_World.engine.GetCamera()->GetLookAt().z, next->GetPosition().z);
     }
     m_World.hm().SetLocalPlayer(2);
-    m_World.hm().ClearSelection();
+    m_World.hm().GetSelection().ClearSelection();
     EXPECT_EQ(Run("selectnextwaitingworker"), "ok");
     EXPECT_TRUE(m_World.hm().GetSelection().GetSelected().empty()) << "no worker of the local player";
 }
@@ -321,7 +321,7 @@ TEST_F(HandleCommands, ChangesTheHandleManager)
     EXPECT_EQ(Run("getguidcount(0, " + std::to_string(GUID_SOLDIER) + ")"), "2 - 0");
 
     EXPECT_EQ(Run("selecthid(\"" + Hex(b) + "\")"), "");
-    ASSERT_EQ(hm.GetSelectionCount(), 1);
+    ASSERT_EQ(hm.GetSelection().GetSelectionCount(), 1);
     EXPECT_EQ(hm.GetSelection().GetSelected().front(), b);
 
     EXPECT_EQ(Run("ShowOccludedHandles(2)"), "");
@@ -335,25 +335,25 @@ TEST_F(HandleCommands, ChangesTheHandleManager)
 
     struct Mask {
         const char* line;
-        bool (CHandleManager::*query)(int32_t, int32_t) const;
+        bool (CFogOfWar::*query)(int32_t, int32_t) const;
         bool expected;
     } const masks[] = {
-        {"setenemy(1, 2, 1)", &CHandleManager::IsEnemy, true},
-        {"setenemy(1, 2, 0)", &CHandleManager::IsEnemy, false},
-        {"setfriend(1, 3, 1)", &CHandleManager::IsFriend, true},
-        {"setvision(2, 4, 1)", &CHandleManager::HasSharedView, true},
+        {"setenemy(1, 2, 1)", &CFogOfWar::IsEnemy, true},
+        {"setenemy(1, 2, 0)", &CFogOfWar::IsEnemy, false},
+        {"setfriend(1, 3, 1)", &CFogOfWar::IsFriend, true},
+        {"setvision(2, 4, 1)", &CFogOfWar::HasSharedView, true},
     };
     for (const Mask& m : masks) {
         SCOPED_TRACE(m.line);
         EXPECT_EQ(Run(m.line), "ok");
         const std::string args = std::string(m.line).substr(std::string(m.line).find('(') + 1);
         const int32_t x = args[0] - '0', y = args[3] - '0';
-        EXPECT_EQ((hm.*m.query)(x, y), m.expected);
+        EXPECT_EQ((hm.GetFog().*m.query)(x, y), m.expected);
     }
     // "setview" shares both ways.
     EXPECT_EQ(Run("setview(5, 6)"), "ok");
-    EXPECT_TRUE(hm.HasSharedView(5, 6));
-    EXPECT_TRUE(hm.HasSharedView(6, 5));
+    EXPECT_TRUE(hm.GetFog().HasSharedView(5, 6));
+    EXPECT_TRUE(hm.GetFog().HasSharedView(6, 5));
 
     char expected[96];
     std::snprintf(expected, sizeof expected, "Position von %#08x auf (%d, %d, %d) gesetzt.\n",

@@ -68,7 +68,7 @@ TEST(Arming, ArrivingTwiceDisarmsThenArmsAgainAndMarksTheTrigger)
     w.arming->HandleMessage(arrived);
     EXPECT_TRUE(w.arming->IsArmed());
     // Level triggers can test that the unit changed its arms.
-    EXPECT_TRUE(w.world.hm().IsHIDTriggerFlag(w.unit->GetHID(), 6));
+    EXPECT_TRUE(w.world.hm().Players().HasTriggerFlag(w.unit->GetHID(), 6));
     EXPECT_EQ(w.arming->toString(), "CPropertyArming");
 }
 

@@ -8,6 +8,7 @@
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "objects/HandleManagerEconomy.h"
 #include "support/LogCapture.h"
 #include "support/ScratchFolder.h"
 #include "world/SectorGrid.h"
@@ -179,7 +180,7 @@ TEST(BuildingRelocation, ALiftedBuildingIsSetDownWithNewLotsAndMeetingPoint)
     EXPECT_EQ(house->GetShowStatusWord(), 0u);
     EXPECT_FALSE(house->IsSelectable());
     EXPECT_FALSE(Of(house).IsPathBlocked());
-    EXPECT_FALSE(world.hm().GetBuildingGridCell(20, 20));
+    EXPECT_FALSE(world.hm().Costs().GetBuildingGridCell(20, 20));
 
     house->SetPosition(CPoint3D(CPoint2D(IntToFixed(30) + 2048, IntToFixed(12) + 2048), 0), true, false);
     Send(house, PMSG_BUILDING_SETDOWN);
@@ -187,7 +188,7 @@ TEST(BuildingRelocation, ALiftedBuildingIsSetDownWithNewLotsAndMeetingPoint)
     EXPECT_EQ(house->GetShowStatusWord(), shown);
     EXPECT_TRUE(house->IsSelectable());
     EXPECT_TRUE(Of(house).IsPathBlocked());
-    EXPECT_TRUE(world.hm().GetBuildingGridCell(30, 12));
+    EXPECT_TRUE(world.hm().Costs().GetBuildingGridCell(30, 12));
     const BuildingRect& area = Of(house).GetBuildingArea();
     EXPECT_EQ(area.left, 30);
     EXPECT_EQ(area.top, 12);
@@ -208,7 +209,7 @@ TEST(BuildingRallyFlag, OnlyATypeWithTheMeetingPointButtonTellsWhereItsFlagStand
     World world;
     {
         const ScopedWorkingFolder sourceFolder(KORVANTH_SOURCE_DIR);
-        ASSERT_TRUE(world.hm().ReadToolbarIni());
+        ASSERT_TRUE(world.hm().GetEconomy().Toolbar().Read());
     }
     CHandle* house = world.Building(GUID_HOUSE, 0, 20, 20);
     CHandle* gate = world.Building(kGate, 0, 26, 20);
@@ -265,7 +266,7 @@ TEST(BuildingFootprint, TheBuildingGridBorderGrowsOnlyWithinAFootprintGrid)
             Send(house, PMSG_BUILDING_SETVALUE, {n});
         EXPECT_EQ(log.Contains("abgelehnt"), row.refused);
         for (int32_t d = 1; d <= 12; ++d)
-            EXPECT_EQ(world.hm().GetBuildingGridCell(30 - d, 30), d <= row.markedOut) << "cell " << d << " west";
+            EXPECT_EQ(world.hm().Costs().GetBuildingGridCell(30 - d, 30), d <= row.markedOut) << "cell " << d << " west";
     }
 }
 

@@ -31,12 +31,12 @@ TEST(BuildingReleaseObject, TheFirstStoredObjectIsMadeBesideTheUnitThatTakesIt)
         << "a unit that is not there takes nothing";
     EXPECT_EQ(Stored(*house), 2);
 
-    const int32_t soldiers = world.hm().GetGuidCount(2, GUID_SOLDIER);
+    const int32_t soldiers = world.hm().GetGuidGroups().GetGuidCount(2, GUID_SOLDIER);
     EXPECT_EQ(house->SendMessage(CMessageBlock(PMSG_BUILDING_RELEASEOBJECT, {worker->GetHID()})), 1);
     EXPECT_EQ(Stored(*house), 1) << "the first one went";
-    EXPECT_EQ(world.hm().GetGuidCount(2, GUID_SOLDIER), soldiers + 1) << "in the unit's list";
+    EXPECT_EQ(world.hm().GetGuidGroups().GetGuidCount(2, GUID_SOLDIER), soldiers + 1) << "in the unit's list";
     CHandle* made = nullptr;
-    for (CHandle* h = world.hm().GetFirstHandleOfList(2); h; h = world.hm().GetNextHandleOfList(2))
+    for (CHandle* h = world.hm().Registry().First(2); h; h = world.hm().Registry().Next(2))
         if (h->GetTypeGUID() == GUID_SOLDIER)
             made = h;
     ASSERT_NE(made, nullptr);

@@ -10,6 +10,7 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
 #include "objects/PlayerCommandIds.h"
+#include "objects/Banners.h"
 #include "path/GroupManager.h"
 #include "path/UnitGroup.h"
 #include "support/GameFolder.h"
@@ -103,7 +104,7 @@ BannerMarch MarchOnRiverford(const char* folderName)
         return run;
 
     run.formed = hm.ExecuteCommandFrom(ListCommand(PCMD_FORM_BANNER, units), kWestmark, true, false);
-    const std::vector<HID>* banner = hm.FindBanner(units.front()->GetHID());
+    const std::vector<HID>* banner = hm.GetBanners().FindBanner(units.front()->GetHID());
     run.formed = run.formed && banner && banner->size() == 29;
 
     const Fixed tx = static_cast<Fixed>(kTargetX * 4096), tz = static_cast<Fixed>(kTargetZ * 4096);

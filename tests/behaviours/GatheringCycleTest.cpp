@@ -313,7 +313,7 @@ TEST_F(GatheringCycle, MinerAtAVeinGoesOnAtTheNextOnceItIsSpent)
 
 TEST_F(GatheringCycle, ResourceFactorScalesTheDelivery)
 {
-    w.world.hm().SetResourceFactor(kGatherPlayer, 150);
+    w.world.hm().PlayerFactors().SetResourceFactor(kGatherPlayer, 150);
     CHandle* mine = w.world.Create(GUID_HOUSE, kGatherPlayer, 34, 30);
     mine->SetMatchBits(kMineBits);
     w.world.SetDefaults(GUID_WORKER, {{14, 60}, {16, walk_test::kSoldierSpeedValue}, {17, 7}, {22, 1}, {28, 100},
@@ -330,7 +330,7 @@ TEST_F(GatheringCycle, ResourceFactorScalesTheDelivery)
 // only to the player whose unit it is; another player's deliveries show nothing here.
 TEST_F(GatheringCycle, TheLocalPlayersDeliveriesShowTheAmountBookedAboveTheUnit)
 {
-    w.world.hm().SetResourceFactor(kGatherPlayer, 150);
+    w.world.hm().PlayerFactors().SetResourceFactor(kGatherPlayer, 150);
     w.world.SetDefaults(GUID_WORKER, {{14, 60}, {16, walk_test::kSoldierSpeedValue}, {17, 7}, {22, 1}, {28, 100},
                                       {33, kGatherYield}});
     struct Row {

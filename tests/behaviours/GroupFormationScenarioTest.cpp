@@ -7,6 +7,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/PlayerCommandIds.h"
+#include "objects/Banners.h"
 #include "path/GroupManager.h"
 #include "path/UnitGroup.h"
 
@@ -53,7 +54,7 @@ TEST(GroupFormationScenario, ABannerOfThirtyArrivesInItsFormation)
         }
     ASSERT_EQ(soldiers.size(), 30u);
     ASSERT_TRUE(t.hm().ExecuteCommandFrom(ListCommand(PCMD_FORM_BANNER, soldiers), kPlayer, true, false));
-    ASSERT_EQ(t.hm().FindBanner(bearer->GetHID())->size(), 29u);
+    ASSERT_EQ(t.hm().GetBanners().FindBanner(bearer->GetHID())->size(), 29u);
 
     const Fixed tx = Cells(44.5), tz = Cells(40.5), direction = 0;
     CGroupCommandMsg msg;

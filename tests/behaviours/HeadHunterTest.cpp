@@ -167,7 +167,7 @@ TEST_F(HeadHunter, HiredItWalksToTheNearestTargetKillsItAndLeaves)
     Tick(*h, 3000);
     EXPECT_LE(near->GetValues().GetCurrent(VALUE_HITPOINTS), 0) << "killed beside it";
     EXPECT_GT(far->GetValues().GetCurrent(VALUE_HITPOINTS), 0);
-    EXPECT_EQ(world.hm().GetBodyCount(0, GUID_SOLDIER), 1) << "counted for the customer";
+    EXPECT_EQ(world.hm().GetGuidGroups().GetBodyCount(0, GUID_SOLDIER), 1) << "counted for the customer";
     EXPECT_EQ(h->GetTargetGUID(), GUID(-1)) << "the contract is done";
     const auto walks = Walks(world.journal, hunter->GetHID());
     ASSERT_EQ(walks.size(), 2u);

@@ -401,7 +401,7 @@ TEST_F(Hunting, AnimalsSearchWithoutFogAndAnAggressiveOneWithoutNodeZerosTests)
         CHandle* quartered = w.world.Create(GUID_HUNTER, 3, 12, 10);
         quartered->SetStatus(STATUS_QUARTERED, true);
         for (int32_t i = 0; i < 200; ++i)
-            w.hm().UpdateFog();
+            w.hm().GetFog().UpdateFog();
         EXPECT_EQ(quartered->Match(rule[0], c.list, nullptr), c.takesQuartered);
     }
 }

@@ -112,7 +112,7 @@ TEST(Tent, PackedOntoATravoisAndSetUpAgainWhereTheTravoisWasSent)
     EXPECT_EQ(world.Tent().GetTentStatus(), CPropertyTent::TENT_UNPACKING);
     EXPECT_EQ(world.tent->GetPosX(), Cells(24.5));
     EXPECT_EQ(world.tent->GetPosZ(), Cells(23.5));
-    EXPECT_TRUE(world.hm().GetBuildingGridCell(24, 23)) << "its cells are taken at once";
+    EXPECT_TRUE(world.hm().Costs().GetBuildingGridCell(24, 23)) << "its cells are taken at once";
     EXPECT_EQ(travois->SendMessage(CMessageBlock(PMSG_TRANSPORTTENT_GET_TENT, {})), 0);
     EXPECT_FALSE(travois->GetSelectable());
 
@@ -137,7 +137,7 @@ TEST(Tent, ATakenOrLonelyPlaceIsRefusedAndTheTravoisKeepsTheTent)
         SCOPED_TRACE(c.name);
         TentWorld world;
         ASSERT_TRUE(world.ready);
-        world.hm().SetBuildingGridCell(20, 20, true, false);
+        world.hm().Costs().SetBuildingGridCell(20, 20, true, false);
         CHandle* travois = world.PackedOnTravois();
         ASSERT_NE(travois, nullptr);
         LogCapture log;

@@ -139,7 +139,7 @@ TEST(Train, BrakesToAStopAndSetsItsTriggerFlag)
     CPropertyTrain& train = TrainWorld::Train(loco);
     // Cruising speed 2304 brakes from curve time 1500.
     train.SetMotion(kForward | CPropertyTrain::TRAIN_BRAKING, 1500, kEast, 1, 0);
-    EXPECT_FALSE(w.hm().IsHIDTriggerFlag(loco->GetHID(), 0));
+    EXPECT_FALSE(w.hm().Players().HasTriggerFlag(loco->GetHID(), 0));
     const Fixed start = loco->GetPosX();
     int32_t steps = 0;
     Fixed last = INT32_MAX;
@@ -154,7 +154,7 @@ TEST(Train, BrakesToAStopAndSetsItsTriggerFlag)
     EXPECT_EQ(train.GetStatus(), 0);
     EXPECT_EQ(steps, 16) << "the step at curve time 0 falls below 20";
     EXPECT_EQ(train.GetGameSpeed(), 0);
-    EXPECT_TRUE(w.hm().IsHIDTriggerFlag(loco->GetHID(), 0));
+    EXPECT_TRUE(w.hm().Players().HasTriggerFlag(loco->GetHID(), 0));
     const Fixed stopped = loco->GetPosX();
     EXPECT_GT(stopped, start);
     EXPECT_LE(stopped - start, CPropertyTrain::BrakingDistance(2304, 2, 1)) << "within its braking distance";
@@ -193,7 +193,7 @@ TEST(Train, StopsMoreThanFifteenCellsBeyondTheEdgeAndFetchesSupplyOutside)
     CPropertyTrain& train = TrainWorld::Train(loco);
     train.SetMotion(kForward, 0, kEast, 1, 0);
     train.StoreGameSpeed(IntToFixed(1));
-    w.hm().SelectHandle(loco, false);
+    w.hm().GetSelection().SelectHandle(loco, false);
     w.Step();
     EXPECT_EQ(train.GetOutsideStatus(), CPropertyTrain::TRAIN_INSIDE) << "on the edge cell";
     w.Step();

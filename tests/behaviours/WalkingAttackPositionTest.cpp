@@ -41,7 +41,7 @@ struct Hunt {
         if (scout != kNone)
             t.world.Create(GUID_SOLDIER, 1, 31, 12)->SetClearingUp(scout == kClearsUp);
         for (int i = 0; i < 200 && (Fog() & wanted) == 0; ++i)
-            t.hm().UpdateFog();
+            t.hm().GetFog().UpdateFog();
     }
     int32_t Fog() const
     {

@@ -511,13 +511,13 @@ TEST(WallPiece, PitchNeedsStockAndAnIntactWall)
     w.world.hm().AddGuidCount(1, 914, 2);
     w.Ask(PMSG_PATTERN_POUR_PITCH, {});
     EXPECT_EQ(w.behaviour->GetPitchTimeout(), CPropertyPattern::PITCH_MS);
-    EXPECT_EQ(w.world.hm().GetGuidCount(1, 914), 1);
+    EXPECT_EQ(w.world.hm().GetGuidGroups().GetGuidCount(1, 914), 1);
     w.Ticks(1);
     EXPECT_EQ(w.behaviour->GetPitchTimeout(), CPropertyPattern::PITCH_MS - 100);
     w.Hit(0, -350);
     const int32_t left = w.behaviour->GetPitchTimeout();
     w.Ask(PMSG_PATTERN_POUR_PITCH, {});
-    EXPECT_EQ(w.world.hm().GetGuidCount(1, 914), 1) << "a damaged wall pours none";
+    EXPECT_EQ(w.world.hm().GetGuidGroups().GetGuidCount(1, 914), 1) << "a damaged wall pours none";
     EXPECT_EQ(w.behaviour->GetPitchTimeout(), left);
 }
 
@@ -527,14 +527,14 @@ TEST(WallPiece, ANewWallRisesFiveUnitsATick)
     ASSERT_NE(w.behaviour, nullptr);
     const float y0 = w.pattern->m_Pos.y;
     EXPECT_EQ(w.Ask(PMSG_PATTERN_RISE, {12}), 0);
-    const int32_t before = w.world.hm().GetGuidCount(1, kWall);
+    const int32_t before = w.world.hm().GetGuidGroups().GetGuidCount(1, kWall);
     const int32_t expected[] = {7, 2, 0};
     for (int32_t left : expected) {
         w.Ticks(1);
         EXPECT_EQ(w.Ask(PMSG_PATTERN_GET_RISE, {}), left);
     }
     EXPECT_FLOAT_EQ(w.pattern->m_Pos.y, y0 + 12.0f);
-    EXPECT_EQ(w.world.hm().GetGuidCount(1, kWall), before + 1) << "counted once it stands";
+    EXPECT_EQ(w.world.hm().GetGuidGroups().GetGuidCount(1, kWall), before + 1) << "counted once it stands";
 }
 
 TEST(WallPiece, SavedAndLoadedItContinuesWithItsStages)

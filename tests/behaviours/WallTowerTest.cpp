@@ -203,13 +203,13 @@ TEST(WallTower, ANewTowerRisesAndIsFinished)
 {
     TowerWorld t(false);
     ASSERT_NE(t.behaviour, nullptr);
-    const int32_t before = t.world.hm().GetGuidCount(1, kTower);
+    const int32_t before = t.world.hm().GetGuidGroups().GetGuidCount(1, kTower);
     EXPECT_EQ(t.Ask(t.tower, PMSG_TOWER_RISE, {12}), 0);
     t.Ticks(2);
     EXPECT_FALSE(t.behaviour->IsBuildFinished());
     t.Ticks(1);
     EXPECT_TRUE(t.behaviour->IsBuildFinished());
-    EXPECT_EQ(t.world.hm().GetGuidCount(1, kTower), before + 1);
+    EXPECT_EQ(t.world.hm().GetGuidGroups().GetGuidCount(1, kTower), before + 1);
 }
 
 TEST(WallTower, SavedAndLoaded)

@@ -68,11 +68,11 @@ TEST(DemoLevelBuildingPlace, AHouseFitsNearItsPlayersKeepOnlyWhereTheGroundIsFre
             }
     ASSERT_TRUE(found) << "no free place near the keep";
     // Ground taken by a building's footprint refuses the house; the cell is not written back.
-    hm.SetBuildingGridRect(CellRect{fx - 3, fz - 3, fx + 3, fz + 3}, true, false);
+    hm.Costs().SetBuildingGridRect(CellRect{fx - 3, fz - 3, fx + 3, fz + 3}, true, false);
     int32_t bx = fx, bz = fz;
     EXPECT_FALSE(engine.FindBuildingPlace(bx, bz, kPlaceHouse, kPlaceWestmark, -1, -1)) << "on taken ground";
     EXPECT_EQ(bx, fx);
-    hm.SetBuildingGridRect(CellRect{fx - 3, fz - 3, fx + 3, fz + 3}, false, false);
+    hm.Costs().SetBuildingGridRect(CellRect{fx - 3, fz - 3, fx + 3, fz + 3}, false, false);
     int32_t ox = fx, oz = fz;
     EXPECT_FALSE(engine.FindBuildingPlace(ox, oz, kPlaceHouse, kPlaceOther, -1, -1))
         << "the other player has no building near there";

@@ -76,7 +76,7 @@ Vector3 FindSite(CHandleManager& hm, const CHandle& near)
     for (int32_t dz = 0; dz < 16; ++dz)
         for (int32_t dx = 0; dx < 16; ++dx) {
             const Vector3 site(near.GetPosition().x + tx * (6 + dx), 0.0f, near.GetPosition().z + tz * (4 + dz));
-            if (hm.CheckBuildingPlacement(nullptr, Vector3(-4 * tx, 0, -4 * tz), Vector3(4 * tx, 0, 4 * tz), site, 0.0f,
+            if (hm.Costs().CheckBuildingPlacement(nullptr, Vector3(-4 * tx, 0, -4 * tz), Vector3(4 * tx, 0, 4 * tz), site, 0.0f,
                                           kNoNearness, kWestmark, -1, 0))
                 return site;
         }
@@ -252,7 +252,7 @@ Outcome RunBarracks(std::string* savedMidway = nullptr)
         for (int32_t x = footprint.left; x <= footprint.right; ++x)
             out.groundFree = out.groundFree && !engine.IsCellBlocked(0, x, z);
     const float tx = static_cast<float>(hm.GetTileSize(0)), tz = static_cast<float>(hm.GetTileSize(2));
-    out.placeable = hm.CheckBuildingPlacement(nullptr, Vector3(-4 * tx, 0, -4 * tz), Vector3(4 * tx, 0, 4 * tz), site, 0.0f,
+    out.placeable = hm.Costs().CheckBuildingPlacement(nullptr, Vector3(-4 * tx, 0, -4 * tz), Vector3(4 * tx, 0, 4 * tz), site, 0.0f,
                                               kNoNearness, kWestmark, -1, 0);
     EXPECT_TRUE(out.groundFree);
     EXPECT_TRUE(out.placeable);
@@ -296,7 +296,7 @@ TEST_F(DemoLevelBuildings, KeepsStandFinishedAndBlockTheirGround)
         EXPECT_TRUE(keep->IsPathBlocked());
         EXPECT_TRUE(FootprintBlocked(engine, *keep, true));
         EXPECT_GT(keep->GetParkingLots().size(), 12u);
-        EXPECT_EQ(hm.GetGuidCount(player, kKeep), 1);
+        EXPECT_EQ(hm.GetGuidGroups().GetGuidCount(player, kKeep), 1);
     }
 }
 
@@ -347,7 +347,7 @@ TEST_F(DemoLevelBuildings, BadOrdersAreRefused)
     for (int i = 0; i < CPropertyBuilding::MAX_QUEUE + 5; ++i)
         accepted += barracks->SendMessage(CMessageBlock(PMSG_BUILDING_ADDMAKEGUID, {kSoldier}));
     EXPECT_EQ(accepted, CPropertyBuilding::MAX_QUEUE + 1) << "the current item and 30 queued";
-    EXPECT_EQ(hm.GetMakingGuidCount(kWestmark, kSoldier), CPropertyBuilding::MAX_QUEUE + 1);
+    EXPECT_EQ(hm.GetGuidGroups().GetMakingGuidCount(kWestmark, kSoldier), CPropertyBuilding::MAX_QUEUE + 1);
 
     // Ostfurt cannot produce in or demolish Westmark's buildings.
     RunCommand(hm, kOstfurt, {PCMD_PRODUCE, static_cast<int32_t>(westKeep->GetHID()), kSoldier, kOstfurt});
@@ -359,7 +359,7 @@ TEST_F(DemoLevelBuildings, BadOrdersAreRefused)
     // Cancelling the queue gives the counters back.
     while (barracks->SendMessage(CMessageBlock(PMSG_BUILDING_DELMAKEGUID, {0, kSoldier})) == 1) {
     }
-    EXPECT_EQ(hm.GetMakingGuidCount(kWestmark, kSoldier), 0);
+    EXPECT_EQ(hm.GetGuidGroups().GetMakingGuidCount(kWestmark, kSoldier), 0);
     EXPECT_EQ(building->GetMakeGuid(), 0);
 }
 
@@ -406,7 +406,7 @@ TEST_F(DemoLevelBuildings, ABuildingLeavesItsTypeCountOnceHoweverItGoes)
         west.SetResource(RESOURCE_WOOD, 5000);
         const GUID type = c.start == Start::LevelKeep ? kKeep : kBarracks;
         // The keep stood before the game began; a clicked site did not.
-        const int32_t before = c.start == Start::LevelKeep ? 0 : hm.GetGuidCount(kWestmark, type);
+        const int32_t before = c.start == Start::LevelKeep ? 0 : hm.GetGuidGroups().GetGuidCount(kWestmark, type);
         const int32_t spaceBefore = west.GetResource(RESOURCE_LIVINGSPACE);
         CHandle* building = nullptr;
         if (c.start == Start::LevelKeep) {
@@ -420,7 +420,7 @@ TEST_F(DemoLevelBuildings, ABuildingLeavesItsTypeCountOnceHoweverItGoes)
             const std::vector<CHandle*> sites = AllOf(hm, kWestmark, kBarracks);
             ASSERT_EQ(sites.size(), 1u);
             building = sites.front();
-            EXPECT_EQ(hm.GetGuidCount(kWestmark, type), before) << "a site counts from its completion on";
+            EXPECT_EQ(hm.GetGuidGroups().GetGuidCount(kWestmark, type), before) << "a site counts from its completion on";
         }
         CPropertyBuilding* behaviour = BuildingOf(building);
         ASSERT_NE(behaviour, nullptr);
@@ -428,7 +428,7 @@ TEST_F(DemoLevelBuildings, ABuildingLeavesItsTypeCountOnceHoweverItGoes)
             behaviour->HandleMessage(*std::make_unique<CMessageBlock>(
                 PMSG_BUILDING_BUILDTICK, std::initializer_list<int32_t>{behaviour->GetBuildTime() * 10 + 10, 0}));
         EXPECT_EQ(behaviour->IsFinished(), c.finish);
-        EXPECT_EQ(hm.GetGuidCount(kWestmark, type), before + (c.finish ? 1 : 0));
+        EXPECT_EQ(hm.GetGuidGroups().GetGuidCount(kWestmark, type), before + (c.finish ? 1 : 0));
 
         const HID hid = building->GetHID();
         if (c.end == End::Destroyed) {
@@ -440,8 +440,8 @@ TEST_F(DemoLevelBuildings, ABuildingLeavesItsTypeCountOnceHoweverItGoes)
             hm.DeleteHandle(hid);
         }
         ASSERT_EQ(hm.GetHandle(hid, false), nullptr);
-        EXPECT_EQ(hm.GetGuidCount(kWestmark, type), before);
-        EXPECT_EQ(hm.GetMakingGuidCount(kWestmark, type), 0);
+        EXPECT_EQ(hm.GetGuidGroups().GetGuidCount(kWestmark, type), before);
+        EXPECT_EQ(hm.GetGuidGroups().GetMakingGuidCount(kWestmark, type), 0);
         // Its living space went with it, once.
         if (c.start == Start::ClickedSite) {
             EXPECT_EQ(west.GetResource(RESOURCE_LIVINGSPACE), spaceBefore);
@@ -499,7 +499,7 @@ TEST_F(DemoLevelBuildings, NewUnitsAreHeardTakeTheirFightModeAndSpreadRoundTheMe
         keep->SendMessage(exit);
         keep->SendMessage(CMessageBlock(PMSG_BUILDING_SETMEETINGPOINT,
                                         {exit.Param(0) + IntToFixed(3), exit.Param(2) + IntToFixed(3)}));
-        ASSERT_NE(hm.GetPlayerFightMode(c.owner), kKeepMode);
+        ASSERT_NE(hm.Players().GetPlayerFightMode(c.owner), kKeepMode);
 
         const size_t before = AllOf(hm, c.owner, c.unit).size();
         EXPECT_EQ(keep->SendMessage(CMessageBlock(PMSG_BUILDING_CREATEUNIT, {static_cast<int32_t>(c.unit), c.owner})), 0);
@@ -512,7 +512,7 @@ TEST_F(DemoLevelBuildings, NewUnitsAreHeardTakeTheirFightModeAndSpreadRoundTheMe
         if (c.unit != kWorker) {
             const auto* attack = dynamic_cast<const CPropertyAttack*>(unit->GetProperty(PROPERTY_ATTACK));
             ASSERT_NE(attack, nullptr);
-            EXPECT_EQ(attack->GetAttackMode(), c.keepsPlayersMode ? hm.GetPlayerFightMode(c.owner) : c.mode);
+            EXPECT_EQ(attack->GetAttackMode(), c.keepsPlayersMode ? hm.Players().GetPlayerFightMode(c.owner) : c.mode);
         }
 
         hm.GetEconomy().SetFeedback(nullptr);
@@ -810,7 +810,7 @@ TEST_F(DemoLevelBuildings, ForgedAndImpossibleCommandsChangeNothing)
                 s.push_back(static_cast<int64_t>(AllOf(hm, player, type).size()));
         s.insert(s.end(), {building->GetMakeGuid(), static_cast<int64_t>(building->GetMakeQueue().size()),
                            building->GetMeetingPoint().m_x, building->GetMeetingPoint().m_z, building->IsDead(),
-                           hm.GetMakingGuidCount(kWestmark, kSoldier), hm.GetMakingGuidCount(kOstfurt, kSoldier),
+                           hm.GetGuidGroups().GetMakingGuidCount(kWestmark, kSoldier), hm.GetGuidGroups().GetMakingGuidCount(kOstfurt, kSoldier),
                            construct->GetTarget() == eastSite->GetHID(),
                            construct->GetTarget() == eastKeep->GetHID()});
         return s;
@@ -835,7 +835,7 @@ TEST_F(DemoLevelBuildings, ForgedAndImpossibleCommandsChangeNothing)
         RunCommand(hm, kWestmark, {PCMD_PRODUCE, b, kSoldier, kWestmark});
     EXPECT_EQ(building->GetMakeGuid(), kSoldier);
     EXPECT_EQ(static_cast<int32_t>(building->GetMakeQueue().size()), CPropertyBuilding::MAX_QUEUE);
-    EXPECT_EQ(hm.GetMakingGuidCount(kWestmark, kSoldier), CPropertyBuilding::MAX_QUEUE + 1);
+    EXPECT_EQ(hm.GetGuidGroups().GetMakingGuidCount(kWestmark, kSoldier), CPropertyBuilding::MAX_QUEUE + 1);
 }
 
 // The mason's lodge grants its player the stone walls from the moment it is placed: every

@@ -50,7 +50,7 @@ bool FindCaptureYard(CGameEngine& engine, CHandleManager& hm, int32_t& cx, int32
             bool free = true;
             for (int32_t z = z0 - rz; z <= z0 + rz && free; ++z)
                 for (int32_t x = x0 - rx; x <= x0 + rx && free; ++x)
-                    free = !engine.IsCellBlocked(0, x, z) && !hm.GetBuildingGridCell(x, z);
+                    free = !engine.IsCellBlocked(0, x, z) && !hm.Costs().GetBuildingGridCell(x, z);
             if (free) {
                 cx = x0;
                 cz = z0;

@@ -53,7 +53,7 @@ TEST(DemoLevelCastleWall, APlannedWallRisesAndThenStandsInThePathsAndTheHeightMa
     CGameEngine& engine = game.engine;
     ASSERT_FALSE(engine.HasLevelFailed());
     CHandleManager& hm = *engine.GetHandleManager();
-    hm.InitCastlePlanners();
+    hm.Castle().InitPlanners();
     const CastleLot* lot = hm.Castle().Lots().GetLot(0);
     ASSERT_TRUE(lot && lot->planner);
     ASSERT_EQ(lot->owner, kWestmark);
@@ -72,7 +72,7 @@ TEST(DemoLevelCastleWall, APlannedWallRisesAndThenStandsInThePathsAndTheHeightMa
     step(3);
     step(3);
     ASSERT_TRUE(planner.IsPlanned(0, 1) && planner.IsPlanned(0, 2) && planner.IsPlanned(0, 3));
-    EXPECT_EQ(hm.GetConfigValue(kWestmark, CASTLE_PLAN_GUID, kStoneCost), 3 * kCellStone) << "the plan's price";
+    EXPECT_EQ(hm.GetConfigStore().GetConfigValue(kWestmark, CASTLE_PLAN_GUID, kStoneCost), 3 * kCellStone) << "the plan's price";
     ASSERT_TRUE(RunCommand(hm, {PCMD_BUILD_CASTLE_PLAN, kWestmark}));
     EXPECT_EQ(west.GetResource(RESOURCE_STONE), stone - 3 * kCellStone) << "paid in one go";
 
@@ -119,7 +119,7 @@ TEST(DemoLevelCastleWall, AGateStandsInTheHeightMapOnlyWhileItIsShut)
     CGameEngine& engine = game.engine;
     ASSERT_FALSE(engine.HasLevelFailed());
     CHandleManager& hm = *engine.GetHandleManager();
-    hm.InitCastlePlanners();
+    hm.Castle().InitPlanners();
     const CCastlePlanner& planner = *hm.Castle().Lots().GetLot(0)->planner;
     const int32_t wallZ = planner.GetBuildingArea().bottom - 2;
     const auto midX = [&](int32_t column) { return planner.GetBuildingArea().left + CASTLE_CELL_SIDE * column + 1; };

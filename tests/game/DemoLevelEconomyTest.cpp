@@ -69,16 +69,16 @@ TEST(DemoLevelEconomy, WestmarkBuildsTrainsAndGathers)
     for (int32_t dz = 0; dz < 12 && !found; ++dz)
         for (int32_t dx = 0; dx < 12 && !found; ++dx) {
             site = Vector3(worker->GetPosition().x + tx * (3 + dx), 0.0f, worker->GetPosition().z + tz * (3 + dz));
-            found = hm.CheckBuildingPlacement(nullptr, Vector3(-tx, 0, -tz), Vector3(tx, 0, tz), site, 0.0f, kNoNearness,
+            found = hm.Costs().CheckBuildingPlacement(nullptr, Vector3(-tx, 0, -tz), Vector3(tx, 0, tz), site, 0.0f, kNoNearness,
                                               kWestmark, -1, 0);
         }
     ASSERT_TRUE(found);
 
     const int32_t gold = west.GetResource(RESOURCE_GOLD), wood = west.GetResource(RESOURCE_WOOD);
-    const int32_t houseGold = hm.GetConfigValue(kWestmark, kDemoHouse, 34), houseWood = hm.GetConfigValue(kWestmark, kDemoHouse, 11);
-    const int32_t houses = hm.GetHandleCount(kWestmark);
+    const int32_t houseGold = hm.GetConfigStore().GetConfigValue(kWestmark, kDemoHouse, 34), houseWood = hm.GetConfigStore().GetConfigValue(kWestmark, kDemoHouse, 11);
+    const int32_t houses = hm.Registry().GetCount(kWestmark);
     RunCommand(hm, kWestmark, {PCMD_PLACE_BUILDING, kDemoHouse, 0, Bits(site.x), 0, Bits(site.z), 1, static_cast<int32_t>(worker->GetHID())});
-    EXPECT_EQ(hm.GetHandleCount(kWestmark), houses + 1);
+    EXPECT_EQ(hm.Registry().GetCount(kWestmark), houses + 1);
     EXPECT_EQ(west.GetResource(RESOURCE_GOLD), gold - houseGold);
     EXPECT_EQ(west.GetResource(RESOURCE_WOOD), wood - houseWood);
     ASSERT_EQ(worker->GetMessageQueue().GetCount(), 1);
@@ -95,13 +95,13 @@ TEST(DemoLevelEconomy, WestmarkBuildsTrainsAndGathers)
     EXPECT_EQ(second->GetMessageQueue().GetCount(), 0);
 
     // A soldier through the queue at the level's first house.
-    ASSERT_GT(hm.GetGuidCount(kWestmark, kDemoHouse), 0) << "the level's house counts for its player";
-    const int32_t soldierGold = hm.GetConfigValue(kWestmark, kDemoSoldier, 34);
+    ASSERT_GT(hm.GetGuidGroups().GetGuidCount(kWestmark, kDemoHouse), 0) << "the level's house counts for its player";
+    const int32_t soldierGold = hm.GetConfigStore().GetConfigValue(kWestmark, kDemoSoldier, 34);
     const int32_t goldBefore = west.GetResource(RESOURCE_GOLD);
     // The level starts with more units than living space; the new house (once built) gives room.
     west.SetResource(RESOURCE_LIVINGSPACE, west.GetResource(RESOURCE_LIVINGSPACE_USED) + 5);
     RunCommand(hm, kWestmark, {PCMD_PRODUCE, 0, kDemoSoldier, kWestmark});
-    const int32_t buildTime = hm.GetConfigValue(kWestmark, kDemoSoldier, 13) * 1000;
+    const int32_t buildTime = hm.GetConfigStore().GetConfigValue(kWestmark, kDemoSoldier, 13) * 1000;
     int32_t steps = 0;
     while (accounting.GetValue(kWestmark, ACCOUNT_UNIT_PRODUCED) == 0 && steps < 2 * (buildTime / 100 + 4)) {
         hm.DoGameTick(100);

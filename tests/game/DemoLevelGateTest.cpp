@@ -65,7 +65,7 @@ bool FindYard(CGameEngine& engine, CHandleManager& hm, int32_t& cx, int32_t& cz)
             bool free = true;
             for (int32_t z = z0 - r; z <= z0 + r && free; ++z)
                 for (int32_t x = x0 - r; x <= x0 + r && free; ++x)
-                    free = !engine.IsCellBlocked(0, x, z) && !hm.GetBuildingGridCell(x, z);
+                    free = !engine.IsCellBlocked(0, x, z) && !hm.Costs().GetBuildingGridCell(x, z);
             if (free) {
                 cx = x0;
                 cz = z0;
@@ -254,7 +254,7 @@ TEST(DemoLevelGate, AGateTurnedIntoASideWallReplacesThePiecesBeneathIt)
         EXPECT_FALSE(engine.IsCellBlocked(0, gx, gz)) << "the passage";
         EXPECT_TRUE(engine.IsCellBlocked(0, gx - ax, gz - az)) << "a post";
         EXPECT_TRUE(engine.IsCellBlocked(0, gx + ax, gz + az)) << "a post";
-        EXPECT_FALSE(hm.GetBuildingGridCell(gx + az * 2, gz + ax * 2)) << "the gate claims no ground beside the wall";
+        EXPECT_FALSE(hm.Costs().GetBuildingGridCell(gx + az * 2, gz + ax * 2)) << "the gate claims no ground beside the wall";
     }
 }
 

@@ -6,6 +6,7 @@
 #include "game/Player.h"
 #include "objects/CombatRules.h"
 #include "objects/DamageTables.h"
+#include "objects/TargetDefinitions.h"
 #include "world/TerrainGround.h"
 #include "support/LogCapture.h"
 #include "path/PathPlanner.h"
@@ -97,10 +98,10 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
     for (const Count& c : counts) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CountObjects(hm, c.list, c.guid), c.expected);
-        EXPECT_EQ(hm.GetHandleCount(c.list), listCount(c));
+        EXPECT_EQ(hm.Registry().GetCount(c.list), listCount(c));
     }
     for (int32_t list = 2; list < HANDLE_LIST_NEUTRAL; ++list)
-        EXPECT_EQ(hm.GetHandleCount(list), 0) << list;
+        EXPECT_EQ(hm.Registry().GetCount(list), 0) << list;
 
     struct PlayerRow {
         int32_t index;
@@ -130,11 +131,11 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
         EXPECT_FALSE(engine.GetPlayer(i)->IsPlayerActive()) << i;
 
     // Defaults of default.dat, the neutral override of the .lvl, the east player's own value.
-    EXPECT_EQ(hm.GetConfigValue(0, kSoldier, 13), 30);
-    EXPECT_EQ(hm.GetConfigValue(1, kSoldier, 13), 35);
-    EXPECT_EQ(hm.GetConfigValue(1, kSoldier, 14), 120);
-    EXPECT_EQ(hm.GetConfigData(HANDLE_LIST_TREES, kTree)->GetInt(14), 60);
-    EXPECT_EQ(hm.GetConfigValue(0, kHouse, 27), 8);
+    EXPECT_EQ(hm.GetConfigStore().GetConfigValue(0, kSoldier, 13), 30);
+    EXPECT_EQ(hm.GetConfigStore().GetConfigValue(1, kSoldier, 13), 35);
+    EXPECT_EQ(hm.GetConfigStore().GetConfigValue(1, kSoldier, 14), 120);
+    EXPECT_EQ(hm.GetConfigStore().GetConfigData(HANDLE_LIST_TREES, kTree)->GetInt(14), 60);
+    EXPECT_EQ(hm.GetConfigStore().GetConfigValue(0, kHouse, 27), 8);
 
     const CProjectCatalog& catalog = engine.GetProjectCatalog();
     // Soldier, bearer, pikeman, archer, hunter, fire guard, deer, worker, house, farm, oak, gold
@@ -245,7 +246,7 @@ TEST_F(DemoLevel, LevelStartReadsTheRuleFilesHeroesGroupsAndCombatTables)
     // armorfactors.ini lists classes 0, 1 and 5; any other takes the whole damage.
     for (const Armour& a : {Armour{0, 100}, Armour{1, 80}, Armour{5, 60}, Armour{3, 100}}) {
         SCOPED_TRACE(a.armourClass);
-        EXPECT_EQ(hm.GetArmorFactor(a.armourClass), a.percent);
+        EXPECT_EQ(hm.Combat().Settings().GetArmorFactor(a.armourClass), a.percent);
     }
     const CCombatSettings& combat = hm.Combat().Settings();
     EXPECT_EQ(combat.GetEndurance(HITPOINT_RUN_THRESHOLD), 20);
@@ -257,13 +258,13 @@ TEST_F(DemoLevel, LevelStartReadsTheRuleFilesHeroesGroupsAndCombatTables)
 
     // The command rules: attack, fell and mine are defined.
     for (int32_t button : {411, 400, 402})
-        EXPECT_NE(hm.FindTargetDefinition(button), nullptr) << button;
+        EXPECT_NE(hm.GetTargets().FindTargetDefinition(button), nullptr) << button;
 
     // The bearer is the only hero; the groups count their members (nested groups included).
-    EXPECT_EQ(hm.GetHeroIndex(kBearer), 0);
-    EXPECT_EQ(hm.GetHeroIndex(kSoldier), -1);
-    EXPECT_EQ(hm.GetGuidCount(0, 9001), 10);
-    EXPECT_EQ(hm.GetGuidCount(0, 9002), 15);
+    EXPECT_EQ(hm.GetGuidGroups().GetHeroIndex(kBearer), 0);
+    EXPECT_EQ(hm.GetGuidGroups().GetHeroIndex(kSoldier), -1);
+    EXPECT_EQ(hm.GetGuidGroups().GetGuidCount(0, 9001), 10);
+    EXPECT_EQ(hm.GetGuidGroups().GetGuidCount(0, 9002), 15);
 }
 
 TEST_F(DemoLevel, TheLevelsAreasAnswerCountsSightAndViews)

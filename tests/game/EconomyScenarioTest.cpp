@@ -64,7 +64,7 @@ TEST(EconomyScenario, BuildTrainCancelAndAssignWorkers)
     const Vector3 site(t * 12.5f, 0.0f, t * 12.5f);
 
     // The worker is ordered to build a house where the placement check allows it.
-    ASSERT_TRUE(w.hm().CheckBuildingPlacement(nullptr, Vector3(-t, 0, -t), Vector3(t, 0, t), site, 0.0f, kNoNearnessRule,
+    ASSERT_TRUE(w.hm().Costs().CheckBuildingPlacement(nullptr, Vector3(-t, 0, -t), Vector3(t, 0, t), site, 0.0f, kNoNearnessRule,
                                               kMe, -1, 0));
     const int32_t worker = w.workers[0]->GetHID();
     w.Run(kMe, {PCMD_PLACE_BUILDING, GUID_HOUSE, FloatBits(0.0f), FloatBits(site.x), FloatBits(0.0f), FloatBits(site.z), 1,

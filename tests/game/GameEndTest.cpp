@@ -28,10 +28,10 @@ public:
     void Ally(int32_t a, int32_t b)
     {
         CHandleManager& hm = *engine.GetHandleManager();
-        hm.SetFriend(a, b, true);
-        hm.SetFriend(b, a, true);
-        hm.SetEnemy(a, b, false);
-        hm.SetEnemy(b, a, false);
+        hm.GetFog().SetFriend(a, b, true);
+        hm.GetFog().SetFriend(b, a, true);
+        hm.GetFog().SetEnemy(a, b, false);
+        hm.GetFog().SetEnemy(b, a, false);
     }
     std::vector<int32_t> Statuses() const
     {

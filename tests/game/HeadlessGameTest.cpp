@@ -94,7 +94,7 @@ public:
     }
     CGameEngine& engine() { return world.engine; }
     CHandleManager& hm() { return world.hm(); }
-    int32_t Count() { return hm().GetHandleCount(-1); }
+    int32_t Count() { return hm().Registry().GetCount(-1); }
 
     TraceResult Run(int32_t steps)
     {

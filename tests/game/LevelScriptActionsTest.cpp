@@ -305,27 +305,27 @@ TEST_F(LevelScriptActions, NamedUnitsMarchAndTheTriggerWaitsUntilTheyHaveArrived
     const std::vector<HID> s = Soldiers(0, 2);
     for (HID hid : s) {
         m_Engine.RegisterUnitName("vorhut", hid);
-        m_Handles->SetHIDTriggerFlag(hid, 1, true);
+        m_Handles->Players().SetTriggerFlag(hid, 1, true);
     }
     CTriggerEngine* script =
         AddScript(Trigger("", "[AKTION=w153;vorhut;AREA Furt;AREA Ostlager:marsch]\n[AKTION=x360;da;1:angekommen]\n"));
     ASSERT_NE(script, nullptr);
     script->Tick(50);
     for (HID hid : s)
-        EXPECT_FALSE(m_Handles->IsHIDTriggerFlag(hid, 1)) << "the order takes the arrival flag";
+        EXPECT_FALSE(m_Handles->Players().HasTriggerFlag(hid, 1)) << "the order takes the arrival flag";
     EXPECT_TRUE(m_Network.posted.empty()) << "the script's order runs at once, as the game's own";
     ASSERT_EQ(script->GetTriggers().size(), 1u);
     EXPECT_TRUE(script->GetTriggers()[0]->m_IsRunning);
     script->Tick(50);
     EXPECT_EQ(Var(*script, "da"), -12345) << "still on the way";
     // One arrived: not yet; both: the wait ends, the flag is taken and the run goes on.
-    m_Handles->SetHIDTriggerFlag(s[0], 1, true);
+    m_Handles->Players().SetTriggerFlag(s[0], 1, true);
     script->Tick(50);
     EXPECT_EQ(Var(*script, "da"), -12345);
-    m_Handles->SetHIDTriggerFlag(s[1], 1, true);
+    m_Handles->Players().SetTriggerFlag(s[1], 1, true);
     script->Tick(50);
     EXPECT_EQ(Var(*script, "da"), 1);
-    EXPECT_FALSE(m_Handles->IsHIDTriggerFlag(s[0], 1));
+    EXPECT_FALSE(m_Handles->Players().HasTriggerFlag(s[0], 1));
     EXPECT_TRUE(script->GetTriggers().empty());
 }
 
@@ -353,8 +353,8 @@ TEST_F(LevelScriptActions, InfoMessagesQuestsAndRelationsFollowTheScript)
     EXPECT_EQ(m_Engine.GetMainQuest(1).Flag, 6);
     EXPECT_EQ(m_Engine.GetMainQuest(0).Flag, 1);
     EXPECT_EQ(m_Engine.GetMainQuest(9).TextID, 0);
-    EXPECT_TRUE(m_Handles->IsFriend(0, 1));
-    EXPECT_FALSE(m_Handles->IsFriend(1, 0)) << "only the first player's relation changes";
+    EXPECT_TRUE(m_Handles->GetFog().IsFriend(0, 1));
+    EXPECT_FALSE(m_Handles->GetFog().IsFriend(1, 0)) << "only the first player's relation changes";
 }
 
 TEST_F(LevelScriptActions, ScriptValuesComeFromTheGamesCountsAndItsOwnChance)

@@ -266,11 +266,11 @@ TEST_F(LevelScriptPlacing, OrdersIntoBuildingsWaitUntilEveryUnitHasArrived)
         script->Tick(50);
         EXPECT_EQ(Var(*script, "da"), -12345) << "not arrived yet";
         for (HID hid : m_Troop)
-            m_Handles->SetHIDTriggerFlag(hid, 1, true);
+            m_Handles->Players().SetTriggerFlag(hid, 1, true);
         script->Tick(50);
         EXPECT_EQ(Var(*script, "da"), 1);
         for (HID hid : m_Troop)
-            EXPECT_FALSE(m_Handles->IsHIDTriggerFlag(hid, 1)) << "the wait takes the flag";
+            EXPECT_FALSE(m_Handles->Players().HasTriggerFlag(hid, 1)) << "the wait takes the flag";
         Run("[AKTION=x191;trupp:halt]\n");
         Steps(1);
     }
@@ -287,13 +287,13 @@ TEST_F(LevelScriptPlacing, TheTrainWaitEndsWhenTheTrainHasHalted)
     // Any named object stands in for the train: the wait reads the flag a halting train sets.
     CTriggerEngine* script = Run("[AKTION=w163;trupp;AREA Furt:fahr]\n[AKTION=x360;da;1:da]\n");
     ASSERT_NE(script, nullptr);
-    EXPECT_FALSE(m_Handles->IsHIDTriggerFlag(m_Troop[0], 0));
+    EXPECT_FALSE(m_Handles->Players().HasTriggerFlag(m_Troop[0], 0));
     script->Tick(50);
     EXPECT_EQ(Var(*script, "da"), -12345);
-    m_Handles->SetHIDTriggerFlag(m_Troop[0], 0, true);
+    m_Handles->Players().SetTriggerFlag(m_Troop[0], 0, true);
     script->Tick(50);
     EXPECT_EQ(Var(*script, "da"), -12345) << "the wait is for every named object";
-    m_Handles->SetHIDTriggerFlag(m_Troop[1], 0, true);
+    m_Handles->Players().SetTriggerFlag(m_Troop[1], 0, true);
     script->Tick(50);
     EXPECT_EQ(Var(*script, "da"), 1);
 }
@@ -438,7 +438,7 @@ TEST_F(LevelScriptPlacing, BoardingASiegeEngineOrGoingOnTheWallWaitsForTheArriva
         script->Tick(50);
         EXPECT_EQ(Var(*script, "da"), -12345);
         for (HID hid : m_Troop)
-            m_Handles->SetHIDTriggerFlag(hid, 1, true);
+            m_Handles->Players().SetTriggerFlag(hid, 1, true);
         script->Tick(50);
         EXPECT_EQ(Var(*script, "da"), 1);
         Run("[AKTION=x191;trupp:halt]\n");

@@ -44,11 +44,11 @@ TEST_F(LevelScriptPlayerState, TheFightModeAndHitFactorOfAPlayerFollowTheScript)
     };
     for (const auto& row : rows) {
         log.Clear();
-        m_Handles->SetPlayerFightMode(1, 0);
-        m_Handles->SetHitFactor(1, 100);
+        m_Handles->Players().SetPlayerFightMode(1, 0);
+        m_Handles->PlayerFactors().SetHitFactor(1, 100);
         m_Engine.GetPlayer(1)->SetHandicap(2);
         Run(row.actions);
-        EXPECT_EQ(m_Handles->GetPlayerFightMode(1), row.fightMode) << row.actions;
+        EXPECT_EQ(m_Handles->Players().GetPlayerFightMode(1), row.fightMode) << row.actions;
         EXPECT_EQ(m_Handles->PlayerFactors().GetHitFactor(1), row.hitFactor) << row.actions;
         EXPECT_EQ(log.Contains("falschen AttackMode 4"), row.warns) << row.actions;
     }

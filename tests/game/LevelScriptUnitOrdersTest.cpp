@@ -86,12 +86,12 @@ TEST_F(LevelScriptUnitOrders, GoingToAUnitSendsTheGroupThereAndTheScriptWaitsFor
     for (const char* action : {"181", "375"}) {
         SCOPED_TRACE(action);
         for (HID hid : m_Troop)
-            m_Handles->SetHIDTriggerFlag(hid, 1, true);
+            m_Handles->Players().SetTriggerFlag(hid, 1, true);
         log.Clear();
         CTriggerEngine* script = Run(std::string("[AKTION=w") + action + ";trupp;feind:hin]\n[AKTION=x360;da;1:da]\n");
         ASSERT_NE(script, nullptr);
         for (HID hid : m_Troop)
-            EXPECT_FALSE(m_Handles->IsHIDTriggerFlag(hid, 1)) << "the order takes the arrival flag";
+            EXPECT_FALSE(m_Handles->Players().HasTriggerFlag(hid, 1)) << "the order takes the arrival flag";
         Steps(1);
         // The group's target, or its path's end, within a few cells of the unit (the formation
         // spreads the ends).
@@ -107,7 +107,7 @@ TEST_F(LevelScriptUnitOrders, GoingToAUnitSendsTheGroupThereAndTheScriptWaitsFor
         script->Tick(50);
         EXPECT_EQ(Var(*script, "da"), -12345) << "the units have not arrived";
         for (HID hid : m_Troop)
-            m_Handles->SetHIDTriggerFlag(hid, 1, true);
+            m_Handles->Players().SetTriggerFlag(hid, 1, true);
         script->Tick(50);
         script->Tick(50);
         EXPECT_EQ(Var(*script, "da"), 1) << "all arrived";
@@ -115,10 +115,10 @@ TEST_F(LevelScriptUnitOrders, GoingToAUnitSendsTheGroupThereAndTheScriptWaitsFor
         Steps(1);
     }
     for (HID hid : m_Troop)
-        m_Handles->SetHIDTriggerFlag(hid, 1, true);
+        m_Handles->Players().SetTriggerFlag(hid, 1, true);
     Run("[AKTION=x181;trupp;niemand:hin]\n");
     for (HID hid : m_Troop)
-        EXPECT_TRUE(m_Handles->IsHIDTriggerFlag(hid, 1)) << "no target, no order";
+        EXPECT_TRUE(m_Handles->Players().HasTriggerFlag(hid, 1)) << "no target, no order";
 }
 
 TEST_F(LevelScriptUnitOrders, ValuesOfNamedUnitsAreSetRaisedOrGivenAModifier)

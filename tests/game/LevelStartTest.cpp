@@ -151,7 +151,7 @@ TEST(LevelStart, RestartedMultiplayerAIClearsTheAISelection)
     LoadWholeLevel(engine, FixtureFolder::kLevel);
     ASSERT_FALSE(engine.HasLevelFailed());
     CHandleManager& hm = *engine.GetHandleManager();
-    CHandle* first = hm.GetFirstHandleInList(0);
+    CHandle* first = hm.Registry().FirstInList(0);
     ASSERT_NE(first, nullptr);
     HandleProbe(*first).m_KISelectionFlag = 1;
     engine.RestartMultiplayerKI();

@@ -144,16 +144,16 @@ struct GroupWorld {
     GroupWorld()
     {
         CPlayer::ResetGroupKeyDeadline();
-        world.hm().SetFogShowMode(0); // only what the player sees can be selected
+        world.hm().GetFog().SetShowMode(0); // only what the player sees can be selected
         for (int32_t i = 0; i < 40; ++i)
             units.push_back(world.Create(GUID_SOLDIER, kPlayerGroupsList, 2 + i % 20, 2 + i / 20));
     }
     ~GroupWorld() { CPlayer::ResetGroupKeyDeadline(); }
     void Select(int32_t first, int32_t count)
     {
-        world.hm().ClearSelection();
+        world.hm().GetSelection().ClearSelection();
         for (int32_t i = first; i < first + count; ++i)
-            world.hm().SelectHandle(units[static_cast<size_t>(i)], false);
+            world.hm().GetSelection().SelectHandle(units[static_cast<size_t>(i)], false);
     }
     std::vector<int32_t> Group(int32_t g) const
     {
@@ -192,7 +192,7 @@ TEST(PlayerGroups, StoringKeepsSelectionOrderUpToThirtyAndMovesUnits)
     // Units 10..39 join group 1 in selection order: 10..29 leave group 2 and fill group 1 to
     // 30, 30..39 find no room and stay without a group.
     w.Select(10, 30);
-    ASSERT_EQ(w.world.hm().GetSelectionCount(), 30);
+    ASSERT_EQ(w.world.hm().GetSelection().GetSelectionCount(), 30);
     w.player().AddSelectionToGroup(1);
     EXPECT_EQ(w.Group(1), w.Hids(0, 30));
     EXPECT_TRUE(w.Group(2).empty());
@@ -223,7 +223,7 @@ TEST(PlayerGroups, SelectingAGroupReplacesTheSelection)
     // An empty group empties the selection and is not taken as the selected group; the emptied
     // selection has no selected group either.
     EXPECT_TRUE(w.player().SelectGroupAt(7, 5000));
-    EXPECT_EQ(w.world.hm().GetSelectionCount(), 0);
+    EXPECT_EQ(w.world.hm().GetSelection().GetSelectionCount(), 0);
     EXPECT_EQ(w.player().GetSelectedGroup(), -1);
 }
 

@@ -49,7 +49,7 @@ TEST(ProductionQueues, OneEntryPerProducerAdvancesAndTheNextStartsAfter)
     w.player(kPlayer).AddResource(RESOURCE_GOLD, 200);
     w.Run(kPlayer, {PCMD_PRODUCE, 0, GUID_SOLDIER, kPlayer});
     w.Run(kPlayer, {PCMD_PRODUCE, 0, GUID_SOLDIER, kPlayer});
-    EXPECT_EQ(w.hm().GetMakingGuidCount(kPlayer, GUID_SOLDIER), 2);
+    EXPECT_EQ(w.hm().GetGuidGroups().GetMakingGuidCount(kPlayer, GUID_SOLDIER), 2);
     w.queue().Tick();
     EXPECT_EQ(w.player(kPlayer).GetResource(RESOURCE_GOLD), 150) << "only the first is paid";
     for (int32_t t = 1; t < 10; ++t)
@@ -63,7 +63,7 @@ TEST(ProductionQueues, OneEntryPerProducerAdvancesAndTheNextStartsAfter)
         w.queue().Tick();
     EXPECT_EQ(w.Count(GUID_SOLDIER), 2);
     EXPECT_TRUE(w.queue().GetQueue(kPlayer).empty());
-    EXPECT_EQ(w.hm().GetMakingGuidCount(kPlayer, GUID_SOLDIER), 0);
+    EXPECT_EQ(w.hm().GetGuidGroups().GetMakingGuidCount(kPlayer, GUID_SOLDIER), 0);
 }
 
 TEST(ProductionQueues, AnUnpaidEntryBlocksLaterEntriesOfItsProducer)
@@ -135,7 +135,7 @@ TEST(ProductionQueues, OnlyOnceEntriesAndMissingProducers)
     w.queue().Add(GUID_SOLDIER, kPlayer);
     w.queue().Tick();
     EXPECT_TRUE(w.queue().GetQueue(kPlayer).empty());
-    EXPECT_EQ(w.hm().GetMakingGuidCount(kPlayer, GUID_SOLDIER), 0);
+    EXPECT_EQ(w.hm().GetGuidGroups().GetMakingGuidCount(kPlayer, GUID_SOLDIER), 0);
 }
 
 TEST(ProductionQueues, SavedAndLoadedQueuesMatch)

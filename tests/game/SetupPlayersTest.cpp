@@ -136,9 +136,9 @@ TEST_F(SetupPlayers, TeamMatesBecomeFriendsWithSharedView)
     };
     for (const Pair& p : pairs) {
         SCOPED_TRACE(std::to_string(p.a) + " and " + std::to_string(p.b));
-        EXPECT_EQ(hm.IsFriend(p.a, p.b), p.mates);
-        EXPECT_EQ(hm.IsEnemy(p.a, p.b), !p.mates);
-        EXPECT_EQ(hm.HasSharedView(p.a, p.b), p.mates);
+        EXPECT_EQ(hm.GetFog().IsFriend(p.a, p.b), p.mates);
+        EXPECT_EQ(hm.GetFog().IsEnemy(p.a, p.b), !p.mates);
+        EXPECT_EQ(hm.GetFog().HasSharedView(p.a, p.b), p.mates);
     }
 }
 

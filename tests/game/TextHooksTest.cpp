@@ -9,6 +9,7 @@
 #include "objects/HandleManagerEconomy.h"
 #include "objects/MessageIds.h"
 #include "objects/ToolbarDefs.h"
+#include "objects/Banners.h"
 #include "script/TriggerEngine.h"
 #include "support/GameEngineProbe.h"
 
@@ -116,9 +117,9 @@ TEST_F(TextHooks, RequirementsAreMarkedMetOrMissing)
 
 TEST_F(TextHooks, TheFormationNamesItsTextOrNothing)
 {
-    world.hm().SetFormationID(2);
+    world.hm().GetBanners().SetFormationID(2);
     EXPECT_EQ(world.engine.GetFormationText(), u"Wedge");
-    world.hm().SetFormationID(6);
+    world.hm().GetBanners().SetFormationID(6);
     EXPECT_EQ(world.engine.GetFormationText(), u"");
 }
 
@@ -152,11 +153,11 @@ TEST_F(TextHooks, ButtonStatesFollowKindOwnershipLocksAndRequirements)
     world.hm().AddGuidCount(0, 904, 1);
     EXPECT_EQ(world.engine.GetButtonState(GUID_WORKER, 904, 0, 0, nullptr), CGameEngine::BUTTON_STATE_AVAILABLE);
     // A locked button is not offered even with every requirement met.
-    world.hm().SetButtonLocked(901, true);
+    world.hm().Players().SetButtonLocked(901, true);
     EXPECT_EQ(world.engine.GetButtonState(GUID_WORKER, 901, 0, 0, nullptr), CGameEngine::BUTTON_STATE_NOT_OFFERED);
     // A type not allowed by the player's configuration is not offered either.
     world.SetDefaults(901, {{1, 0}});
-    world.hm().SetButtonLocked(901, false);
+    world.hm().Players().SetButtonLocked(901, false);
     EXPECT_EQ(world.engine.GetButtonState(GUID_WORKER, 901, 0, 0, nullptr), CGameEngine::BUTTON_STATE_NOT_OFFERED);
 }
 

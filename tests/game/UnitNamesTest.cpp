@@ -167,7 +167,7 @@ TEST_F(UnitNames, NamedUnitsMarchToAnAreaInOneGroupOrder)
     const std::vector<HID> s = Soldiers(0, 2);
     for (HID hid : s) {
         m_Engine.RegisterUnitName("vorhut", hid);
-        m_Handles->SetHIDTriggerFlag(hid, 1, true);
+        m_Handles->Players().SetTriggerFlag(hid, 1, true);
     }
     const Fixed half = IntToFixed(1) / 2;
     const Fixed fordCentre = IntToFixed(64) + half;
@@ -197,7 +197,7 @@ TEST_F(UnitNames, NamedUnitsMarchToAnAreaInOneGroupOrder)
         EXPECT_EQ((std::vector<int32_t>{order[10], order[11]}), (std::vector<int32_t>{s[1], s[0]}));
     }
     for (HID hid : s)
-        EXPECT_FALSE(m_Handles->IsHIDTriggerFlag(hid, 1));
+        EXPECT_FALSE(m_Handles->Players().HasTriggerFlag(hid, 1));
 }
 
 TEST_F(UnitNames, TheGuiPauseHidesThePointerAndRestsTheCameraKeys)

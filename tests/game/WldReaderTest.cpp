@@ -79,7 +79,7 @@ TEST(WldReader, FixtureBlocksFillTheEngine)
     EXPECT_EQ(CountObjects(hm, 1, 5101), 1);
     // The red fort round cells 10..14: a ring of 16 wall pieces of player 3, besides the four.
     EXPECT_EQ(CountObjects(hm, 3, 5204), 16);
-    EXPECT_EQ(hm.GetHandleCount(-1), 4 + 16);
+    EXPECT_EQ(hm.Registry().GetCount(-1), 4 + 16);
     ASSERT_EQ(engine.GetWallStartList(0).size(), 1u);
     ASSERT_EQ(engine.GetWallStartList(1).size(), 1u);
     EXPECT_EQ(hm.GetHandle(engine.GetWallStartList(1)[0], false)->GetTypeGUID(), 5201);
@@ -100,7 +100,7 @@ TEST(WldReader, SavegameLoadSkipsObjectsPatternsAndForts)
     LogCapture log;
     CGameEngine engine;
     ASSERT_TRUE(engine.LoadLevel(FixtureFolder::kLevel)) << log.All();
-    EXPECT_EQ(engine.GetHandleManager()->GetHandleCount(-1), 0);
+    EXPECT_EQ(engine.GetHandleManager()->Registry().GetCount(-1), 0);
     EXPECT_TRUE(engine.GetWallStartList(0).empty());
     EXPECT_FALSE(Logged(log, "Muster 6001"));
     EXPECT_FALSE(Logged(log, "Festungsbereich"));
@@ -150,7 +150,7 @@ TEST(WldReader, RefusedLevelsLeaveNoHalfBuiltGame)
         EXPECT_EQ(opened, c.opens);
         EXPECT_TRUE(engine.HasLevelFailed());
         EXPECT_GE(log.ErrorCount(), 1u);
-        EXPECT_EQ(engine.GetHandleManager()->GetHandleCount(-1), 0);
+        EXPECT_EQ(engine.GetHandleManager()->Registry().GetCount(-1), 0);
         ASSERT_NE(engine.GetGround(), nullptr);
         EXPECT_EQ(engine.GetGround()->GetDimX(), 0) << "the engine keeps an empty terrain";
         EXPECT_TRUE(engine.GetAreas().empty());
@@ -171,7 +171,7 @@ TEST(WldReader, ObjectsBeforeTheTerrainAreSkippedWholly)
     ASSERT_FALSE(engine.HasLevelFailed()) << log.All();
     EXPECT_TRUE(log.Contains("[OBJECT] vor [TERRAIN]"));
     // The fixture's four objects and its fort's 16 pieces.
-    EXPECT_EQ(engine.GetHandleManager()->GetHandleCount(-1), 4 + 16);
+    EXPECT_EQ(engine.GetHandleManager()->Registry().GetCount(-1), 4 + 16);
 }
 
 TEST(WldReader, LevelFilesNamedOutsideTheDataFolderAreRefused)

@@ -295,7 +295,7 @@ TEST(WorkerPools, TheWorkerDisplayReadsThePoolsSizesRatesAndPriorities)
     }
     EXPECT_EQ(w.Size(JOB_LUMBERING) + w.Size(JOB_STONE_CUTTING) + w.Size(JOB_ORE_MINING), 5);
     int32_t lumbering = 0, stone = 0, rest = 0;
-    w.hm().GetWorkerRates(kPoolPlayer, lumbering, stone, rest);
+    w.hm().GetEconomy().WorkerPool().GetRates(kPoolPlayer, lumbering, stone, rest);
     EXPECT_EQ(lumbering, 40);
     EXPECT_EQ(stone, 30);
     EXPECT_EQ(rest, 30);

@@ -1119,7 +1119,7 @@ TEST_F(MenuPages, TheDiplomacyPageShowsEachPlayersRelationAndPostsItsChanges)
     EXPECT_EQ(Ask("diplomatie", "view2", CQ_VALUE_CHANGED, [](CControlQuery& q) { q.SetInt("int", 1); }), 1);
     EXPECT_EQ(network.posted, (std::vector<std::vector<int32_t>>{{PCMD_SET_DIPLOMACY, 3, 0, 1, 2},
                                                                  {PCMD_SET_SHARED_VIEW, 3, 2, 0, 1}}));
-    EXPECT_TRUE(handles.IsEnemy(0, 1));
+    EXPECT_TRUE(handles.GetFog().IsEnemy(0, 1));
     // The local player's own row hides its switches; a player out of the game hides its row;
     // locked teams grey the relations only.
     const struct {

@@ -262,10 +262,10 @@ TEST_F(InfoMessagesTest, TheGamesChatLinesRiseOnTheScreenInTheSendersColour)
 TEST_F(InfoMessagesTest, ANumberUnderTheFogIsNotShown)
 {
     world.hm().SetLocalPlayer(0);
-    world.hm().SetFogShowMode(1);
+    world.hm().GetFog().SetShowMode(1);
     messages->ShowWorldNumber(12, 0xFFFFFFFF, Vector3(40.0f * kTestTile, 0.0f, 40.0f * kTestTile));
     EXPECT_TRUE(messages->GetEntries().empty());
-    world.hm().SetFogShowMode(7);
+    world.hm().GetFog().SetShowMode(7);
     messages->ShowWorldNumber(12, 0xFFFFFFFF, Vector3(40.0f * kTestTile, 0.0f, 40.0f * kTestTile));
     ASSERT_EQ(messages->GetEntries().size(), 1u);
     EXPECT_EQ(messages->GetEntries().front().text, u"12");

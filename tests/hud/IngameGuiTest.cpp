@@ -28,6 +28,7 @@
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
 #include "objects/TargetDefinitions.h"
+#include "objects/Tournament.h"
 #include "world/CastleLots.h"
 #include "support/LogCapture.h"
 #include "support/RecordingNetwork.h"
@@ -87,7 +88,7 @@ public:
         for (const auto& [point, h] : objects)
             if (h->GetHandleList() == list && point.first > r.left && point.first < r.right &&
                 point.second > r.top && point.second < r.bottom)
-                m_Hm.SelectHandle(h, false);
+                m_Hm.GetSelection().SelectHandle(h, false);
     }
     bool GroundPointAt(int32_t x, int32_t y, Vector3& world) override
     {
@@ -108,14 +109,14 @@ protected:
         {
             const ScopedWorkingFolder sourceFolder(KORVANTH_SOURCE_DIR);
             ASSERT_TRUE(world.hm().GetTargets().ReadRuleFiles());
-            ASSERT_TRUE(world.hm().ReadToolbarIni());
+            ASSERT_TRUE(world.hm().GetEconomy().Toolbar().Read());
         }
         // Sight (value 18) as the demo units have it.
         world.SetDefaults(GUID_SOLDIER, {{14, 120}, {18, 12}});
         world.SetDefaults(GUID_WORKER, {{14, 60}, {18, 4}});
         world.hm().SetLocalPlayer(0);
         // Every object is drawn; whether it is in sight is the rules' question.
-        world.hm().SetFogShowMode(0);
+        world.hm().GetFog().SetShowMode(0);
         world.engine.SetNetwork(&network);
         auto table = std::make_unique<TablePicking>(world.hm());
         view = table.get();
@@ -135,7 +136,7 @@ protected:
     void SeeAll()
     {
         for (int32_t i = 0; i < 40 && world.hm().GetFog().GetFogCycleState() != FOG_CYCLE_FINISHED; ++i)
-            world.hm().UpdateFog();
+            world.hm().GetFog().UpdateFog();
     }
     // What the game view layer sends for a click and for a frame.
     void Click(int32_t x, int32_t y)
@@ -258,9 +259,9 @@ TEST_F(HudWorld, ToolbarSectionsFollowTheKindOfSelection)
         {"one gate", {gate}, 0x307 & ~0x200},
     };
     for (const Row& row : rows) {
-        world.hm().ClearSelection();
+        world.hm().GetSelection().ClearSelection();
         for (CHandle* h : row.selection)
-            world.hm().SelectHandle(h, false);
+            world.hm().GetSelection().SelectHandle(h, false);
         int32_t refresh[] = {CIngameGui::MSG_REFRESH_TOOLBAR, 0};
         hud.OnMessage(refresh);
         EXPECT_EQ(hud.GetToolbarSectionMask(), row.mask) << row.name;
@@ -297,9 +298,9 @@ TEST_F(HudWorld, ThePointerShowsWhatARightClickWouldDo)
         {"tree for a soldier is ground", soldier, 240, 100, 1, 448},
     };
     for (const Row& row : rows) {
-        world.hm().ClearSelection();
+        world.hm().GetSelection().ClearSelection();
         if (row.selected)
-            world.hm().SelectHandle(row.selected, false);
+            world.hm().GetSelection().SelectHandle(row.selected, false);
         hud.RefreshToolbarMode();
         MousePointer().SetPointer(-1, 0);
         int32_t move[] = {GAMEVIEW_MOVE, 2, row.x, row.y};
@@ -456,8 +457,8 @@ TEST_F(HudWorld, TheDragArrowIsLeftOutOnlyForASiegeEngineOnAWall)
         if (r.siegeEngine)
             world.Record(h, PROPERTY_SIEGE_ENGINE);
         h->SetStatus(STATUS_ONWALL, r.onWall);
-        world.hm().ClearSelection();
-        world.hm().SelectHandle(h, false);
+        world.hm().GetSelection().ClearSelection();
+        world.hm().GetSelection().SelectHandle(h, false);
         world.engine.ClearDragPreview();
         world.engine.SetDragPreview(Vector3(640.0f, 0.0f, 640.0f), 0.5f, 1.5f);
         EXPECT_EQ(world.engine.IsArrowShown(), r.shown);
@@ -558,8 +559,8 @@ TEST_F(HudWorld, ARightClickOnAnOwnBuildingWithRoomSendsTheUnitsIn)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        world.hm().ClearSelection();
-        world.hm().SelectHandle(row.selected, false);
+        world.hm().GetSelection().ClearSelection();
+        world.hm().GetSelection().SelectHandle(row.selected, false);
         hud.RefreshToolbarMode();
         int32_t move[] = {GAMEVIEW_MOVE, 2, row.x, row.y};
         hud.OnMessage(move);
@@ -576,13 +577,13 @@ TEST_F(HudWorld, ARightClickOnAnOwnBuildingWithRoomSendsTheUnitsIn)
     }
 
     // The orders leave as player commands: the two soldiers go in, the archer inside shoots.
-    world.hm().ClearSelection();
-    world.hm().SelectHandle(soldier, false);
-    world.hm().SelectHandle(other, false);
+    world.hm().GetSelection().ClearSelection();
+    world.hm().GetSelection().SelectHandle(soldier, false);
+    world.hm().GetSelection().SelectHandle(other, false);
     hud.RefreshToolbarMode();
     RightClick(300, 100);
-    world.hm().ClearSelection();
-    world.hm().SelectHandle(guarded, false);
+    world.hm().GetSelection().ClearSelection();
+    world.hm().GetSelection().SelectHandle(guarded, false);
     hud.RefreshToolbarMode();
     RightClick(180, 140);
     const std::vector<Block> expected{
@@ -735,8 +736,8 @@ TEST_F(HudWorld, ATargetButtonOrdersTheSelectionAtTheChosenTarget)
     Frame(50, 50, 140, 150);
     ASSERT_EQ(Selected().size(), 2u);
     // The soldiers' toolbar offers both orders as toggle buttons.
-    ASSERT_TRUE(world.hm().IsTargetActive(448));
-    ASSERT_TRUE(world.hm().IsTargetActive(411));
+    ASSERT_TRUE(world.hm().GetTargets().IsTargetActive(448));
+    ASSERT_TRUE(world.hm().GetTargets().IsTargetActive(411));
 
     // Walk: the ground cell under the pointer, 40 px = 2.5 cells.
     PressTargetButton(hud, 448);
@@ -1015,7 +1016,7 @@ TEST(HudTournament, TheExtraButtonShowsTheOfferAndTheSlotButtonsTheLocalPlayersE
     ASSERT_TRUE(world.hm().GetTypeCatalog().GetHandleType(kElite));
     world.hm().SetLocalPlayer(0);
     // Every object is drawn and may be selected.
-    world.hm().SetFogShowMode(0);
+    world.hm().GetFog().SetShowMode(0);
     CIngameGui hud(&world.engine);
     hud.GetCommandController().m_PlaySound = [](int32_t, int32_t, GUID, int32_t, int32_t) {};
     CInfoMessages messages(&world.engine);
@@ -1029,15 +1030,15 @@ TEST(HudTournament, TheExtraButtonShowsTheOfferAndTheSlotButtonsTheLocalPlayersE
     CToolbarButton* extra = hud.GetExtraButton();
     ASSERT_TRUE(extra);
     EXPECT_FALSE(extra->IsVisible());
-    world.hm().DrawTournamentEliteUnits(1);
+    world.hm().GetTournament().Draw(1);
     EXPECT_FALSE(extra->IsVisible()) << "another player's offer";
-    world.hm().DrawTournamentEliteUnits(0);
+    world.hm().GetTournament().Draw(0);
     EXPECT_TRUE(extra->IsVisible());
     EXPECT_EQ(extra->GetDef()->buttonMsg, CIngameGui::EXTRA_BUTTON_MESSAGE);
     EXPECT_EQ(ButtonKind(extra->GetDef()->flags), KIND_DO);
-    world.hm().TickTournament(59999);
+    world.hm().GetTournament().Tick(59999);
     EXPECT_TRUE(extra->IsVisible());
-    world.hm().TickTournament(1);
+    world.hm().GetTournament().Tick(1);
     EXPECT_FALSE(extra->IsVisible()) << "the offer ran out";
 
     // Slot buttons: one per elite unit of the local player, in the order they came.
@@ -1052,7 +1053,7 @@ TEST(HudTournament, TheExtraButtonShowsTheOfferAndTheSlotButtonsTheLocalPlayersE
     // Its click selects it alone.
     CHandle* other = world.Create(GUID_SOLDIER, 0, 7, 5);
     ASSERT_TRUE(other);
-    world.hm().SelectHandle(other, false);
+    world.hm().GetSelection().SelectHandle(other, false);
     hud.GetSlotButton(0)->OnLClick(GuiPoint{0, 0});
     ASSERT_EQ(world.hm().GetSelection().GetSelected().size(), 1u);
     EXPECT_EQ(world.hm().GetSelection().GetSelected().front(), mine);
@@ -1086,12 +1087,12 @@ TEST(HudTournament, TheOffersButtonsShowTheLocalPlayersPrizes)
         return button.IconId();
     };
     EXPECT_EQ(icon(9302, true), 9302) << "no offer yet";
-    world.hm().DrawTournamentEliteUnits(1);
+    world.hm().GetTournament().Draw(1);
     EXPECT_EQ(icon(9302, true), 9302) << "another player's offer";
-    world.hm().DrawTournamentEliteUnits(0);
+    world.hm().GetTournament().Draw(0);
     GUID prize = 0;
     int32_t price = 0;
-    ASSERT_TRUE(world.hm().GetTournamentEliteUnit(0, 0, prize, price));
+    ASSERT_TRUE(world.hm().GetTournament().GetEliteUnit(0, 0, prize, price));
     ASSERT_NE(int32_t(prize), 9302);
     struct Row {
         int32_t message;
@@ -1102,7 +1103,7 @@ TEST(HudTournament, TheOffersButtonsShowTheLocalPlayersPrizes)
     for (const Row& row : rows)
         EXPECT_EQ(icon(row.message, row.withManager), row.icon) << row.message << " " << row.withManager;
     for (int32_t slot = 1; slot < 3; ++slot) {
-        if (world.hm().GetTournamentEliteUnit(slot, 0, prize, price)) {
+        if (world.hm().GetTournament().GetEliteUnit(slot, 0, prize, price)) {
             EXPECT_EQ(icon(9302 + slot, true), int32_t(prize)) << slot;
         }
     }

@@ -81,12 +81,12 @@ protected:
         {
             const ScopedWorkingFolder sourceFolder(KORVANTH_SOURCE_DIR);
             ASSERT_TRUE(world.hm().GetTargets().ReadRuleFiles());
-            ASSERT_TRUE(world.hm().ReadToolbarIni());
+            ASSERT_TRUE(world.hm().GetEconomy().Toolbar().Read());
         }
         world.SetDefaults(GUID_SOLDIER, {{14, 120}, {18, 12}});
         world.hm().SetLocalPlayer(0);
         // The fog as the player has it (show mode 1 restores it).
-        world.hm().SetFogShowMode(1);
+        world.hm().GetFog().SetShowMode(1);
 
         NullGfxConfig config;
         config.displayMode = GfxDisplayMode{320, 240, 60, D3DFMT_X8R8G8B8};
@@ -97,7 +97,7 @@ protected:
     void SeeAll()
     {
         for (int32_t i = 0; i < 40 && world.hm().GetFog().GetFogCycleState() != FOG_CYCLE_FINISHED; ++i)
-            world.hm().UpdateFog();
+            world.hm().GetFog().UpdateFog();
     }
     std::unique_ptr<CMinimap> MakeMap(CRenderDevice* d)
     {
@@ -191,7 +191,7 @@ TEST_F(MinimapWorld, AFoggedEnemyCampShowsNothingOnTheMap)
     EXPECT_EQ(dotsNearCamp(), 0);
 
     // Showing everything lifts the fog from the texture and the dots alike.
-    world.hm().SetFogShowMode(7);
+    world.hm().GetFog().SetShowMode(7);
     map->RefreshAll();
     EXPECT_EQ(Shown(*map, 50, 50), kGrassColour);
     EXPECT_EQ(dotsNearCamp(), 4);
@@ -248,7 +248,7 @@ TEST_F(MinimapWorld, ASelectedOwnBuildingShowsItsRallyPointInWhiteWhateverTheFil
     CHandle* enemy = world.Create(GUID_HOUSE, 1, 14, 10, CREATE_COUNTS_FOR_PLAYER);
     ASSERT_TRUE(own && enemy);
     // Both in sight.
-    world.hm().SetFogShowMode(7);
+    world.hm().GetFog().SetShowMode(7);
     const int32_t rally[] = {IntToFixed(20) + FIXED_ONE / 2, IntToFixed(12)};
     own->SendMessage(CMessageBlock(PMSG_BUILDING_SETMEETINGPOINT, {rally[0], rally[1]}));
     enemy->SendMessage(CMessageBlock(PMSG_BUILDING_SETMEETINGPOINT, {IntToFixed(25), IntToFixed(25)}));
@@ -262,15 +262,15 @@ TEST_F(MinimapWorld, ASelectedOwnBuildingShowsItsRallyPointInWhiteWhateverTheFil
         return n;
     };
     EXPECT_EQ(rallyDots(), 0) << "not selected";
-    world.hm().SelectHandle(own, false);
+    world.hm().GetSelection().SelectHandle(own, false);
     for (const int32_t filter : {0, 1, 2, 3}) {
         world.hm().World().SetOverlayFilter(filter);
         EXPECT_EQ(rallyDots(), 1) << "filter " << filter;
     }
     // The enemy's building shows no rally point, selected or not.
     world.hm().World().SetOverlayFilter(0);
-    world.hm().ClearSelection();
-    world.hm().SelectHandle(enemy, false);
+    world.hm().GetSelection().ClearSelection();
+    world.hm().GetSelection().SelectHandle(enemy, false);
     for (const MinimapDot& d : CollectMinimapDots(world.hm()))
         EXPECT_FALSE(std::abs(d.x - 25.0f * kTestTile) < 1.0f && std::abs(d.z - 25.0f * kTestTile) < 1.0f);
 }
@@ -281,7 +281,7 @@ TEST_F(MinimapWorld, SelectedObjectsAreWhiteAndTheOverlayFilterChoosesFighters)
     CHandle* worker = world.Create(GUID_WORKER, 0, 6, 5);
     ASSERT_TRUE(soldier && worker);
     SeeAll();
-    world.hm().SelectHandle(worker, false);
+    world.hm().GetSelection().SelectHandle(worker, false);
     std::vector<MinimapDot> dots = CollectMinimapDots(world.hm());
     ASSERT_EQ(dots.size(), 2u);
     EXPECT_EQ(dots[0].colour, MinimapPlayerColour(0));
@@ -316,7 +316,7 @@ TEST_F(MinimapWorld, TheBackTextureIsRefreshedInTenthsAndThenSwapped)
 TEST_F(MinimapWorld, SixteenBitTexturesKeepTheHighBitsOfEachChannel)
 {
     device->m_DefaultTextureFormat = D3DFMT_A4R4G4B4;
-    world.hm().SetFogShowMode(7);
+    world.hm().GetFog().SetShowMode(7);
     const auto map = MakeMap(device.get());
     map->RefreshAll();
     uint32_t texel = 0;
@@ -459,7 +459,7 @@ TEST_F(MinimapClicks, TheInGameGuiCentresTheCameraAndWalksTheSelection)
         CHandle* soldier = world.Create(GUID_SOLDIER, 0, 5, 5);
         ASSERT_NE(soldier, nullptr);
         SeeAll();
-        world.hm().SelectHandle(soldier, false);
+        world.hm().GetSelection().SelectHandle(soldier, false);
         hud.Update();
         // The build menu asks once to preload the models of the buildings it offers; only the
         // minimap's orders are looked at here.
@@ -482,10 +482,10 @@ TEST_F(MinimapClicks, TheInGameGuiCentresTheCameraAndWalksTheSelection)
         EXPECT_NE(std::find(walk.begin(), walk.end(), int32_t(soldier->GetHID())), walk.end());
 
         // An enemy selection is not ordered.
-        world.hm().ClearSelection();
+        world.hm().GetSelection().ClearSelection();
         CHandle* enemy = world.Create(GUID_SOLDIER, 1, 6, 5);
         SeeAll();
-        world.hm().SelectHandle(enemy, false);
+        world.hm().GetSelection().SelectHandle(enemy, false);
         hud.Update();
         hud.OnMessage(order);
         EXPECT_EQ(network.posted.size(), 1u);

@@ -32,6 +32,7 @@
 #include "objects/ObjectTestWorld.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/TargetDefinitions.h"
+#include "objects/Banners.h"
 #include "support/RecordingNetwork.h"
 #include "support/ScratchFolder.h"
 
@@ -75,14 +76,14 @@ protected:
         ASSERT_TRUE(world.ready);
         const ScopedWorkingFolder sourceFolder(KORVANTH_SOURCE_DIR);
         ASSERT_TRUE(world.hm().GetTargets().ReadRuleFiles());
-        ASSERT_TRUE(world.hm().ReadToolbarIni());
+        ASSERT_TRUE(world.hm().GetEconomy().Toolbar().Read());
         // Value 1 allows a type's buttons for the player.
         world.SetDefaults(GUID_SOLDIER, {{1, 1}, {14, 120}, {18, 12}});
         world.SetDefaults(GUID_WORKER, {{1, 1}, {14, 60}, {18, 4}});
         world.SetDefaults(GUID_HOUSE, {{1, 1}, {13, 300}, {14, 800}, {23, 6}, {27, 8}, {38, 5}});
         world.hm().SetLocalPlayer(0);
         // Every object is drawn and may be selected.
-        world.hm().SetFogShowMode(0);
+        world.hm().GetFog().SetShowMode(0);
         world.engine.SetNetwork(&network);
         hud = std::make_unique<CIngameGui>(&world.engine);
         hud->SetPicking(std::make_unique<GroundOnly>());
@@ -96,10 +97,10 @@ protected:
     }
     void Select(const std::vector<CHandle*>& handles)
     {
-        world.hm().ClearSelection();
+        world.hm().GetSelection().ClearSelection();
         hud->RefreshToolbarMode();
         for (CHandle* h : handles)
-            world.hm().SelectHandle(h, false);
+            world.hm().GetSelection().SelectHandle(h, false);
         hud->RefreshToolbarMode();
     }
     CToolbarPanel& Panel() { return *hud->GetToolbarPanel(); }
@@ -226,12 +227,12 @@ TEST_F(ToolbarWorld, ListEntriesAndNextTypeChooseWhatTheCommandsShow)
     EXPECT_EQ(Panel().GetShownGuid(), GUID_WORKER);
     // A left click on a highlighted entry keeps that object alone; a right click lets it go.
     Panel().GetListEntry(0)->OnLClick(GuiPoint{0, 0});
-    EXPECT_EQ(world.hm().GetSelectionCount(), 1);
+    EXPECT_EQ(world.hm().GetSelection().GetSelectionCount(), 1);
     EXPECT_EQ(world.hm().GetSelection().GetSelected().front(), worker);
     Select({soldier, worker, soldier2});
     const HID second = Panel().GetListHID(1);
     Panel().GetListEntry(1)->OnRClick(GuiPoint{0, 0});
-    EXPECT_EQ(world.hm().GetSelectionCount(), 2);
+    EXPECT_EQ(world.hm().GetSelection().GetSelectionCount(), 2);
     EXPECT_FALSE(world.hm().GetSelection().IsSelected(world.hm().GetHandle(second, false)));
     // Nothing here posts a command but the build menu's early load of the wall tool's model.
     for (const auto& posted : network.posted)
@@ -248,8 +249,8 @@ TEST_F(ToolbarWorld, ASelectionWithoutAListShowsItsOwnCommandsAfterASeveralSelec
     ASSERT_EQ(Panel().GetShownGuid(), GUID_WORKER);
     // A click on one soldier: the selection changes at once, with one refresh; the soldier's
     // toolbar has no list, so the list's worker no longer decides the buttons.
-    world.hm().ClearSelection();
-    world.hm().SelectHandle(soldier, false);
+    world.hm().GetSelection().ClearSelection();
+    world.hm().GetSelection().SelectHandle(soldier, false);
     hud->RefreshToolbarMode();
     ASSERT_FALSE(Panel().GetMode() & CToolbarPanel::SECTION_LIST);
     EXPECT_FALSE(Panel().IsListActive());
@@ -349,7 +350,7 @@ TEST_F(ToolbarWorld, TheGamesRefreshRequestsRefillTheToolbarOncePerFrame)
     EXPECT_TRUE(ListMessages().empty());
     EXPECT_EQ(Commands().count(12), 0u);
     // A request while nothing is selected clears the list's state with the selection.
-    world.hm().ClearSelection();
+    world.hm().GetSelection().ClearSelection();
     hud->Update();
     EXPECT_FALSE(Panel().IsListActive());
     EXPECT_EQ(Panel().GetShownGuid(), 0);
@@ -816,7 +817,7 @@ TEST_F(ToolbarWorld, TheCastleTabShowsOnlyWhileThePlayerHasAPlot)
         if (row.plot) {
             ASSERT_TRUE(world.hm().Castle().Lots().SetupLot(0, 0, 10, 30, 3, 4));
         }
-        world.hm().SetButtonLocked(180, row.locked);
+        world.hm().Players().SetButtonLocked(180, row.locked);
         hud->SetBuildMenuEnabled(true);
         tabs[0]->SetVisible(1);
         tabs[0]->SelectTabByIndex(row.openBefore);
@@ -827,7 +828,7 @@ TEST_F(ToolbarWorld, TheCastleTabShowsOnlyWhileThePlayerHasAPlot)
         EXPECT_EQ(tabs[1]->IsVisible() != 0, row.enabled) << "the other tabs stay";
         EXPECT_EQ(tabs[0]->GetSelectedIndex(), row.openAfter) << row.plot << " open " << row.openBefore;
     }
-    world.hm().SetButtonLocked(180, false);
+    world.hm().Players().SetButtonLocked(180, false);
 }
 
 TEST_F(ToolbarWorld, ASelectedBuildingShowsItsOwnAttackModeInTheFightStatus)
@@ -943,7 +944,7 @@ TEST_F(ToolbarWorld, TheBuildingsPortraitShowsTheLevelOfTheOwnersUpgrades)
         EXPECT_EQ(Panel().GetPortrait()->GetIcon(), row.icon);
         for (GUID g : row.owned)
             world.hm().GetGuidGroups().AddGuidCount(0, g, -1);
-        world.hm().ClearSelection();
+        world.hm().GetSelection().ClearSelection();
         world.hm().DeleteHandle(building->GetHID());
     }
 }
@@ -981,7 +982,7 @@ TEST_F(ToolbarWorld, BuildMenuButtonsFollowWhatThePlayerMayBuild)
     ASSERT_TRUE(world.Create(GUID_WORKER, 0, 5, 3, CREATE_COUNTS_FOR_PLAYER));
     EXPECT_EQ(shown(), (std::map<int32_t, int32_t>{{1770, 1}, {5201, 1}, {5203, 1}}));
     // A locked button is hidden.
-    world.hm().SetButtonLocked(5203, true);
+    world.hm().Players().SetButtonLocked(5203, true);
     EXPECT_EQ(shown(), (std::map<int32_t, int32_t>{{1770, 1}, {5201, 1}}));
 }
 
@@ -1240,10 +1241,10 @@ TEST_F(ToolbarWorld, BannerAndPatternSectionsFollowTheSelectionAndThePlayer)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        world.hm().ClearBanners();
+        world.hm().GetBanners().ClearBanners();
         if (row.banner) {
-            world.hm().AddToBanner(leader->GetHID(), member->GetHID());
-            ASSERT_TRUE(world.hm().IsBannerLeader(leader->GetHID()));
+            world.hm().GetBanners().AddToBanner(leader->GetHID(), member->GetHID());
+            ASSERT_TRUE(world.hm().GetBanners().IsBannerLeader(leader->GetHID()));
             leader->SetBannerFormation(row.formation);
         }
         Select({leader, member});
@@ -1252,11 +1253,11 @@ TEST_F(ToolbarWorld, BannerAndPatternSectionsFollowTheSelectionAndThePlayer)
             EXPECT_EQ(StateOfButton(banner, 901 + i), row.states[i]) << "button " << 901 + i;
     }
     // A locked banner button hides the whole section's buttons, the leader's too.
-    world.hm().SetButtonLocked(901, true);
+    world.hm().Players().SetButtonLocked(901, true);
     Panel().SetMode(CToolbarPanel::SECTION_BANNER | CToolbarPanel::SECTION_INFO);
     for (int32_t i = 0; i < 6; ++i)
         EXPECT_EQ(StateOfButton(banner, 901 + i), 4) << "locked: button " << 901 + i;
-    world.hm().SetButtonLocked(901, false);
+    world.hm().Players().SetButtonLocked(901, false);
 
     // The castle tool's kinds are greyed while the player has no building of their kind; the next
     // plot stays hidden without a second plot.
@@ -1274,7 +1275,7 @@ TEST_F(ToolbarWorld, BannerAndPatternSectionsFollowTheSelectionAndThePlayer)
     // With a building of the kind they are made, locked ones hidden.
     const GUID kind = world.engine.GetNationGuid(0, 9180);
     world.hm().GetGuidGroups().AddGuidCount(0, kind, 1);
-    world.hm().SetButtonLocked(6803, true);
+    world.hm().Players().SetButtonLocked(6803, true);
     Panel().SetMode(CToolbarPanel::SECTION_PATTERN);
     for (int i = 1; i < 4; ++i) {
         CToolbarButton* b = Panel().GetPatternButton(i);
@@ -1286,7 +1287,7 @@ TEST_F(ToolbarWorld, BannerAndPatternSectionsFollowTheSelectionAndThePlayer)
             EXPECT_EQ(b->GetState(), 1);
         }
     }
-    world.hm().SetButtonLocked(6803, false);
+    world.hm().Players().SetButtonLocked(6803, false);
     world.hm().GetGuidGroups().AddGuidCount(0, kind, -1);
     // The next plot shows once the player has a second plot; one plot is not enough.
     struct PlotRow {

@@ -5,6 +5,7 @@
 #include "input/KeyMap.h"
 #include "objects/ObjectTestWorld.h"
 #include "objects/PlayerCommandIds.h"
+#include "objects/Banners.h"
 #include "support/RecordingNetwork.h"
 
 #include <gtest/gtest.h>
@@ -45,14 +46,14 @@ public:
     {
         world.engine.SetNetwork(&network);
         // Selection rules, not the fog: everything is in sight.
-        world.hm().SetFogShowMode(0);
+        world.hm().GetFog().SetShowMode(0);
         controller.m_IsKeyActive = [this](const char* binding) { return held.count(binding) > 0; };
         controller.m_PlaySound = [this](int32_t action, int32_t flags, GUID guid, int32_t, int32_t group) {
             sounds.push_back({action, flags, guid, group});
         };
         for (int32_t i = 0; i < 3; ++i) {
             units.push_back(world.Create(GUID_SOLDIER, 0, 3 + i, 4, CREATE_COUNTS_FOR_PLAYER));
-            world.hm().SelectHandle(units.back(), false);
+            world.hm().GetSelection().SelectHandle(units.back(), false);
         }
         target = world.Create(GUID_TREE, 9, 10, 10);
     }
@@ -161,7 +162,7 @@ TEST_P(ControllerButtons, PostsTheTableBlocks)
 {
     const ButtonCase& c = GetParam();
     ControllerWorld w;
-    ASSERT_EQ(w.world.hm().GetSelectionCount(), 3);
+    ASSERT_EQ(w.world.hm().GetSelection().GetSelectionCount(), 3);
     w.held.insert(c.held.begin(), c.held.end());
     EXPECT_EQ(w.controller.HandleGuiCommand(Button(c.kind, c.message, c.buttonId), true), c.handled);
     EXPECT_EQ(w.network.posted, w.Expand(c.posted));
@@ -314,7 +315,7 @@ TEST(CommandController, SingleHandleOrderUsesThatHandleOnly)
 TEST(CommandController, EmptySelectionPostsNoSelectionCommand)
 {
     ControllerWorld w;
-    w.world.hm().ClearSelection();
+    w.world.hm().GetSelection().ClearSelection();
     for (int32_t id : {405, 416, 420, 436, 449, 9303})
         EXPECT_TRUE(w.controller.ExecuteGuiCommand(Button(DO_MSG, id), true)) << id;
     EXPECT_TRUE(w.network.posted.empty());
@@ -370,13 +371,13 @@ TEST(CommandController, UnitsAnswerEverySelectionBuildingsOnce)
 TEST(CommandController, ShortcutSelectsFirstThenLooks)
 {
     ControllerWorld w;
-    w.world.hm().ClearSelection();
+    w.world.hm().GetSelection().ClearSelection();
     w.controller.SelectByShortcut(GUID_SOLDIER);
-    ASSERT_EQ(w.world.hm().GetSelectionCount(), 1);
+    ASSERT_EQ(w.world.hm().GetSelection().GetSelectionCount(), 1);
     EXPECT_EQ(w.world.hm().GetSelection().GetSelected()[0]->GetTypeGUID(), GUID_SOLDIER);
     // No objects of the type: nothing changes.
     w.controller.SelectByShortcut(GUID_HOUSE);
-    EXPECT_EQ(w.world.hm().GetSelectionCount(), 1);
+    EXPECT_EQ(w.world.hm().GetSelection().GetSelectionCount(), 1);
 }
 
 #include "hud/IngameGui.h"
@@ -386,17 +387,17 @@ TEST(CommandController, TheHudTakesFormationAndOrderMarker)
     ObjectTestWorld world;
     RecordingNetwork network;
     world.engine.SetNetwork(&network);
-    world.hm().SetFogShowMode(0);
+    world.hm().GetFog().SetShowMode(0);
     CIngameGui hud(&world.engine);
     CCommandController& controller = hud.GetCommandController();
     controller.m_IsKeyActive = [](const char*) { return false; };
     CHandle* unit = world.Create(GUID_SOLDIER, 0, 3, 4);
-    world.hm().SelectHandle(unit, false);
+    world.hm().GetSelection().SelectHandle(unit, false);
     EXPECT_TRUE(controller.HandleGuiCommand(Button(DO_MSG, 513), true));
-    EXPECT_EQ(world.hm().GetFormationID(), 2);
+    EXPECT_EQ(world.hm().GetBanners().GetFormationID(), 2);
     // Scattering sends -1 first: the formation stays.
     EXPECT_TRUE(controller.HandleGuiCommand(Button(DO_MSG, 519), true));
-    EXPECT_EQ(world.hm().GetFormationID(), 2);
+    EXPECT_EQ(world.hm().GetBanners().GetFormationID(), 2);
     TargetOrder order;
     order.m_Flags = TargetOrder::TARGET_POINT;
     order.m_GuiCommand = 448;

@@ -8,6 +8,7 @@
 #include "objects/Order.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
+#include "objects/Banners.h"
 #include "support/HandleProbe.h"
 
 #include <gtest/gtest.h>
@@ -88,20 +89,20 @@ protected:
 TEST_F(Banners, JoiningAppliesFormationAndLeaderBonusesAndLeavingTakesThemBack)
 {
     CHandle* m = members[0];
-    hm().AddToBanner(leader->GetHID(), m->GetHID());
-    ASSERT_TRUE(hm().IsBannerLeader(leader->GetHID()));
-    EXPECT_TRUE(hm().IsInBanner(m->GetHID()));
+    hm().GetBanners().AddToBanner(leader->GetHID(), m->GetHID());
+    ASSERT_TRUE(hm().GetBanners().IsBannerLeader(leader->GetHID()));
+    EXPECT_TRUE(hm().GetBanners().IsInBanner(m->GetHID()));
     EXPECT_EQ(leader->GetBannerFormation(), 903) << "a leader's formation is clamped into 903..905";
     EXPECT_EQ(Max(m, kAttackValue), 33) << "30 + 10 %";
     EXPECT_EQ(Max(m, kArmourValue), 144) << "120 + 20 %";
     EXPECT_EQ(m->GetBannerEffectFile(), "data/effects/nahkampf.pef");
 
-    hm().RemoveFromBanner(leader->GetHID(), m->GetHID());
+    hm().GetBanners().RemoveFromBanner(leader->GetHID(), m->GetHID());
     EXPECT_EQ(Max(m, kAttackValue), 30);
     EXPECT_EQ(Max(m, kArmourValue), 120);
     EXPECT_EQ(m->GetBannerLeaderHID(), HID_NONE);
     EXPECT_EQ(HandleProbe(*m).m_BannerEffectID, 0);
-    EXPECT_FALSE(hm().IsBannerLeader(leader->GetHID())) << "the last member's leaving ends the banner";
+    EXPECT_FALSE(hm().GetBanners().IsBannerLeader(leader->GetHID())) << "the last member's leaving ends the banner";
     EXPECT_EQ(HandleProbe(*leader).m_BannerEffectID, 0);
 }
 
@@ -112,8 +113,8 @@ TEST_F(Banners, RefusedMembers)
     CHandle* noCrew = world.Create(GUID_SOLDIER, 1, 21, 20);
     CHandle* otherLeader = world.Create(GUID_SOLDIER, 1, 22, 20);
     otherLeader->SetMatchInt(otherLeader->GetMatchInt(0) | kStandardBearer);
-    hm().AddToBanner(otherLeader->GetHID(), members[1]->GetHID());
-    ASSERT_TRUE(hm().IsInBanner(members[1]->GetHID()));
+    hm().GetBanners().AddToBanner(otherLeader->GetHID(), members[1]->GetHID());
+    ASSERT_TRUE(hm().GetBanners().IsInBanner(members[1]->GetHID()));
 
     struct Case {
         const char* name;
@@ -129,8 +130,8 @@ TEST_F(Banners, RefusedMembers)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        hm().AddToBanner(leader->GetHID(), c.member);
-        EXPECT_EQ(hm().FindBanner(leader->GetHID()), nullptr);
+        hm().GetBanners().AddToBanner(leader->GetHID(), c.member);
+        EXPECT_EQ(hm().GetBanners().FindBanner(leader->GetHID()), nullptr);
     }
     EXPECT_EQ(members[1]->GetBannerLeaderHID(), otherLeader->GetHID());
 }
@@ -138,24 +139,24 @@ TEST_F(Banners, RefusedMembers)
 TEST_F(Banners, AStaleLeaderLinkIsForgotten)
 {
     CHandle* m = members[0];
-    hm().AddToBanner(leader->GetHID(), members[1]->GetHID());
+    hm().GetBanners().AddToBanner(leader->GetHID(), members[1]->GetHID());
     m->SetBannerLeaderHID(leader->GetHID()); // the leader does not list it
-    EXPECT_FALSE(hm().IsInBanner(m->GetHID()));
+    EXPECT_FALSE(hm().GetBanners().IsInBanner(m->GetHID()));
     EXPECT_EQ(m->GetBannerLeaderHID(), HID_NONE);
     CHandle* loner = members[2];
     loner->SetBannerLeaderHID(members[0]->GetHID()); // names an object that leads nothing
-    EXPECT_FALSE(hm().IsInBanner(loner->GetHID()));
+    EXPECT_FALSE(hm().GetBanners().IsInBanner(loner->GetHID()));
     EXPECT_EQ(loner->GetBannerLeaderHID(), members[0]->GetHID()) << "kept when the leader has no banner";
 }
 
 TEST_F(Banners, FormationChanges)
 {
     for (CHandle* m : members)
-        hm().AddToBanner(leader->GetHID(), m->GetHID());
+        hm().GetBanners().AddToBanner(leader->GetHID(), m->GetHID());
     world.Record(leader, PROPERTY_WALKING);
     world.journal.clear();
 
-    hm().SetBannerFormation(leader->GetHID(), 905);
+    hm().GetBanners().SetBannerFormation(leader->GetHID(), 905);
     EXPECT_EQ(leader->GetBannerFormation(), 905);
     EXPECT_EQ(Max(leader, kAttackValue), 39) << "the leader gets the 905 bonuses";
     EXPECT_EQ(leader->GetValues().GetModifier(kAbsoluteValue, 905), 5);
@@ -166,30 +167,30 @@ TEST_F(Banners, FormationChanges)
     EXPECT_EQ(FormationSpeedMessages(leader->GetHID()), 1u);
 
     world.journal.clear();
-    hm().SetBannerFormation(leader->GetHID(), 904);
+    hm().GetBanners().SetBannerFormation(leader->GetHID(), 904);
     EXPECT_EQ(Max(leader, kAttackValue), 30) << "905 left: its bonuses go";
     EXPECT_EQ(leader->GetValues().GetModifier(kAbsoluteValue, 905), 0);
     EXPECT_EQ(FormationSpeedMessages(leader->GetHID()), 1u);
 
     world.journal.clear();
-    hm().SetBannerFormation(leader->GetHID(), 903);
+    hm().GetBanners().SetBannerFormation(leader->GetHID(), 903);
     EXPECT_EQ(FormationSpeedMessages(leader->GetHID()), 0u) << "903 <-> 904 leaves the leader alone";
     for (CHandle* m : members)
         EXPECT_EQ(FormationSpeedMessages(m->GetHID()), 0u);
     EXPECT_EQ(Max(members[0], kAttackValue), 33);
 
-    hm().SetBannerFormation(leader->GetHID(), 906);
+    hm().GetBanners().SetBannerFormation(leader->GetHID(), 906);
     EXPECT_EQ(leader->GetBannerFormation(), 903) << "only banner formations";
 }
 
 TEST_F(Banners, DeletingALeaderOrMemberCleansUp)
 {
     for (CHandle* m : members)
-        hm().AddToBanner(leader->GetHID(), m->GetHID());
+        hm().GetBanners().AddToBanner(leader->GetHID(), m->GetHID());
     const HID gone = members[1]->GetHID();
     hm().DeleteHandle(gone);
-    ASSERT_NE(hm().FindBanner(leader->GetHID()), nullptr);
-    EXPECT_EQ(hm().FindBanner(leader->GetHID())->size(), 2u);
+    ASSERT_NE(hm().GetBanners().FindBanner(leader->GetHID()), nullptr);
+    EXPECT_EQ(hm().GetBanners().FindBanner(leader->GetHID())->size(), 2u);
 
     hm().DeleteHandle(leader->GetHID());
     for (CHandle* m : {members[0], members[2]}) {
@@ -202,48 +203,48 @@ TEST_F(Banners, ReformWaitsWhileAMemberFights)
 {
     for (CHandle* m : members) {
         m->SetProperty(PROPERTY_ATTACK, std::make_unique<CIdleAttack>(m));
-        hm().AddToBanner(leader->GetHID(), m->GetHID());
+        hm().GetBanners().AddToBanner(leader->GetHID(), m->GetHID());
     }
     members[2]->SetStatus(STATUS_FIGHTING, true);
-    EXPECT_FALSE(hm().ReformBanner(leader->GetHID()));
+    EXPECT_FALSE(hm().GetBanners().ReformBanner(leader->GetHID()));
     members[2]->SetStatus(STATUS_FIGHTING, false);
-    EXPECT_TRUE(hm().ReformBanner(leader->GetHID()));
-    EXPECT_FALSE(hm().ReformBanner(members[0]->GetHID())) << "not a leader";
+    EXPECT_TRUE(hm().GetBanners().ReformBanner(leader->GetHID()));
+    EXPECT_FALSE(hm().GetBanners().ReformBanner(members[0]->GetHID())) << "not a leader";
 }
 
 TEST_F(Banners, SelectingAMemberSelectsTheBanner)
 {
-    hm().SetFogShowMode(0); // only what the player sees can be selected
+    hm().GetFog().SetShowMode(0); // only what the player sees can be selected
     for (CHandle* m : members)
-        hm().AddToBanner(leader->GetHID(), m->GetHID());
-    hm().SelectBanner(members[1]->GetHID());
-    EXPECT_EQ(hm().GetFormationID(), 1);
-    EXPECT_EQ(hm().GetSelectionCount(), 4);
+        hm().GetBanners().AddToBanner(leader->GetHID(), m->GetHID());
+    hm().GetBanners().SelectBanner(members[1]->GetHID());
+    EXPECT_EQ(hm().GetBanners().GetFormationID(), 1);
+    EXPECT_EQ(hm().GetSelection().GetSelectionCount(), 4);
 }
 
 TEST_F(Banners, SelectingOneSoldierSelectsItsWholeBanner)
 {
-    hm().SetFogShowMode(0); // only what the player sees can be selected
+    hm().GetFog().SetShowMode(0); // only what the player sees can be selected
     for (CHandle* m : members)
-        hm().AddToBanner(leader->GetHID(), m->GetHID());
-    hm().SetFormationID(4);
-    hm().SelectHandle(members[2], false);
-    EXPECT_EQ(hm().GetSelectionCount(), 4);
+        hm().GetBanners().AddToBanner(leader->GetHID(), m->GetHID());
+    hm().GetBanners().SetFormationID(4);
+    hm().GetSelection().SelectHandle(members[2], false);
+    EXPECT_EQ(hm().GetSelection().GetSelectionCount(), 4);
     for (CHandle* h : {leader, members[0], members[1], members[2]})
         EXPECT_TRUE(h->IsSelected());
-    EXPECT_EQ(hm().GetFormationID(), 1) << "the HUD shows the banner's formation";
+    EXPECT_EQ(hm().GetBanners().GetFormationID(), 1) << "the HUD shows the banner's formation";
 
-    hm().ClearSelection();
+    hm().GetSelection().ClearSelection();
     CHandle* loner = Soldier(30, 30);
-    hm().SelectHandle(loner, false);
-    EXPECT_EQ(hm().GetSelectionCount(), 1);
-    EXPECT_EQ(hm().GetFormationID(), -1);
+    hm().GetSelection().SelectHandle(loner, false);
+    EXPECT_EQ(hm().GetSelection().GetSelectionCount(), 1);
+    EXPECT_EQ(hm().GetBanners().GetFormationID(), -1);
 }
 
 TEST_F(Banners, ASoldierLeavesItsBannerOnChangingOwnerAndOnEnteringABuilding)
 {
     for (CHandle* m : members)
-        hm().AddToBanner(leader->GetHID(), m->GetHID());
+        hm().GetBanners().AddToBanner(leader->GetHID(), m->GetHID());
     ASSERT_EQ(Max(members[0], kAttackValue), 33);
 
     hm().ChangeHandleList(members[0]->GetHID(), 2);
@@ -251,39 +252,39 @@ TEST_F(Banners, ASoldierLeavesItsBannerOnChangingOwnerAndOnEnteringABuilding)
     EXPECT_EQ(members[0]->GetHandleList(), 2);
     EXPECT_EQ(members[0]->GetBannerLeaderHID(), HID_NONE);
     EXPECT_EQ(Max(members[0], kAttackValue), 30) << "its bonuses went with it";
-    ASSERT_NE(hm().FindBanner(leader->GetHID()), nullptr);
-    EXPECT_EQ(hm().FindBanner(leader->GetHID())->size(), 2u);
+    ASSERT_NE(hm().GetBanners().FindBanner(leader->GetHID()), nullptr);
+    EXPECT_EQ(hm().GetBanners().FindBanner(leader->GetHID())->size(), 2u);
 
     CHandle* house = world.Create(GUID_HOUSE, 1, 30, 30);
     members[1]->EnterQuarter(*house);
     EXPECT_EQ(members[1]->GetBannerLeaderHID(), HID_NONE);
     EXPECT_EQ(Max(members[1], kAttackValue), 30);
-    EXPECT_EQ(hm().FindBanner(leader->GetHID())->size(), 1u);
+    EXPECT_EQ(hm().GetBanners().FindBanner(leader->GetHID())->size(), 1u);
 
     // A leader that changes owner takes no banner along.
     const HID oldLeader = leader->GetHID();
     hm().ChangeHandleList(oldLeader, 3);
     hm().ProcessMoveList();
-    EXPECT_EQ(hm().FindBanner(oldLeader), nullptr);
-    EXPECT_EQ(hm().FindBanner(leader->GetHID()), nullptr);
+    EXPECT_EQ(hm().GetBanners().FindBanner(oldLeader), nullptr);
+    EXPECT_EQ(hm().GetBanners().FindBanner(leader->GetHID()), nullptr);
     EXPECT_EQ(members[2]->GetBannerLeaderHID(), HID_NONE);
     EXPECT_EQ(Max(members[2], kAttackValue), 30);
 }
 
 TEST_F(Banners, SiegeCrewLeavesItsBannerAndTheLocalControlGroups)
 {
-    hm().SetFogShowMode(0); // only what the player sees can be selected
+    hm().GetFog().SetShowMode(0); // only what the player sees can be selected
     for (CHandle* m : members)
-        hm().AddToBanner(leader->GetHID(), m->GetHID());
+        hm().GetBanners().AddToBanner(leader->GetHID(), m->GetHID());
     CHandle* engine = world.Create(GUID_SOLDIER, 1, 14, 10);
     engine->SetProperty(PROPERTY_SIEGE_ENGINE, std::make_unique<CCrewWanted>(engine));
     hm().SetLocalPlayer(1);
     CPlayer* local = world.engine.GetPlayer(1);
     ASSERT_NE(local, nullptr);
-    hm().SelectHandle(members[2], false);
+    hm().GetSelection().SelectHandle(members[2], false);
     local->StoreGroup(3);
     ASSERT_GT(local->GetGroup(3).GetCount(), 0);
-    hm().ClearSelection();
+    hm().GetSelection().ClearSelection();
 
     // The nearest of the offered units becomes the crew.
     const CMessageBlock man(PCMD_MAN_SIEGE_ENGINE, {engine->GetHID(), 2, members[0]->GetHID(), members[2]->GetHID()});
@@ -335,8 +336,8 @@ TEST_F(Banners, ABannerLeaderCannotBeCrew)
     world.Record(leader, kCrewBehaviour);
     CHandle* m = members[0];
     EXPECT_TRUE(leader->Match(crew, -1, nullptr));
-    hm().AddToBanner(leader->GetHID(), m->GetHID());
-    ASSERT_TRUE(hm().IsBannerLeader(leader->GetHID()));
+    hm().GetBanners().AddToBanner(leader->GetHID(), m->GetHID());
+    ASSERT_TRUE(hm().GetBanners().IsBannerLeader(leader->GetHID()));
     EXPECT_FALSE(leader->Match(crew, -1, nullptr));
     EXPECT_TRUE(m->Match(crew, -1, nullptr)) << "a member may still be crew";
 }

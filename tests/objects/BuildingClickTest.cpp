@@ -92,7 +92,7 @@ TEST(BuildingClick, TheExtraWordWidensTheSitesBlockedGround)
         w.Run(kOwner, words);
         EXPECT_EQ(w.Barracks().size(), 1u);
         int32_t marked = 0;
-        while (marked < 20 && w.hm().GetBuildingGridCell(20 - marked, 24))
+        while (marked < 20 && w.hm().Costs().GetBuildingGridCell(20 - marked, 24))
             ++marked;
         return marked;
     };

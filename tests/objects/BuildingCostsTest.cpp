@@ -43,9 +43,9 @@ TEST(BuildingCosts, PercentAffordAndCharge)
         w.player(0).AddResource(RESOURCE_GOLD, c.gold);
         w.player(0).AddResource(RESOURCE_LIVINGSPACE, c.freeLiving);
         w.feedback.calls.clear();  // the count's toolbar refresh
-        EXPECT_EQ(w.hm().CanAfford(0, kDiscountedUnit, false, -1), c.affordable);
+        EXPECT_EQ(w.hm().Costs().CanAfford(0, kDiscountedUnit, false, -1), c.affordable);
         if (c.affordable)
-            w.hm().ChargeCosts(0, kDiscountedUnit, -100);
+            w.hm().Costs().ChargeCosts(0, kDiscountedUnit, -100);
         EXPECT_EQ(w.player(0).GetResource(RESOURCE_GOLD), c.goldAfterPay);
         EXPECT_EQ(w.player(0).GetResource(RESOURCE_LIVINGSPACE_USED), 0) << "living space is checked, not paid";
         // The local player is told what is missing.
@@ -58,10 +58,10 @@ TEST(BuildingCosts, RefundReturnsTheDiscountedPrice)
     CommandWorld w;
     w.world.SetDefaults(kDiscountedUnit, {{34, 100}, {11, 40}});
     w.hm().AddGuidCount(0, kCheapener, 1);
-    w.hm().ChargeCosts(0, kDiscountedUnit, 100);
+    w.hm().Costs().ChargeCosts(0, kDiscountedUnit, 100);
     EXPECT_EQ(w.player(0).GetResource(RESOURCE_GOLD), 75);
     EXPECT_EQ(w.player(0).GetResource(RESOURCE_WOOD), 30);
-    w.hm().ChargeCosts(0, kDiscountedUnit, -50);
+    w.hm().Costs().ChargeCosts(0, kDiscountedUnit, -50);
     EXPECT_EQ(w.player(0).GetResource(RESOURCE_GOLD), 75 - 37);
 }
 
@@ -69,20 +69,20 @@ TEST(BuildingCosts, OtherPlayersAreToldNothing)
 {
     CommandWorld w;
     w.world.SetDefaults(GUID_HOUSE, {{34, 100}});
-    EXPECT_FALSE(w.hm().CanAfford(3, GUID_HOUSE, false, -1));
+    EXPECT_FALSE(w.hm().Costs().CanAfford(3, GUID_HOUSE, false, -1));
     EXPECT_TRUE(w.feedback.calls.empty());
 }
 
 TEST(BuildingGrid, RectanglesAndFootprints)
 {
     CommandWorld w;
-    w.hm().SetBuildingGridRect(CellRect{2, 3, 4, 5}, true, false);
-    EXPECT_TRUE(w.hm().GetBuildingGridCell(2, 3));
-    EXPECT_TRUE(w.hm().GetBuildingGridCell(4, 5));
-    EXPECT_FALSE(w.hm().GetBuildingGridCell(5, 5));
-    EXPECT_FALSE(w.hm().GetBuildingGridCell(-1, 0)) << "outside reads as free";
-    w.hm().SetBuildingGridCell(3, 4, false, false);
-    EXPECT_FALSE(w.hm().GetBuildingGridCell(3, 4));
+    w.hm().Costs().SetBuildingGridRect(CellRect{2, 3, 4, 5}, true, false);
+    EXPECT_TRUE(w.hm().Costs().GetBuildingGridCell(2, 3));
+    EXPECT_TRUE(w.hm().Costs().GetBuildingGridCell(4, 5));
+    EXPECT_FALSE(w.hm().Costs().GetBuildingGridCell(5, 5));
+    EXPECT_FALSE(w.hm().Costs().GetBuildingGridCell(-1, 0)) << "outside reads as free";
+    w.hm().Costs().SetBuildingGridCell(3, 4, false, false);
+    EXPECT_FALSE(w.hm().Costs().GetBuildingGridCell(3, 4));
 
     const float t = static_cast<float>(kTestTile);
     struct Case {
@@ -100,7 +100,7 @@ TEST(BuildingGrid, RectanglesAndFootprints)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CellRect rect;
-        EXPECT_EQ(w.hm().GetFootprintFromBox(Vector3(-t, 0, -t), Vector3(t, 0, t), c.position, 0.0f, rect), c.ok);
+        EXPECT_EQ(w.hm().Costs().GetFootprintFromBox(Vector3(-t, 0, -t), Vector3(t, 0, t), c.position, 0.0f, rect), c.ok);
         if (c.ok) {
             EXPECT_EQ(rect.left, c.rect.left);
             EXPECT_EQ(rect.top, c.rect.top);
@@ -117,11 +117,11 @@ TEST(BuildingGrid, PlacementNeedsFreeCellsAndAFinishedBuildingNearby)
     const Vector3 c1(-t, 0, -t), c2(t, 0, t);
     const Vector3 here(t * 10, 0, t * 10);
     // Without a building of the player nearby, only buildings free of the nearness rule stand.
-    EXPECT_FALSE(w.hm().CheckBuildingPlacement(nullptr, c1, c2, here, 0.0f, 0, 0, -1, 0));
-    EXPECT_TRUE(w.hm().CheckBuildingPlacement(nullptr, c1, c2, here, 0.0f, 0x8000, 0, -1, 0));
-    w.hm().SetBuildingGridCell(10, 10, true, false);
-    EXPECT_FALSE(w.hm().CheckBuildingPlacement(nullptr, c1, c2, here, 0.0f, 0x8000, 0, -1, 0));
-    EXPECT_FALSE(w.hm().CheckBuildingPlacement(nullptr, c1, c2, here, 0.0f, 0x10000003, 0, -1, 0))
+    EXPECT_FALSE(w.hm().Costs().CheckBuildingPlacement(nullptr, c1, c2, here, 0.0f, 0, 0, -1, 0));
+    EXPECT_TRUE(w.hm().Costs().CheckBuildingPlacement(nullptr, c1, c2, here, 0.0f, 0x8000, 0, -1, 0));
+    w.hm().Costs().SetBuildingGridCell(10, 10, true, false);
+    EXPECT_FALSE(w.hm().Costs().CheckBuildingPlacement(nullptr, c1, c2, here, 0.0f, 0x8000, 0, -1, 0));
+    EXPECT_FALSE(w.hm().Costs().CheckBuildingPlacement(nullptr, c1, c2, here, 0.0f, 0x10000003, 0, -1, 0))
         << "castle buildings need a castle plot of their own";
 }
 
@@ -152,7 +152,7 @@ TEST(BuildingGrid, TheHeadquartersRuleCountsOnlyTheHeadquartersOfThePlayersNatio
         ASSERT_TRUE(world.ready);
         world.engine.GetPlayer(0)->SetNationID(c.nation);
         ASSERT_NE(world.Create(c.headquarters, 0, 20, 10), nullptr);
-        EXPECT_EQ(world.hm().CheckBuildingPlacement(nullptr, c1, c2, here, 0.0f, kNearHeadquarters, 0, -1, 0), c.allowed);
+        EXPECT_EQ(world.hm().Costs().CheckBuildingPlacement(nullptr, c1, c2, here, 0.0f, kNearHeadquarters, 0, -1, 0), c.allowed);
     }
 }
 
@@ -190,6 +190,6 @@ TEST(BuildingGrid, PlacementOnAPathPlaneMustTouchTheGivenRegion)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(w.hm().CheckBuildingPlacement(nullptr, c1, c2, here, 0.0f, 0x8000, 0, c.plane, c.region), c.ok);
+        EXPECT_EQ(w.hm().Costs().CheckBuildingPlacement(nullptr, c1, c2, here, 0.0f, 0x8000, 0, c.plane, c.region), c.ok);
     }
 }

@@ -244,7 +244,7 @@ TEST(CastlePlacement, LotsAndEnemySiegeEngines)
             planner->SetPlanned(row, column, true);
         }
         const Vector3 at((static_cast<float>(c.x) + 0.5f) * t, 0, (static_cast<float>(c.z) + 0.5f) * t);
-        EXPECT_EQ(w.hm().CheckBuildingPlacement(nullptr, c1, c2, at, 0.0f, c.matchBits, kOwner, -1, 0), c.allowed);
+        EXPECT_EQ(w.hm().Costs().CheckBuildingPlacement(nullptr, c1, c2, at, 0.0f, c.matchBits, kOwner, -1, 0), c.allowed);
     }
 }
 
@@ -252,13 +252,13 @@ TEST(CastlePlacement, BuildingGridMarksTheLotPlanners)
 {
     CastleWorld w;
     CCastlePlanner* planner = w.hm().Castle().Lots().GetLot(kOwner)->planner.get();
-    w.hm().SetBuildingGridCell(12, 38, true, true);
-    w.hm().SetBuildingGridCell(13, 38, true, false);
+    w.hm().Costs().SetBuildingGridCell(12, 38, true, true);
+    w.hm().Costs().SetBuildingGridCell(13, 38, true, false);
     EXPECT_TRUE(planner->IsMapCellMarked(12, 38));
     EXPECT_FALSE(planner->IsMapCellMarked(13, 38)) << "only when asked to";
-    w.hm().SetBuildingGridCell(12, 38, false, true);
+    w.hm().Costs().SetBuildingGridCell(12, 38, false, true);
     EXPECT_FALSE(planner->IsMapCellMarked(12, 38));
     // Cells outside the lot change nothing of its plan.
-    w.hm().SetBuildingGridCell(9, 38, true, true);
+    w.hm().Costs().SetBuildingGridCell(9, 38, true, true);
     EXPECT_FALSE(planner->IsMapCellMarked(9, 38));
 }

@@ -93,12 +93,12 @@ TEST(CommandRecord, APlaybackRunsEveryRecordedCommandAtItsStamp)
     RecordWorld replay;
     ASSERT_TRUE(replay.world.hm().StartPlayback(folder.File("game.rec"), offset));
     EXPECT_TRUE(replay.world.hm().GetRecorder().IsPlayingBack());
-    EXPECT_TRUE(replay.world.hm().IsReplaying());
+    EXPECT_TRUE(replay.world.hm().GetRecorder().IsPlayingBack());
     for (int step = 0; step < 7; ++step)
         replay.Step();
     EXPECT_EQ(replay.executed, wanted);
     EXPECT_FALSE(replay.world.hm().GetRecorder().IsPlayingBack());
-    EXPECT_FALSE(replay.world.hm().IsReplaying()) << "the record's end ends the replay";
+    EXPECT_FALSE(replay.world.hm().GetRecorder().IsPlayingBack()) << "the record's end ends the replay";
 
     // Unrecorded ids are not replayed either.
     RecordWorld filtered;

@@ -154,7 +154,7 @@ public:
         for (int32_t p = 0; p < 8; ++p) {
             text += "removal " + std::to_string(hm().Castle().Lots().PlannedRemoveLists()[p].size()) + ",";
             for (GUID counted : {9291, 9301})
-                text += std::to_string(hm().GetGuidCount(p, counted)) + ",";
+                text += std::to_string(hm().GetGuidGroups().GetGuidCount(p, counted)) + ",";
         }
         return text;
     }

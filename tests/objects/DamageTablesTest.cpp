@@ -315,7 +315,7 @@ TEST(CombatSettings, MissingFilesKeepTheValuesAndSayWhich)
     LogCapture log;
     ObjectTestWorld world;
     EXPECT_FALSE(world.hm().Combat().ReadCombatTables("no/such/folder"));
-    EXPECT_EQ(world.hm().GetArmorFactor(5), ARMOR_FACTOR_DEFAULT);
+    EXPECT_EQ(world.hm().Combat().Settings().GetArmorFactor(5), ARMOR_FACTOR_DEFAULT);
     EXPECT_TRUE(log.Contains("Konnte Datei no/such/folder/dmgTables.txt nicht \xf6" "ffnen.\n")) << log.All();
     EXPECT_TRUE(log.Contains("Konnte Datei no/such/folder/bonus.ini nicht \xf6" "ffnen.\n")) << log.All();
 }

@@ -178,7 +178,7 @@ TEST(DemoObjects, CreationRefusals)
         else
             EXPECT_TRUE(log.Texts().empty());
     }
-    EXPECT_EQ(world.hm().GetHandleCount(-1), 0);
+    EXPECT_EQ(world.hm().Registry().GetCount(-1), 0);
 
     // A list chosen by the caller outside the players and the neutral list becomes player 1's.
     LogCapture log;

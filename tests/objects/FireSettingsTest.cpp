@@ -53,7 +53,7 @@ TEST(FireIni, LinesAndTheirValues)
         ObjectTestWorld world;
         LogCapture log;
         ASSERT_TRUE(folder.Write("fire.ini", c.text));
-        ASSERT_TRUE(world.hm().ReadFireIni(folder.File("fire.ini")));
+        ASSERT_TRUE(world.hm().Fire().ReadFireIni(folder.File("fire.ini")));
         for (int32_t player = 0; player < HANDLE_LIST_PLAYER_COUNT; ++player)
             EXPECT_EQ(world.hm().Fire().GetFireSetting(player, c.field), c.value) << player;
         EXPECT_EQ(log.Count(LOG_WARNING), c.warnings) << log.All();
@@ -71,7 +71,7 @@ TEST(FireIni, MissingFileKeepsTheValuesAndNeutralListsUsePlayerZero)
     hm.Fire().SetFireSetting(0, kThreshold, 42);
     hm.Fire().SetFireSetting(5, kThreshold, 43);
     LogCapture log;
-    EXPECT_FALSE(hm.ReadFireIni("no/such/fire.ini"));
+    EXPECT_FALSE(hm.Fire().ReadFireIni("no/such/fire.ini"));
     EXPECT_EQ(log.Count(), 0u);
     EXPECT_EQ(hm.Fire().GetFireSetting(5, kThreshold), 43);
     for (int32_t list : {HANDLE_LIST_NEUTRAL, HANDLE_LIST_TREES, HANDLE_LIST_RESOURCES, -1})
@@ -84,7 +84,7 @@ TEST(FireIni, DemoFileGivesTheDefaults)
 {
     const ScopedWorkingFolder sourceFolder(KORVANTH_SOURCE_DIR);
     ObjectTestWorld world;
-    ASSERT_TRUE(world.hm().ReadFireIni("data/gifcon/fire.ini"));
+    ASSERT_TRUE(world.hm().Fire().ReadFireIni("data/gifcon/fire.ini"));
     EXPECT_EQ(Settings(world.hm(), 7), std::vector<int32_t>(std::begin(kDefaults), std::end(kDefaults)));
 }
 
@@ -104,7 +104,7 @@ TEST(EffectList, EntriesTakeTheCurrentDummyPrefix)
     LogCapture log;
     // The level start has read the demo list already; the file's entries come after it.
     const std::vector<EffectListEntry> demo = world.hm().Fire().GetEffectList();
-    ASSERT_TRUE(world.hm().ReadEffectList(folder.File("effectlist.ini")));
+    ASSERT_TRUE(world.hm().Fire().ReadEffectList(folder.File("effectlist.ini")));
     const std::vector<EffectListEntry> list(world.hm().Fire().GetEffectList().begin() + static_cast<ptrdiff_t>(demo.size()),
                                                             world.hm().Fire().GetEffectList().end());
     ASSERT_EQ(list.size(), 3u);
@@ -120,9 +120,9 @@ TEST(EffectList, EntriesTakeTheCurrentDummyPrefix)
     EXPECT_EQ(log.Count(LOG_WARNING), 3u) << log.All();
 
     // The list is not emptied by a second read; a missing file reads nothing.
-    ASSERT_TRUE(world.hm().ReadEffectList(folder.File("effectlist.ini")));
+    ASSERT_TRUE(world.hm().Fire().ReadEffectList(folder.File("effectlist.ini")));
     EXPECT_EQ(world.hm().Fire().GetEffectList().size(), demo.size() + 6);
-    EXPECT_FALSE(world.hm().ReadEffectList(folder.File("missing.ini")));
+    EXPECT_FALSE(world.hm().Fire().ReadEffectList(folder.File("missing.ini")));
     EXPECT_EQ(world.hm().Fire().GetEffectList().size(), demo.size() + 6);
 }
 
@@ -132,7 +132,7 @@ TEST(EffectList, LongFileNamesStopAt255Characters)
     ASSERT_TRUE(folder.Write("effectlist.ini", "DUMMYOBJECT fire\nEFFECT 1 " + std::string(400, 'e') + "\n"));
     ObjectTestWorld world;
     const size_t before = world.hm().Fire().GetEffectList().size();
-    ASSERT_TRUE(world.hm().ReadEffectList(folder.File("effectlist.ini")));
+    ASSERT_TRUE(world.hm().Fire().ReadEffectList(folder.File("effectlist.ini")));
     ASSERT_EQ(world.hm().Fire().GetEffectList().size(), before + 1);
     EXPECT_EQ(world.hm().Fire().GetEffectList().back().effectFile, std::string(255, 'e'));
 }

@@ -25,7 +25,7 @@ protected:
     {
         ASSERT_TRUE(world.ready);
         hm().SetLocalPlayer(0);
-        hm().SetFogDebugMode(1);  // the normal fog display
+        hm().GetFog().SetDebugShowMode(1);  // the normal fog display
     }
     CHandleManager& hm() { return world.hm(); }
     void Mark(CByteGrid& grid, int32_t x, int32_t z, int32_t player)
@@ -65,7 +65,7 @@ TEST_F(FogDisplay, CellsShowWhatTheLocalPlayerAndThoseWhoseViewItSharesKnow)
         EXPECT_EQ(Cell(c.x, 1).m_Level, c.alone) << "immediate sets the shown value too";
     }
     // Player 0 shares player 1's view: the next cycle's display fades toward what 1 knows.
-    hm().SetSharedView(0, 1, true);
+    hm().GetFog().SetSharedView(0, 1, true);
     hm().UpdateFogDisplay(false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
@@ -113,11 +113,11 @@ TEST_F(FogDisplay, WithTheFogShownOffTheMapKeepsItsValuesUntilSwitchedBack)
     hm().UpdateFogDisplay(true);
     ASSERT_EQ(Cell(5, 5).m_Level, kVisible);
     visible.Set(5, 5, 0);
-    hm().SetFogDebugMode(0);  // show mode 7
+    hm().GetFog().SetDebugShowMode(0);  // show mode 7
     hm().UpdateFogDisplay(true);
     EXPECT_EQ(Cell(5, 5).m_Level, kVisible);
     EXPECT_EQ(Cell(5, 5).m_TargetLevel, kVisible);
-    hm().SetFogDebugMode(1);
+    hm().GetFog().SetDebugShowMode(1);
     hm().UpdateFogDisplay(true);
     EXPECT_EQ(Cell(5, 5).m_Level, kDiscovered);
 }
@@ -129,10 +129,10 @@ TEST_F(FogDisplay, TheEndOfAFogCycleUpdatesTheDisplayTargets)
     int32_t calls = 0;
     // Finished, then the display step of the next call.
     while (hm().GetFog().GetFogCycleState() != FOG_CYCLE_FINISHED && ++calls < 1000)
-        hm().UpdateFog();
+        hm().GetFog().UpdateFog();
     EXPECT_EQ(Cell(10, 10).m_TargetLevel, kUnknown) << "the grids changed, the display not yet";
-    hm().UpdateFog();
-    hm().UpdateFog();
+    hm().GetFog().UpdateFog();
+    hm().GetFog().UpdateFog();
     EXPECT_EQ(Cell(10, 10).m_TargetLevel, kVisible);
     EXPECT_EQ(Cell(10, 10).m_Level, kUnknown) << "the renderers fade toward it";
 }
@@ -247,7 +247,7 @@ TEST(FogDisplayWallTool, EachModeShowsItsOverlayAndThePlotsOverIt)
         ASSERT_TRUE(world.ready);
         CHandleManager& hm = world.hm();
         hm.SetLocalPlayer(0);
-        hm.SetFogDebugMode(1);
+        hm.GetFog().SetDebugShowMode(1);
         CCastleLots& lots = hm.Castle().Lots();
         ASSERT_TRUE(lots.SetupLot(0, 0, 2, 12, 1, 1));
         ASSERT_TRUE(lots.SetupLot(1, 1, 8, 12, 1, 1));
@@ -296,7 +296,7 @@ TEST(FogShowModeSavegame, KnownModesComeBackUnknownOnesGiveTheNormalDisplay)
 {
     ObjectTestWorld original;
     ASSERT_TRUE(original.ready);
-    original.hm().SetFogDebugMode(0);
+    original.hm().GetFog().SetDebugShowMode(0);
     const std::string text = SaveText(original.hm());
     const std::string key = "<m_FogShowMode>7</>";
     const size_t at = text.find(key);
@@ -312,7 +312,7 @@ TEST(FogShowModeSavegame, KnownModesComeBackUnknownOnesGiveTheNormalDisplay)
         std::string changed = text;
         changed.replace(at, key.size(), std::string("<m_FogShowMode>") + c.value + "</>");
         ObjectTestWorld fresh;
-        fresh.hm().SetFogDebugMode(2);
+        fresh.hm().GetFog().SetDebugShowMode(2);
         LogCapture log;
         EXPECT_TRUE(LoadText(changed, fresh.hm())) << log.All();
         EXPECT_EQ(fresh.hm().GetFog().GetShowMode(), c.loaded);

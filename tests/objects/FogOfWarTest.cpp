@@ -43,17 +43,17 @@ TEST(Diplomacy, RelationsOfThePlayersAndTheNeutralList)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(hm.IsEnemy(c.a, c.b), c.enemy);
-        EXPECT_EQ(hm.IsFriend(c.a, c.b), c.friendOf);
+        EXPECT_EQ(hm.GetFog().IsEnemy(c.a, c.b), c.enemy);
+        EXPECT_EQ(hm.GetFog().IsFriend(c.a, c.b), c.friendOf);
     }
-    hm.SetEnemy(3, 4, false);
-    hm.SetFriend(3, 4, true);
-    EXPECT_FALSE(hm.IsEnemy(3, 4));
-    EXPECT_TRUE(hm.IsFriend(3, 4));
+    hm.GetFog().SetEnemy(3, 4, false);
+    hm.GetFog().SetFriend(3, 4, true);
+    EXPECT_FALSE(hm.GetFog().IsEnemy(3, 4));
+    EXPECT_TRUE(hm.GetFog().IsFriend(3, 4));
     // One-sided: player 4 still counts 3 as enemy.
-    EXPECT_TRUE(hm.IsEnemy(4, 3));
-    hm.SetEnemy(3, 9, true); // outside the player lists: ignored
-    EXPECT_FALSE(hm.IsEnemy(3, 9));
+    EXPECT_TRUE(hm.GetFog().IsEnemy(4, 3));
+    hm.GetFog().SetEnemy(3, 9, true); // outside the player lists: ignored
+    EXPECT_FALSE(hm.GetFog().IsEnemy(3, 9));
 }
 
 TEST(SightMask, IsTheDiscOfRadiusThirty)
@@ -88,7 +88,7 @@ protected:
     {
         int32_t calls = 0;
         do {
-            hm().UpdateFog();
+            hm().GetFog().UpdateFog();
             ++calls;
         } while (hm().GetFog().GetFogCycleState() != FOG_CYCLE_FINISHED && calls < 1000);
         return calls;
@@ -145,16 +145,16 @@ TEST_F(FogWorld, VisibleGridsChangeOnlyWhenTheCycleEnds)
     for (int32_t i = 0; i < 30; ++i)
         ASSERT_NE(world.Create(GUID_SOLDIER, i % 2, 5 + i, 5), nullptr);
     // Thirty objects: three per tick, so the cycle takes ten ticks plus the one that ends it.
-    hm().UpdateFog();
+    hm().GetFog().UpdateFog();
     // Discovered at once; in sight only once the whole cycle is done.
     EXPECT_EQ(hm().GetFogState(5, 5, 0), FOG_DISCOVERED);
     EXPECT_EQ(hm().GetFog().GetFogCycleState(), 3);
     EXPECT_EQ(RunCycle(), 10);
     EXPECT_EQ(hm().GetFogState(5, 5, 0), FOG_STATE_VISIBLE);
     // The finished cycle waits one tick, the display step then starts the next one.
-    hm().UpdateFog();
+    hm().GetFog().UpdateFog();
     EXPECT_EQ(hm().GetFog().GetFogCycleState(), FOG_CYCLE_DISPLAY_DUE);
-    hm().UpdateFog();
+    hm().GetFog().UpdateFog();
     EXPECT_EQ(hm().GetFog().GetFogCycleState(), 3);
 }
 
@@ -176,10 +176,10 @@ TEST_F(FogWorld, SharedViewAndTheOwnBit)
     ASSERT_NE(world.Create(GUID_SOLDIER, 0, 10, 10), nullptr);
     RunCycle();
     EXPECT_EQ(hm().GetFogState(10, 10, 1), 0);
-    hm().SetSharedView(1, 0, true);
+    hm().GetFog().SetSharedView(1, 0, true);
     EXPECT_EQ(hm().GetFogState(10, 10, 1), FOG_STATE_VISIBLE);
     // Without its own bit a player sees nothing, not even what it shares.
-    hm().SetSharedView(0, 0, false);
+    hm().GetFog().SetSharedView(0, 0, false);
     for (int32_t z = 0; z < kTestMapSize; z += 7)
         for (int32_t x = 0; x < kTestMapSize; x += 7)
             ASSERT_EQ(hm().GetFogState(x, z, 0), 0);
@@ -187,14 +187,14 @@ TEST_F(FogWorld, SharedViewAndTheOwnBit)
 
 TEST_F(FogWorld, ShowModeOpensTheDisplayOnly)
 {
-    EXPECT_EQ(hm().SetFogShowMode(0), FOG_STATE_CLEAREDUP);
+    EXPECT_EQ(hm().GetFog().SetShowMode(0), FOG_STATE_CLEAREDUP);
     EXPECT_EQ(hm().GetFogStateAround(5, 5, 0, 0), FOG_STATE_CLEAREDUP);
     EXPECT_EQ(hm().GetFogState(5, 5, 0), 0);
     int32_t rect[4] = {0, 0, 10, 10};
     EXPECT_EQ(hm().GetFogStateInRect(rect, 0), 0);
-    EXPECT_EQ(hm().SetFogShowMode(1), 0);
-    EXPECT_EQ(hm().SetFogShowMode(-1), FOG_STATE_CLEAREDUP);
-    EXPECT_EQ(hm().SetFogShowMode(-1), 0);
+    EXPECT_EQ(hm().GetFog().SetShowMode(1), 0);
+    EXPECT_EQ(hm().GetFog().SetShowMode(-1), FOG_STATE_CLEAREDUP);
+    EXPECT_EQ(hm().GetFog().SetShowMode(-1), 0);
     // The rectangle is clipped to the grid in place.
     int32_t wide[4] = {-5, -5, 100, 3};
     hm().GetFogStateInRect(wide, 0);
@@ -205,9 +205,9 @@ TEST_F(FogWorld, ShowModeOpensTheDisplayOnly)
 
 TEST_F(FogWorld, TemporaryViews)
 {
-    hm().AddTempView(20, 20, 12, 0, -1, false, FOG_VIEW_DISCOVER | FOG_VIEW_VISIBLE);
-    hm().AddTempView(40, 40, 12, -1, 80, true, FOG_VIEW_VISIBLE);
-    hm().UpdateTempViews(50); // the tick runs it before the fog, with 50 ms
+    hm().GetFog().AddTempView(20, 20, 12, 0, -1, false, FOG_VIEW_DISCOVER | FOG_VIEW_VISIBLE);
+    hm().GetFog().AddTempView(40, 40, 12, -1, 80, true, FOG_VIEW_VISIBLE);
+    hm().GetFog().UpdateTempViews(50); // the tick runs it before the fog, with 50 ms
     RunCycle();
     EXPECT_EQ(hm().GetFogState(20, 20, 0), FOG_STATE_VISIBLE);
     EXPECT_EQ(hm().GetFogState(20, 20, 1), 0);
@@ -216,21 +216,21 @@ TEST_F(FogWorld, TemporaryViews)
     // The timed view survives while time - ms stays 0 or more.
     ASSERT_EQ(hm().GetFog().GetTempViews().size(), 2u);
     EXPECT_EQ(hm().GetFog().GetTempViews()[1].time, 30);
-    hm().UpdateTempViews(30);
+    hm().GetFog().UpdateTempViews(30);
     ASSERT_EQ(hm().GetFog().GetTempViews().size(), 2u);
-    hm().UpdateTempViews(1);
+    hm().GetFog().UpdateTempViews(1);
     ASSERT_EQ(hm().GetFog().GetTempViews().size(), 1u);
-    hm().UpdateTempViews(100000);
+    hm().GetFog().UpdateTempViews(100000);
     EXPECT_EQ(hm().GetFog().GetTempViews().size(), 1u) << "a permanent view stays";
     // A view on an object follows it, and a second one on it replaces the first.
     CHandle* scout = world.Create(GUID_WORKER, 2, 50, 10);
     ASSERT_NE(scout, nullptr);
-    hm().AddTempView(-1, static_cast<int32_t>(scout->GetHID()), 4, 2, -1, false, FOG_VIEW_VISIBLE);
-    hm().AddTempView(-1, static_cast<int32_t>(scout->GetHID()), 12, 2, -1, false, FOG_VIEW_VISIBLE);
+    hm().GetFog().AddTempView(-1, static_cast<int32_t>(scout->GetHID()), 4, 2, -1, false, FOG_VIEW_VISIBLE);
+    hm().GetFog().AddTempView(-1, static_cast<int32_t>(scout->GetHID()), 12, 2, -1, false, FOG_VIEW_VISIBLE);
     EXPECT_EQ(hm().GetFog().GetTempViews().size(), 2u);
     RunCycle();
     EXPECT_EQ(hm().GetFogState(52, 10, 2), FOG_STATE_VISIBLE);
-    hm().RemoveTempView(20, 20);
+    hm().GetFog().RemoveTempView(20, 20);
     EXPECT_EQ(hm().GetFog().GetTempViews().size(), 1u);
 }
 
@@ -276,7 +276,7 @@ TEST_F(FogWorld, APlayersOwnCastleLotIsInSightWithoutAUnitThere)
     }
     // The display after the wall build mode, which shows plain sight again: the lot stays open.
     hm().SetLocalPlayer(0);
-    hm().SetFogDebugMode(1);
+    hm().GetFog().SetDebugShowMode(1);
     lots.SetLineToolMode(LINETOOL_OFF);
     hm().UpdateFogDisplay(true);
     const CFogMap& map = *hm().World().GetFogMap();
@@ -294,7 +294,7 @@ TEST_F(FogWorld, ClearedUpCellsBetrayToEnemies)
     RunCycle();
     EXPECT_TRUE(hidden->IsSeenByEnemy());
     EXPECT_FALSE(scout->IsSeenByEnemy());
-    hm().SetEnemy(0, 1, false);
+    hm().GetFog().SetEnemy(0, 1, false);
     EXPECT_FALSE(hidden->IsSeenByEnemy());
 }
 
@@ -317,12 +317,12 @@ TEST_F(FogWorld, LeavingTheWaitingListMidCycleSkipsNoOtherObject)
         for (int32_t x : cells)
             waiting.push_back(w.Create(GUID_SOLDIER, 0, x, 10)->GetHID());
         ASSERT_EQ(m.Registry().GetTempRunning(0), waiting);
-        m.UpdateFog();
+        m.GetFog().UpdateFog();
         ASSERT_EQ(m.GetFog().GetFogCycleState(), 1);
         m.RemoveTempRunningHandle(waiting[static_cast<size_t>(c.removed)]);
         int32_t calls = 0;
         while (m.GetFog().GetFogCycleState() != FOG_CYCLE_FINISHED && ++calls < 100)
-            m.UpdateFog();
+            m.GetFog().UpdateFog();
         for (int32_t i = 0; i < 3; ++i) {
             // The first was stamped before it left; a later one that left gives no sight.
             const int32_t expect = i != 0 && i == c.removed ? 0 : FOG_STATE_VISIBLE;
@@ -364,18 +364,18 @@ TEST_F(FogWorld, SavedStateComesBack)
 {
     ASSERT_NE(world.Create(GUID_SOLDIER, 0, 10, 10), nullptr);
     RunCycle();
-    hm().SetEnemy(2, 5, false);
-    hm().SetSharedView(3, 4, true);
-    hm().AddTempView(20, 21, 6, 3, 400, true, FOG_VIEW_VISIBLE);
-    hm().SetFogShowMode(0);
+    hm().GetFog().SetEnemy(2, 5, false);
+    hm().GetFog().SetSharedView(3, 4, true);
+    hm().GetFog().AddTempView(20, 21, 6, 3, 400, true, FOG_VIEW_VISIBLE);
+    hm().GetFog().SetShowMode(0);
     // The fog members travel in the manager's savegame.
     const auto manager = [](CHandleManager& m) { return [&m](CTextArchive& a) { a.Member("m_HandleManager", m, 0); }; };
     const std::string text = SaveArchiveText(manager(hm()));
 
     ObjectTestWorld other;
     ASSERT_TRUE(LoadArchiveText(text, manager(other.hm())));
-    EXPECT_FALSE(other.hm().IsEnemy(2, 5));
-    EXPECT_TRUE(other.hm().HasSharedView(3, 4));
+    EXPECT_FALSE(other.hm().GetFog().IsEnemy(2, 5));
+    EXPECT_TRUE(other.hm().GetFog().HasSharedView(3, 4));
     ASSERT_EQ(other.hm().GetFog().GetTempViews().size(), 1u);
     EXPECT_EQ(other.hm().GetFog().GetTempViews()[0].flags, FOG_VIEW_VISIBLE | FOG_VIEW_CLEAREDUP);
     EXPECT_EQ(other.hm().GetFog().GetShowMode(), FOG_STATE_CLEAREDUP);
@@ -391,7 +391,7 @@ TEST_F(FogWorld, AGameSavedInMidCycleEndsTheCycleLikeTheUninterruptedOne)
     RunCycle();
     // The next cycle under way: three objects per tick, some of player 0's stamped.
     for (int32_t i = 0; i < 4; ++i)
-        hm().UpdateFog();
+        hm().GetFog().UpdateFog();
     ASSERT_GT(hm().GetFog().GetFogCycleState(), 0);
     const auto manager = [](CHandleManager& m) { return [&m](CTextArchive& a) { a.Member("m_HandleManager", m, 0); }; };
     ObjectTestWorld other;
@@ -407,8 +407,8 @@ TEST_F(FogWorld, AGameSavedInMidCycleEndsTheCycleLikeTheUninterruptedOne)
     same("at the load");
     int32_t calls = 0;
     while (hm().GetFog().GetFogCycleState() != FOG_CYCLE_FINISHED && calls++ < 1000) {
-        hm().UpdateFog();
-        other.hm().UpdateFog();
+        hm().GetFog().UpdateFog();
+        other.hm().GetFog().UpdateFog();
     }
     EXPECT_EQ(other.hm().GetFog().GetFogCycleState(), FOG_CYCLE_FINISHED);
     EXPECT_EQ(hm().GetFogState(5, 5, 0), FOG_STATE_VISIBLE);

@@ -175,9 +175,9 @@ TEST_F(GroupCommands, BannersFormTakeAFormationAsAnAttackGroupAndDisband)
 {
     FormBanner(kMe);
     const HID leader = bearer->GetHID();
-    ASSERT_TRUE(t.hm().IsBannerLeader(leader)) << "the listed standard bearer leads, wherever it is listed";
-    EXPECT_TRUE(t.hm().IsInBanner(mine[0]->GetHID()));
-    EXPECT_TRUE(t.hm().IsInBanner(mine[1]->GetHID()));
+    ASSERT_TRUE(t.hm().GetBanners().IsBannerLeader(leader)) << "the listed standard bearer leads, wherever it is listed";
+    EXPECT_TRUE(t.hm().GetBanners().IsInBanner(mine[0]->GetHID()));
+    EXPECT_TRUE(t.hm().GetBanners().IsInBanner(mine[1]->GetHID()));
 
     Run(ListCommand(PCMD_SET_FORMATION, {3}, {bearer, mine[2]}), kMe);
     EXPECT_EQ(bearer->GetBannerFormation(), 905);
@@ -191,8 +191,8 @@ TEST_F(GroupCommands, BannersFormTakeAFormationAsAnAttackGroupAndDisband)
     EXPECT_EQ(bearer->GetBannerFormation(), 903) << "values 5..9 are the formations 0..4 with the keep flag";
 
     Run(CMessageBlock(PCMD_DISBAND_BANNER, {static_cast<int32_t>(leader)}), kMe);
-    EXPECT_FALSE(t.hm().IsBannerLeader(leader));
-    EXPECT_FALSE(t.hm().IsInBanner(mine[0]->GetHID()));
+    EXPECT_FALSE(t.hm().GetBanners().IsBannerLeader(leader));
+    EXPECT_FALSE(t.hm().GetBanners().IsInBanner(mine[0]->GetHID()));
 }
 
 TEST_F(GroupCommands, ForgedCommandsChangeNothing)
@@ -225,10 +225,10 @@ TEST_F(GroupCommands, ForgedCommandsChangeNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Run(c.cmd, c.sender);
-        EXPECT_TRUE(t.hm().IsBannerLeader(leader));
-        EXPECT_EQ(t.hm().FindBanner(leader)->size(), 2u);
+        EXPECT_TRUE(t.hm().GetBanners().IsBannerLeader(leader));
+        EXPECT_EQ(t.hm().GetBanners().FindBanner(leader)->size(), 2u);
         EXPECT_EQ(bearer->GetBannerFormation(), 903);
-        EXPECT_FALSE(t.hm().IsInBanner(mine[2]->GetHID()));
+        EXPECT_FALSE(t.hm().GetBanners().IsInBanner(mine[2]->GetHID()));
         EXPECT_EQ(GroupOf(mine[0]), groupBefore);
         EXPECT_EQ(GroupOf(mine[2]), GROUP_NONE);
         EXPECT_EQ(t.hm().GetGroupManager().GetGroupCount(), groups);
@@ -248,7 +248,7 @@ TEST_F(GroupCommands, ABannerLeaderGathersItsBannerInItsFormation)
     for (CHandle* m : {mine[0], mine[1]})
         m->SetProperty(PROPERTY_ATTACK, std::make_unique<CQuietAttack>(m));
     FormBanner(kMe);
-    ASSERT_TRUE(t.hm().ReformBanner(bearer->GetHID()));
+    ASSERT_TRUE(t.hm().GetBanners().ReformBanner(bearer->GetHID()));
     CUnitGroup* group = Group(bearer);
     ASSERT_NE(group, nullptr) << "the order back into formation reached the group manager";
     EXPECT_EQ(group->GetKind(), bearer->GetBannerFormation() - 902);
@@ -280,7 +280,7 @@ TEST_F(GroupCommands, TheBannerMapIsSavedAndBadEntriesAreDropped)
     const std::string saved = SaveBanners([&](CTextArchive& a) { t.hm().GetBanners().Serialize(a); });
     WalkingTestWorld other;
     LoadBanners(saved, other.hm());
-    const std::vector<HID>* list = other.hm().FindBanner(bearer->GetHID());
+    const std::vector<HID>* list = other.hm().GetBanners().FindBanner(bearer->GetHID());
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(*list, (std::vector<HID>{mine[0]->GetHID(), mine[1]->GetHID()}));
 
@@ -290,15 +290,15 @@ TEST_F(GroupCommands, TheBannerMapIsSavedAndBadEntriesAreDropped)
     };
     const std::string bad = SaveBanners([&](CTextArchive& a) { a.MemberMap("m_BannerMap", forged, 0); });
     WalkingTestWorld third;
-    third.hm().SetFormationID(9);
+    third.hm().GetBanners().SetFormationID(9);
     LogCapture log;
     LoadBanners(bad, third.hm());
-    EXPECT_EQ(third.hm().FindBanner(0), nullptr);
-    EXPECT_EQ(third.hm().FindBanner(100), nullptr);
-    ASSERT_NE(third.hm().FindBanner(200), nullptr) << "the first banner naming a member keeps it";
-    EXPECT_EQ(third.hm().FindBanner(300), nullptr);
-    EXPECT_EQ(third.hm().FindBanner(400), nullptr);
-    EXPECT_EQ(third.hm().GetFormationID(), -1) << "a formation outside -1..4 is repaired";
+    EXPECT_EQ(third.hm().GetBanners().FindBanner(0), nullptr);
+    EXPECT_EQ(third.hm().GetBanners().FindBanner(100), nullptr);
+    ASSERT_NE(third.hm().GetBanners().FindBanner(200), nullptr) << "the first banner naming a member keeps it";
+    EXPECT_EQ(third.hm().GetBanners().FindBanner(300), nullptr);
+    EXPECT_EQ(third.hm().GetBanners().FindBanner(400), nullptr);
+    EXPECT_EQ(third.hm().GetBanners().GetFormationID(), -1) << "a formation outside -1..4 is repaired";
     EXPECT_NE(log.All().find("verworfen"), std::string::npos);
 }
 

@@ -128,10 +128,10 @@ TEST(GuidGroups, TranslatedCreationMakesThePairAndRefusesLoops)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
-        const int32_t before = hm.GetHandleCount(-1);
+        const int32_t before = hm.Registry().GetCount(-1);
         CHandle* h = world.CreateAt(c.guid, 1, Vector3(200.0f, 0.0f, 200.0f));
         EXPECT_EQ(h ? h->GetTypeGUID() : 0, c.made);
-        EXPECT_EQ(hm.GetHandleCount(-1) - before, c.objects);
+        EXPECT_EQ(hm.Registry().GetCount(-1) - before, c.objects);
         EXPECT_EQ(log.Count(LOG_WARNING) != 0, c.guid == 6003);
     }
 }
@@ -169,11 +169,11 @@ TEST(GuidGroups, TriggerFlagsHeadHuntersAndPlayerSettings)
     ObjectTestWorld world;
     CHandleManager& hm = world.hm();
     constexpr HID kSomeone = 0x00050801;
-    hm.SetHIDTriggerFlag(kSomeone, 33, true); // bit 33 is bit 1
-    EXPECT_TRUE(hm.IsHIDTriggerFlag(kSomeone, 1));
-    hm.SetHIDTriggerFlag(kSomeone, 1, false);
-    EXPECT_FALSE(hm.IsHIDTriggerFlag(kSomeone, 1));
-    EXPECT_FALSE(hm.IsHIDTriggerFlag(0x1234, 2));
+    hm.Players().SetTriggerFlag(kSomeone, 33, true); // bit 33 is bit 1
+    EXPECT_TRUE(hm.Players().HasTriggerFlag(kSomeone, 1));
+    hm.Players().SetTriggerFlag(kSomeone, 1, false);
+    EXPECT_FALSE(hm.Players().HasTriggerFlag(kSomeone, 1));
+    EXPECT_FALSE(hm.Players().HasTriggerFlag(0x1234, 2));
 
     CHandle* hunter = world.Create(GUID_SOLDIER, kGroupPlayer);
     hm.SetHeadHunter(1, hunter);
@@ -190,15 +190,15 @@ TEST(GuidGroups, TriggerFlagsHeadHuntersAndPlayerSettings)
     hm.ChangeFlagsCounter(kGroupPlayer, false);
     EXPECT_EQ(hm.Players().GetFlagsCounter(HANDLE_LIST_NEUTRAL), 1);
     EXPECT_EQ(hm.Players().GetFlagsCounter(kGroupPlayer), 1);
-    hm.SetResourceFactor(HANDLE_LIST_NEUTRAL, 50);
-    EXPECT_EQ(hm.GetResourceFactor(HANDLE_LIST_NEUTRAL), 100);
-    hm.SetResourceFactor(kGroupPlayer, 50);
-    EXPECT_EQ(hm.GetResourceFactor(kGroupPlayer), 50);
-    hm.SetHitFactor(HANDLE_LIST_NEUTRAL, 70);
+    hm.PlayerFactors().SetResourceFactor(HANDLE_LIST_NEUTRAL, 50);
+    EXPECT_EQ(hm.PlayerFactors().GetResourceFactor(HANDLE_LIST_NEUTRAL), 100);
+    hm.PlayerFactors().SetResourceFactor(kGroupPlayer, 50);
+    EXPECT_EQ(hm.PlayerFactors().GetResourceFactor(kGroupPlayer), 50);
+    hm.PlayerFactors().SetHitFactor(HANDLE_LIST_NEUTRAL, 70);
     EXPECT_EQ(hm.GetHitFactor(HANDLE_LIST_NEUTRAL), 70);
     // A single-player level (game type -1) fights in mode 1.
-    EXPECT_EQ(hm.GetPlayerFightMode(kGroupPlayer), 1);
-    EXPECT_EQ(hm.GetPlayerFightMode(HANDLE_LIST_TREES), 0);
+    EXPECT_EQ(hm.Players().GetPlayerFightMode(kGroupPlayer), 1);
+    EXPECT_EQ(hm.Players().GetPlayerFightMode(HANDLE_LIST_TREES), 0);
 }
 
 TEST(GuidGroups, HitFactorInAndOutOfCinemaScenes)
@@ -221,13 +221,13 @@ TEST(GuidGroups, HitFactorInAndOutOfCinemaScenes)
         SCOPED_TRACE("cinema " + std::to_string(c.cinema) + ", list " + std::to_string(c.list) + ", factor " +
                      std::to_string(c.stored));
         game.SetCinemaScope(false);
-        hm.SetHitFactor(c.list, c.stored);
+        hm.PlayerFactors().SetHitFactor(c.list, c.stored);
         game.SetCinemaScope(c.cinema);
         EXPECT_EQ(hm.GetHitFactor(c.list), c.expected);
     }
     // The stored factor survives the scene.
     game.SetCinemaScope(true);
-    hm.SetHitFactor(2, 40);
+    hm.PlayerFactors().SetHitFactor(2, 40);
     EXPECT_EQ(hm.GetHitFactor(2), 100);
     game.SetCinemaScope(false);
     EXPECT_EQ(hm.GetHitFactor(2), 40);
@@ -255,7 +255,7 @@ TEST(GuidGroups, TranslatedCreationAppliesTheUpgradesOfTheRequestedGuid)
         EXPECT_EQ(hm.GetUpgrades().GetUpgradeList(1), c.applied);
         EXPECT_TRUE(hm.GetUpgrades().GetUpgradeList(2).empty()) << "only the requested list";
         for (int32_t upgrade : c.applied)
-            EXPECT_EQ(hm.GetGuidCount(1, upgrade), 1) << upgrade;
+            EXPECT_EQ(hm.GetGuidGroups().GetGuidCount(1, upgrade), 1) << upgrade;
     }
 }
 

@@ -36,7 +36,7 @@ std::set<GridCell> MarkedGridCells(ObjectTestWorld& world, bool buildingGrid)
     std::set<GridCell> marked;
     for (int32_t z = 0; z < 9; ++z)
         for (int32_t x = 0; x < 9; ++x) {
-            const bool set = buildingGrid ? world.hm().GetBuildingGridCell(x, z)
+            const bool set = buildingGrid ? world.hm().Costs().GetBuildingGridCell(x, z)
                                           : world.hm().World().GetPathPlanner()->GetCellCost(x, z, 0) != 0;
             if (set)
                 marked.insert({x, z});

@@ -85,10 +85,10 @@ TEST(HandleGround, TreesAreRefusedOnBlockedOrMissingGround)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
-        const int32_t before = hm.GetHandleCount(-1);
+        const int32_t before = hm.Registry().GetCount(-1);
         CHandle* h = world.CreateAt(c.guid, kGroundPlayer, Vector3(c.x, 0.0f, c.z));
         EXPECT_EQ(h != nullptr, c.created);
-        EXPECT_EQ(hm.GetHandleCount(-1), before + (c.created ? 1 : 0));
+        EXPECT_EQ(hm.Registry().GetCount(-1), before + (c.created ? 1 : 0));
         EXPECT_EQ(log.Contains(kGroundOccupied), c.warned) << ::testing::PrintToString(log.Texts());
     }
 }

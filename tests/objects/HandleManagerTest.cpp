@@ -160,7 +160,7 @@ TEST(HandleLists, AFullListRefusesWithItsCapacityAndChangesNothing)
     LogCapture log;
     EXPECT_EQ(w.Create(GUID_SOLDIER, kManagerPlayer), nullptr);
     EXPECT_TRUE(log.Contains("wird \xfc" "berschritten. (2)")) << ::testing::PrintToString(log.Texts());
-    EXPECT_EQ(w.hm().GetHandleCount(kManagerPlayer), 2);
+    EXPECT_EQ(w.hm().Registry().GetCount(kManagerPlayer), 2);
 }
 
 TEST(HandleLists, CreationRulesForListsPositionsTowersAndReplacedTypes)
@@ -194,7 +194,7 @@ TEST(HandleLists, CreationRulesForListsPositionsTowersAndReplacedTypes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
-        const int32_t before = hm.GetHandleCount(-1);
+        const int32_t before = hm.Registry().GetCount(-1);
         CreateHandleRequest request;
         request.flags = (c.flags == 0x80000000u) ? CREATE_HAS_POSITION : (CREATE_VALID | CREATE_HAS_POSITION | c.flags);
         request.guid = c.guid;
@@ -204,7 +204,7 @@ TEST(HandleLists, CreationRulesForListsPositionsTowersAndReplacedTypes)
         CHandle* h = hm.CreateHandle(request, "");
         if (c.expectList < 0) {
             EXPECT_EQ(h, nullptr);
-            EXPECT_EQ(hm.GetHandleCount(-1), before);
+            EXPECT_EQ(hm.Registry().GetCount(-1), before);
         } else {
             ASSERT_NE(h, nullptr);
             EXPECT_EQ(h->GetHandleList(), c.expectList);
@@ -215,7 +215,7 @@ TEST(HandleLists, CreationRulesForListsPositionsTowersAndReplacedTypes)
         else
             EXPECT_EQ(log.Count(LOG_WARNING | LOG_ERROR), 0u) << ::testing::PrintToString(log.Texts());
     }
-    EXPECT_EQ(hm.GetHandleCount(HANDLE_LIST_COUNT), hm.GetHandleCount(-1));
+    EXPECT_EQ(hm.Registry().GetCount(HANDLE_LIST_COUNT), hm.Registry().GetCount(-1));
 }
 
 TEST(HandleLists, EnumerationWalksSlotsInOrder)
@@ -227,11 +227,11 @@ TEST(HandleLists, EnumerationWalksSlotsInOrder)
     world.hm().DeleteHandle(made[1]);
     const std::vector<HID> expect = {made[0], made[2], made[3]};
     std::vector<HID> seen;
-    for (CHandle* h = world.hm().GetFirstHandleOfList(kOtherPlayer); h; h = world.hm().GetNextHandleOfList(kOtherPlayer))
+    for (CHandle* h = world.hm().Registry().First(kOtherPlayer); h; h = world.hm().Registry().Next(kOtherPlayer))
         seen.push_back(h->GetHID());
     EXPECT_EQ(seen, expect);
     seen.clear();
-    for (HID hid = world.hm().GetFirstHIDOfList(kOtherPlayer); hid != HID_NONE; hid = world.hm().GetNextHIDOfList(hid))
+    for (HID hid = world.hm().GetFirstHIDOfList(kOtherPlayer); hid != HID_NONE; hid = world.hm().Registry().NextHID(hid))
         seen.push_back(hid);
     EXPECT_EQ(seen, expect);
     EXPECT_EQ(world.hm().GetFirstHIDOfList(kOtherPlayer + 1), HID_NONE);
@@ -243,7 +243,7 @@ TEST(HandleRemoval, KillIsDeferredAndDeletesOnce)
     CHandleManager& hm = world.hm();
     CHandle* soldier = world.Create(GUID_SOLDIER, kManagerPlayer, 3, 4, CREATE_COUNTS_FOR_PLAYER);
     const HID hid = soldier->GetHID();
-    EXPECT_EQ(hm.GetGuidCount(kManagerPlayer, GUID_SOLDIER), 1);
+    EXPECT_EQ(hm.GetGuidGroups().GetGuidCount(kManagerPlayer, GUID_SOLDIER), 1);
     hm.KillHandle(hid);
     hm.KillHandle(hid);
     hm.KillHandle(HID_INVALID);
@@ -251,8 +251,8 @@ TEST(HandleRemoval, KillIsDeferredAndDeletesOnce)
     EXPECT_EQ(hm.Registry().GetKillList().size(), 2u);
     hm.ProcessKillList();
     EXPECT_EQ(hm.GetHandle(hid, false), nullptr);
-    EXPECT_EQ(hm.GetHandleCount(kManagerPlayer), 0);
-    EXPECT_EQ(hm.GetGuidCount(kManagerPlayer, GUID_SOLDIER), 0);
+    EXPECT_EQ(hm.Registry().GetCount(kManagerPlayer), 0);
+    EXPECT_EQ(hm.GetGuidGroups().GetGuidCount(kManagerPlayer, GUID_SOLDIER), 0);
     EXPECT_TRUE(hm.Registry().GetKillList().empty());
     EXPECT_TRUE(hm.Registry().GetTickList(0).empty());
 }
@@ -317,10 +317,10 @@ TEST(HandleRemoval, MoveGivesANewHIDAndUpdatesThePartner)
     EXPECT_EQ(mount->GetLinkedHID(), now);
     EXPECT_EQ(hm.World().GetHeightMap()->GetHID(3, 4), now);
     EXPECT_EQ(filed(), 1);
-    EXPECT_EQ(hm.GetGuidCount(kManagerPlayer, GUID_SOLDIER), 0);
-    EXPECT_EQ(hm.GetGuidCount(kOtherPlayer, GUID_SOLDIER), 1);
-    EXPECT_EQ(hm.GetHandleCount(kManagerPlayer), 1);
-    EXPECT_EQ(hm.GetHandleCount(kOtherPlayer), 1);
+    EXPECT_EQ(hm.GetGuidGroups().GetGuidCount(kManagerPlayer, GUID_SOLDIER), 0);
+    EXPECT_EQ(hm.GetGuidGroups().GetGuidCount(kOtherPlayer, GUID_SOLDIER), 1);
+    EXPECT_EQ(hm.Registry().GetCount(kManagerPlayer), 1);
+    EXPECT_EQ(hm.Registry().GetCount(kOtherPlayer), 1);
     HID unused = HID_NONE;
     EXPECT_FALSE(hm.MoveHandleToList(now, kOtherPlayer, unused));
     EXPECT_FALSE(hm.MoveHandleToList(now, HANDLE_LIST_COUNT, unused));
@@ -355,8 +355,8 @@ TEST(HandleRemoval, MoveIntoAFullListIsRefusedAndTheObjectStays)
     EXPECT_EQ(newHid, HID_NONE);
     EXPECT_EQ(w.hm().GetHandle(hid, false), mover);
     EXPECT_EQ(mover->GetHID(), hid);
-    EXPECT_EQ(w.hm().GetHandleCount(kManagerPlayer), 1);
-    EXPECT_EQ(w.hm().GetHandleCount(1), 1);
+    EXPECT_EQ(w.hm().Registry().GetCount(kManagerPlayer), 1);
+    EXPECT_EQ(w.hm().Registry().GetCount(1), 1);
 }
 
 TEST(HandleRemoval, DeleteAllHandlesLeavesNothingPointingAtTheObjects)
@@ -365,17 +365,17 @@ TEST(HandleRemoval, DeleteAllHandlesLeavesNothingPointingAtTheObjects)
     CHandleManager& hm = world.hm();
     CHandle* a = world.Create(GUID_SOLDIER, kManagerPlayer, 3, 3);
     CHandle* b = world.Create(GUID_SOLDIER, kManagerPlayer, 4, 3);
-    hm.SetFogShowMode(0); // only what the player sees can be selected
-    hm.SelectHandle(a, false);
-    hm.SelectHandle(b, false);
-    ASSERT_EQ(hm.GetSelectionCount(), 2);
+    hm.GetFog().SetShowMode(0); // only what the player sees can be selected
+    hm.GetSelection().SelectHandle(a, false);
+    hm.GetSelection().SelectHandle(b, false);
+    ASSERT_EQ(hm.GetSelection().GetSelectionCount(), 2);
     hm.KillHandle(a->GetHID());
     hm.ChangeHandleList(b->GetHID(), kOtherPlayer);
     hm.StopHandleList(kOtherPlayer);
     world.Create(GUID_SOLDIER, kOtherPlayer);
     hm.DeleteAllHandles();
-    EXPECT_EQ(hm.GetHandleCount(-1), 0);
-    EXPECT_EQ(hm.GetSelectionCount(), 0);
+    EXPECT_EQ(hm.Registry().GetCount(-1), 0);
+    EXPECT_EQ(hm.GetSelection().GetSelectionCount(), 0);
     EXPECT_TRUE(hm.GetSelection().GetSelectionGroups().empty());
     EXPECT_TRUE(hm.Registry().GetNew().empty());
     EXPECT_TRUE(hm.Registry().GetKillList().empty());
@@ -406,7 +406,7 @@ TEST(HandleRunning, StoppedListsAndObjectsThatRunMeanwhile)
     EXPECT_FALSE(blockAndSee(10));
     hm.StopHandleList(kOtherPlayer);
     EXPECT_EQ(planner->GetGridCell(kLargePlane, 10, 10), PATH_CELL_BLOCKED);
-    EXPECT_FALSE(hm.IsHandleListRunning(kOtherPlayer));
+    EXPECT_FALSE(hm.Registry().IsRunning(kOtherPlayer));
     EXPECT_TRUE(hm.Registry().GetTickList(0).empty() && hm.Registry().GetTickList(1).empty());
     CHandle* scene = world.Create(GUID_SOLDIER, kOtherPlayer);
     const HID sceneHid = scene->GetHID();
@@ -419,7 +419,7 @@ TEST(HandleRunning, StoppedListsAndObjectsThatRunMeanwhile)
     EXPECT_FALSE(blockAndSee(20));
     hm.StartHandleList(kOtherPlayer);
     EXPECT_EQ(planner->GetGridCell(kLargePlane, 20, 10), PATH_CELL_BLOCKED);
-    EXPECT_TRUE(hm.IsHandleListRunning(kOtherPlayer));
+    EXPECT_TRUE(hm.Registry().IsRunning(kOtherPlayer));
     EXPECT_EQ(hm.GetHandle(sceneHid, false), nullptr);
     EXPECT_EQ(hm.GetHandle(oldHid, false), old);
     EXPECT_TRUE(hm.Registry().GetTempRunning(kOtherPlayer).empty());
@@ -464,12 +464,12 @@ TEST(HandleStress, CreateKillMoveAndCreateAgainKeepEveryHIDTrue)
         for (int32_t i = 0; i < count; ++i) {
             const uint32_t pick = next(20);
             GUID guid = pick < 2 ? GUID_TREE : pick < 4 ? GUID_GOLD : GUID_SOLDIER;
-            if ((guid == GUID_TREE && hm.GetHandleCount(HANDLE_LIST_TREES) == capacities[HANDLE_LIST_TREES]) ||
-                (guid == GUID_GOLD && hm.GetHandleCount(HANDLE_LIST_RESOURCES) == capacities[HANDLE_LIST_RESOURCES]))
+            if ((guid == GUID_TREE && hm.Registry().GetCount(HANDLE_LIST_TREES) == capacities[HANDLE_LIST_TREES]) ||
+                (guid == GUID_GOLD && hm.Registry().GetCount(HANDLE_LIST_RESOURCES) == capacities[HANDLE_LIST_RESOURCES]))
                 guid = GUID_SOLDIER;
             // A random list with room (lists 0..8 together hold more than all objects).
             int32_t list = static_cast<int32_t>(next(HANDLE_LIST_NEUTRAL + 1));
-            while (hm.GetHandleCount(list) == capacities[list])
+            while (hm.Registry().GetCount(list) == capacities[list])
                 list = (list + 1) % (HANDLE_LIST_NEUTRAL + 1);
             int32_t cx = static_cast<int32_t>(next(kTestMapSize));
             int32_t cz = static_cast<int32_t>(next(kTestMapSize));
@@ -484,7 +484,7 @@ TEST(HandleStress, CreateKillMoveAndCreateAgainKeepEveryHIDTrue)
         }
     };
     create(kObjects);
-    ASSERT_EQ(hm.GetHandleCount(-1), kObjects);
+    ASSERT_EQ(hm.Registry().GetCount(-1), kObjects);
 
     std::map<CHandle*, int32_t> moving;
     int32_t index = 0;
@@ -516,7 +516,7 @@ TEST(HandleStress, CreateKillMoveAndCreateAgainKeepEveryHIDTrue)
         it = live.erase(it);
     }
     live.merge(renamed);
-    create(kObjects - hm.GetHandleCount(-1));
+    create(kObjects - hm.Registry().GetCount(-1));
 
     for (const auto& [hid, handle] : live)
         ASSERT_EQ(hm.GetHandle(hid, false), handle) << HexHID(hid);
@@ -526,9 +526,9 @@ TEST(HandleStress, CreateKillMoveAndCreateAgainKeepEveryHIDTrue)
     for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l) {
         SCOPED_TRACE(l);
         int32_t counted = 0;
-        for (CHandle* h = hm.GetFirstHandleOfList(l); h; h = hm.GetNextHandleOfList(l))
+        for (CHandle* h = hm.Registry().First(l); h; h = hm.Registry().Next(l))
             ++counted;
-        EXPECT_EQ(counted, hm.GetHandleCount(l));
+        EXPECT_EQ(counted, hm.Registry().GetCount(l));
         EXPECT_LE(counted, capacities[l]);
         total += counted;
     }

@@ -199,11 +199,11 @@ TEST(HandleRecordServices, ABuildingIsSetDownWhereItStandsOnlyWhenThePlacementCh
         ASSERT_TRUE(world.ready);
         CHandle* object = world.Create(c.setup == kNoBuildingBehaviour ? GUID_SOLDIER : kFreeBuilding, 0, 10, 10);
         ASSERT_NE(object, nullptr);
-        world.hm().SetBuildingGridRect(CellRect{0, 0, kTestMapSize - 1, kTestMapSize - 1}, false, false);
+        world.hm().Costs().SetBuildingGridRect(CellRect{0, 0, kTestMapSize - 1, kTestMapSize - 1}, false, false);
         if (c.setup != kNoModel)
             object->SetGeometry(&model);
         if (c.setup == kCellTaken)
-            world.hm().SetBuildingGridCell(10, 10, true, false);
+            world.hm().Costs().SetBuildingGridCell(10, 10, true, false);
         // Lifted off the ground: a building set down stands on it again.
         object->StorePosition({object->GetPosition().x, 300.0f, object->GetPosition().z});
         EXPECT_EQ(object->PlaceAsBuilding(), c.placed);

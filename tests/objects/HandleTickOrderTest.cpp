@@ -69,7 +69,7 @@ struct TickOrderWorld {
         hm().StopHandleList(kStoppedList);
         z = Recorded(world.Create(GUID_SOLDIER, kStoppedList, 7, 3));
         c = Recorded(world.Create(GUID_TREE, HANDLE_LIST_TREES, 9, 9));
-        hm().AddGameTickOnDemand(c->GetHID());
+        hm().Registry().AddOnDemand(c->GetHID());
         for (int32_t s = 0; s < CHandleManager::TICKSERVICE_COUNT; ++s) {
             const auto which = static_cast<CHandleManager::ETickService>(s);
             hm().Tick().SetTickService(which, [this, which](CHandleManager&, int32_t elapsed) {
@@ -223,8 +223,8 @@ TEST(HandleManagerTick, OnDemandDropsGoneObjectsAndTimeSinceTickIsCapped)
 {
     TickOrderWorld w;
     const HID never = MakeHID(5, HANDLE_LIST_NEUTRAL, 3);
-    w.hm().AddGameTickOnDemand(never);
-    w.hm().AddGameTickOnDemand(never);
+    w.hm().Registry().AddOnDemand(never);
+    w.hm().Registry().AddOnDemand(never);
     ASSERT_EQ(w.hm().Registry().GetOnDemand().size(), 2u);
     EXPECT_EQ(w.hm().GetSinceLastGameTick(w.a), -100);
     EXPECT_EQ(w.hm().GetSinceLastGameTick(nullptr), -100);
@@ -251,12 +251,12 @@ TEST(HandleManagerTick, AttackPointsGoToTheMusicAtEachCycleStart)
     auto music = std::make_unique<RecordingMusic>();
     RecordingMusic* box = music.get();
     w.world.engine.SetMusicBox(std::move(music));
-    w.hm().AddAttackPoints(120);
-    w.hm().AddAttackPoints(60);
+    w.hm().Tick().AddAttackPoints(120);
+    w.hm().Tick().AddAttackPoints(60);
     w.hm().DoGameTick(100);
     EXPECT_EQ(box->GetAttackPoints(), 180);
     EXPECT_EQ(w.hm().Tick().GetAttackPoints(), 0);
-    w.hm().AddAttackPoints(5);
+    w.hm().Tick().AddAttackPoints(5);
     w.hm().DoGameTick(100);
     EXPECT_EQ(box->GetAttackPoints(), 180);
     w.hm().DoGameTick(100);
@@ -276,7 +276,7 @@ TEST(HandleManagerFrame, NewObjectsAreInTheirFirstFrameAndDeletedOnesLeaveTheLis
     EXPECT_NE(std::find(dynamic.begin(), dynamic.end(), w.z), dynamic.end());
     EXPECT_NE(std::find(fixed.begin(), fixed.end(), w.c), fixed.end());
     EXPECT_TRUE(w.hm().Frame().GetPlainWalkerList().empty());
-    EXPECT_EQ(w.hm().GetRenderListCount(), static_cast<int32_t>(dynamic.size() + fixed.size()));
+    EXPECT_EQ(w.hm().Frame().GetRenderListCount(), static_cast<int32_t>(dynamic.size() + fixed.size()));
 
     // With a status display the walkers of other players draw plainly, the tree among the
     // building states.

@@ -146,11 +146,11 @@ TEST(TypeCatalogue, DemoTypes)
     ObjectTestWorld world;
     ASSERT_TRUE(world.ready);
     EXPECT_TRUE(log.Texts().empty()) << ::testing::PrintToString(log.Texts());
-    const CHandleType* soldier = world.hm().GetHandleType(GUID_SOLDIER);
+    const CHandleType* soldier = world.hm().GetTypeCatalog().GetHandleType(GUID_SOLDIER);
     ASSERT_NE(soldier, nullptr);
     EXPECT_EQ(soldier->GetName(), "Fu\xdfsoldat");
-    EXPECT_EQ(world.hm().GetHandleType(GUID_TREE)->GetValue(TYPE_VALUE_FLAGS) & TYPE_FLAG_TREE, TYPE_FLAG_TREE);
-    EXPECT_EQ(world.hm().GetHandleType(GUID_GOLD)->GetValue(TYPE_VALUE_FLAGS) & TYPE_FLAG_RESOURCE, TYPE_FLAG_RESOURCE);
+    EXPECT_EQ(world.hm().GetTypeCatalog().GetHandleType(GUID_TREE)->GetValue(TYPE_VALUE_FLAGS) & TYPE_FLAG_TREE, TYPE_FLAG_TREE);
+    EXPECT_EQ(world.hm().GetTypeCatalog().GetHandleType(GUID_GOLD)->GetValue(TYPE_VALUE_FLAGS) & TYPE_FLAG_RESOURCE, TYPE_FLAG_RESOURCE);
 }
 
 TEST(DropDownLists, Translation)

@@ -77,13 +77,13 @@ TEST(LevelData, DefaultsTakeOnlyEnabledValuesTheLevelTakesAll)
                                                              Value(16, "4"))) +
                           Section("[UPGRADES]", Object("UPGRADE_GUID", 9100, Value(1, "2", "TRUE"))) +
                           Section("[PATTERNS]", Object("PATTERN_GUID", 6001, Value(2, "3", "TRUE"))));
-    const CValueArray* defaults = hm.GetConfigData(-1, kSoldier);
+    const CValueArray* defaults = hm.GetConfigStore().GetConfigData(-1, kSoldier);
     ASSERT_NE(defaults, nullptr);
     EXPECT_EQ(defaults->GetInt(13), 30);
     EXPECT_EQ(defaults->Lookup(14), nullptr);
     EXPECT_EQ(defaults->Lookup(16), nullptr);
-    EXPECT_EQ(hm.GetConfigData(-1, 9100)->GetInt(1), 2);
-    EXPECT_EQ(hm.GetConfigData(-1, 6001)->GetInt(2), 3);
+    EXPECT_EQ(hm.GetConfigStore().GetConfigData(-1, 9100)->GetInt(1), 2);
+    EXPECT_EQ(hm.GetConfigStore().GetConfigData(-1, 6001)->GetInt(2), 3);
 
     LogCapture log;
     hm.LevelData().ReadLevelPlayersText(Player("PLAYER_NAME \"A\"\nPLAYER_COLOR 0\n", "",
@@ -109,7 +109,7 @@ TEST(LevelData, DuplicateObjectsAreReportedAtTheObjectLineAndAtItsFirstValue)
                                        Object("OBJECT_GUID", kSoldier, Value(13, "32"))));
     EXPECT_TRUE(log.Contains("GUID wurde in .lvl-File doppelt definiert (5101)")) << log.All();
     EXPECT_TRUE(log.Contains("GUID wurde doppelt definiert (5101)")) << log.All();
-    EXPECT_EQ(hm.GetConfigValue(0, kSoldier, 13), 32);
+    EXPECT_EQ(hm.GetConfigStore().GetConfigValue(0, kSoldier, 13), 32);
 }
 
 TEST(LevelData, PlayerBlocksSetUpTheirPlayers)
@@ -237,7 +237,7 @@ TEST(LevelData, PlayerFactorsFollowTheHandicap)
         hm.InitPlayerFactors();
         EXPECT_EQ(hm.PlayerFactors().GetAttackFactor(4), c.attack);
         EXPECT_EQ(hm.GetHitFactor(4), c.hit);
-        EXPECT_EQ(hm.GetResourceFactor(4), c.resource);
+        EXPECT_EQ(hm.PlayerFactors().GetResourceFactor(4), c.resource);
         EXPECT_EQ(hm.LevelData().GetTerrainUpgradeID(), 0);
         EXPECT_TRUE(hm.Castle().Lots().IsLineToolInitialized()) << "the castle lots are set up with the factors";
     }
@@ -274,8 +274,8 @@ TEST(LevelData, BadLinesAreLoggedAndSkipped)
     CGameEngine engine;
     engine.GetHandleManager()->LevelData().ReadLevelPlayersText("[PLAYER]\n{\nPLAYER_COLOR 2\n{\n" + Value(3, "5"));
     EXPECT_EQ(engine.GetPlayer(2)->GetResource(RESOURCE_GOLD), 5);
-    EXPECT_FALSE(engine.GetHandleManager()->ReadLevelPlayers("no/such.lvl"));
-    EXPECT_FALSE(engine.GetHandleManager()->ReadDefaultDat("no/such.dat"));
+    EXPECT_FALSE(engine.GetHandleManager()->LevelData().ReadLevelPlayers("no/such.lvl"));
+    EXPECT_FALSE(engine.GetHandleManager()->LevelData().ReadDefaultDat("no/such.dat"));
 }
 
 TEST(LevelData, ALevelWithoutPlayersOrTypesIsLogged)

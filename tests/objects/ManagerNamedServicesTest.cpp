@@ -44,31 +44,31 @@ TEST(ManagerNamedServices, DeselectingTakesOnlyThatObjectOutOfTheSelection)
 {
     ObjectTestWorld world;
     CHandleManager& hm = world.hm();
-    hm.SetFogShowMode(0);
+    hm.GetFog().SetShowMode(0);
     CHandle* a = world.Create(GUID_SOLDIER, 0, 3, 3);
     CHandle* b = world.Create(GUID_SOLDIER, 0, 5, 3);
     CHandle* c = world.Create(GUID_SOLDIER, 0, 7, 3);
-    hm.SelectHandle(a, false);
-    hm.SelectHandle(b, false);
-    hm.DeselectHandle(a);
+    hm.GetSelection().SelectHandle(a, false);
+    hm.GetSelection().SelectHandle(b, false);
+    hm.GetSelection().RemoveFromSelection(a);
     EXPECT_FALSE(a->IsSelected());
     EXPECT_TRUE(b->IsSelected());
-    hm.DeselectHandle(c);
-    EXPECT_EQ(hm.GetSelectionCount(), 1) << "an object not selected changes nothing";
+    hm.GetSelection().RemoveFromSelection(c);
+    EXPECT_EQ(hm.GetSelection().GetSelectionCount(), 1) << "an object not selected changes nothing";
     EXPECT_FALSE(c->IsSelected());
 }
 
 TEST(ManagerNamedServices, ADestroyedBuildingLeavesTheSelection)
 {
     ObjectTestWorld world;
-    world.hm().SetFogShowMode(0);
+    world.hm().GetFog().SetShowMode(0);
     CHandle* house = world.Create(GUID_HOUSE, 0, 10, 10);
     ASSERT_NE(house, nullptr);
-    world.hm().SelectHandle(house, false);
+    world.hm().GetSelection().SelectHandle(house, false);
     ASSERT_TRUE(house->IsSelected());
     house->SendMessage(CMessageBlock(PMSG_BUILDING_DESTROY, {}));
     EXPECT_FALSE(house->IsSelected());
-    EXPECT_EQ(world.hm().GetSelectionCount(), 0);
+    EXPECT_EQ(world.hm().GetSelection().GetSelectionCount(), 0);
 }
 
 TEST(ManagerNamedServices, DebugPointModesAddTheirSetAndZeroClearsThem)
@@ -89,7 +89,7 @@ TEST(ManagerNamedServices, DebugPointModesAddTheirSetAndZeroClearsThem)
         SCOPED_TRACE(c.name);
         ObjectTestWorld world;
         for (int32_t mode : c.modes)
-            world.hm().SetShowDebugPoints(mode);
+            world.hm().GetConsoleSwitches().SetShowDebugPoints(mode);
         EXPECT_EQ(world.hm().GetConsoleSwitches().GetDebugPointMask(), c.mask);
     }
 }
@@ -125,9 +125,9 @@ TEST(ManagerNamedServices, TheListsAreSizedOnlyWhenEveryCapacityFitsAndGoWithThe
         CHandleManager& hm = world.hm();
         ASSERT_NE(world.Create(GUID_SOLDIER, 0, 3, 3), nullptr);
         hm.FreeHandleLists();
-        EXPECT_EQ(hm.GetHandleCount(-1), 0) << "freeing the lists deletes their objects";
+        EXPECT_EQ(hm.Registry().GetCount(-1), 0) << "freeing the lists deletes their objects";
         EXPECT_FALSE(hm.AreListsAllocated());
-        hm.ResetHandleTables();
+        hm.Registry().Reset();
         EXPECT_EQ(hm.Registry().GetCapacity(0), 0);
         int32_t capacities[HANDLE_LIST_COUNT];
         std::copy(c.capacities.begin(), c.capacities.end(), capacities);

@@ -11,6 +11,7 @@
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "objects/Tournament.h"
+#include "objects/HandleManagerPathSearch.h"
 #include "path/BStar2.h"
 #include "path/CollisionPairs.h"
 #include "world/Area.h"
@@ -75,7 +76,7 @@ struct SavedLevel {
         soldier->GetProperty(PROPERTY_ATTACK)->AddTimer(250, CMessageBlock(PMSG_ATTACK_DONE, {1}), true,
                                                          EVENT_GROUP_ORDER);
         soldier->GetValues().SetCurrent(VALUE_HITPOINTS, 40);
-        world.hm().SetHIDTriggerFlag(made[5], 3);
+        world.hm().Players().SetTriggerFlag(made[5], 3);
         world.hm().Tick().SetLastCheckSum(0x1234);
     }
     ObjectTestWorld world;
@@ -114,16 +115,16 @@ TEST(ManagerSavegame, ALoadedLevelSavesToTheSameTextAndRunsOnAlike)
     CHandleManager& loaded = fresh.hm();
     EXPECT_EQ(SaveManager(loaded), text);
     for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
-        EXPECT_EQ(loaded.GetHandleCount(l), original.GetHandleCount(l)) << l;
+        EXPECT_EQ(loaded.Registry().GetCount(l), original.Registry().GetCount(l)) << l;
     for (HID hid : level.made)
         EXPECT_EQ(loaded.GetHandle(hid, false) != nullptr, original.GetHandle(hid, false) != nullptr) << hid;
     EXPECT_EQ(TickListHids(loaded, 0), TickListHids(original, 0));
     EXPECT_EQ(TickListHids(loaded, 1), TickListHids(original, 1));
-    EXPECT_FALSE(loaded.IsHandleListRunning(4));
+    EXPECT_FALSE(loaded.Registry().IsRunning(4));
     EXPECT_EQ(loaded.Registry().GetKillList(), original.Registry().GetKillList());
-    EXPECT_TRUE(loaded.IsHIDTriggerFlag(level.made[5], 3));
+    EXPECT_TRUE(loaded.Players().HasTriggerFlag(level.made[5], 3));
     EXPECT_EQ(loaded.Tick().GetLastCheckSum(), 0x1234);
-    EXPECT_EQ(loaded.GetGuidCount(1, GUID_SOLDIER), original.GetGuidCount(1, GUID_SOLDIER));
+    EXPECT_EQ(loaded.GetGuidGroups().GetGuidCount(1, GUID_SOLDIER), original.GetGuidGroups().GetGuidCount(1, GUID_SOLDIER));
     EXPECT_EQ(ListChecksums(loaded), ListChecksums(original));
 
     for (int step = 0; step < 6; ++step) {
@@ -436,7 +437,7 @@ TEST(ManagerSavegame, CollisionPairsAndPathSearchesNameUnitsThatWalk)
     const HID low = std::min(level.made[3], level.made[5]);
     const HID high = std::max(level.made[3], level.made[5]);
     ASSERT_TRUE(hm.GetCollisionPairs()->Classify(low, high, 2 * 4096));
-    hm.GetPathSearch(2)->RequestTurn(level.made[5]);
+    hm.PathSearches().Get(2)->RequestTurn(level.made[5]);
     const std::string text = SaveManager(hm);
     const std::string lowWord = std::to_string(low);
     const std::string asker = "<m_Askers><mapsize>1</><k0000>" + std::to_string(level.made[5]) + "</>";
@@ -490,11 +491,11 @@ struct SavedCastleLevel : SavedLevel {
         CHandleManager& hm = world.hm();
         hm.LevelData().SetLevelCaps(2, 6);
         *hm.GetTournament().GetResult(3) = {{GUID_SOLDIER, 0, GUID_WORKER}, 4500};
-        hm.AddTempView(10, 12, 5, 2, 3000, false, FOG_VIEW_DISCOVER);
-        hm.AddTempView(-1, static_cast<int32_t>(made[0]), 4, -1, -1, true, FOG_VIEW_VISIBLE);
-        hm.SetFriend(1, 2, true);
-        hm.SetButtonLocked(GUID_HOUSE, true);
-        hm.SetButtonLocked(181, false);
+        hm.GetFog().AddTempView(10, 12, 5, 2, 3000, false, FOG_VIEW_DISCOVER);
+        hm.GetFog().AddTempView(-1, static_cast<int32_t>(made[0]), 4, -1, -1, true, FOG_VIEW_VISIBLE);
+        hm.GetFog().SetFriend(1, 2, true);
+        hm.Players().SetButtonLocked(GUID_HOUSE, true);
+        hm.Players().SetButtonLocked(181, false);
         hm.Players().GetLastSelectedHandleIndex()[GUID_SOLDIER] = 4;
         hm.Castle().Lots().SetupLot(2, 1, 6, 30, 4, 5);
         CCastlePlanner& planner = *hm.Castle().Lots().GetLot(2)->planner;
@@ -530,7 +531,7 @@ TEST(ManagerSavegame, LevelCapsViewsLotsAndPatternsComeBack)
     ASSERT_GE(loaded.GetFog().GetTempViews().size(), 2u);
     EXPECT_EQ(loaded.GetFog().GetTempViews().back().player, -1);
     EXPECT_EQ(loaded.GetFog().GetTempViews().back().zOrHid, static_cast<int32_t>(level.made[0]));
-    EXPECT_TRUE(loaded.IsFriend(1, 2));
+    EXPECT_TRUE(loaded.GetFog().IsFriend(1, 2));
     EXPECT_EQ(loaded.Players().GetButtonLocks(), (std::map<int32_t, bool>{{181, false}, {GUID_HOUSE, true}}));
     EXPECT_EQ(loaded.Players().GetLastSelectedHandleIndex(), (std::map<int32_t, int32_t>{{GUID_SOLDIER, 4}}));
     const CastleLot& lot = *loaded.Castle().Lots().GetLot(2);

@@ -7,6 +7,7 @@
 #include "game/Player.h"
 #include "objects/MatchRule.h"
 #include "objects/MessageIds.h"
+#include "objects/Tournament.h"
 #include "path/PathPlanner.h"
 #include "world/ByteGrid.h"
 #include "support/HandleProbe.h"
@@ -147,8 +148,8 @@ TEST_F(MatchFixture, EachRulePicksItsObjects)
 
 TEST_F(MatchFixture, DiplomacyDecidesTheListTests)
 {
-    world.hm().SetEnemy(0, 1, false);
-    world.hm().SetFriend(0, 1, true);
+    world.hm().GetFog().SetEnemy(0, 1, false);
+    world.hm().GetFog().SetFriend(0, 1, true);
     EXPECT_EQ(Picks(Rule(MM_HL_ENEMYLIST)), "");
     EXPECT_EQ(Picks(Rule(MM_HL_FRIENDLIST)), "s0 s1 w1 h0 hero1");
     // The neutral list is the enemy of every player, whatever the tables say.
@@ -417,12 +418,12 @@ TEST_F(MatchFixture, TournamentMethodsAskTheLocalPlayersOffer)
         rule.m_MethodIndex = method;
         EXPECT_EQ(Picks(rule), "") << "no offer yet, method " << method;
     }
-    world.hm().DrawTournamentEliteUnits(1);
+    world.hm().GetTournament().Draw(1);
     for (int32_t method = MM_METHOD_TOURNAMENT_ELITE_0; method <= MM_METHOD_TOURNAMENT_ELITE_2; ++method) {
         rule.m_MethodIndex = method;
         EXPECT_EQ(Picks(rule), "") << "the offer is another player's, method " << method;
     }
-    world.hm().DrawTournamentEliteUnits(0);
+    world.hm().GetTournament().Draw(0);
     for (int32_t method = MM_METHOD_TOURNAMENT_ELITE_0; method <= MM_METHOD_TOURNAMENT_ELITE_2; ++method) {
         rule.m_MethodIndex = method;
         // Every object the chain lets through at all: the method asks no object.

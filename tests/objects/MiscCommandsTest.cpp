@@ -156,18 +156,18 @@ TEST(MiscCommands, ModelStatesMoveTheCounts)
     CHandle* own = w.world.Create(GUID_HOUSE, kLocal);
     w.hm().AddGuidCount(kLocal, kCountA, 2);
     w.Run(kLocal, {PCMD_SET_MODEL_STATE_A, 0, H(own)});
-    EXPECT_EQ(w.hm().GetGuidCount(kLocal, kCountA), 1);
-    EXPECT_EQ(w.hm().GetGuidCount(kLocal, kCountB), 1);
+    EXPECT_EQ(w.hm().GetGuidGroups().GetGuidCount(kLocal, kCountA), 1);
+    EXPECT_EQ(w.hm().GetGuidGroups().GetGuidCount(kLocal, kCountB), 1);
     w.Run(kLocal, {PCMD_SET_MODEL_STATE_A, 0, H(own)});
-    EXPECT_EQ(w.hm().GetGuidCount(kLocal, kCountA), 0);
-    EXPECT_EQ(w.hm().GetGuidCount(kLocal, kCountB), 1) << "counted once only";
+    EXPECT_EQ(w.hm().GetGuidGroups().GetGuidCount(kLocal, kCountA), 0);
+    EXPECT_EQ(w.hm().GetGuidGroups().GetGuidCount(kLocal, kCountB), 1) << "counted once only";
     w.Run(kLocal, {PCMD_SET_MODEL_STATE_B, 0, H(own)});
-    EXPECT_EQ(w.hm().GetGuidCount(kLocal, kCountA), 1);
-    EXPECT_EQ(w.hm().GetGuidCount(kLocal, kCountB), 0);
+    EXPECT_EQ(w.hm().GetGuidGroups().GetGuidCount(kLocal, kCountA), 1);
+    EXPECT_EQ(w.hm().GetGuidGroups().GetGuidCount(kLocal, kCountB), 0);
     // Another player's object changes nothing.
     CHandle* foreign = w.world.Create(GUID_HOUSE, kRemote);
     w.Run(kLocal, {PCMD_SET_MODEL_STATE_A, 0, H(foreign)});
-    EXPECT_EQ(w.hm().GetGuidCount(kRemote, kCountB), 0);
+    EXPECT_EQ(w.hm().GetGuidGroups().GetGuidCount(kRemote, kCountB), 0);
 }
 
 TEST(MiscCommands, CameraFromTheReplayOrTheLocalPlayerOnly)
@@ -271,7 +271,7 @@ TEST(MiscCommands, TournamentOfferPricesAndPurchase)
     CommandWorld w;
     for (int32_t i = 0; i < ELITE_UNIT_COUNT; ++i)
         w.world.SetDefaults(w.hm().GetTournament().GetEliteUnitGuid(i), {{34, 100}});
-    w.hm().ApplyUpgrade(kLocal, kTournament, false);
+    w.hm().GetUpgrades().ApplyUpgrade(kLocal, kTournament, false);
     const TournamentResult offer = *w.hm().GetTournament().GetResult(kLocal);
     EXPECT_EQ(offer.TimeCounter, 60000);
     GUID guid = 0;
@@ -279,13 +279,13 @@ TEST(MiscCommands, TournamentOfferPricesAndPurchase)
     const int32_t expectedPrices[] = {300, 150, 100};
     for (int32_t slot = 0; slot < 3; ++slot) {
         SCOPED_TRACE(slot);
-        ASSERT_TRUE(w.hm().GetTournamentEliteUnit(slot, kLocal, guid, price));
+        ASSERT_TRUE(w.hm().GetTournament().GetEliteUnit(slot, kLocal, guid, price));
         EXPECT_EQ(guid, offer.GUID[slot]);
         EXPECT_EQ(price, expectedPrices[slot]);
         for (int32_t other = 0; other < slot; ++other)
             EXPECT_NE(offer.GUID[other], guid) << "drawn twice";
     }
-    EXPECT_FALSE(w.hm().GetTournamentEliteUnit(3, kLocal, guid, price));
+    EXPECT_FALSE(w.hm().GetTournament().GetEliteUnit(3, kLocal, guid, price));
 
     CHandle* barracks = w.world.Create(GUID_HOUSE, kLocal);
     w.world.Record(barracks, PROPERTY_BUILDING);
@@ -303,8 +303,8 @@ TEST(MiscCommands, TournamentOfferPricesAndPurchase)
     EXPECT_TRUE(log.Contains("not enough moneten"));
 
     // The offer ends after its time.
-    w.hm().TickTournament(60000);
-    EXPECT_FALSE(w.hm().GetTournamentEliteUnit(2, kLocal, guid, price));
+    w.hm().GetTournament().Tick(60000);
+    EXPECT_FALSE(w.hm().GetTournament().GetEliteUnit(2, kLocal, guid, price));
 }
 
 TEST(MiscCommands, EliteUnitsAreLimitedAndTakenFromTheFreeOnes)
@@ -316,7 +316,7 @@ TEST(MiscCommands, EliteUnitsAreLimitedAndTakenFromTheFreeOnes)
     w.world.Record(foreign, PROPERTY_BUILDING);
     // Eleven of the twelve are taken: the free one is the last of the table.
     for (int32_t i = 0; i + 1 < ELITE_UNIT_COUNT; ++i)
-        w.hm().MarkEliteUnitTaken(w.hm().GetTournament().GetEliteUnitGuid(i));
+        w.hm().GetTournament().MarkTaken(w.hm().GetTournament().GetEliteUnitGuid(i));
     w.Run(kLocal, {PCMD_TAKE_ELITE_UNIT, H(foreign)});
     EXPECT_TRUE(w.world.journal.empty());
     w.Run(kLocal, {PCMD_TAKE_ELITE_UNIT, H(barracks)});
@@ -385,12 +385,12 @@ TEST(MiscCommands, TheThirdEliteUnitBoughtHidesTheOffersButton)
 
     // Another player's third elite unit leaves the local player's button alone. (A unit taken
     // leaves every offer, so each player draws his offer just before he buys.)
-    w.hm().ApplyUpgrade(kRemote, kTournament, false);
+    w.hm().GetUpgrades().ApplyUpgrade(kRemote, kTournament, false);
     for (int32_t slot = 0; slot < 3; ++slot)
         w.Run(kRemote, {PCMD_BUY_ELITE_UNIT, H(foreign), slot});
     ASSERT_EQ(w.hm().Players().GetEliteSlots(kRemote).size(), 3u);
     EXPECT_EQ(w.feedback.CountPrefix(hide), 0u);
-    w.hm().ApplyUpgrade(kLocal, kTournament, false);
+    w.hm().GetUpgrades().ApplyUpgrade(kLocal, kTournament, false);
     w.Run(kLocal, {PCMD_BUY_ELITE_UNIT, H(own), 0});
     ASSERT_EQ(w.hm().Players().GetEliteSlots(kLocal).size(), 2u);
     EXPECT_EQ(w.feedback.CountPrefix(hide), 0u) << "two elite units leave room for a third";

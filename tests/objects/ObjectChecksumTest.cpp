@@ -139,7 +139,7 @@ TEST(ObjectDebugDump, ShowsTheRecordAndAboveLevelZeroTheBehaviours)
     ASSERT_NE(soldier, nullptr);
     soldier->SetStatus(STATUS_MOVE, true);
     // A type name is data, never a format.
-    world.hm().GetHandleType(GUID_SOLDIER)->SetName("Ritter %s%n 100%");
+    world.hm().GetTypeCatalog().GetHandleType(GUID_SOLDIER)->SetName("Ritter %s%n 100%");
 
     LogCapture brief;
     soldier->DumpDebugInfo(0);

@@ -310,14 +310,14 @@ TEST_F(ObjectLife, IntoAndOutOfABuilding)
     ASSERT_TRUE(soldier && house);
     soldier->StoreColRadius(2048); // half a cell: steps of one cell
     world.Record(soldier, PROPERTY_WALKING); // names plane 1
-    world.hm().SetFogShowMode(0); // only what the player sees can be selected
-    world.hm().SelectHandle(soldier, false);
-    ASSERT_EQ(world.hm().GetSelectionCount(), 1);
+    world.hm().GetFog().SetShowMode(0); // only what the player sees can be selected
+    world.hm().GetSelection().SelectHandle(soldier, false);
+    ASSERT_EQ(world.hm().GetSelection().GetSelectionCount(), 1);
     soldier->EnterQuarter(*house);
     EXPECT_TRUE(soldier->HasStatus(STATUS_QUARTERED));
     EXPECT_EQ(soldier->GetQuarterParent(), house);
     EXPECT_EQ(soldier->GetRasterPos().x, 20);
-    EXPECT_EQ(world.hm().GetSelectionCount(), 0);
+    EXPECT_EQ(world.hm().GetSelection().GetSelectionCount(), 0);
     // Quartered objects drop out of every rule unless the rule asks for them.
     EXPECT_FALSE(soldier->CheckMatchBits(0x200FF));
 

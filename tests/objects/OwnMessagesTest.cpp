@@ -158,7 +158,7 @@ TEST(ObjectOwnMessages, HitsRecordTheAttackerAndSplitWithTheMount)
     EXPECT_EQ(w.Hp(), 51);
     EXPECT_EQ(HandleProbe(*w.self).m_LastAttackerHID, attacker->GetHID());
     EXPECT_EQ(HandleProbe(*w.self).m_NumTicksSinceLastAttack, 0);
-    EXPECT_TRUE(w.world.hm().IsHIDTriggerFlag(w.self->GetHID(), kTriggerFlagAttacked));
+    EXPECT_TRUE(w.world.hm().Players().HasTriggerFlag(w.self->GetHID(), kTriggerFlagAttacked));
     w.self->DoGameTick(100);
     EXPECT_EQ(HandleProbe(*w.self).m_NumTicksSinceLastAttack, 1);
 }
@@ -179,10 +179,10 @@ TEST(ObjectOwnMessages, OwnerTriggerResourceAndValueMessages)
 
     w.self->SetLinkedHID(w.other->GetHID());
     w.self->SendMessage(CMessageBlock(PMSG_HANDLE_MARKTRIGGERFLAG, {}));
-    EXPECT_TRUE(w.world.hm().IsHIDTriggerFlag(w.self->GetHID(), kTriggerFlagMarked));
-    EXPECT_TRUE(w.world.hm().IsHIDTriggerFlag(w.other->GetHID(), kTriggerFlagMarked));
+    EXPECT_TRUE(w.world.hm().Players().HasTriggerFlag(w.self->GetHID(), kTriggerFlagMarked));
+    EXPECT_TRUE(w.world.hm().Players().HasTriggerFlag(w.other->GetHID(), kTriggerFlagMarked));
     w.self->SendMessage(CMessageBlock(PMSG_HANDLE_SETTRIGGERFLAG, {w.other->GetHID(), kTriggerBit}));
-    EXPECT_TRUE(w.world.hm().IsHIDTriggerFlag(w.other->GetHID(), kTriggerBit));
+    EXPECT_TRUE(w.world.hm().Players().HasTriggerFlag(w.other->GetHID(), kTriggerBit));
 
     CPlayer* player = w.world.engine.GetPlayer(kOwnPlayer);
     const int32_t gold = player->GetResource(RESOURCE_GOLD);

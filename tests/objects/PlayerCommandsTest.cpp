@@ -466,15 +466,15 @@ TEST(PlayerCommandDiplomacy, RelationsMessagesAndSenders)
 {
     CommandWorld w;
     w.Run(2, {PCMD_SET_DIPLOMACY, 2, 4, 1});
-    EXPECT_TRUE(w.hm().IsEnemy(2, 4));
+    EXPECT_TRUE(w.hm().GetFog().IsEnemy(2, 4));
     w.Run(4, {PCMD_SET_DIPLOMACY, 4, 2, 2});
-    EXPECT_FALSE(w.hm().IsEnemy(4, 2));
-    EXPECT_TRUE(w.hm().IsEnemy(2, 4)) << "each side decides for itself";
+    EXPECT_FALSE(w.hm().GetFog().IsEnemy(4, 2));
+    EXPECT_TRUE(w.hm().GetFog().IsEnemy(2, 4)) << "each side decides for itself";
     w.Run(2, {PCMD_SET_DIPLOMACY, 2, 4, 0});
-    EXPECT_FALSE(w.hm().IsEnemy(2, 4));
-    EXPECT_TRUE(w.hm().IsFriend(2, 4));
+    EXPECT_FALSE(w.hm().GetFog().IsEnemy(2, 4));
+    EXPECT_TRUE(w.hm().GetFog().IsFriend(2, 4));
     w.Run(2, {PCMD_SET_DIPLOMACY, 2, 4, 7});
-    EXPECT_TRUE(w.hm().IsFriend(2, 4)) << "unknown relations change nothing";
+    EXPECT_TRUE(w.hm().GetFog().IsFriend(2, 4)) << "unknown relations change nothing";
     const int32_t word = ((0x100 | 4) << 8) | 2;
     const int32_t back = ((0x100 | 2) << 8) | 4;
     EXPECT_EQ(w.feedback.calls, (std::vector<std::string>{"info 232 " + std::to_string(word) + " 0",

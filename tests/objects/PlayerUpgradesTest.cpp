@@ -76,28 +76,28 @@ TEST(PlayerUpgrades, ApplyingTwiceCountsTwiceButStoresThePercentOnce)
     CHandle* soldier = w.world.Create(GUID_SOLDIER, 1);
     ASSERT_NE(soldier, nullptr);
     const int32_t hp = soldier->GetValues().GetMax(VALUE_HITPOINTS);
-    w.hm().ApplyUpgrade(1, kForge, false);
-    w.hm().ApplyUpgrade(1, kForge, false);
+    w.hm().GetUpgrades().ApplyUpgrade(1, kForge, false);
+    w.hm().GetUpgrades().ApplyUpgrade(1, kForge, false);
     EXPECT_EQ(w.hm().GetUpgrades().GetUpgradeList(1), (std::list<int32_t>{kForge, kForge}));
-    EXPECT_EQ(w.hm().GetGuidCount(1, kForge), 2);
+    EXPECT_EQ(w.hm().GetGuidGroups().GetGuidCount(1, kForge), 2);
     EXPECT_EQ(w.player(1).GetResource(RESOURCE_LIVINGSPACE_USED), 4 + soldier->GetValues().GetCurrent(VALUE_HOUSING) * 0);
     EXPECT_EQ(w.player(1).GetResource(RESOURCE_LIVINGSPACE), 10);
-    EXPECT_EQ(w.hm().GetUpgradeSum(1, GUID_SOLDIER, VALUE_HITPOINTS), 10);
+    EXPECT_EQ(w.hm().GetUpgrades().GetUpgradeSum(1, GUID_SOLDIER, VALUE_HITPOINTS), 10);
     EXPECT_EQ(soldier->GetValues().GetMax(VALUE_HITPOINTS), hp + hp / 10);
-    EXPECT_EQ(w.hm().GetUpgradeSum(2, GUID_SOLDIER, VALUE_HITPOINTS), 0) << "other players are untouched";
+    EXPECT_EQ(w.hm().GetUpgrades().GetUpgradeSum(2, GUID_SOLDIER, VALUE_HITPOINTS), 0) << "other players are untouched";
 
-    w.hm().RemoveUpgrade(1, kForge);
+    w.hm().GetUpgrades().RemoveUpgrade(1, kForge);
     EXPECT_EQ(w.hm().GetUpgrades().GetUpgradeList(1), (std::list<int32_t>{kForge}));
-    EXPECT_EQ(w.hm().GetGuidCount(1, kForge), 1);
-    EXPECT_EQ(w.hm().GetUpgradeSum(1, GUID_SOLDIER, VALUE_HITPOINTS), 0) << "one removal clears the percents";
+    EXPECT_EQ(w.hm().GetGuidGroups().GetGuidCount(1, kForge), 1);
+    EXPECT_EQ(w.hm().GetUpgrades().GetUpgradeSum(1, GUID_SOLDIER, VALUE_HITPOINTS), 0) << "one removal clears the percents";
     EXPECT_EQ(w.player(1).GetResource(RESOURCE_LIVINGSPACE), 5);
 }
 
 TEST(PlayerUpgrades, NeutralListStoresButReadsNothing)
 {
     UpgradeWorld w;
-    w.hm().ApplyUpgrade(HANDLE_LIST_NEUTRAL, kForge, false);
-    EXPECT_EQ(w.hm().GetUpgradeSum(HANDLE_LIST_NEUTRAL, GUID_SOLDIER, VALUE_HITPOINTS), 0);
+    w.hm().GetUpgrades().ApplyUpgrade(HANDLE_LIST_NEUTRAL, kForge, false);
+    EXPECT_EQ(w.hm().GetUpgrades().GetUpgradeSum(HANDLE_LIST_NEUTRAL, GUID_SOLDIER, VALUE_HITPOINTS), 0);
     EXPECT_TRUE(w.hm().GetUpgrades().HasUpgradeTable(HANDLE_LIST_NEUTRAL, GUID_SOLDIER));
 }
 
@@ -147,8 +147,8 @@ TEST(CounterUpgrades, DurationPaymentAndEnemies)
         ASSERT_EQ(w.hm().GetUpgrades().CounterUpgrades().GetEntries().size(), 1u);
         EXPECT_EQ(w.hm().GetUpgrades().CounterUpgrades().GetEntries().front().Time, c.time);
         EXPECT_EQ(w.player(0).GetResource(RESOURCE_GOLD), 10);
-        EXPECT_EQ(w.hm().GetUpgradeSum(3, GUID_SOLDIER, VALUE_HITPOINTS), -20);
-        EXPECT_EQ(w.hm().GetUpgradeSum(2, GUID_SOLDIER, VALUE_HITPOINTS), 0);
+        EXPECT_EQ(w.hm().GetUpgrades().GetUpgradeSum(3, GUID_SOLDIER, VALUE_HITPOINTS), -20);
+        EXPECT_EQ(w.hm().GetUpgrades().GetUpgradeSum(2, GUID_SOLDIER, VALUE_HITPOINTS), 0);
         EXPECT_EQ(HandleProbe(*enemySoldier).m_ShowCounterUpgrade, 1);
         EXPECT_EQ(HandleProbe(*friendSoldier).m_ShowCounterUpgrade, 0);
         EXPECT_TRUE(w.hm().GetUpgrades().GetUpgradeList(3).empty()) << "a timed upgrade is not an applied one";
@@ -160,7 +160,7 @@ TEST(CounterUpgrades, DurationPaymentAndEnemies)
         for (int32_t t = 0; t < c.time / 100; ++t)
             w.hm().GetEconomy().DoEconomyTick();
         EXPECT_TRUE(w.hm().GetUpgrades().CounterUpgrades().GetEntries().empty());
-        EXPECT_EQ(w.hm().GetUpgradeSum(3, GUID_SOLDIER, VALUE_HITPOINTS), 0);
+        EXPECT_EQ(w.hm().GetUpgrades().GetUpgradeSum(3, GUID_SOLDIER, VALUE_HITPOINTS), 0);
         EXPECT_EQ(HandleProbe(*enemySoldier).m_ShowCounterUpgrade, 0);
     }
 }
@@ -226,7 +226,7 @@ TEST(TempUpgrades, DurationValuesAndMessages)
         const int32_t hp = soldier->GetValues().GetMax(VALUE_HITPOINTS);
         w.hm().GetUpgrades().TempUpgrades().ReadText(c.definition);
         TempUpgradeDef def;
-        ASSERT_TRUE(w.hm().GetTempUpgrade(9300, def));
+        ASSERT_TRUE(w.hm().GetUpgrades().GetTempUpgrade(9300, def));
         EXPECT_TRUE(soldier->AddTempUpgrade(def));
         EXPECT_FALSE(soldier->AddTempUpgrade(def)) << "one entry per upgrade";
         EXPECT_EQ(soldier->GetValues().GetMax(VALUE_HITPOINTS), hp + hp / 2);
@@ -250,7 +250,7 @@ TEST(TempUpgrades, StartTickAndEndMessagesAndDeath)
     w.world.Record(soldier, PROPERTY_ATTACK);
     w.hm().GetUpgrades().TempUpgrades().ReadText("TEMPUPGRADE 9301\nMSGSTART 111 1 5\nMSGEND 211 0\nEFFECT 30 a.pef\nEND\n");
     TempUpgradeDef def;
-    ASSERT_TRUE(w.hm().GetTempUpgrade(9301, def));
+    ASSERT_TRUE(w.hm().GetUpgrades().GetTempUpgrade(9301, def));
     ASSERT_TRUE(soldier->AddTempUpgrade(def));
     EXPECT_EQ(HandleProbe(*soldier).m_LinkedEffects.size(), 1u);
     soldier->SetStatus(STATUS_DIED, true);
@@ -289,12 +289,12 @@ TEST(PlayerUpgrades, FireguardTrainingSetsTheEfficiencyOfItsPlayer)
         UpgradeWorld w;
         for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p)
             w.hm().Fire().SetFireSetting(p, kEfficiency, 7);
-        w.hm().ApplyUpgrade(2, c.upgrade, false);
+        w.hm().GetUpgrades().ApplyUpgrade(2, c.upgrade, false);
         EXPECT_EQ(w.hm().Fire().GetFireSetting(2, kEfficiency), c.sets ? 1 : 7);
         EXPECT_EQ(w.hm().Fire().GetFireSetting(3, kEfficiency), 7);
         // A timed upgrade is no training.
         w.hm().Fire().SetFireSetting(4, kEfficiency, 7);
-        w.hm().ApplyUpgrade(4, c.upgrade, true);
+        w.hm().GetUpgrades().ApplyUpgrade(4, c.upgrade, true);
         EXPECT_EQ(w.hm().Fire().GetFireSetting(4, kEfficiency), 7);
     }
 }
@@ -306,7 +306,7 @@ TEST(PlayerUpgrades, TerrainUpgradesFollowTheTerrainId)
     const auto counts = [&](GUID upgrade) {
         std::vector<int32_t> out;
         for (int32_t list = 0; list < HANDLE_LIST_PLAYER_COUNT; ++list)
-            out.push_back(hm.GetGuidCount(list, upgrade));
+            out.push_back(hm.GetGuidGroups().GetGuidCount(list, upgrade));
         return out;
     };
     const auto applied = [&](int32_t list, GUID upgrade) {
@@ -315,19 +315,19 @@ TEST(PlayerUpgrades, TerrainUpgradesFollowTheTerrainId)
     };
     const std::vector<int32_t> everyPlayer(HANDLE_LIST_PLAYER_COUNT, 1);
     const std::vector<int32_t> none(HANDLE_LIST_PLAYER_COUNT, 0);
-    hm.SetTerrainUpgradeID(-1);
-    hm.SetTerrainUpgradeID(1);
+    hm.LevelData().SetTerrainUpgradeID(-1);
+    hm.LevelData().SetTerrainUpgradeID(1);
     EXPECT_EQ(hm.LevelData().GetTerrainUpgradeID(), 1);
     for (GUID g : {19501, 19511, 19521}) {
         EXPECT_EQ(counts(g), everyPlayer) << g;
         EXPECT_EQ(applied(HANDLE_LIST_NEUTRAL, g), 1) << "the neutral list too, " << g;
     }
     // The same id again changes nothing.
-    hm.SetTerrainUpgradeID(1);
+    hm.LevelData().SetTerrainUpgradeID(1);
     EXPECT_EQ(counts(19501), everyPlayer);
     EXPECT_EQ(applied(0, 19501), 1);
     // A new id: the old upgrades leave the players (the neutral list keeps what it had).
-    hm.SetTerrainUpgradeID(2);
+    hm.LevelData().SetTerrainUpgradeID(2);
     for (GUID g : {19501, 19511, 19521}) {
         EXPECT_EQ(counts(g), none) << g;
         EXPECT_EQ(applied(0, g), 0) << g;
@@ -336,10 +336,10 @@ TEST(PlayerUpgrades, TerrainUpgradesFollowTheTerrainId)
     for (GUID g : {19502, 19512, 19522})
         EXPECT_EQ(counts(g), everyPlayer) << g;
     // Ids beyond 3 are applied, but never removed again.
-    hm.SetTerrainUpgradeID(7);
-    hm.SetTerrainUpgradeID(0);
-    EXPECT_EQ(hm.GetGuidCount(0, 19507), 1);
-    EXPECT_EQ(hm.GetGuidCount(0, 19500), 1);
+    hm.LevelData().SetTerrainUpgradeID(7);
+    hm.LevelData().SetTerrainUpgradeID(0);
+    EXPECT_EQ(hm.GetGuidGroups().GetGuidCount(0, 19507), 1);
+    EXPECT_EQ(hm.GetGuidGroups().GetGuidCount(0, 19500), 1);
 }
 
 } // namespace
@@ -359,8 +359,8 @@ TEST(PlayerUpgrades, UpgradeBitConditionsAskTheTargetDefinitions)
     // Button 5 exists: bit 2 for those that pass its chain, bit 3 for the others; button 6 does
     // not: never bit 4, always bit 5.
     // Bit 0 is the world's own rule "bit 0 = 1".
-    EXPECT_EQ(w.hm().GetUpgradeBits(soldier->GetHID()), 1u | (1u << 2) | (1u << 5));
-    EXPECT_EQ(w.hm().GetUpgradeBits(worker->GetHID()), 1u | (1u << 3) | (1u << 5));
+    EXPECT_EQ(w.hm().GetUpgrades().GetUpgradeBits(soldier->GetHID()), 1u | (1u << 2) | (1u << 5));
+    EXPECT_EQ(w.hm().GetUpgrades().GetUpgradeBits(worker->GetHID()), 1u | (1u << 3) | (1u << 5));
 }
 
 } // namespace

@@ -261,7 +261,7 @@ protected:
     void SeeAll()
     {
         for (int32_t i = 0; i < 40 && world.hm().GetFog().GetFogCycleState() != FOG_CYCLE_FINISHED; ++i)
-            world.hm().UpdateFog();
+            world.hm().GetFog().UpdateFog();
     }
     ObjectTestWorld world;
 };
@@ -277,17 +277,17 @@ TEST_F(DemoRules, SoldiersOfTwoPlayersAreEnemies)
     constexpr int32_t kAttack = 411;
     MouseTarget result;
     // Each soldier may attack the other, once the other stands in its player's sight.
-    ASSERT_TRUE(world.hm().FindTargetForPair(*red, *blue, result));
+    ASSERT_TRUE(world.hm().GetTargets().FindTargetForPair(*red, *blue, result));
     EXPECT_EQ(result.buttonMsg, kAttack);
     EXPECT_EQ(result.kind, MOUSE_TARGET_PAIR);
     EXPECT_EQ(result.hid, blue->GetHID());
-    ASSERT_TRUE(world.hm().FindTargetForPair(*blue, *red, result));
+    ASSERT_TRUE(world.hm().GetTargets().FindTargetForPair(*blue, *red, result));
     EXPECT_EQ(result.buttonMsg, kAttack);
-    EXPECT_FALSE(world.hm().FindTargetForPair(*red, *farBlue, result));
-    EXPECT_FALSE(world.hm().FindTargetForPair(*red, *redWorker, result));
+    EXPECT_FALSE(world.hm().GetTargets().FindTargetForPair(*red, *farBlue, result));
+    EXPECT_FALSE(world.hm().GetTargets().FindTargetForPair(*red, *redWorker, result));
     // Allies do not fight.
-    world.hm().SetEnemy(0, 1, false);
-    EXPECT_FALSE(world.hm().FindTargetForPair(*red, *blue, result));
+    world.hm().GetFog().SetEnemy(0, 1, false);
+    EXPECT_FALSE(world.hm().GetTargets().FindTargetForPair(*red, *blue, result));
 }
 
 // The game's own pair test (a new unit and the object its meeting point is on) asks about the
@@ -310,13 +310,13 @@ TEST_F(DemoRules, APairTestAsksAboutItsActorNotTheSelection)
     definition->m_TargetRules.m_MethodIndex = kNearMethod;
     const CButtonMouseMode* closeBy = definition.get();
     world.hm().GetTargets().GetTargetDefinitions().push_back(std::move(definition));
-    world.hm().SelectHandle(near, false);
+    world.hm().GetSelection().SelectHandle(near, false);
     world.hm().UpdateActiveTargets();
     ASSERT_EQ(closeBy->m_TargetRules.m_QuestionerHID, static_cast<int32_t>(near->GetHID()));
     MouseTarget result;
-    ASSERT_TRUE(world.hm().FindTargetForPair(*near, *worker, result));
+    ASSERT_TRUE(world.hm().GetTargets().FindTargetForPair(*near, *worker, result));
     EXPECT_EQ(result.buttonMsg, kCloseBy);
-    EXPECT_FALSE(world.hm().FindTargetForPair(*far, *worker, result)) << "measured from the far soldier";
+    EXPECT_FALSE(world.hm().GetTargets().FindTargetForPair(*far, *worker, result)) << "measured from the far soldier";
     EXPECT_EQ(closeBy->m_TargetRules.m_QuestionerHID, static_cast<int32_t>(near->GetHID())) << "the HUD's questioner";
 }
 
@@ -353,11 +353,11 @@ TEST_F(DemoRules, ActiveTargetsFollowTheSelection)
     CHandle* tree = world.Create(GUID_TREE, HANDLE_LIST_TREES, 12, 12);
     ASSERT_TRUE(red && blue && tree);
     SeeAll();
-    world.hm().SelectHandle(red, false);
+    world.hm().GetSelection().SelectHandle(red, false);
     world.hm().UpdateActiveTargets();
-    EXPECT_TRUE(world.hm().IsTargetActive(411));
-    EXPECT_TRUE(world.hm().IsTargetActive(448));
-    EXPECT_FALSE(world.hm().IsTargetActive(400));
+    EXPECT_TRUE(world.hm().GetTargets().IsTargetActive(411));
+    EXPECT_TRUE(world.hm().GetTargets().IsTargetActive(448));
+    EXPECT_FALSE(world.hm().GetTargets().IsTargetActive(400));
     CTargetDefinitions& targets = world.hm().GetTargets();
     MouseTarget result;
     EXPECT_TRUE(targets.TestTargetOnHandle(*blue, result, 0));
@@ -367,15 +367,15 @@ TEST_F(DemoRules, ActiveTargetsFollowTheSelection)
     ASSERT_TRUE(targets.GetDefaultTarget(result));
     EXPECT_EQ(result.buttonMsg, 448);
     // An enemy selected: nothing applies.
-    world.hm().ClearSelection();
-    world.hm().SelectHandle(blue, false);
+    world.hm().GetSelection().ClearSelection();
+    world.hm().GetSelection().SelectHandle(blue, false);
     world.hm().UpdateActiveTargets();
     EXPECT_TRUE(targets.GetActiveTargets().empty());
     // Unless the developer may order other players' units: then it aims at its own enemies.
     ASSERT_NE(world.hm().GetGameEngine(), nullptr);
     world.hm().GetGameEngine()->SetControlOtherUnits(true);
     world.hm().UpdateActiveTargets();
-    EXPECT_TRUE(world.hm().IsTargetActive(411));
+    EXPECT_TRUE(world.hm().GetTargets().IsTargetActive(411));
     EXPECT_TRUE(targets.TestTargetOnHandle(*red, result, 1));
     EXPECT_EQ(result.buttonMsg, 411);
     EXPECT_FALSE(targets.TestTargetOnHandle(*blue, result, 1));
@@ -403,8 +403,8 @@ TEST_F(DemoRules, ButtonCommandsOfScripts)
     house->SetMatchBits(0x403);
     EXPECT_TRUE(house->Match(rule, 0, nullptr));
     // Definitions found by their button message, disabled or not.
-    EXPECT_NE(world.hm().FindTargetDefinition(410), nullptr);
-    EXPECT_EQ(world.hm().FindTargetDefinition(4711), nullptr);
+    EXPECT_NE(world.hm().GetTargets().FindTargetDefinition(410), nullptr);
+    EXPECT_EQ(world.hm().GetTargets().FindTargetDefinition(4711), nullptr);
 }
 
 } // namespace

@@ -15,7 +15,7 @@ constexpr GUID kHeroB = GUID_WORKER;
 
 // These rules are about the selection, not the fog: everything is in sight.
 struct SelectionWorld : ObjectTestWorld {
-    SelectionWorld() { hm().SetFogShowMode(0); }
+    SelectionWorld() { hm().GetFog().SetShowMode(0); }
 };
 
 std::vector<CHandle*> Selected(CHandleManager& hm)
@@ -32,14 +32,14 @@ TEST(Selection, AtMostThirtyAndToggleFreesAPlace)
     for (int i = 0; i < SELECTION_MAX + 1; ++i)
         units.push_back(world.Create(GUID_SOLDIER, kSelectionPlayer, i % 10, i / 10));
     for (CHandle* h : units)
-        hm.SelectHandle(h, false);
-    EXPECT_EQ(hm.GetSelectionCount(), SELECTION_MAX);
+        hm.GetSelection().SelectHandle(h, false);
+    EXPECT_EQ(hm.GetSelection().GetSelectionCount(), SELECTION_MAX);
     EXPECT_FALSE(units.back()->IsSelected());
-    hm.SelectHandle(units[0], true);
+    hm.GetSelection().SelectHandle(units[0], true);
     EXPECT_FALSE(units[0]->IsSelected());
-    hm.SelectHandle(units.back(), false);
+    hm.GetSelection().SelectHandle(units.back(), false);
     EXPECT_TRUE(units.back()->IsSelected());
-    EXPECT_EQ(hm.GetSelectionCount(), SELECTION_MAX);
+    EXPECT_EQ(hm.GetSelection().GetSelectionCount(), SELECTION_MAX);
 }
 
 TEST(Selection, HeroesFirstAndNonWalkersOnlyAlone)
@@ -59,26 +59,26 @@ TEST(Selection, HeroesFirstAndNonWalkersOnlyAlone)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        hm.ClearSelection();
+        hm.GetSelection().ClearSelection();
         std::vector<CHandle*> made;
         for (GUID guid : c.order) {
             // 5999 stands for an ordinary unit: a soldier that is no hero.
             CHandle* h = world.Create(guid == 5999 ? GUID_SOLDIER : guid, kSelectionPlayer);
             if (guid == 5999)
                 h->SetTypeGUID(5999);
-            hm.SelectHandle(h, false);
+            hm.GetSelection().SelectHandle(h, false);
         }
         std::vector<GUID> got;
         for (CHandle* h : Selected(hm))
             got.push_back(h->GetTypeGUID());
         EXPECT_EQ(got, c.expect);
     }
-    hm.ClearSelection();
+    hm.GetSelection().ClearSelection();
     CHandle* house = world.Create(GUID_HOUSE, kSelectionPlayer, 10, 10);
-    hm.SelectHandle(house, false);
+    hm.GetSelection().SelectHandle(house, false);
     EXPECT_EQ(Selected(hm), std::vector<CHandle*>{house});
     CHandle* soldier = world.Create(GUID_SOLDIER, kSelectionPlayer, 11, 10);
-    hm.SelectHandle(soldier, false);
+    hm.GetSelection().SelectHandle(soldier, false);
     EXPECT_EQ(Selected(hm), std::vector<CHandle*>{soldier});
     EXPECT_FALSE(house->IsSelected());
 }
@@ -106,19 +106,19 @@ TEST(Selection, RefusedObjects)
         h->SetStatus(c.status, true);
         h->SetSelectable(c.selectable);
         h->StorePosition({c.x, h->GetPosition().y, h->GetPosition().z});
-        hm.SelectHandle(h, false);
-        EXPECT_EQ(hm.GetSelectionCount(), 0);
+        hm.GetSelection().SelectHandle(h, false);
+        EXPECT_EQ(hm.GetSelection().GetSelectionCount(), 0);
     }
     // Crew stands for its carrier.
     CHandle* carrier = world.Create(GUID_SOLDIER, kSelectionPlayer);
     CHandle* crew = world.Create(GUID_SOLDIER, kSelectionPlayer);
     crew->SetStatus(STATUS_CREW_B, true);
     crew->SetLinkedHID(carrier->GetHID());
-    hm.SelectHandle(crew, false);
+    hm.GetSelection().SelectHandle(crew, false);
     EXPECT_EQ(Selected(hm), std::vector<CHandle*>{carrier});
     hm.GetSelection().DisableSelection();
-    hm.SelectHandle(world.Create(GUID_SOLDIER, kSelectionPlayer), false);
-    EXPECT_EQ(hm.GetSelectionCount(), 1);
+    hm.GetSelection().SelectHandle(world.Create(GUID_SOLDIER, kSelectionPlayer), false);
+    EXPECT_EQ(hm.GetSelection().GetSelectionCount(), 1);
 }
 
 TEST(Selection, OnlyWhatTheLocalPlayerSees)
@@ -135,13 +135,13 @@ TEST(Selection, OnlyWhatTheLocalPlayerSees)
     CHandle* houseFar = world.Create(GUID_HOUSE, 1, 40, 44);
     ASSERT_TRUE(houseAtEdge->GetDiscoveredHandle() && houseFar->GetDiscoveredHandle());
     const auto selectable = [&](CHandle* h) {
-        hm.ClearSelection();
-        hm.SelectHandle(h, false);
+        hm.GetSelection().ClearSelection();
+        hm.GetSelection().SelectHandle(h, false);
         return h->IsSelected();
     };
     EXPECT_FALSE(selectable(scout)) << "nothing is seen before the first fog cycle";
     for (int32_t i = 0; i < 100 && hm.GetFog().GetFogCycleState() != FOG_CYCLE_FINISHED; ++i)
-        hm.UpdateFog();
+        hm.GetFog().UpdateFog();
     ASSERT_EQ(hm.GetFogState(15, 10, kSelectionPlayer), FOG_DISCOVERED);
     struct Case {
         const char* name;
@@ -159,16 +159,16 @@ TEST(Selection, OnlyWhatTheLocalPlayerSees)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        hm.SetFogShowMode(1);
+        hm.GetFog().SetShowMode(1);
         EXPECT_EQ(selectable(c.handle), c.inFog);
-        hm.SetFogShowMode(0);
+        hm.GetFog().SetShowMode(0);
         EXPECT_EQ(selectable(c.handle), c.shownAll) << "with the fog display off";
     }
     // What counts is the local player's sight: player 2 sees nothing.
-    hm.SetFogShowMode(1);
+    hm.GetFog().SetShowMode(1);
     hm.SetLocalPlayer(2);
     EXPECT_FALSE(selectable(scout));
-    hm.SetSharedView(2, kSelectionPlayer, true);
+    hm.GetFog().SetSharedView(2, kSelectionPlayer, true);
     EXPECT_TRUE(selectable(scout));
 }
 
@@ -180,7 +180,7 @@ TEST(Selection, GroupsClusterByDistanceAndSkipObjectsThatAreGone)
     CHandle* b = world.Create(GUID_SOLDIER, kSelectionPlayer, 16, 10); // 6 cells away: its own group
     CHandle* c = world.Create(GUID_SOLDIER, kSelectionPlayer, 12, 10); // 2 cells from a
     for (CHandle* h : {a, b, c})
-        hm.SelectHandle(h, false);
+        hm.GetSelection().SelectHandle(h, false);
     const std::vector<std::vector<HID>> groups = {{a->GetHID(), c->GetHID()}, {b->GetHID()}};
     EXPECT_EQ(hm.GetSelection().GetSelectionGroups(), groups);
     float x = 0.0f, z = 0.0f;
@@ -190,7 +190,7 @@ TEST(Selection, GroupsClusterByDistanceAndSkipObjectsThatAreGone)
     EXPECT_FLOAT_EQ(x, b->GetPosition().x);
     // Cleared selection: the groups stay; a deleted member is skipped, a group of only deleted
     // members offers nothing.
-    hm.ClearSelection();
+    hm.GetSelection().ClearSelection();
     hm.DeleteHandle(a->GetHID());
     ASSERT_TRUE(hm.GetSelection().FocusNextGroup(x, z));
     EXPECT_FLOAT_EQ(x, c->GetPosition().x);
@@ -204,14 +204,14 @@ TEST(Selection, DeletedAndMovedObjectsLeaveTheSelection)
     CHandleManager& hm = world.hm();
     CHandle* a = world.Create(GUID_SOLDIER, kSelectionPlayer, 10, 10);
     CHandle* b = world.Create(GUID_SOLDIER, kSelectionPlayer, 11, 10);
-    hm.SelectHandle(a, false);
-    hm.SelectHandle(b, false);
+    hm.GetSelection().SelectHandle(a, false);
+    hm.GetSelection().SelectHandle(b, false);
     hm.KillHandle(a->GetHID());
     hm.ProcessKillList();
     EXPECT_EQ(Selected(hm), std::vector<CHandle*>{b});
     HID moved = HID_NONE;
     ASSERT_TRUE(hm.MoveHandleToList(b->GetHID(), kSelectionPlayer + 1, moved));
-    EXPECT_EQ(hm.GetSelectionCount(), 0);
+    EXPECT_EQ(hm.GetSelection().GetSelectionCount(), 0);
     EXPECT_FALSE(b->IsSelected());
 }
 
@@ -221,8 +221,8 @@ TEST(Selection, MoveToFront)
     CHandleManager& hm = world.hm();
     CHandle* a = world.Create(GUID_SOLDIER, kSelectionPlayer, 10, 10);
     CHandle* b = world.Create(GUID_SOLDIER, kSelectionPlayer, 11, 10);
-    hm.SelectHandle(a, false);
-    hm.SelectHandle(b, false);
+    hm.GetSelection().SelectHandle(a, false);
+    hm.GetSelection().SelectHandle(b, false);
     hm.GetSelection().MoveToFrontOfSelection(b->GetHID());
     EXPECT_EQ(Selected(hm), (std::vector<CHandle*>{b, a}));
     hm.GetSelection().MoveToFrontOfSelection(HID_INVALID);
@@ -314,17 +314,17 @@ TEST(Selection, ClearingForgetsTheLocalPlayersSelectedGroup)
     CHandleManager& hm = world.hm();
     hm.SetLocalPlayer(kSelectionPlayer);
     CHandle* unit = world.Create(GUID_SOLDIER, kSelectionPlayer, 4, 4);
-    hm.SelectHandle(unit, false);
+    hm.GetSelection().SelectHandle(unit, false);
     CPlayer* player = world.engine.GetPlayer(kSelectionPlayer);
     player->AddSelectionToGroup(2);
     ASSERT_TRUE(player->SelectGroupAt(2, 1000));
     ASSERT_EQ(player->GetSelectedGroup(), 2);
-    hm.ClearSelection();
-    EXPECT_EQ(hm.GetSelectionCount(), 0);
+    hm.GetSelection().ClearSelection();
+    EXPECT_EQ(hm.GetSelection().GetSelectionCount(), 0);
     EXPECT_EQ(player->GetSelectedGroup(), -1);
     // Choosing the group again selects it anew instead of focusing the old one.
     ASSERT_TRUE(player->SelectGroupAt(2, 1000));
-    EXPECT_EQ(hm.GetSelectionCount(), 1);
+    EXPECT_EQ(hm.GetSelection().GetSelectionCount(), 1);
     EXPECT_EQ(player->GetSelectedGroup(), 2);
 }
 
@@ -391,7 +391,7 @@ TEST(Selection, WithTheGroupKeyHeldPickedObjectsJoinAndDroppedOnesLeaveTheChosen
     CHandle* b = world.Create(GUID_SOLDIER, kSelectionPlayer, 6, 4);
     CHandle* c = world.Create(GUID_SOLDIER, kSelectionPlayer, 8, 4);
     CPlayer* player = world.engine.GetPlayer(kSelectionPlayer);
-    hm.SelectHandle(a, false);
+    hm.GetSelection().SelectHandle(a, false);
     player->AddSelectionToGroup(3);
     ASSERT_TRUE(player->SelectGroupAt(3, 1000));
     auto members = [&] {
@@ -401,15 +401,15 @@ TEST(Selection, WithTheGroupKeyHeldPickedObjectsJoinAndDroppedOnesLeaveTheChosen
         return hids;
     };
     // Picked without the key: the selection grows, the group stays.
-    hm.SelectHandle(b, false);
+    hm.GetSelection().SelectHandle(b, false);
     EXPECT_EQ(members(), std::vector<HID>{a->GetHID()});
     key.held = true;
-    hm.SelectHandle(c, false);
+    hm.GetSelection().SelectHandle(c, false);
     EXPECT_EQ(members(), (std::vector<HID>{a->GetHID(), c->GetHID()}));
-    hm.SelectHandle(a, true);
+    hm.GetSelection().SelectHandle(a, true);
     EXPECT_EQ(members(), std::vector<HID>{c->GetHID()}) << "toggled off with the key, it leaves the group";
     key.held = false;
-    hm.SelectHandle(c, true);
+    hm.GetSelection().SelectHandle(c, true);
     EXPECT_EQ(members(), std::vector<HID>{c->GetHID()});
     world.engine.SetFrontEnd(nullptr);
 }

@@ -166,8 +166,8 @@ TEST(WallLineTool, BuildingThePlanRaisesAPaidWallObjectPerCellThatJoinsAtCorners
     EXPECT_EQ(w.RiseLeft(0, 1), rise) << "a new wall starts in the ground";
     EXPECT_FLOAT_EQ(straight->m_Pos.y, w.planner().GetHeight0() - static_cast<float>(rise));
     // Its middle map row is wall, the rows beside it stay free.
-    EXPECT_TRUE(w.hm().GetBuildingGridCell(MidX(1), MidZ(0)));
-    EXPECT_FALSE(w.hm().GetBuildingGridCell(MidX(1), MidZ(0) + 1));
+    EXPECT_TRUE(w.hm().Costs().GetBuildingGridCell(MidX(1), MidZ(0)));
+    EXPECT_FALSE(w.hm().Costs().GetBuildingGridCell(MidX(1), MidZ(0) + 1));
     w.Ticks(10);
     EXPECT_GT(w.RiseLeft(0, 1), 0) << "rising takes time";
     EXPECT_LT(w.RiseLeft(0, 1), rise);
@@ -226,7 +226,7 @@ TEST(WallLineTool, AGateStartsALineThatAWallPassesStraightAndAPoorPlayersPlanSta
 TEST(WallLineTool, ThePlansPriceFollowsThePlanAndTheToolbarShowsIt)
 {
     WallWorld w;
-    const auto price = [&] { return w.hm().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost); };
+    const auto price = [&] { return w.hm().GetConfigStore().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost); };
     const auto shown = [&] { return w.feedback.CountPrefix("toolbar 200 2 6800 33554432"); };
     w.Click(0, 0);
     EXPECT_EQ(price(), 0) << "one click plans nothing";
@@ -252,7 +252,7 @@ TEST(WallLineTool, ThePlansPriceFollowsThePlanAndTheToolbarShowsIt)
     const size_t before = shown();
     w.Run(kNeighbour, {PCMD_LINE_TOOL, kNeighbour, kOtherLotX + 1, MidZ(0), WALL_TOOL_LINE, 0, 0});
     w.Run(kNeighbour, {PCMD_LINE_TOOL, kNeighbour, kOtherLotX + 7, MidZ(0), WALL_TOOL_LINE, 0, 0});
-    EXPECT_GT(w.hm().GetConfigValue(kNeighbour, CASTLE_PLAN_GUID, kGoldCost), 0);
+    EXPECT_GT(w.hm().GetConfigStore().GetConfigValue(kNeighbour, CASTLE_PLAN_GUID, kGoldCost), 0);
     EXPECT_EQ(shown(), before);
 }
 
@@ -282,12 +282,12 @@ TEST(WallLineTool, LinesKeepOffGroundTakenByBuildings)
 {
     WallWorld w;
     // A straight wall leaves the corners of its cells free, not the middle row.
-    w.hm().SetBuildingGridCell(MidX(1) + 1, MidZ(0) - 1, true, true);
+    w.hm().Costs().SetBuildingGridCell(MidX(1) + 1, MidZ(0) - 1, true, true);
     w.Click(0, 0);
     w.Click(0, 2);
     EXPECT_EQ(w.Planned(), (std::set<std::pair<int32_t, int32_t>>{{0, 0}, {0, 1}, {0, 2}}));
     w.Click(0, 2); // ends that line
-    w.hm().SetBuildingGridCell(MidX(1) + 1, MidZ(2), true, true);
+    w.hm().Costs().SetBuildingGridCell(MidX(1) + 1, MidZ(2), true, true);
     w.Click(2, 0);
     w.Click(2, 2);
     EXPECT_FALSE(w.planner().IsPlanned(2, 1)) << "a line over ground its wall must leave free is refused";
@@ -304,15 +304,15 @@ TEST(WallLineTool, AMarkedWallGoesWithItsCellWhenThePlanIsBuiltAndGivesBackHalfI
     const int32_t gold = w.player(kBuilder).GetResource(RESOURCE_GOLD);
     CHandle* middle = w.WallAt(0, 1);
     ASSERT_NE(middle, nullptr);
-    ASSERT_TRUE(w.hm().GetBuildingGridCell(MidX(1), MidZ(0)));
+    ASSERT_TRUE(w.hm().Costs().GetBuildingGridCell(MidX(1), MidZ(0)));
     // Whole, the piece gives back half its price; the price of the plan goes below nothing.
     middle->GetValues().SetFraction(VALUE_HITPOINTS, VALUE_FRACTION_FULL);
     const HID hid = middle->GetHID();
     w.Run(kBuilder, {PCMD_TOGGLE_PLANNED_REMOVAL, MidX(1) * kTestTile, MidZ(0) * kTestTile, int32_t(hid), kBuilder});
-    EXPECT_EQ(w.hm().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost), -kCellGold / 2);
+    EXPECT_EQ(w.hm().GetConfigStore().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost), -kCellGold / 2);
     // Marked twice is unmarked; a third time marks it again.
     w.Run(kBuilder, {PCMD_TOGGLE_PLANNED_REMOVAL, MidX(1) * kTestTile, MidZ(0) * kTestTile, int32_t(hid), kBuilder});
-    EXPECT_EQ(w.hm().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost), 0);
+    EXPECT_EQ(w.hm().GetConfigStore().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost), 0);
     w.Run(kBuilder, {PCMD_TOGGLE_PLANNED_REMOVAL, MidX(1) * kTestTile, MidZ(0) * kTestTile, int32_t(hid), kBuilder});
 
     w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
@@ -321,7 +321,7 @@ TEST(WallLineTool, AMarkedWallGoesWithItsCellWhenThePlanIsBuiltAndGivesBackHalfI
     EXPECT_EQ(w.hm().GetHandle(hid, true), nullptr) << "the wall is gone";
     EXPECT_FALSE(w.planner().IsPlanned(0, 1)) << "its cell left the plan";
     EXPECT_EQ(w.planner().GetMatrixCell(0, 1), 0);
-    EXPECT_FALSE(w.hm().GetBuildingGridCell(MidX(1), MidZ(0))) << "its ground is free again";
+    EXPECT_FALSE(w.hm().Costs().GetBuildingGridCell(MidX(1), MidZ(0))) << "its ground is free again";
     EXPECT_EQ(w.Walls().size(), 2u);
     EXPECT_TRUE(w.planner().IsPlanned(0, 0) && w.planner().IsPlanned(0, 2));
     EXPECT_TRUE(w.hm().Castle().Lots().PlannedRemoveLists()[kBuilder].empty());
@@ -346,7 +346,7 @@ TEST(WallLineTool, ARemovalClickOnAPlannedCellTakesItOutOfThePlanButNotABuiltOne
     removeAt(0, 0);
     EXPECT_EQ(w.Planned(), (std::set<std::pair<int32_t, int32_t>>{{0, 0}, {0, 1}, {1, 0}, {2, 0}}))
         << "the line through the cell left the plan, the other line and the built wall stay";
-    EXPECT_EQ(w.hm().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost), 2 * kCellGold);
+    EXPECT_EQ(w.hm().GetConfigStore().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost), 2 * kCellGold);
 }
 
 TEST(WallLineTool, AGameSavedWithAWallHalfBuiltAndALineHalfDrawnGoesOnAsIfNeverSaved)
@@ -429,7 +429,7 @@ TEST(WallLineTool, AWallIsBuiltAnewFromItsTemplateInItsCellForItsPrice)
         EXPECT_EQ(now->GetTypeGUID(), kStraight);
         EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), c.gold - kCellGold);
         EXPECT_GT(w.RiseLeft(1, 1), 0) << "the new wall rises";
-        EXPECT_TRUE(w.hm().GetBuildingGridCell(MidX(1), MidZ(1))) << "its ground stays wall";
+        EXPECT_TRUE(w.hm().Costs().GetBuildingGridCell(MidX(1), MidZ(1))) << "its ground stays wall";
         // Linked both ways to the cells beside it.
         const CPatternEngine& engine = w.hm().Castle().PatternEngine();
         const CPattern* fresh = engine.FindPattern(pid);

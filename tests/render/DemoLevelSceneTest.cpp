@@ -104,7 +104,7 @@ bool StartDemoLevel(CGameEngine& engine, CRenderDevice* device)
     context.m_LodLevel = kSettingsLodMinLevel;
     context.m_LodDistance = kSettingsLodThreshold;
     // The whole map shown: no fog of war in a picture test.
-    engine.GetHandleManager()->SetFogDebugMode(0);
+    engine.GetHandleManager()->GetFog().SetDebugShowMode(0);
     SetRealTimeAnimation(false);
     SetAnimationClock(0);
     return true;
@@ -128,7 +128,7 @@ std::vector<CHandle*> OrderFootSoldiersToTheFord(CGameEngine& engine)
 {
     CHandleManager& hm = *engine.GetHandleManager();
     std::vector<CHandle*> soldiers;
-    for (HID hid = hm.GetFirstHIDOfList(kWalkingPlayer); !IsNoHID(hid); hid = hm.GetNextHIDOfList(hid))
+    for (HID hid = hm.GetFirstHIDOfList(kWalkingPlayer); !IsNoHID(hid); hid = hm.Registry().NextHID(hid))
         if (CHandle* handle = hm.GetHandle(hid, false))
             if (handle->GetTypeGUID() == kFootSoldier)
                 soldiers.push_back(handle);
@@ -147,7 +147,7 @@ std::vector<std::pair<CHandle*, CHandle*>> SetFootSoldiersOnEnemies(CGameEngine&
 {
     CHandleManager& hm = *engine.GetHandleManager();
     std::vector<CHandle*> soldiers;
-    for (HID hid = hm.GetFirstHIDOfList(kWalkingPlayer); !IsNoHID(hid); hid = hm.GetNextHIDOfList(hid))
+    for (HID hid = hm.GetFirstHIDOfList(kWalkingPlayer); !IsNoHID(hid); hid = hm.Registry().NextHID(hid))
         if (CHandle* handle = hm.GetHandle(hid, false))
             if (handle->GetTypeGUID() == kFootSoldier)
                 soldiers.push_back(handle);
@@ -269,7 +269,7 @@ CHandle* FirstOfType(CGameEngine& engine, GUID guid)
 {
     CHandleManager& hm = *engine.GetHandleManager();
     for (int32_t list = 0; list <= kLastHandleList; ++list)
-        for (HID hid = hm.GetFirstHIDOfList(list); !IsNoHID(hid); hid = hm.GetNextHIDOfList(hid))
+        for (HID hid = hm.GetFirstHIDOfList(list); !IsNoHID(hid); hid = hm.Registry().NextHID(hid))
             if (CHandle* handle = hm.GetHandle(hid, false); handle && handle->GetTypeGUID() == guid)
                 return handle;
     return nullptr;
@@ -351,7 +351,7 @@ TEST(DemoLevelNull, EachFrameTheCameraDistanceChoosesAnObjectsStage)
     // Objects with two stages within a few thousand units of the start camera.
     std::vector<std::pair<CHandle*, float>> staged;
     for (int32_t list = 0; list <= kLastHandleList; ++list)
-        for (HID hid = hm.GetFirstHIDOfList(list); !IsNoHID(hid); hid = hm.GetNextHIDOfList(hid)) {
+        for (HID hid = hm.GetFirstHIDOfList(list); !IsNoHID(hid); hid = hm.Registry().NextHID(hid)) {
             CHandle* handle = hm.GetHandle(hid, false);
             auto* mesh = handle ? dynamic_cast<CMeshHandle*>(handle->GetRenderHandle()) : nullptr;
             if (mesh && !mesh->GetLodLevels()[1].empty() && distance(*handle, eye) < kStartViewReach)

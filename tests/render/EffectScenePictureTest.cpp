@@ -78,7 +78,7 @@ protected:
         if (!opened || engine.HasLevelFailed())
             return false;
         engine.StartLevel(false, true);
-        engine.GetHandleManager()->SetFogDebugMode(0);
+        engine.GetHandleManager()->GetFog().SetDebugShowMode(0);
         SetRealTimeAnimation(false);
         SetAnimationClock(0);
         return true;
@@ -140,7 +140,7 @@ protected:
 std::vector<CHandle*> FootSoldiers(CHandleManager& hm)
 {
     std::vector<CHandle*> out;
-    for (HID hid = hm.GetFirstHIDOfList(kPlayer); !IsNoHID(hid); hid = hm.GetNextHIDOfList(hid))
+    for (HID hid = hm.GetFirstHIDOfList(kPlayer); !IsNoHID(hid); hid = hm.Registry().NextHID(hid))
         if (CHandle* h = hm.GetHandle(hid, false))
             if (h->GetTypeGUID() == kFootSoldier)
                 out.push_back(h);
@@ -149,7 +149,7 @@ std::vector<CHandle*> FootSoldiers(CHandleManager& hm)
 
 CHandle* FirstBuildingWithHitZones(CHandleManager& hm)
 {
-    for (HID hid = hm.GetFirstHIDOfList(kPlayer); !IsNoHID(hid); hid = hm.GetNextHIDOfList(hid))
+    for (HID hid = hm.GetFirstHIDOfList(kPlayer); !IsNoHID(hid); hid = hm.Registry().NextHID(hid))
         if (CHandle* h = hm.GetHandle(hid, false))
             if (h->HasProperty(PROPERTY_BUILDING, true) && h->GetHitZoneCount() > 0)
                 return h;
@@ -198,7 +198,7 @@ TEST_F(EffectPictures, BurningHouseWalkingDustFootprintsAndSelectionRing)
     for (CHandle* soldier : soldiers)
         if (soldier->GetPosition().z < front->GetPosition().z)
             front = soldier;
-    hm.SelectHandle(front, false);
+    hm.GetSelection().SelectHandle(front, false);
 
     // Footprints on grass only: every one lies on ground that takes footprints (rock does not).
     int footprints = 0, steps = 0, chimneys = 0;

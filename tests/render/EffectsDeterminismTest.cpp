@@ -40,7 +40,7 @@ struct EffectRun {
 void BurnFirstHouse(CGameEngine& game)
 {
     CHandleManager& hm = *game.GetHandleManager();
-    for (HID hid = hm.GetFirstHIDOfList(0); !IsNoHID(hid); hid = hm.GetNextHIDOfList(hid))
+    for (HID hid = hm.GetFirstHIDOfList(0); !IsNoHID(hid); hid = hm.Registry().NextHID(hid))
         if (CHandle* h = hm.GetHandle(hid, false))
             if (h->HasProperty(PROPERTY_BUILDING, true)) {
                 h->SetFireStatus(50);

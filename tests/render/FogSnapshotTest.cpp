@@ -16,6 +16,7 @@
 #include "platform/MessageBox.h"
 #include "platform/NullGraphicsDevice.h"
 #include "render/handles/HandleDrawing.h"
+#include "render/handles/HandleView.h"
 #include "render/handles/RenderHandle.h"
 #include "objects/TargetDefinitions.h"
 #include "world/Area.h"
@@ -52,7 +53,7 @@ protected:
         scene = std::make_unique<CWorldScene>(device.get());
         ASSERT_TRUE(scene->Ready());
         hm().SetLocalPlayer(kLocal);
-        hm().SetFogDebugMode(1);  // the normal fog display
+        hm().GetFog().SetDebugShowMode(1);  // the normal fog display
         enemyHouse = scene->Place(worldscene::GUID_HOUSE, kEnemy, 4.5f, 11.5f);
         ASSERT_NE(enemyHouse, nullptr);
     }
@@ -104,7 +105,7 @@ TEST_F(FogScene, ObjectsAreDrawnLiveRememberedOrNotAtAllByWhatThePlayerKnows)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        hm().SetFogDebugMode(c.fogMode);
+        hm().GetFog().SetDebugShowMode(c.fogMode);
         if (c.seenBefore) {
             Know(Seen);
             Frame();
@@ -160,7 +161,7 @@ TEST_F(FogScene, TheRememberedImageStaysWhereItWasSeenAfterTheObjectMovedOrDied)
 
 TEST_F(FogScene, TheCameraKeepsOnlyTheObjectsInItsView)
 {
-    hm().SetFogDebugMode(0);
+    hm().GetFog().SetDebugShowMode(0);
     // Before the first drawn frame there is no view to test against: nothing is culled.
     EXPECT_TRUE(IsHandleInView(*scene->m_Soldier, true));
     struct Case {
@@ -197,7 +198,7 @@ TEST_F(FogScene, TheCameraKeepsOnlyTheObjectsInItsView)
 
 TEST_F(FogScene, OnlyWalkersHiddenBehindABuildingKeepTheirSilhouette)
 {
-    hm().SetFogDebugMode(0);
+    hm().GetFog().SetDebugShowMode(0);
     hm().Frame().SetStatusDisplayMode(1);
     // The camera looks over the house towards +z: one soldier stands behind it, one in the open.
     CHandle* behind = scene->Place(worldscene::GUID_SOLDIER, kLocal, 10.5f, 13.2f);
@@ -277,7 +278,7 @@ TEST_F(FogScene, ARememberedEnemyHouseIsAnOrderTargetThroughItsSnapshot)
             hm().World().GetFOGVisible()->Set(1, 1, 1u << kLocal);
             hm().World().GetFOGDiscovered()->Set(1, 1, 1u << kLocal);
             Frame();
-            hm().SelectHandle(own, false);
+            hm().GetSelection().SelectHandle(own, false);
             hm().UpdateActiveTargets();
             ASSERT_EQ(hm().GetSelection().GetSelected().size(), 1u);
             ASSERT_FALSE(hm().GetTargets().GetActiveTargets().empty());
@@ -288,7 +289,7 @@ TEST_F(FogScene, ARememberedEnemyHouseIsAnOrderTargetThroughItsSnapshot)
             Mat4Identity(identity);
             const Vector3 wall = device->ProjectToScreen(At(4.5f, 1.0f, 10.0f), identity);
             MouseTarget target;
-            const bool found = hm().FindMouseTarget(target, int32_t(wall.x), int32_t(wall.y), kLocal);
+            const bool found = CHandleView(hm()).FindMouseTarget(target, int32_t(wall.x), int32_t(wall.y), kLocal);
             const bool onHouse = found && target.hid == enemyHouse->GetHID();
             EXPECT_EQ(onHouse, c.onHouse) << "kind " << target.kind << " HID " << target.hid;
             if (onHouse) {

@@ -522,10 +522,10 @@ TEST(GameEnd, RulesAreFirstAskedAtTheTwentiethStep)
     CHandleManager& hm = *game.engine.GetHandleManager();
     // Players 0 and 3 are allied with the winner-to-be and so keep playing when it wins.
     for (int32_t ally : {0, 3}) {
-        hm.SetFriend(ally, 2, true);
-        hm.SetFriend(2, ally, true);
-        hm.SetEnemy(ally, 2, false);
-        hm.SetEnemy(2, ally, false);
+        hm.GetFog().SetFriend(ally, 2, true);
+        hm.GetFog().SetFriend(2, ally, true);
+        hm.GetFog().SetEnemy(ally, 2, false);
+        hm.GetFog().SetEnemy(2, ally, false);
     }
     for (int32_t p = 0; p < MAX_PLAYERS; ++p) {
         game.engine.GetPlayer(p)->SetGameEndStatus(p < 4 ? GAMEEND_PLAYING : GAMEEND_NOT_PLAYING);

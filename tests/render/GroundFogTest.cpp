@@ -47,7 +47,7 @@ TEST(GroundFog, TerrainAndObjectsFadeTheSameCellOnTheSameClock)
 {
     worldscene::CWorldScene scene(nullptr);
     CHandleManager& hm = scene.Handles();
-    hm.SetFogDebugMode(kNormalFog);
+    hm.GetFog().SetDebugShowMode(kNormalFog);
     CGameTerrainFog fog(hm);
     ASSERT_EQ(fog.GetFogShowMode(), 0);
     FogCellAt(hm, 4, 4) = FogCell{0, 255, 1000};
@@ -66,7 +66,7 @@ TEST(GroundFog, TerrainAndObjectsFadeTheSameCellOnTheSameClock)
     EXPECT_FALSE(fog.GetFogCell(-1, 3, cell));
     fog.SetFogCell(99, 99, STerrainFogCell{255, 255, 0});  // outside: nothing is written
 
-    hm.SetFogDebugMode(kNoFog);
+    hm.GetFog().SetDebugShowMode(kNoFog);
     EXPECT_NE(fog.GetFogShowMode(), 0) << "the fog shown off shows the ground in full";
 }
 
@@ -87,7 +87,7 @@ TEST(GroundFog, TheWorldDrawsTheGroundUnderTheLocalPlayersFog)
     ASSERT_TRUE(device);
     worldscene::CWorldScene scene(device.get());
     CHandleManager& hm = scene.Handles();
-    hm.SetFogDebugMode(kNormalFog);
+    hm.GetFog().SetDebugShowMode(kNormalFog);
     FillFogColumns(hm);
     scene.SetCamera(worldscene::At(8.0f, 30.0f, -8.0f), worldscene::At(8.0f, 0.0f, 8.0f));
     scene.DrawFrame(0);
@@ -123,7 +123,7 @@ TEST_F(GroundFogPicture, SeenGroundLitDiscoveredHalfDarkUnknownBlack)
     worldscene::CWorldScene scene(m_Picture.Device());
     ASSERT_TRUE(scene.Ready());
     CHandleManager& hm = scene.Handles();
-    hm.SetFogDebugMode(kNormalFog);
+    hm.GetFog().SetDebugShowMode(kNormalFog);
     FillFogColumns(hm);
     scene.DrawFrame(0);
     refpic::Picture p = m_Picture.ReadBack();
@@ -141,7 +141,7 @@ TEST_F(GroundFogPicture, SeenGroundLitDiscoveredHalfDarkUnknownBlack)
     EXPECT_LT(unknown, 12) << "ground never seen is black";
 
     // The fog shown off: the same ground in full light.
-    hm.SetFogDebugMode(kNoFog);
+    hm.GetFog().SetDebugShowMode(kNoFog);
     scene.DrawFrame(0);
     p = m_Picture.ReadBack();
     EXPECT_GT(green(13.5f), 60);

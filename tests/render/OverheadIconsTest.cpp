@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "render/handles/HandleView.h"
 #include "support/RecordingGfxSystem.h"
 #include "WorldScene.h"
 #include "app/RenderPasses.h"
@@ -152,10 +153,10 @@ void PutInGroup(CHandleManager& hm, int32_t player, CHandle* object, int32_t gro
 {
     CPlayer* record = hm.GetGameEngine()->GetPlayer(player);
     ASSERT_NE(record, nullptr);
-    hm.ClearSelection();
+    hm.GetSelection().ClearSelection();
     hm.SelectHandleByHID(object->GetHID());
     record->StoreGroup(group);
-    hm.ClearSelection();
+    hm.GetSelection().ClearSelection();
     ASSERT_EQ(record->FindGroupOfHID(object->GetHID()), group);
 }
 
@@ -222,7 +223,7 @@ protected:
         if (!base)
             return frame;
         base->ClearLog();
-        hm().RenderHandles(RENDERPASS_MAIN);
+        CHandleView(hm()).RenderHandles(RENDERPASS_MAIN);
         std::string texture = "none";
         for (const std::string& line : base->GetLog()) {
             frame.log += line + "\n";
@@ -292,7 +293,7 @@ TEST_F(OverheadIcons, RankIconsAndHeldKeyDisplayGoToTheRightObjects)
         if (c.group >= 0)
             PutInGroup(hm(), local, object, c.group);
         hm().GetGameEngine()->SetCinemaScope(c.cinemaScope);
-        hm().SetFogDebugMode(1);
+        hm().GetFog().SetDebugShowMode(1);
         SeeEverything(c.cellVisible);
         Wound(object);
         HandleProbe(*object).m_LastExperienceRank = c.rank;
@@ -327,7 +328,7 @@ TEST_F(OverheadIcons, RankIconAndHealthBarDrawInTheirOwnStates)
     Wound(scene->m_Soldier);
     HandleProbe(*scene->m_Soldier).m_LastExperienceRank = 4;
     hm().SetLocalPlayer(scene->m_Soldier->GetHandleList());
-    hm().SetFogDebugMode(1);
+    hm().GetFog().SetDebugShowMode(1);
     SeeEverything(true);
     keys.showInfo = true;
     const Frame frame = MainPass();
@@ -384,7 +385,7 @@ TEST_F(OverheadIcons, BondSlaveShowsTheIconOfItsTask)
         SetUp();
         CHandle* soldier = scene->m_Soldier;
         hm().SetLocalPlayer(soldier->GetHandleList());
-        hm().SetFogDebugMode(1);
+        hm().GetFog().SetDebugShowMode(1);
         SeeEverything(true);
         Wound(soldier);
         soldier->SetProperty(PROPERTY_BOND_SLAVE, std::make_unique<CTaskProperty>(soldier, c.freeAnswer, c.task));
@@ -611,7 +612,7 @@ TEST(OverheadIconFiles, AHeadlessGameLoadsNoIcons)
     EXPECT_EQ(HealthBar(hm), nullptr);
     HandleProbe(*scene.m_Soldier).m_LastExperienceRank = 3;
     scene.DrawFrame(500);
-    hm.RenderHandles(RENDERPASS_MAIN);
+    CHandleView(hm).RenderHandles(RENDERPASS_MAIN);
     EXPECT_EQ(log.ErrorCount(), 0u) << log.All();
     EXPECT_FALSE(log.Contains("data/icons/")) << log.All();
 }
@@ -677,7 +678,7 @@ TEST_F(OverheadIcons, TheHoverReportNamesTheObjectUnderThePointer)
         ASSERT_NE(base, nullptr);
         for (uint32_t pass : passes) {
             base->ClearLog();
-            hm().DrawHandleMarkers(pass);
+            CHandleView(hm()).DrawHandleMarkers(pass);
         }
         hm().GetEconomy().SetFeedback(nullptr);
         int quads = 0;

@@ -9,6 +9,7 @@
 #include "WorldScene.h"
 #include "objects/HandleValues.h"
 #include "platform/GfxDeviceBase.h"
+#include "render/handles/HandleView.h"
 #include "world/ByteGrid.h"
 #include "support/HandleProbe.h"
 
@@ -27,7 +28,7 @@ std::vector<std::string> SectorStrips(CRenderDevice& device, CHandleManager& hm,
     if (!base)
         return {};
     base->ClearLog();
-    hm.RenderHandles(pass);
+    CHandleView(hm).RenderHandles(pass);
     std::vector<std::string> strips;
     for (const std::string& line : base->GetLog())
         if (line.rfind("DrawPrimitiveUP(5, ", 0) == 0 && line.find("stride 28") != std::string::npos)
@@ -53,7 +54,7 @@ TEST(ViewSector, AWatchingObjectLaysItsSectorOnTheGroundWithItsShadow)
     scene.DrawFrame(500);
 
     // With the fog of war; the rows say what the local player sees.
-    hm.SetFogDebugMode(1);
+    hm.GetFog().SetDebugShowMode(1);
     auto see = [&](bool seen) {
         for (int32_t z = 0; z < worldscene::kMapTiles; ++z)
             for (int32_t x = 0; x < worldscene::kMapTiles; ++x) {

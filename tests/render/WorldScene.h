@@ -27,6 +27,7 @@
 #include "objects/HandleManager.h"
 #include "platform/NullGraphicsDevice.h"
 #include "render/handles/HandleListDrawing.h"
+#include "render/handles/HandleView.h"
 #include "render/handles/RenderContext.h"
 #include "render/shadows/RenderTexturePool.h"
 #include "render/terrain/Terrain.h"
@@ -309,7 +310,7 @@ public:
         Handles().FrameUpdate(0);
         m_Engine->ClearNewCamera();
         if (!m_Device || !m_Device->GetD3DDevice()) {
-            Handles().RefreshRenderLists();
+            CHandleView(Handles()).RefreshRenderLists();
             return;
         }
         IGfxDevice* d = m_Device->GetD3DDevice();
@@ -320,7 +321,7 @@ public:
         d->GetDepthStencilSurface(&depth);
         if (CRenderTexturePool* pool = m_Context.GetRenderTextures())
             pool->ResetFrame();
-        Handles().RefreshRenderLists();
+        CHandleView(Handles()).RefreshRenderLists();
         d->SetRenderTarget(target, depth);
         if (target)
             target->Release();
@@ -389,7 +390,7 @@ private:
         Vec3Normalize(m_Context.m_ShadowLight, m_Context.m_ShadowLight);
         m_Context.m_ShadowIntensity = 140;
         // No fog of war in this scene: every player's objects are shown in full.
-        hm.SetFogDebugMode(0);
+        hm.GetFog().SetDebugShowMode(0);
         auto entry = [&](GUID guid, const char* model, const char* shadow) {
             SRenderObjectEntry e;
             e.m_ModelFile = m_Folder + "/" + model;

@@ -17,6 +17,7 @@
 #include "platform/NullGraphicsDevice.h"
 #include "platform/OpenGLGraphicsDevice.h"
 #include "platform/Window.h"
+#include "render/handles/HandleView.h"
 #include "support/TestLabels.h"
 #include "support/TestPaths.h"
 
@@ -111,12 +112,12 @@ TEST(WorldScenePicking, ScreenPointsPickSoldierHouseOrNothing)
         ASSERT_LT(at.x, float(kWidth));
         ASSERT_GT(at.y, 0.0f);
         ASSERT_LT(at.y, float(kHeight));
-        EXPECT_EQ(scene.Handles().PickHandleAt(int32_t(at.x), int32_t(at.y), false), c.expected);
+        EXPECT_EQ(CHandleView(scene.Handles()).PickHandleAt(int32_t(at.x), int32_t(at.y), false), c.expected);
     }
     // Without includeAll a tree is never picked.
     const Vector3 tree = ScreenOf(*device, worldscene::At(14.0f, 2.5f, 12.5f));
-    EXPECT_EQ(scene.Handles().PickHandleAt(int32_t(tree.x), int32_t(tree.y), false), nullptr);
-    EXPECT_EQ(scene.Handles().PickHandleAt(int32_t(tree.x), int32_t(tree.y), true), scene.m_Tree);
+    EXPECT_EQ(CHandleView(scene.Handles()).PickHandleAt(int32_t(tree.x), int32_t(tree.y), false), nullptr);
+    EXPECT_EQ(CHandleView(scene.Handles()).PickHandleAt(int32_t(tree.x), int32_t(tree.y), true), scene.m_Tree);
 }
 
 // A boat passenger is pointed at through its boat and a carrier whose walking carries the mark
@@ -152,7 +153,7 @@ TEST(WorldScenePicking, PassengersAndMarkedCarriersAreNotPicked)
         scene.DrawFrame(kFrameTime);
         device->SetViewTransform(scene.World().GetView());
         const Vector3 at = ScreenOf(*device, worldscene::At(6.5f, 1.2f, 9.5f));
-        CHandle* picked = scene.Handles().PickHandleAt(int32_t(at.x), int32_t(at.y), false);
+        CHandle* picked = CHandleView(scene.Handles()).PickHandleAt(int32_t(at.x), int32_t(at.y), false);
         EXPECT_EQ(picked == &soldier, c.picked);
     }
 }

@@ -98,7 +98,7 @@ TEST(GameRules, TestsAnswerForThePlayerOnAFixtureWorld)
         w.world.Create(GUID_SOLDIER, 0, 5, 4);
         w.world.Create(GUID_SOLDIER, 1, 9, 9);
         ASSERT_NE(a, nullptr);
-        w.world.hm().SetHIDTriggerFlag(a->GetHID(), 2, true);
+        w.world.hm().Players().SetTriggerFlag(a->GetHID(), 2, true);
         w.world.engine.GetPlayer(0)->SetResource(0, 500);
         w.world.engine.SetFlagOwner(0);
         // The game's count-down 3, not a level script's timer, is what the rules read.
@@ -119,9 +119,9 @@ TEST(GameRules, EnemiesLeftAreActivePlayingEnemiesInEitherDirection)
     w.world.engine.GetPlayer(1)->SetGameEndStatus(GAMEEND_LOST);
     EXPECT_FALSE(w.Check()) << "player 2 is still an enemy";
     // Player 2 is an ally that player 0 does not count as enemy, but 2 counts 0 as one.
-    hm.SetEnemy(0, 2, false);
+    hm.GetFog().SetEnemy(0, 2, false);
     EXPECT_FALSE(w.Check());
-    hm.SetEnemy(2, 0, false);
+    hm.GetFog().SetEnemy(2, 0, false);
     EXPECT_TRUE(w.Check());
     w.world.engine.GetPlayer(1)->SetActive(false);
     EXPECT_TRUE(w.Check());

@@ -94,7 +94,7 @@ bool OnTheField(const CHandle& h)
 std::vector<CHandle*> Fighters(CHandleManager& hm, int32_t list)
 {
     std::vector<CHandle*> out;
-    for (HID hid = hm.GetFirstHIDOfList(list); !IsNoHID(hid); hid = hm.GetNextHIDOfList(hid))
+    for (HID hid = hm.GetFirstHIDOfList(list); !IsNoHID(hid); hid = hm.Registry().NextHID(hid))
         if (CHandle* h = hm.GetHandle(hid, true))
             if (OnTheField(*h))
                 out.push_back(h);
@@ -127,7 +127,7 @@ void SetUpBattle(CHandleManager& hm, int32_t extraObjects = 0, bool swapped = fa
     // The ford is a multiplayer map: both camps take its fight mode (engage what is in sight of
     // home) rather than a single level's, in which units strike only what comes into reach.
     for (const Camp& camp : kCamps)
-        hm.SetPlayerFightMode(camp.list, kMultiplayerFightMode);
+        hm.Players().SetPlayerFightMode(camp.list, kMultiplayerFightMode);
     std::vector<CHandle*> units[2];
     for (int32_t c = 0; c < 2; ++c) {
         const Camp& camp = kCamps[c];
@@ -177,7 +177,7 @@ void Finish(CSimRun& run, Outcome& out)
     out.endStep = run.GetStep();
     for (int32_t c = 0; c < 2; ++c) {
         out.alive[c] = static_cast<int32_t>(Fighters(hm, c).size());
-        out.kills[c] = hm.GetBodyCount(c, kSoldier) + hm.GetBodyCount(c, kArcher);
+        out.kills[c] = hm.GetGuidGroups().GetBodyCount(c, kSoldier) + hm.GetGuidGroups().GetBodyCount(c, kArcher);
     }
     // No survivor stands idle beside an enemy it could strike.
     for (int32_t c = 0; c < 2; ++c)
@@ -210,7 +210,7 @@ void Finish(CSimRun& run, Outcome& out)
     for (int32_t i = 0; i < kCorpseSteps; ++i)
         run.Step();
     out.corpsesLeft = 0;
-    for (HID hid = hm.GetFirstHIDOfList(HANDLE_LIST_NEUTRAL); !IsNoHID(hid); hid = hm.GetNextHIDOfList(hid))
+    for (HID hid = hm.GetFirstHIDOfList(HANDLE_LIST_NEUTRAL); !IsNoHID(hid); hid = hm.Registry().NextHID(hid))
         if (CHandle* h = hm.GetHandle(hid, false))
             if (h->GetTypeGUID() == kSoldier || h->GetTypeGUID() == kArcher)
                 ++out.corpsesLeft;
@@ -302,8 +302,8 @@ TEST_F(BattleScenario, WithEvenFactorsBothCampsFallInNumbers)
         ASSERT_EQ(hm.GetHitFactor(1), 160);
         ASSERT_EQ(hm.PlayerFactors().GetAttackFactor(1), 40);
         for (int32_t list = 0; list < 2; ++list) {
-            hm.SetAttackFactor(list, 100);
-            hm.SetHitFactor(list, 100);
+            hm.PlayerFactors().SetAttackFactor(list, 100);
+            hm.PlayerFactors().SetHitFactor(list, 100);
         }
         SetUpBattle(hm, 0, swapped);
         Finish(run, o);

@@ -27,7 +27,7 @@ constexpr int32_t kStepsPastTheSecond = 1200 / GAME_STEP_MS;
 CHandle* FirstHouse(CHandleManager& hm)
 {
     for (int32_t list = 0; list < 2; ++list)
-        for (HID hid = hm.GetFirstHIDOfList(list); !IsNoHID(hid); hid = hm.GetNextHIDOfList(hid))
+        for (HID hid = hm.GetFirstHIDOfList(list); !IsNoHID(hid); hid = hm.Registry().NextHID(hid))
             if (CHandle* h = hm.GetHandle(hid, true); h && h->GetTypeGUID() == kHouse)
                 return h;
     return nullptr;

@@ -24,6 +24,7 @@
 #include "objects/Order.h"
 #include "objects/ObjectEffects.h"
 #include "objects/PropertyIds.h"
+#include "objects/Banners.h"
 #include "support/ScratchFolder.h"
 #include "support/TestPaths.h"
 #include "support/TestVisualProxy.h"
@@ -118,7 +119,7 @@ protected:
     // The first object of the type in the list.
     static CHandle* FirstOfType(CHandleManager& m, int32_t list, GUID type)
     {
-        for (HID hid = m.GetFirstHIDOfList(list); !IsNoHID(hid); hid = m.GetNextHIDOfList(hid))
+        for (HID hid = m.GetFirstHIDOfList(list); !IsNoHID(hid); hid = m.Registry().NextHID(hid))
             if (CHandle* h = m.GetHandle(hid, true); h && h->GetTypeGUID() == type)
                 return h;
         return nullptr;
@@ -191,7 +192,7 @@ TEST_F(CombatScenario, ASoldierBesideABuildingStrikesOncePerBlowForTheTablesShar
     };
     for (const Row& r : rows) {
         CHandle* building = nullptr;
-        for (HID hid = hm().GetFirstHIDOfList(1); !IsNoHID(hid); hid = hm().GetNextHIDOfList(hid))
+        for (HID hid = hm().GetFirstHIDOfList(1); !IsNoHID(hid); hid = hm().Registry().NextHID(hid))
             if (CHandle* h = hm().GetHandle(hid, true); h && h->GetTypeGUID() == r.building)
                 building = h;
         ASSERT_NE(building, nullptr) << r.name;
@@ -252,8 +253,8 @@ TEST_F(CombatScenario, AnEnemyStandardBearerFalls)
         ASSERT_NE(started, nullptr) << r.name;
         CHandleManager& m = *started;
         // The multiplayer fight mode: units engage what comes into sight of home.
-        m.SetPlayerFightMode(0, 2);
-        m.SetPlayerFightMode(1, 2);
+        m.Players().SetPlayerFightMode(0, 2);
+        m.Players().SetPlayerFightMode(1, 2);
         CHandle* attacker = PutUnitAtCell(m, r.attacker, 0, 60, 64);
         CHandle* bearer = PutUnitAtCell(m, kBearer, 1, 60 + r.cellsApart, 64);
         ASSERT_NE(attacker, nullptr) << r.name;
@@ -261,7 +262,7 @@ TEST_F(CombatScenario, AnEnemyStandardBearerFalls)
         for (int32_t i = 0; i < r.followers; ++i) {
             CHandle* pikeman = PutUnitAtCell(m, kPikeman, 1, 64 + r.cellsApart, 63 + i);
             ASSERT_NE(pikeman, nullptr) << r.name;
-            m.AddToBanner(bearer->GetHID(), pikeman->GetHID());
+            m.GetBanners().AddToBanner(bearer->GetHID(), pikeman->GetHID());
         }
         if (r.ordered)
             attacker->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {bearer->GetHID(), 0})));
@@ -335,7 +336,7 @@ TEST_F(CombatScenario, AUnitHoldingItsPlaceTakesOnlyWhatItCanStrikeFromHome)
         CHandleManager* started = StartRow(run, kHoldSteps);
         ASSERT_NE(started, nullptr) << r.name;
         CHandleManager& m = *started;
-        m.SetPlayerFightMode(0, 1);
+        m.Players().SetPlayerFightMode(0, 1);
         CHandle* soldier = PutUnitAtCell(m, kFootSoldier, 0, r.soldierCell, 64);
         CHandle* bearer = PutUnitAtCell(m, kBearer, 1, r.bearerCell, 64);
         ASSERT_NE(soldier, nullptr) << r.name;
@@ -380,7 +381,7 @@ TEST_F(CombatScenario, AnArcherOrderedAtASoldierShootsItFromAnyDistance)
         CHandleManager* started = StartRow(run, kArcherSteps);
         ASSERT_NE(started, nullptr) << r.name;
         CHandleManager& m = *started;
-        m.SetPlayerFightMode(0, r.fightMode);
+        m.Players().SetPlayerFightMode(0, r.fightMode);
         CHandle* archer = PutUnitAtCell(m, kBowman, 0, 60, 64);
         CHandle* soldier = PutUnitAtCell(m, kFootSoldier, 1, 60 + r.cellsApart, 64);
         ASSERT_NE(archer, nullptr) << r.name;
@@ -410,11 +411,11 @@ TEST_F(CombatScenario, AnArcherOrderedAtASoldierShootsItFromAnyDistance)
 TEST_F(CombatScenario, HeldSoldiersOrderedAtAKeepKeepStrikingIt)
 {
     CHandle* keep = nullptr;
-    for (HID hid = hm().GetFirstHIDOfList(1); !IsNoHID(hid); hid = hm().GetNextHIDOfList(hid))
+    for (HID hid = hm().GetFirstHIDOfList(1); !IsNoHID(hid); hid = hm().Registry().NextHID(hid))
         if (CHandle* h = hm().GetHandle(hid, true); h && h->GetTypeGUID() == kKeepType)
             keep = h;
     ASSERT_NE(keep, nullptr);
-    hm().SetPlayerFightMode(0, 1);
+    hm().Players().SetPlayerFightMode(0, 1);
     const int32_t kx = FixedToInt(keep->GetPosX()), kz = FixedToInt(keep->GetPosZ());
     for (int32_t i = 0; i < 10; ++i) {
         CHandle* soldier = PutUnitAtCell(hm(), kFootSoldier, 0, kx - 5 + i, kz - 7 - (i % 2));
@@ -564,7 +565,7 @@ TEST_F(CombatScenario, AnArrowMeetingAnEnemyOnItsWayEndsThereAndHitsItsTarget)
             if (now.count(arrow))
                 continue;
             ++ended;
-            for (HID hid = hm().GetFirstHIDOfList(1); !IsNoHID(hid); hid = hm().GetNextHIDOfList(hid))
+            for (HID hid = hm().GetFirstHIDOfList(1); !IsNoHID(hid); hid = hm().Registry().NextHID(hid))
                 if (CHandle* h = hm().GetHandle(hid, true); h && h != house && PointDistance(h->GetPos(), next) < FIXED_ONE) {
                     ++endedAtASoldier;
                     break;
@@ -606,8 +607,8 @@ TEST_F(CombatScenario, ACrowdOrderedAtAnArcherBehindALineGetsToStrike)
             ASSERT_NE(PutUnitAtCell(m, kHouseType, house.list, house.cx, house.cz), nullptr) << r.name;
         // The crowd engages what it sees once its order ends; the enemy holds its line and strikes
         // only what comes into reach.
-        m.SetPlayerFightMode(0, 2);
-        m.SetPlayerFightMode(1, 1);
+        m.Players().SetPlayerFightMode(0, 2);
+        m.Players().SetPlayerFightMode(1, 1);
         std::vector<CHandle*> crowd;
         std::vector<HID> line;
         for (int32_t i = 0; i < 10; ++i) {
@@ -753,7 +754,7 @@ TEST_F(CombatScenario, FireArrowsAfterTheUpgradeSetAHouseAlight)
         CHandle* archer = ArcherOffObject(m, *house, -5, -4);
         ASSERT_NE(archer, nullptr);
         if (r.upgraded)
-            m.ApplyUpgrade(0, kFireArrowUpgrade, false);
+            m.GetUpgrades().ApplyUpgrade(0, kFireArrowUpgrade, false);
         ASSERT_NE(Bow(*archer), nullptr);
         EXPECT_EQ(Bow(*archer)->toString().find("Feuerpfeilen") != std::string::npos, r.upgraded);
         CHandle* target = house;
@@ -795,7 +796,7 @@ TEST_F(CombatScenario, AFireArrowCarriesItsFlameUntilItEnds)
     ASSERT_NE(house, nullptr);
     CHandle* archer = ArcherOffObject(hm(), *house, -5, -4);
     ASSERT_NE(archer, nullptr);
-    hm().ApplyUpgrade(0, kFireArrowUpgrade, false);
+    hm().GetUpgrades().ApplyUpgrade(0, kFireArrowUpgrade, false);
     const HID houseHid = house->GetHID();
     archer->IssueOrder(COrder(CMessageBlock(PMSG_ATTACK, {houseHid, 0})));
     size_t fireArrows = 0;

@@ -68,7 +68,7 @@ struct LinkedEffects : CNullObjectEffects {
 std::vector<CHandle*> HandlesOfType(CHandleManager& hm, int32_t list, GUID guid)
 {
     std::vector<CHandle*> found;
-    for (HID hid = hm.GetFirstHIDOfList(list); !IsNoHID(hid); hid = hm.GetNextHIDOfList(hid))
+    for (HID hid = hm.GetFirstHIDOfList(list); !IsNoHID(hid); hid = hm.Registry().NextHID(hid))
         if (CHandle* h = hm.GetHandle(hid, false); h && h->GetTypeGUID() == guid)
             found.push_back(h);
     return found;
@@ -158,7 +158,7 @@ std::vector<Gatherer> SendFiveMinersAndFiveCutters(CSimRun& run)
     const std::vector<CHandle*> mines = HandlesOfType(hm, kWestList, kGatherMineType);
     const std::vector<CHandle*> cutters = HandlesOfType(hm, kWestList, kGatherWorkerType);
     std::vector<CHandle*> near;
-    for (HID hid = hm.GetFirstHIDOfList(HANDLE_LIST_TREES); !IsNoHID(hid); hid = hm.GetNextHIDOfList(hid))
+    for (HID hid = hm.GetFirstHIDOfList(HANDLE_LIST_TREES); !IsNoHID(hid); hid = hm.Registry().NextHID(hid))
         if (CHandle* t = hm.GetHandle(hid, false); t && FixedToInt(t->GetPosX()) < 50 && FixedToInt(t->GetPosZ()) > 56)
             near.push_back(t);
     if (mines.size() != 1 || cutters.size() != 5 || near.size() < 5)
@@ -214,13 +214,13 @@ TEST_F(GatheringScenario, FiveMinersAndFiveWoodCuttersFillTheStockByWhatTheyCarr
     ASSERT_EQ(mines.size(), 1u);
     const HID keep = keeps[0]->GetHID(), mine = mines[0]->GetHID();
     std::vector<CHandle*> trees;
-    for (HID hid = hm().GetFirstHIDOfList(HANDLE_LIST_TREES); !IsNoHID(hid); hid = hm().GetNextHIDOfList(hid))
+    for (HID hid = hm().GetFirstHIDOfList(HANDLE_LIST_TREES); !IsNoHID(hid); hid = hm().Registry().NextHID(hid))
         if (CHandle* t = hm().GetHandle(hid, false))
             trees.push_back(t);
     std::vector<Gatherer> gatherers = SendFiveMinersAndFiveCutters(m_Run);
     ASSERT_EQ(gatherers.size(), 10u);
     const int32_t goldBefore = Stock(LOAD_GOLD), woodBefore = Stock(LOAD_WOOD);
-    const int32_t factor = hm().GetResourceFactor(kWestList);
+    const int32_t factor = hm().PlayerFactors().GetResourceFactor(kWestList);
     const int32_t morale = hm().GetEconomy().WorkerPool().GetMorale(kWestList);
     std::map<HID, int32_t> felled; // tree -> time its fall was first seen
 
@@ -402,7 +402,7 @@ TEST_F(GatheringScenario, MinersEmptyTheVeinBesideTheWestMineIntoTheStock)
     for (HID m : miners)
         hm().GetHandle(m, false)->IssueOrder(COrder(CMessageBlock(PMSG_MINING, {mines[0]->GetHID()})));
     const int32_t before = Stock(LOAD_GOLD);
-    const int32_t factor = hm().GetResourceFactor(kWestList);
+    const int32_t factor = hm().PlayerFactors().GetResourceFactor(kWestList);
 
     std::map<HID, int32_t> held;
     int32_t takenOut = 0, booked = 0;
@@ -598,7 +598,7 @@ TEST_F(GatheringScenario, OrdersOnATreeOthersFellOnASpentGroundAndForgedBlocksTa
             ground = h;
     ASSERT_NE(ground, nullptr);
     CHandle* tree = nullptr;
-    for (HID hid = hm().GetFirstHIDOfList(HANDLE_LIST_TREES); !IsNoHID(hid) && !tree; hid = hm().GetNextHIDOfList(hid))
+    for (HID hid = hm().GetFirstHIDOfList(HANDLE_LIST_TREES); !IsNoHID(hid) && !tree; hid = hm().Registry().NextHID(hid))
         if (CHandle* t = hm().GetHandle(hid, false); t && FixedToInt(t->GetPosX()) < 50 && FixedToInt(t->GetPosZ()) > 56)
             tree = t;
     ASSERT_NE(tree, nullptr);

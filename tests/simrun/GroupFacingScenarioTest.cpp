@@ -38,7 +38,7 @@ protected:
     std::vector<CHandle*> Soldiers()
     {
         std::vector<CHandle*> found;
-        for (HID hid = hm().GetFirstHIDOfList(kFacingList); !IsNoHID(hid); hid = hm().GetNextHIDOfList(hid))
+        for (HID hid = hm().GetFirstHIDOfList(kFacingList); !IsNoHID(hid); hid = hm().Registry().NextHID(hid))
             if (CHandle* h = hm().GetHandle(hid, false); h && h->GetTypeGUID() == kFacingSoldierType)
                 found.push_back(h);
         return found;

@@ -64,7 +64,7 @@ int32_t WalkingSoldiers(CGameEngine& game)
     CHandleManager& hm = *game.GetHandleManager();
     int32_t walking = 0;
     for (int32_t list = 0; list < HANDLE_LIST_PLAYER_COUNT; ++list)
-        for (HID hid = hm.GetFirstHIDOfList(list); !IsNoHID(hid); hid = hm.GetNextHIDOfList(hid))
+        for (HID hid = hm.GetFirstHIDOfList(list); !IsNoHID(hid); hid = hm.Registry().NextHID(hid))
             if (const CHandle* h = hm.GetHandle(hid, false); h && h->HasStatus(STATUS_MOVE))
                 ++walking;
     return walking;

@@ -31,7 +31,7 @@ bool AnyPlayerUnitWalks(CSimRun& run)
 {
     CHandleManager& hm = *run.GetGame()->GetHandleManager();
     for (int32_t list = 0; list < HANDLE_LIST_PLAYER_COUNT; ++list)
-        for (HID hid = hm.GetFirstHIDOfList(list); !IsNoHID(hid); hid = hm.GetNextHIDOfList(hid))
+        for (HID hid = hm.GetFirstHIDOfList(list); !IsNoHID(hid); hid = hm.Registry().NextHID(hid))
             if (const CHandle* h = hm.GetHandle(hid, false); h && h->HasStatus(STATUS_MOVE))
                 return true;
     return false;

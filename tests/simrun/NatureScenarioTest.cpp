@@ -27,7 +27,7 @@ protected:
     std::vector<CHandle*> Decorations()
     {
         std::vector<CHandle*> found;
-        for (HID hid = hm().GetFirstHIDOfList(HANDLE_LIST_NEUTRAL); !IsNoHID(hid); hid = hm().GetNextHIDOfList(hid))
+        for (HID hid = hm().GetFirstHIDOfList(HANDLE_LIST_NEUTRAL); !IsNoHID(hid); hid = hm().Registry().NextHID(hid))
             if (CHandle* h = hm().GetHandle(hid, false); h && h->HasProperty(PROPERTY_NATUR, true))
                 found.push_back(h);
         return found;
@@ -47,7 +47,7 @@ TEST_F(NatureScenario, RocksBlockTheirCellAndTheBanksDetailsBlockNothing)
         EXPECT_GE(engine().GetTerrainHeightAt(h->GetPos()), engine().GetWaterLevel()) << "stands on dry ground";
         EXPECT_EQ(engine().IsCellBlocked(kGroundPlane, CellX(h), CellZ(h)), rock);
         if (rock) {
-            EXPECT_TRUE(hm().GetBuildingGridCell(CellX(h), CellZ(h))) << "nothing is built on a rock";
+            EXPECT_TRUE(hm().Costs().GetBuildingGridCell(CellX(h), CellZ(h))) << "nothing is built on a rock";
         }
     }
     EXPECT_EQ(counts[kRock], 3);

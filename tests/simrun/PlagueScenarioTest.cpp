@@ -36,13 +36,13 @@ protected:
 TEST_F(PlagueScenario, ReedsThatAreAPlagueSourceMakeTheSoldierBesideThemSick)
 {
     // The level has no plague source: the reeds' type becomes one before a new reed is set.
-    const CHandleType* type = hm().GetHandleType(kReeds);
+    const CHandleType* type = hm().GetTypeCatalog().GetHandleType(kReeds);
     ASSERT_NE(type, nullptr);
     const HandleTypeEntry* natur = type->FindProperty(PROPERTY_NATUR, 0xFFFFFFFFu);
     ASSERT_TRUE(natur && natur->values && natur->values->Lookup(kNaturMatchValue));
     natur->values->Lookup(kNaturMatchValue)->SetInt(natur->values->GetInt(kNaturMatchValue) | kPlagueSourceBit);
     CHandle* soldier = nullptr;
-    for (HID hid = hm().GetFirstHIDOfList(0); !IsNoHID(hid) && !soldier; hid = hm().GetNextHIDOfList(hid))
+    for (HID hid = hm().GetFirstHIDOfList(0); !IsNoHID(hid) && !soldier; hid = hm().Registry().NextHID(hid))
         if (CHandle* h = hm().GetHandle(hid, true); h && h->GetTypeGUID() == kSoldier)
             soldier = h;
     ASSERT_NE(soldier, nullptr);

@@ -288,7 +288,7 @@ TEST(SkirmishRun, ComputerPlayersRaiseHousesAndABarracksThatTrains)
         for (int32_t p = 0; p < 2; ++p) {
             seen[p].house = seen[p].house || finished(p, kHouse) > seen[p].startHouses;
             seen[p].barracks = seen[p].barracks || finished(p, kBarracks) > 0;
-            seen[p].pikeman = seen[p].pikeman || hm.GetGuidCount(p, kPikeman) > 0;
+            seen[p].pikeman = seen[p].pikeman || hm.GetGuidGroups().GetGuidCount(p, kPikeman) > 0;
         }
     }
     EXPECT_TRUE(seen[0].barracks) << "player 0 finished no barracks by step " << run.GetStep();

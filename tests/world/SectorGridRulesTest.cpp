@@ -227,7 +227,7 @@ TEST_F(SectorGridRules, FriendsFollowTheDiplomacyOfTheirPlayers)
     ASSERT_GT(full, 0);
     EXPECT_EQ(Grid().GetOverlapCost(a, b, &p, &p, false, true), full) << "players 1 and 2 start as strangers";
     // One-sided: a's player counts b's as friend, not the other way round.
-    level.hm().SetFriend(1, 2, true);
+    level.hm().GetFog().SetFriend(1, 2, true);
     EXPECT_EQ(Grid().GetOverlapCost(a, b, &p, &p, false, true), 0);
     EXPECT_EQ(Grid().GetOverlapCost(b, a, &p, &p, false, true), full);
     EXPECT_EQ(Grid().GetOverlapCost(a, b, &p, &p, false, false), full) << "friends count unless ignored";
@@ -235,7 +235,7 @@ TEST_F(SectorGridRules, FriendsFollowTheDiplomacyOfTheirPlayers)
     b->SetStatus(STATUS_CARRIING, true);
     b->SetLinkedHID(load->GetHID());
     EXPECT_EQ(Grid().GetOverlapCost(b, a, &p, &p, false, true), 0);
-    level.hm().SetFriend(1, 2, false);
+    level.hm().GetFog().SetFriend(1, 2, false);
     EXPECT_EQ(Grid().GetOverlapCost(a, b, &p, &p, false, true), 0) << "the load's own player";
     b->SetStatus(STATUS_CARRIING, false);
     EXPECT_EQ(Grid().GetOverlapCost(a, b, &p, &p, false, true), full);

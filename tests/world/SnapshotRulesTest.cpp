@@ -77,8 +77,8 @@ TEST(SnapshotRules, SnapshotAndObjectAgree)
     };
     compare("war");
     // Peace between 0 and 1: the snapshot follows the same tables as the living object.
-    hm.SetEnemy(0, 1, false);
-    hm.SetFriend(0, 1, true);
+    hm.GetFog().SetEnemy(0, 1, false);
+    hm.GetFog().SetFriend(0, 1, true);
     compare("peace");
     EXPECT_FALSE(houseMemory->Match(SnapshotRule(MM_HL_ENEMYLIST), 0));
 

@@ -495,7 +495,7 @@ void CSimRun::IssueRandomWalk(int32_t list)
 {
     CHandleManager& hm = *m_Game->GetHandleManager();
     std::vector<HID> units;
-    for (HID hid = hm.GetFirstHIDOfList(list); !IsNoHID(hid); hid = hm.GetNextHIDOfList(hid))
+    for (HID hid = hm.GetFirstHIDOfList(list); !IsNoHID(hid); hid = hm.Registry().NextHID(hid))
         units.push_back(hid);
     if (units.empty())
         return;

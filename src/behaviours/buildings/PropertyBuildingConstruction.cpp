@@ -240,7 +240,7 @@ int32_t CPropertyBuilding::OnDestroy()
     CHandleManager* hm = owner->GetHandleManager();
     const HID hid = owner->GetHID();
     if (hm)
-        hm->SetHIDTriggerFlag(hid, 2, true);
+        hm->Players().SetTriggerFlag(hid, 2, true);
     if (CHeightMap* map = hm ? hm->World().GetHeightMap() : nullptr)
         map->RemoveHID(hid);
     m_HeightmapInserted = false;
@@ -263,7 +263,7 @@ int32_t CPropertyBuilding::OnDestroy()
     }
     owner->SetStatus(kStatusDying, true);
     if (hm)
-        hm->DeselectHandle(owner);
+        hm->GetSelection().RemoveFromSelection(owner);
     m_DyingCounter = 0;
     m_MoveTime = 0.0f;
     if (CHeightMap* map = hm ? hm->World().GetHeightMap() : nullptr)

@@ -144,9 +144,9 @@ void CPropertyBuilding::MarkBuildingGrid(bool mark)
     // A castle's own wall pieces are no ground its planner must keep its walls off.
     const GUID guid = GetHandle()->GetTypeGUID();
     const bool planners = guid != WALL_PIECE_GUID && guid != WALL_GATE_GUID;
-    hm->SetBuildingGridRect(rect, mark, planners);
+    hm->Costs().SetBuildingGridRect(rect, mark, planners);
     for (const BuildingCell& cell : m_FFBDummies)
-        hm->SetBuildingGridCell(cell.m_x, cell.m_z, mark, planners);
+        hm->Costs().SetBuildingGridCell(cell.m_x, cell.m_z, mark, planners);
 }
 
 int32_t CPropertyBuilding::OnGrowFFBArea(const CMessageBlock& msg)

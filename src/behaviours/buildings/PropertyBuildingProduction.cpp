@@ -68,11 +68,11 @@ int32_t CPropertyBuilding::OnAddMakeGuid(GUID guid)
     if (!IsFinished() || m_IsDead)
         return 0;
     ButtonDef button;
-    if (hm && hm->GetToolbarButton(guid, button)) {
+    if (hm && hm->GetEconomy().Toolbar().GetToolbarButton(guid, button)) {
         bool once = false;
         for (uint32_t kind : kUpgradeOnceKinds)
             once = once || button.Kind() == kind;
-        if (once && hm->GetMakingGuidCount(owner->GetHandleList(), guid) > 0) {
+        if (once && hm->GetGuidGroups().GetMakingGuidCount(owner->GetHandleList(), guid) > 0) {
             Logger().Info("doppelte upgrade abgefangen\n");
             return 0;
         }
@@ -114,7 +114,7 @@ int32_t CPropertyBuilding::OnDelMakeGuid(GUID guid)
         CHandleManager* hm = owner->GetHandleManager();
         const int32_t percent = static_cast<int32_t>(static_cast<int64_t>(m_MakeTime) * 100 / m_MakeStartTime);
         if (hm)
-            hm->ChargeCosts(owner->GetHandleList(), guid, percent);
+            hm->Costs().ChargeCosts(owner->GetHandleList(), guid, percent);
         if (CPlayer* player = OwnerPlayer()) {
             player->AddResource(RESOURCE_LIVINGSPACE_USED, -ItemValue(guid, VALUE_HOUSING));
             player->AddResource(RESOURCE_LIVINGSPACE, -ItemValue(guid, VALUE_LIVINGSPACE));
@@ -177,9 +177,9 @@ void CPropertyBuilding::ProductionStep()
             return;
         ShowProductionCounter(kNoProgress, static_cast<int32_t>(m_MakeQueue.size()));
         ButtonDef button;
-        const bool upgrade = hm && hm->GetToolbarButton(m_MakeGuid, button) && button.Kind() == UPGRADE_MSG;
+        const bool upgrade = hm && hm->GetEconomy().Toolbar().GetToolbarButton(m_MakeGuid, button) && button.Kind() == UPGRADE_MSG;
         if (upgrade) {
-            hm->ApplyUpgrade(owner->GetHandleList(), m_MakeGuid, false);
+            hm->GetUpgrades().ApplyUpgrade(owner->GetHandleList(), m_MakeGuid, false);
             hm->AddAccountingEvent(owner->GetHandleList(), kAccountUpgrade, m_MakeGuid);
         } else if (!CreateUnit(m_MakeGuid, owner->GetHandleList(), 100)) {
             // No room for the unit now: tried again in the next step.
@@ -239,13 +239,13 @@ bool CPropertyBuilding::StartItem()
     CHandleManager* hm = owner->GetHandleManager();
     const int32_t list = owner->GetHandleList();
     const int32_t cell = (FixedToInt(owner->GetPos().m_x) << 16) | (FixedToInt(owner->GetPos().m_z) & 0xFFFF);
-    if (!hm || !hm->CanAfford(list, m_MakeGuid, m_IsMsgSent, cell)) {
+    if (!hm || !hm->Costs().CanAfford(list, m_MakeGuid, m_IsMsgSent, cell)) {
         m_IsMsgSent = true;
         m_MakeTime = m_MakeStartTime = 0;
         return false;
     }
     m_IsMsgSent = false;
-    hm->ChargeCosts(list, m_MakeGuid, kMakePayPercent);
+    hm->Costs().ChargeCosts(list, m_MakeGuid, kMakePayPercent);
     if (CPlayer* player = OwnerPlayer()) {
         player->AddResource(RESOURCE_LIVINGSPACE_USED, ItemValue(m_MakeGuid, VALUE_HOUSING));
         player->AddResource(RESOURCE_LIVINGSPACE, ItemValue(m_MakeGuid, VALUE_LIVINGSPACE));
@@ -331,7 +331,7 @@ int32_t CPropertyBuilding::SendToMeetingPoint(HID hid)
     // as his command; the other machines leave the unit to it.
     if (CHandle* target = m_MeetingTarget != -1 ? hm->GetHandle(m_MeetingTarget, false) : nullptr) {
         MouseTarget rule;
-        if (hm->FindTargetForPair(*unit, *target, rule)) {
+        if (hm->GetTargets().FindTargetForPair(*unit, *target, rule)) {
             if (unit->GetHandleList() != hm->GetLocalPlayer())
                 return 0;
             hm->GetEconomy().Feedback().SendToolbarMessage({kGuiTargetChosen, kGuiTargetChosenWords, rule.kind | kGuiSingleUnit,

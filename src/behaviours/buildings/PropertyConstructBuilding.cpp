@@ -86,7 +86,7 @@ bool CPropertyConstructBuilding::OnConstructBuilding(const COrder& order)
         return false;
     }
     if (CHandleManager* hm = m_Handle->GetHandleManager())
-        hm->SetHIDTriggerFlag(m_Handle->GetHID(), kTriggerJobDone, false);
+        hm->Players().SetTriggerFlag(m_Handle->GetHID(), kTriggerJobDone, false);
     m_Status = STATUS_WAITING;
     m_Auftrag = target->CheckMatchBits(kFinishedBuilding) ? JOB_REPAIR : JOB_CONSTRUCT;
     if (order.m_Msg.Count() == 1)
@@ -170,7 +170,7 @@ void CPropertyConstructBuilding::EndJob()
     ClearEvents(kConstructTimerGroup);
     CHandleManager* hm = m_Handle->GetHandleManager();
     if (hm)
-        hm->SetHIDTriggerFlag(m_Handle->GetHID(), kTriggerJobDone, true);
+        hm->Players().SetTriggerFlag(m_Handle->GetHID(), kTriggerJobDone, true);
     Logger().InfoObject(m_Handle->GetHID(), "ConstructBuilding: fertig mit bauen\n");
     m_Handle->SendMessage(CMessageBlock(PMSG_BONDSLAVE_SETSTATUS, {kJobEnded, 2, m_Auftrag}));
     const int32_t player = m_Handle->GetHandleList();

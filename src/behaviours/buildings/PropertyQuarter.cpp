@@ -247,7 +247,7 @@ int32_t CPropertyQuarter::Quarter(CMessageBlock& msg)
                 unit->SetPosition(exit->GetPos(), true, false);
                 unit->SendMessage(CMessageBlock(PMSG_HANDLE_SETQUARTERPARENT, {exit->GetHID()}));
                 if (hm)
-                    hm->RemoveFromSelection(unit);
+                    hm->GetSelection().RemoveFromSelection(unit);
                 exit->SendMessage(CMessageBlock(PMSG_QUARTER_QUARTER, {unit->GetHID(), TravelMs(*exit, *m_Handle)}));
             }
             return 0;
@@ -494,7 +494,7 @@ void CPropertyQuarter::Capture()
     const GUID taken = old % 1000 + 1000 * (nation + 1);
     const HID hid = m_Handle->GetHID();
     const int32_t oldList = m_Handle->GetHandleList();
-    if (hm->GetGuidCount(capturer, taken) == 0) {
+    if (hm->GetGuidGroups().GetGuidCount(capturer, taken) == 0) {
         hm->ChangeHandleList(hid, capturer);
         if (taken != old) {
             hm->AddGuidCount(oldList, old, -1);
@@ -522,7 +522,7 @@ void CPropertyQuarter::PitchStep()
         if (CHandle* unit = Unit(hid))
             if (unit->HasProperty(PROPERTY_BOND_SLAVE, true))
                 ++workers;
-    const int32_t pitch = hm->GetGuidCount(list, kQuarterPitchGuid);
+    const int32_t pitch = hm->GetGuidGroups().GetGuidCount(list, kQuarterPitchGuid);
     while (pitch < m_Pech / 1000)
         m_Pech -= 1000;
     if (workers * 1000 > m_Pech)

@@ -13,6 +13,7 @@
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
 #include "objects/PropertyIds.h"
+#include "objects/Banners.h"
 #include "world/SectorGrid.h"
 
 #include <cstdio>
@@ -187,7 +188,7 @@ int32_t CPropertyTrading::CountPayers() const
     if (!hm)
         return -1;
     if (m_Handle->CheckMatchBits(kBannerLeaderCode)) {
-        const std::vector<HID>* banner = hm->FindBanner(m_Handle->GetHID());
+        const std::vector<HID>* banner = hm->GetBanners().FindBanner(m_Handle->GetHID());
         return banner ? int32_t(banner->size()) : 0;
     }
     if (const CProperty* building = m_Handle->GetProperty(PROPERTY_BUILDING))
@@ -195,7 +196,7 @@ int32_t CPropertyTrading::CountPayers() const
             return -1;
     int32_t payers = 0;
     for (int32_t i = 0; i < m_PayerGUIDs.GetCount(); ++i)
-        payers += hm->GetGuidCount(m_Handle->GetHandleList(), m_PayerGUIDs.Get(i));
+        payers += hm->GetGuidGroups().GetGuidCount(m_Handle->GetHandleList(), m_PayerGUIDs.Get(i));
     return payers;
 }
 

@@ -77,6 +77,6 @@ void CPropertyArming::Arrived()
     m_Handle->RefreshHudIfSelected(-1);
     m_Handle->RefreshHudIfSelected(-1);
     if (CHandleManager* hm = m_Handle->GetHandleManager())
-        hm->SetHIDTriggerFlag(m_Handle->GetHID(), kArmingTriggerBit, true);
+        hm->Players().SetTriggerFlag(m_Handle->GetHID(), kArmingTriggerBit, true);
 }
 

@@ -57,7 +57,7 @@ CPropertyAttack::CPropertyAttack(CHandle* owner) : CProperty(owner)
     CHandleManager* hm = owner ? owner->GetHandleManager() : nullptr;
     const int32_t list = owner ? owner->GetHandleList() : 0;
     CAttackModeMsg mode;
-    mode.SetAttackMode(hm && list < HANDLE_LIST_PLAYER_COUNT ? hm->GetPlayerFightMode(list) : 0, false);
+    mode.SetAttackMode(hm && list < HANDLE_LIST_PLAYER_COUNT ? hm->Players().GetPlayerFightMode(list) : 0, false);
     m_Aggressiveness = mode.GetBlock()->Param(0);
     m_AttackMode = mode.GetBlock()->Param(1);
     m_Stubbornness[0] = mode.GetBlock()->Param(2);
@@ -596,7 +596,7 @@ void CPropertyAttack::AttackDone()
     // player counts them as its, and a hunter's quarry must be struck again until it falls.
     const int32_t own = m_Handle->GetHandleList();
     if (hm && !IsNoHID(m_TargetHID) &&
-        (hm->IsEnemy(own, HIDList(m_TargetHID)) || hm->IsEnemy(HIDList(m_TargetHID), own))) {
+        (hm->GetFog().IsEnemy(own, HIDList(m_TargetHID)) || hm->GetFog().IsEnemy(HIDList(m_TargetHID), own))) {
         const HID attacker = m_Handle->GetLastAttackerHID();
         if (!IsNoHID(attacker) && AttackHandle(attacker))
             return;
@@ -712,7 +712,7 @@ void CPropertyAttack::DoGameTick(int32_t ms)
     if (m_Status != ATTACK_IDLE)
         if (CHandleManager* hm = m_Handle->GetHandleManager())
             if (!IsNoHID(m_TargetHID) && HIDList(m_TargetHID) == hm->GetLocalPlayer())
-                hm->AddAttackPoints(m_Handle->GetValues().GetMax(VALUE_HITPOINTS));
+                hm->Tick().AddAttackPoints(m_Handle->GetValues().GetMax(VALUE_HITPOINTS));
     ProcessEvents(ms);
 }
 

@@ -231,7 +231,7 @@ int32_t CPropertyDying::Die(CMessageBlock& msg)
     const HID killerHid = m_Handle->GetLastAttackerHID();
     CHandle* killer = hm && !IsNoHID(killerHid) ? hm->GetHandle(killerHid, false) : nullptr;
     if (msg.Count() == 0 && hm) {
-        hm->SetHIDTriggerFlag(own, kDyingTriggerDied, true);
+        hm->Players().SetTriggerFlag(own, kDyingTriggerDied, true);
         hm->AddAccountingEvent(list, kDyingAccountingDied, m_Handle->GetTypeGUID());
         if (!IsNoHID(killerHid)) {
             if (killer) {
@@ -247,7 +247,7 @@ int32_t CPropertyDying::Die(CMessageBlock& msg)
     }
     m_Handle->SetStatus(STATUS_MASKED, false);
     if (hm)
-        hm->AddTempView(FixedToInt(m_Handle->GetPosX()), FixedToInt(m_Handle->GetPosZ()), kDyingDeathViewSize, list,
+        hm->GetFog().AddTempView(FixedToInt(m_Handle->GetPosX()), FixedToInt(m_Handle->GetPosZ()), kDyingDeathViewSize, list,
                         kDyingDeathViewMs, false, kDyingDeathViewFlags);
     if (msg.Count() == 0 && hm)
         hm->GetEconomy().Feedback().PlayActionSound3D(kDyingSoundCry, kDyingSoundFlags, m_Handle->GetWorldPos(m_Handle->GetPos()),
@@ -276,7 +276,7 @@ int32_t CPropertyDying::Die(CMessageBlock& msg)
     if (m_Handle->HasProperty(PROPERTY_GHOST, true)) {
         m_Handle->SendMessage(CMessageBlock(PMSG_GHOST_ABORT, {}));
         if (hm)
-            hm->AddBodyCount(HIDList(killerHid), m_Handle->GetTypeGUID(), 1);
+            hm->GetGuidGroups().AddBodyCount(HIDList(killerHid), m_Handle->GetTypeGUID(), 1);
         for (int32_t id : CIntList(m_Handle->GetEnabledProperties()))
             if (id != PROPERTY_DYING && id != PROPERTY_GHOST)
                 m_Handle->RequestPropertyEnable(id, false);
@@ -309,7 +309,7 @@ int32_t CPropertyDying::Die(CMessageBlock& msg)
         }
     }
     if (hm) {
-        hm->AddBodyCount(HIDList(killerHid), m_Handle->GetTypeGUID(), 1);
+        hm->GetGuidGroups().AddBodyCount(HIDList(killerHid), m_Handle->GetTypeGUID(), 1);
         hm->ChangeHandleList(own, HANDLE_LIST_NEUTRAL);
     }
     m_Status = DYING_DYING;

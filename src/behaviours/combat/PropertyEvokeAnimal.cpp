@@ -139,13 +139,13 @@ int32_t CPropertyEvokeAnimal::Evoke(int32_t variant, GUID animal)
         Abort();
     m_SpellGuid = animal;
     CHandleManager* hm = m_Handle->GetHandleManager();
-    const CValueArray* data = hm ? hm->GetConfigData(m_Handle->GetHandleList(), animal) : nullptr;
+    const CValueArray* data = hm ? hm->GetConfigStore().GetConfigData(m_Handle->GetHandleList(), animal) : nullptr;
     m_ExtraEnergy = data ? data->GetInt(VALUE_EXTRAENERGY) : 0;
     CHandleValues& v = m_Handle->GetValues();
     if (v.GetCurrent(VALUE_EXTRAENERGY) < m_ExtraEnergy)
         return 0;
     if (hm)
-        hm->SetHIDTriggerFlag(m_Handle->GetHID(), kEvokeTriggerFlag, false);
+        hm->Players().SetTriggerFlag(m_Handle->GetHID(), kEvokeTriggerFlag, false);
     const int32_t t = m_Handle->GetAnimationLabelTime(m_EvokeAnim, kEvokeLabelEnd);
     if (t < 1)
         return 0;
@@ -210,7 +210,7 @@ int32_t CPropertyEvokeAnimal::Evoked()
     if (m_Handle->GetProperty(PROPERTY_ATTACK))
         m_Handle->RequestPropertyEnable(PROPERTY_ATTACK, true);
     m_Handle->SetStatus(STATUS_EVOKING, false);
-    hm->SetHIDTriggerFlag(m_Handle->GetHID(), kEvokeTriggerFlag, true);
+    hm->Players().SetTriggerFlag(m_Handle->GetHID(), kEvokeTriggerFlag, true);
     if (CHandle* a = hm->GetHandle(hid, false)) {
         a->SendMessage(CMessageBlock(PMSG_ANIMAL_SHOWEFFECT, {}));
         hm->GetEconomy().Feedback().PlayActionSound3D(kEvokeAnimalSound, kEvokeAnimalSoundFlags, a->GetWorldPos(a->GetPos()),

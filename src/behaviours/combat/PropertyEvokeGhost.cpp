@@ -53,7 +53,7 @@ int32_t CPropertyEvokeGhost::HandleMessage(CMessageBlock& msg)
         if (m_Handle->GetProperty(PROPERTY_ATTACK))
             m_Handle->RequestPropertyEnable(PROPERTY_ATTACK, true);
         if (CHandleManager* hm = m_Handle->GetHandleManager())
-            hm->SetHIDTriggerFlag(m_Handle->GetHID(), kGhostTriggerFlag, true);
+            hm->Players().SetTriggerFlag(m_Handle->GetHID(), kGhostTriggerFlag, true);
         return 1;
     case PMSG_EVOKEGHOST_STARTEVOKING:
         return StartEvoking();
@@ -72,7 +72,7 @@ int32_t CPropertyEvokeGhost::Evoke(GUID type)
 {
     m_SpellGuid = type;
     CHandleManager* hm = m_Handle->GetHandleManager();
-    const CValueArray* data = hm ? hm->GetConfigData(m_Handle->GetHandleList(), type) : nullptr;
+    const CValueArray* data = hm ? hm->GetConfigStore().GetConfigData(m_Handle->GetHandleList(), type) : nullptr;
     m_ExtraEnergy = data ? data->GetInt(VALUE_EXTRAENERGY) : 0;
     if (m_Handle->GetValues().GetCurrent(VALUE_EXTRAENERGY) < m_ExtraEnergy)
         return -1;
@@ -104,7 +104,7 @@ int32_t CPropertyEvokeGhost::StartEvoking()
     CHandle* body = hm && m_DeadBodyHID ? hm->GetHandle(m_DeadBodyHID, false) : nullptr;
     if (v.GetCurrent(VALUE_EXTRAENERGY) < m_ExtraEnergy || !body)
         return 0;
-    hm->SetHIDTriggerFlag(m_Handle->GetHID(), kGhostTriggerFlag, false);
+    hm->Players().SetTriggerFlag(m_Handle->GetHID(), kGhostTriggerFlag, false);
     hm->GetEconomy().Feedback().PlayActionSound3D(kGhostSound, kGhostSoundFlags, m_Handle->GetWorldPos(m_Handle->GetPos()),
                                                   m_SpellGuid, -1);
     AddTimer(kGhostCreateDelay, CMessageBlock(PMSG_EVOKEGHOST_CREATEGHOST, {}), false, kGhostTimerGroup);

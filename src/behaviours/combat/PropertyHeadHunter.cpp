@@ -72,7 +72,7 @@ bool CPropertyHeadHunter::Init(const CValueArray* values, int32_t handleList, bo
     CHandleManager* hm = m_Handle ? m_Handle->GetHandleManager() : nullptr;
     if (!hm)
         return true;
-    if (const CValueArray* config = hm->GetConfigData(handleList, m_Handle->GetTypeGUID())) {
+    if (const CValueArray* config = hm->GetConfigStore().GetConfigData(handleList, m_Handle->GetTypeGUID())) {
         if (config->Lookup(kRewardValue)) {
             m_CurReward = config->GetInt(kRewardValue);
             m_CustomerCost = m_CurReward;
@@ -89,7 +89,7 @@ bool CPropertyHeadHunter::Init(const CValueArray* values, int32_t handleList, bo
         hm->SetHeadHunter(slot, m_Handle);
     else
         Logger().Info("no valid headhunter\n");
-    hm->AddTempView(-1, int32_t(m_Handle->GetHID()), kHunterViewSize, -1, -1, false, FOG_VIEW_VISIBLE);
+    hm->GetFog().AddTempView(-1, int32_t(m_Handle->GetHID()), kHunterViewSize, -1, -1, false, FOG_VIEW_VISIBLE);
     return true;
 }
 
@@ -104,7 +104,7 @@ CPropertyHeadHunter::~CPropertyHeadHunter()
         hm->ClearHeadHunter(slot);
     else if (slot < 0)
         Logger().Info("no valid headhunter\n");
-    hm->RemoveTempView(-1, int32_t(m_Handle->GetHID()));
+    hm->GetFog().RemoveTempView(-1, int32_t(m_Handle->GetHID()));
 }
 
 void CPropertyHeadHunter::Hire(const CMessageBlock& msg)
@@ -266,7 +266,7 @@ void CPropertyHeadHunter::Success()
     CHandleManager* hm = m_Handle->GetHandleManager();
     if (hm) {
         if (m_CustomerHL >= 0 && m_CustomerHL < HANDLE_LIST_PLAYER_COUNT)
-            hm->AddBodyCount(m_CustomerHL, m_TargetGUID, 1);
+            hm->GetGuidGroups().AddBodyCount(m_CustomerHL, m_TargetGUID, 1);
         IGameFeedback& feedback = hm->GetEconomy().Feedback();
         // The text is shown by its id: the feedback shows no composed texts.
         feedback.ShowTextOfType(kSuccessTextType, kSuccessText, kSuccessColour, kSuccessShowMs);

@@ -11,6 +11,7 @@
 #include "objects/MessageIds.h"
 #include "objects/ProjectCatalog.h"
 #include "objects/PropertyIds.h"
+#include "objects/PlayerUpgrades.h"
 #include "world/SectorGrid.h"
 
 #include <algorithm>
@@ -160,7 +161,7 @@ void CPropertyInfluence::Add(int32_t index)
         }
     CHandleManager* hm = m_Handle->GetHandleManager();
     InfluenceRecord record;
-    if (!hm || !hm->GetTempUpgrade(guid, record.m_Upgrade)) {
+    if (!hm || !hm->GetUpgrades().GetTempUpgrade(guid, record.m_Upgrade)) {
         LogDebug("tempupgradeGUID %d does not exist\n", guid);
         return;
     }
@@ -240,7 +241,7 @@ int32_t CPropertyInfluence::RadiusUpgrade(int32_t index)
     const GUID guid = UpgradeOf(index);
     CHandleManager* hm = m_Handle->GetHandleManager();
     TempUpgradeDef def;
-    if (!hm || !hm->GetTempUpgrade(guid, def))
+    if (!hm || !hm->GetUpgrades().GetTempUpgrade(guid, def))
         return 1;
     // Indices past the three effect names show none.
     if (index >= 0 && index < int32_t(m_TempRadiusHEF.size()) && !m_TempRadiusHEF[size_t(index)].empty()) {

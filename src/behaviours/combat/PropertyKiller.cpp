@@ -93,7 +93,7 @@ void CPropertyKiller::RestoreState()
 bool CPropertyKiller::CheckEnergy(GUID costGuid)
 {
     CHandleManager* hm = m_Handle->GetHandleManager();
-    const CValueArray* data = hm ? hm->GetConfigData(m_Handle->GetHandleList(), costGuid) : nullptr;
+    const CValueArray* data = hm ? hm->GetConfigStore().GetConfigData(m_Handle->GetHandleList(), costGuid) : nullptr;
     m_ExtraEnergy = data ? data->GetInt(VALUE_EXTRAENERGY) : 0;
     return m_Handle->GetValues().GetCurrent(VALUE_EXTRAENERGY) >= m_ExtraEnergy;
 }

@@ -89,7 +89,7 @@ void CPropertyMasking::DoGameTick(int32_t ms)
     if (hm->GetLocalPlayer() != m_DummyAktPlayer) {
         m_DummyAktPlayer = hm->GetLocalPlayer();
         if (m_IsMasked)
-            m_TargetAlpha = hm->HasSharedView(m_Handle->GetHandleList(), m_DummyAktPlayer) ? kMaskedAlpha : 1.0f;
+            m_TargetAlpha = hm->GetFog().HasSharedView(m_Handle->GetHandleList(), m_DummyAktPlayer) ? kMaskedAlpha : 1.0f;
     }
     const CSectorGrid* grid = hm->GetSectorGrid();
     MatchRule trees;

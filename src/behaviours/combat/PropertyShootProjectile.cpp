@@ -377,7 +377,7 @@ void CPropertyShootProjectile::Reload(const CMessageBlock& msg)
 void CPropertyShootProjectile::AddTempView()
 {
     if (CHandleManager* hm = m_Handle->GetHandleManager())
-        hm->AddTempView(-1, m_Handle->GetHID(), kBowTempViewSize, HIDList(m_TargetHID), kBowTempViewMs, false, kBowTempViewFlags);
+        hm->GetFog().AddTempView(-1, m_Handle->GetHID(), kBowTempViewSize, HIDList(m_TargetHID), kBowTempViewMs, false, kBowTempViewFlags);
 }
 
 void CPropertyShootProjectile::ShootArrows()

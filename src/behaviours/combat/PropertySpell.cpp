@@ -151,7 +151,7 @@ int32_t CPropertySpell::Cast(const CMessageBlock& msg)
         return 0;
     m_SpellGuid = msg.Param(3);
     CHandleManager* hm = m_Handle->GetHandleManager();
-    const CValueArray* data = hm ? hm->GetConfigData(m_Handle->GetHandleList(), m_SpellGuid) : nullptr;
+    const CValueArray* data = hm ? hm->GetConfigStore().GetConfigData(m_Handle->GetHandleList(), m_SpellGuid) : nullptr;
     m_Cost = data ? data->GetInt(VALUE_EXTRAENERGY) : 0;
     if (m_Handle->GetValues().GetCurrent(VALUE_EXTRAENERGY) < m_Cost)
         return 0;

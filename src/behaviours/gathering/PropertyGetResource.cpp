@@ -213,7 +213,7 @@ void CPropertyGetResource::EndDelivery()
     const int32_t list = m_Handle->GetHandleList();
     int32_t load = 0, kind = -1;
     m_Handle->GetLoad(load, kind);
-    int32_t amount = GatherDeliveryAmount(load, hm ? hm->GetResourceFactor(list) : 100);
+    int32_t amount = GatherDeliveryAmount(load, hm ? hm->PlayerFactors().GetResourceFactor(list) : 100);
     CHandle* hq = GetHandleByHID(m_HQHID);
     if (kind == LOAD_WATER && hq && hm) {
         int32_t efficiency = hm->Fire().GetFireSetting(list, kFireGuardEfficiency);

@@ -72,7 +72,7 @@ bool CPropertyNatur::Init(const CValueArray* values, int32_t handleList, bool)
     // object with a model when it is first drawn (only at a particle quality above 1).
     CHandleManager* hm = m_Handle->GetHandleManager();
     if (hm && HasMatchBits(kViewSourceCode))
-        hm->AddTempView(FixedToInt(m_Handle->GetPosX()), FixedToInt(m_Handle->GetPosZ()),
+        hm->GetFog().AddTempView(FixedToInt(m_Handle->GetPosX()), FixedToInt(m_Handle->GetPosZ()),
                         m_Handle->GetValues().GetCurrent(kNaturSightValue), -1, -1, false, kNaturViewFlags);
     if (HasMatchBits(kFlagCode)) {
         m_Timer = kFlagCheckMs;
@@ -85,7 +85,7 @@ bool CPropertyNatur::Init(const CValueArray* values, int32_t handleList, bool)
         // Only the lists that are not ticked need the ticks on demand: in a ticked list the
         // object would tick twice a cycle and let its clouds go twice as often.
         if (hm && (handleList == HANDLE_LIST_TREES || handleList == HANDLE_LIST_RESOURCES))
-            hm->AddGameTickOnDemand(m_Handle->GetHID());
+            hm->Registry().AddOnDemand(m_Handle->GetHID());
         AddTimer(kNaturPestEveryMs, CMessageBlock(PMSG_NATUR_PEST, {}), true, kNaturTimerGroup);
     }
     return true;
@@ -100,7 +100,7 @@ bool CPropertyNatur::Serialize(CTextArchive& archive)
     // The record leaves the match word out: it comes from the type again, as at Init, or a
     // loaded game would part from the one that went on.
     CHandleManager* hm = m_Handle->GetHandleManager();
-    if (const CHandleType* type = hm ? hm->GetHandleType(m_Handle->GetTypeGUID()) : nullptr)
+    if (const CHandleType* type = hm ? hm->GetTypeCatalog().GetHandleType(m_Handle->GetTypeGUID()) : nullptr)
         if (const HandleTypeEntry* entry = type->FindProperty(PROPERTY_NATUR, 0xFFFFFFFFu); entry && entry->values)
             m_MatchInt = entry->values->GetInt(kNaturMatchValue);
     if (BlocksPathsOnLand())

@@ -57,7 +57,7 @@ bool CPropertyResource::Init(const CValueArray* values, int32_t, bool)
         return true;
     }
     if (CHandleManager* hm = m_Handle->GetHandleManager())
-        hm->SetBuildingGridRect(CellRect{x - half, z - half, x + half, z + half}, true, true);
+        hm->Costs().SetBuildingGridRect(CellRect{x - half, z - half, x + half, z + half}, true, true);
     int32_t amount = LevelAmount(*m_Handle, m_ResourceID);
     const bool gold = m_ResourceID == kGoldValue;
     if (amount < 0) {

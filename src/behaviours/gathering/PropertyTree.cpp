@@ -111,13 +111,13 @@ int32_t CPropertyTree::GetWood(int32_t amount)
     if (v.GetCurrent(kWoodValue) == 0 && m_Status == STANDING) {
         CHandleManager* hm = m_Handle->GetHandleManager();
         if (hm)
-            hm->DeselectHandle(m_Handle);
+            hm->GetSelection().RemoveFromSelection(m_Handle);
         m_Status = FALLING;
         m_MatchInt &= kFreeBit;
         m_Angle = 0.1f;
         m_deltaTime = 0;
         if (hm) {
-            hm->AddGameTickOnDemand(m_Handle->GetHID());
+            hm->Registry().AddOnDemand(m_Handle->GetHID());
             hm->GetEconomy().Feedback().PlaySoundEvent3D("SFX_TREEFALL", m_Handle->GetWorldPos(m_Handle->GetPos()));
         }
         m_Handle->RemoveShowStatus(kShowStanding);
@@ -196,7 +196,7 @@ void CPropertyTree::DoGameTick(int32_t ms)
             m_Handle->AddShowStatus(kShowStanding);
             m_Handle->GetValues().Fill(kWoodValue);
             if (CHandleManager* hm = m_Handle->GetHandleManager())
-                hm->RemoveGameTickOnDemand(m_Handle->GetHID());
+                hm->Registry().RemoveOnDemand(m_Handle->GetHID());
             m_Status = STANDING;
             m_MatchInt |= kFreeCode & ~0xFF;
         }

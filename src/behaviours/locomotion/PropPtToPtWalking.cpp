@@ -58,7 +58,7 @@ CPropPtToPtWalking::CPropPtToPtWalking(CHandle* owner) : CProperty(owner)
     m_BehaviourSettings.m_HomeCheckCounter = owner->GetHID() % kHomeCheckSpread;
     CBehaviourSettingsMsg preset;
     if (CHandleManager* manager = owner->GetHandleManager())
-        preset.SetPreset(manager->GetPlayerFightMode(owner->GetHandleList()), false);
+        preset.SetPreset(manager->Players().GetPlayerFightMode(owner->GetHandleList()), false);
     if (CMessageBlock* block = preset.GetBlock())
         ApplyBehaviourSettings(*block);
 }

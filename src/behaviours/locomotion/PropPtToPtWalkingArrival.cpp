@@ -11,6 +11,7 @@
 #include "world/HeightMap.h"
 #include "objects/HandleValues.h"
 #include "objects/PropertyIds.h"
+#include "objects/Banners.h"
 #include "path/PathPlanner.h"
 #include "world/SectorGrid.h"
 
@@ -219,8 +220,8 @@ void CPropPtToPtWalking::GoHomeTick()
     if (++s.m_HomeCheckCounter <= kHomeCheckEvery || answer != 1)
         return;
     s.m_HomeCheckCounter = 0;
-    if (CHandleManager* manager = GetManager(); manager && manager->IsBannerLeader(m_Handle->GetHID())) {
-        manager->ReformBanner(m_Handle->GetHID());
+    if (CHandleManager* manager = GetManager(); manager && manager->GetBanners().IsBannerLeader(m_Handle->GetHID())) {
+        manager->GetBanners().ReformBanner(m_Handle->GetHID());
         return;
     }
     const CPoint2D home = s.m_HomePosition;

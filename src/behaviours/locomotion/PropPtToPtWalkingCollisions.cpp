@@ -118,7 +118,7 @@ bool CPropPtToPtWalking::MayPassUnit(CHandle* x, bool groupTest, bool quarryTest
     if (m_Plan.m_InObstacle)
         return true;
     if (m_Collisions.m_IsBarging && (x->GetHID() == m_HIDToEscape ||
-                        (manager && !manager->IsEnemy(m_Handle->GetHandleList(), x->GetHandleList()))))
+                        (manager && !manager->GetFog().IsEnemy(m_Handle->GetHandleList(), x->GetHandleList()))))
         return true;
     if (m_Handle->GetHandleList() == x->GetHandleList() && (m_Handle->GetStatus() & kWorkingBits) != 0 &&
         (x->GetStatus() & kWorkingBits) != 0)
@@ -400,7 +400,7 @@ bool CPropPtToPtWalking::IsBlockedPursuit(const CHandle& other) const
 {
     CHandleManager* manager = GetManager();
     return m_QuarryBeliefs.m_Attack && m_QuarryBeliefs.m_QuarryHID != HID_INVALID && m_Plan.m_SearchResult == BSTAR_BEST &&
-           IsStillUnit(other) && manager && manager->IsEnemy(m_Handle->GetHandleList(), other.GetHandleList());
+           IsStillUnit(other) && manager && manager->GetFog().IsEnemy(m_Handle->GetHandleList(), other.GetHandleList());
 }
 
 void CPropPtToPtWalking::HandleStanding(CCollisionPair& record, CHandle* other)

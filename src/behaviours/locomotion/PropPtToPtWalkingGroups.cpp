@@ -3,6 +3,7 @@
 
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/Banners.h"
 #include "path/GroupManager.h"
 #include "path/UnitGroup.h"
 
@@ -16,7 +17,7 @@ void CPropPtToPtWalking::LeaveGroupForOwnOrder()
 {
     CHandleManager* manager = GetManager();
     const HID own = m_Handle->GetHID();
-    if (manager && (manager->IsBannerLeader(own) || manager->IsInBanner(own)))
+    if (manager && (manager->GetBanners().IsBannerLeader(own) || manager->GetBanners().IsInBanner(own)))
         return;
     LeaveGroup();
 }

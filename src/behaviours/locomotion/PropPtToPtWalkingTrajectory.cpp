@@ -7,6 +7,7 @@
 #include "core/Logger.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerPathSearch.h"
 #include "path/WalkingTuning.h"
 #include "world/SectorGrid.h"
 
@@ -26,7 +27,7 @@ constexpr Fixed kDefaultGoalRadius = WALK_QUARTER_CELL;
 BStar2* CPropPtToPtWalking::GetPathSearch() const
 {
     CHandleManager* manager = GetManager();
-    return manager ? manager->GetPathSearch(m_Handle->GetHandleList()) : nullptr;
+    return manager ? manager->PathSearches().Get(m_Handle->GetHandleList()) : nullptr;
 }
 
 bool CPropPtToPtWalking::SetNewPath()

@@ -18,6 +18,7 @@
 #include "objects/PlayerUpgrades.h"
 #include "objects/PropertyIds.h"
 #include "objects/SavegameChecks.h"
+#include "objects/Banners.h"
 #include "world/SectorGrid.h"
 
 #include <iterator>
@@ -238,10 +239,10 @@ int32_t CPropertyRiding::Mount()
     horse->SetLinkedHID(m_Handle->GetHID());
     m_Handle->SetStatus(c.mountedBit, true);
     horse->SetStatus(STATUS_CARRIING, true);
-    hm->RemoveFromAllBanners(m_Handle->GetHID());
+    hm->GetBanners().RemoveFromAllBanners(m_Handle->GetHID());
     if (horse->IsSelected()) {
-        hm->RemoveFromSelection(horse);
-        hm->SelectHandle(m_Handle, false);
+        hm->GetSelection().RemoveFromSelection(horse);
+        hm->GetSelection().SelectHandle(m_Handle, false);
     }
     if (m_Handle->HasStatus(STATUS_MASKED))
         m_Handle->SendMessage(CMessageBlock(PMSG_MASKING_DEMASK_IMMEDIATELY, {}));
@@ -385,7 +386,7 @@ void CPropertyRiding::DismountDone(Fixed x, Fixed z, bool byTimer)
 void CPropertyRiding::RestoreOwnRadii()
 {
     CHandleManager* hm = m_Handle->GetHandleManager();
-    const CHandleType* type = hm ? hm->GetHandleType(m_Handle->GetTypeGUID()) : nullptr;
+    const CHandleType* type = hm ? hm->GetTypeCatalog().GetHandleType(m_Handle->GetTypeGUID()) : nullptr;
     const HandleTypeEntry* walking = type ? type->FindProperty(PROPERTY_WALKING, static_cast<uint32_t>(GetPropBits())) : nullptr;
     if (!walking || !walking->values)
         return;

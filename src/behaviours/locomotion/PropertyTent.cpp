@@ -76,7 +76,7 @@ int32_t CPropertyTent::Unpack(HID travois, Fixed x, Fixed z)
     }
     CellRect rect;
     if (m_Handle->GetCellRect(rect.left, rect.top, rect.right, rect.bottom))
-        hm->SetBuildingGridRect(rect, true, true);
+        hm->Costs().SetBuildingGridRect(rect, true, true);
     hm->Registry().AddNew(m_Handle);
     if (CHandle* carrier = hm->GetHandle(m_TravoisHID, false))
         carrier->SetSelectable(false);
@@ -111,7 +111,7 @@ void CPropertyTent::FinishTransition()
     if (m_TentStatus == TENT_PACKING) {
         // The player who had the tent selected now holds the travois.
         if (hm && m_Handle->IsSelected()) {
-            hm->RemoveFromSelection(m_Handle);
+            hm->GetSelection().RemoveFromSelection(m_Handle);
             hm->SelectHandleByHID(m_TravoisHID);
             hm->RefreshHud(m_Handle->GetHandleList(), -1);
         }
@@ -120,9 +120,9 @@ void CPropertyTent::FinishTransition()
         if (hm) {
             CHandle* travois = hm->GetHandle(m_TravoisHID, false);
             if (travois && travois->IsSelected())
-                hm->RemoveFromSelection(travois);
-            if (travois && hm->GetSelectionCount() == 0) {
-                hm->SelectHandle(m_Handle, false);
+                hm->GetSelection().RemoveFromSelection(travois);
+            if (travois && hm->GetSelection().GetSelectionCount() == 0) {
+                hm->GetSelection().SelectHandle(m_Handle, false);
                 hm->RefreshHud(m_Handle->GetHandleList(), -1);
             }
             if (travois)

@@ -190,7 +190,7 @@ void CPropertyTrain::Brake()
     m_Status = 0;
     CHandleManager* hm = m_Handle->GetHandleManager();
     if (hm)
-        hm->SetHIDTriggerFlag(m_Handle->GetHID(), 0);
+        hm->Players().SetTriggerFlag(m_Handle->GetHID(), 0);
     StopSparks();
     if (m_HasSupplyLoaded && OwnEdgeDistance(*m_Handle) == 0) {
         m_HasSupplyLoaded = false;
@@ -341,7 +341,7 @@ void CPropertyTrain::CheckLeavingMap(int32_t ms)
         }
         if (m_OutsideStatus == TRAIN_INSIDE) {
             if (hm)
-                hm->DeselectHandle(m_Handle);
+                hm->GetSelection().RemoveFromSelection(m_Handle);
             const bool forward = (m_Status & TRAIN_FORWARD) != 0;
             m_OutsideStatus = forward ? TRAIN_LEFT_FORWARD : TRAIN_LEFT_BACKWARD;
             if (CGameEngine* game = m_Handle->GetGameEngine())

@@ -353,7 +353,7 @@ void CPropertyPattern::UpdatePathCells(bool standing, bool grid)
                 game->UpdatePathCell(-1, x, z, blocked);
             }
             if (grid && (!passable || IsGate()))
-                manager->SetBuildingGridCell(x, z, standing, true);
+                manager->Costs().SetBuildingGridCell(x, z, standing, true);
         }
     if (game && game->GetPathPlanner())
         game->GetPathPlanner()->FlushDirtyRegion();

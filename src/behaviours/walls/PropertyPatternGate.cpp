@@ -98,7 +98,7 @@ void CPropertyPattern::UpdateGateCells()
         if (!m_Handle->GetDummyMapPos(name, x, z, y))
             continue;
         game->UpdatePathCell(kWallAllPlanes, x >> 12, z >> 12, closed);
-        manager->SetBuildingGridCell(x >> 12, z >> 12, true, true);
+        manager->Costs().SetBuildingGridCell(x >> 12, z >> 12, true, true);
     }
     if (PathPlanner* planner = game->GetPathPlanner())
         planner->FlushDirtyRegion();
@@ -119,7 +119,7 @@ int32_t CPropertyPattern::OnPourPitch(CMessageBlock&)
 {
     CHandleManager* manager = m_Handle->GetHandleManager();
     const int32_t list = m_Handle->GetHandleList();
-    if (!manager || !IsIntact() || manager->GetGuidCount(list, kWallPitchGuid) < 1)
+    if (!manager || !IsIntact() || manager->GetGuidGroups().GetGuidCount(list, kWallPitchGuid) < 1)
         return 1;
     manager->AddGuidCount(list, kWallPitchGuid, -1);
     m_PechTimeout = PITCH_MS;

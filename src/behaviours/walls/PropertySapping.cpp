@@ -193,7 +193,7 @@ void CPropertySapping::Marker()
     const int32_t list = target->GetHandleList();
     const CPlayer* player = game->GetPlayer(list);
     const GUID post = kSapListeningPost + kSapNationStep * (player ? player->GetNationID() : 0);
-    if (manager->GetGuidCount(list, post) < 1)
+    if (manager->GetGuidGroups().GetGuidCount(list, post) < 1)
         return;
     if (!m_entdeckt) {
         m_entdeckt = true;
@@ -201,7 +201,7 @@ void CPropertySapping::Marker()
             manager->GetEconomy().Feedback().ShowInfoMessageAtCell(kSapInfoFound, m_Handle->GetRasterPos().x,
                                                                    m_Handle->GetRasterPos().y, kSapInfoFlags);
     }
-    if (manager->GetConfigValue(list, post, kSapDiscoveryValue) >= game->NextRandom() % kSapDiscoveryDice) {
+    if (manager->GetConfigStore().GetConfigValue(list, post, kSapDiscoveryValue) >= game->NextRandom() % kSapDiscoveryDice) {
         AddTimer(DiscoveryDelayMs(m_SecondPerTiles, m_SappingDistance), CMessageBlock(PMSG_SAPPING_ARRIVE, {}), false,
                  kSapTimerGroup);
         m_Type = DISCOVERED;

@@ -13,6 +13,7 @@
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
 #include "objects/PropertyIds.h"
+#include "objects/Banners.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -163,7 +164,7 @@ bool CPropertySiegeEngine::Init(const CValueArray* values, int32_t handleList, b
     if (const CPlayer* player = game ? game->GetPlayer(handleList) : nullptr)
         player->GetCostsFixed(m_Handle->GetTypeGUID(), costs);
     CHandleManager* manager = m_Handle->GetHandleManager();
-    int32_t steps = manager ? manager->GetConfigValue(handleList, m_Handle->GetTypeGUID(), kSiegeBuildTimeValue) * kSiegeBuildTimeScale : 0;
+    int32_t steps = manager ? manager->GetConfigStore().GetConfigValue(handleList, m_Handle->GetTypeGUID(), kSiegeBuildTimeValue) * kSiegeBuildTimeScale : 0;
     if (steps <= 0)
         steps = 1;
     for (int32_t i = 0; i < PLAYER_RESOURCE_COUNT; ++i)
@@ -316,8 +317,8 @@ int32_t CPropertySiegeEngine::AddUnit(int32_t a)
     unit->SetIgnoreHID(HID(-1));
     unit->SetLinkedHID(m_Handle->GetHID());
     unit->SetStatus(asCrew ? STATUS_CREW_A : STATUS_CREW_B, true);
-    manager->RemoveFromAllBanners(unit->GetHID());
-    manager->RemoveFromSelection(unit);
+    manager->GetBanners().RemoveFromAllBanners(unit->GetHID());
+    manager->GetSelection().RemoveFromSelection(unit);
     std::erase(m_Reservations, a);
     PlaceUnit(*unit, seat, asCrew);
     unit->SetDirection(m_Handle->GetAbsoluteDirection());

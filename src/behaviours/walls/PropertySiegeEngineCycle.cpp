@@ -214,7 +214,7 @@ void CPropertySiegeEngine::SiegeLoop()
         const int32_t first = m_CrewHIDs.empty() ? 0 : m_CrewHIDs.front();
         Unload(0);
         if (manager) {
-            manager->RemoveFromSelection(m_Handle);
+            manager->GetSelection().RemoveFromSelection(m_Handle);
             if (!IsFree(first))
                 manager->SelectHandleByHID(HID(first));
         }

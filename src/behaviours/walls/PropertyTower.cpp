@@ -51,7 +51,7 @@ CPropertyTower::~CPropertyTower()
             wall->SendMessage(CMessageBlock(PMSG_PATTERN_TOWER_GONE, {static_cast<int32_t>(m_Handle->GetHID())}));
     }
     if (m_FFBDummy[0] != -1)
-        manager->SetBuildingGridCell(m_FFBDummy[0], m_FFBDummy[1], false, false);
+        manager->Costs().SetBuildingGridCell(m_FFBDummy[0], m_FFBDummy[1], false, false);
 }
 
 bool CPropertyTower::Init(const CValueArray* values, int32_t handleList, bool flag)
@@ -65,7 +65,7 @@ bool CPropertyTower::Init(const CValueArray* values, int32_t handleList, bool fl
         const int32_t x = exit.m_x >> 12, z = exit.m_z >> 12;
         m_FFBDummy[0] = x;
         m_FFBDummy[1] = z;
-        manager->SetBuildingGridCell(x, z, true, false);
+        manager->Costs().SetBuildingGridCell(x, z, true, false);
         if (CGameEngine* game = m_Handle->GetGameEngine())
             game->UpdatePathCell(-1, x, z, false);
         m_RasterPoints.emplace_back(x, z);
@@ -74,7 +74,7 @@ bool CPropertyTower::Init(const CValueArray* values, int32_t handleList, bool fl
     if (CGameEngine* game = m_Handle->GetGameEngine())
         if (const CPlayer* player = game->GetPlayer(handleList))
             player->GetCostsFixed(m_Handle->GetTypeGUID(), costs);
-    const int32_t buildTime = manager ? manager->GetConfigValue(handleList, m_Handle->GetTypeGUID(), kTowerBuildTimeValue) : 0;
+    const int32_t buildTime = manager ? manager->GetConfigStore().GetConfigValue(handleList, m_Handle->GetTypeGUID(), kTowerBuildTimeValue) : 0;
     m_BuildTime = std::max(1, buildTime * kTowerBuildTimeScale);
     m_BuildCounter = m_BuildTime;
     for (int32_t i = 0; i < 5; ++i)
@@ -372,7 +372,7 @@ void CPropertyTower::SetRasterCells(bool blocked, bool grid)
     for (const CPoint2D& cell : m_RasterPoints) {
         game->UpdatePathCell(-1, cell.m_x, cell.m_z, blocked);
         if (grid)
-            manager->SetBuildingGridCell(cell.m_x, cell.m_z, blocked, false);
+            manager->Costs().SetBuildingGridCell(cell.m_x, cell.m_z, blocked, false);
     }
     if (PathPlanner* planner = game->GetPathPlanner())
         planner->FlushDirtyRegion();

@@ -485,7 +485,7 @@ void CWorldEffects::UpdateObjects(int32_t frameMs)
     for (int32_t list = 0; list < HANDLE_LIST_COUNT; ++list) {
         if (m_Handles->Registry().GetCapacity(list) <= 0)
             continue;
-        for (HID hid = m_Handles->GetFirstHIDOfList(list); !IsNoHID(hid); hid = m_Handles->GetNextHIDOfList(hid)) {
+        for (HID hid = m_Handles->GetFirstHIDOfList(list); !IsNoHID(hid); hid = m_Handles->Registry().NextHID(hid)) {
             CHandle* object = m_Handles->GetHandle(hid, false);
             if (!object)
                 continue;

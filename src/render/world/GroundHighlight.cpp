@@ -28,7 +28,7 @@ uint32_t GroundHighlightColour(const CGameEngine& game, int32_t x, int32_t z)
         return kMarkedCell;
     const CHandleManager* handles = game.GetHandleManager();
     const bool raster = game.GetRasterMode() == 1 ? game.HasPathRegion(game.GetPathPlaneDisplay(), x, z)
-                                                  : handles && handles->GetBuildingGridCell(x, z);
+                                                  : handles && handles->Costs().GetBuildingGridCell(x, z);
     if (raster)
         return kRasterCell;
     return (x + z) % 2 ? kOddCell : kEvenCell;

@@ -8,6 +8,7 @@
 #include "core/EngineFile.h"
 #include "engine/device/RenderDevice.h"
 #include "behaviours/combat/ArrowParticle.h"
+#include "render/handles/HandleView.h"
 #include "world/FadingMeshParticle.h"
 #include "engine/object3d/3DObject.h"
 #include "engine/maths/KeyTrack.h"
@@ -168,22 +169,22 @@ void CWorldRender::Render(CRenderDevice& device)
 
     if (m_pHandles) {
         if (m_IsMovementView) {
-            m_pHandles->RenderHandles(RENDERPASS_DIRECTION_LINES);
+            CHandleView(*m_pHandles).RenderHandles(RENDERPASS_DIRECTION_LINES);
         } else if (m_RenderMask & RENDERMASK_OBJECTS) {
-            m_pHandles->RenderHandles(RENDERPASS_SHADOW);
-            m_pHandles->DrawHandleMarkers(RENDERPASS_SELECTION);
-            m_pHandles->RenderHandles(RENDERPASS_TOWERS);
-            m_pHandles->DrawHandleMarkers(RENDERPASS_WALL_DECAL);
+            CHandleView(*m_pHandles).RenderHandles(RENDERPASS_SHADOW);
+            CHandleView(*m_pHandles).DrawHandleMarkers(RENDERPASS_SELECTION);
+            CHandleView(*m_pHandles).RenderHandles(RENDERPASS_TOWERS);
+            CHandleView(*m_pHandles).DrawHandleMarkers(RENDERPASS_WALL_DECAL);
             uint32_t passes = kMainObjectPasses;
             if (m_IsShowBBox)
                 passes |= RENDERPASS_DEBUG_BOXES;
             if (m_IsShowKISelection)
                 passes |= RENDERPASS_DEBUG_AI;
-            m_pHandles->RenderHandles(passes);
+            CHandleView(*m_pHandles).RenderHandles(passes);
             RenderWorldParticles(device);
         }
         if (m_IsShowHeightmap)
-            m_pHandles->RenderHandles(RENDERPASS_HEIGHTMAP);
+            CHandleView(*m_pHandles).RenderHandles(RENDERPASS_HEIGHTMAP);
     }
     const bool effects = m_Effects && !m_IsMovementView && (m_RenderMask & RENDERMASK_EFFECTS);
     if (effects)
@@ -193,11 +194,11 @@ void CWorldRender::Render(CRenderDevice& device)
         if (m_pTerrain && (m_RenderMask & RENDERMASK_WATER))
             m_pTerrain->RenderWater(device);
         if (m_pHandles && (m_RenderMask & RENDERMASK_EFFECTS))
-            m_pHandles->RenderHandles(RENDERPASS_LINKED_EFFECTS | RENDERPASS_MOVING_COPY);
+            CHandleView(*m_pHandles).RenderHandles(RENDERPASS_LINKED_EFFECTS | RENDERPASS_MOVING_COPY);
         if (effects)
             m_Effects->Render(WORLDEFFECT_PASS_EFFECTS);
         if (m_pHandles && (m_RenderMask & RENDERMASK_OBJECTS))
-            m_pHandles->DrawHandleMarkers(RENDERPASS_STATUS_MARKER);
+            CHandleView(*m_pHandles).DrawHandleMarkers(RENDERPASS_STATUS_MARKER);
     }
     if (m_pTerrain && m_IsWeatherOn)
         m_pTerrain->RenderWeather(device, m_View);
