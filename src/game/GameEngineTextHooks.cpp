@@ -6,6 +6,7 @@
 
 #include "core/ValueArray.h"
 #include "game/Player.h"
+#include "objects/Banners.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/MessageBlock.h"

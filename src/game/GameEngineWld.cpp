@@ -298,7 +298,7 @@ void CGameEngineLevel::HandleObjectBlock(const std::string& header)
         Logger().Warning("%s: [OBJECT] vor [TERRAIN], \xfc" "bersprungen\n", m_WldFileName.c_str());
         return;
     }
-    CreateLevelObject(record, name, m_IsRandomMapGame);
+    CreateLevelObject(record, name, Game().m_IsRandomMapGame);
 }
 
 void CGameEngineLevel::CreateLevelObject(SLevelObjectRecord& record, const std::string& name, bool applyResources)

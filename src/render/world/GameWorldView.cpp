@@ -3,6 +3,7 @@
 #include "render/world/GameWorldView.h"
 #include "render/world/DrawnCamera.h"
 #include "render/world/GroundHighlight.h"
+#include "render/handles/HandleView.h"
 
 #include <algorithm>
 
@@ -180,12 +181,12 @@ void CGameWorldView::BeginShadowFrame(const GameLight& light)
 void CGameWorldView::RenderShadowTexture(const GameLight& light)
 {
     BeginShadowFrame(light);
-    m_Game.GetHandleManager()->RefreshRenderedHandles();
+    CHandleView(*m_Game.GetHandleManager()).RefreshRenderedHandles();
 }
 
 void CGameWorldView::UpdateHandleFrameLists()
 {
-    m_Game.GetHandleManager()->RefreshRenderLists();
+    CHandleView(*m_Game.GetHandleManager()).RefreshRenderLists();
 }
 
 void CGameWorldView::RenderSimpleShadows(const GameLight& light)
