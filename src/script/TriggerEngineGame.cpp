@@ -54,7 +54,7 @@ constexpr ForwardedAction kForwardedActions[] = {
     {152, "t"},   {155, "t"},   {165, "t"},   {166, "t"},   {167, "tt"},  {181, "tt"},  {190, "tit"},
     {338, "t"},   {375, "tt"},  {384, "iti"}, {385, "iti"}, {386, "iti"}, {387, "iti"}, {391, "t"},
     {392, "t"},   {411, "ti"},  {450, "iit"}, {451, "isit"}, {157, "tii"}, {158, "t"},
-    {215, "t"},
+    {215, "t"},   {464, "ii"},
 };
 
 const ForwardedAction* FindForwarded(int32_t id)

@@ -181,6 +181,11 @@ void CWallLineTools::UpdateCastleCosts(int32_t player, bool notify)
             for (size_t i = 0; i < std::size(kWallCostValueIds); ++i)
                 sums[i] -= health * m_Manager.GetConfigValue(player, h->GetTypeGUID(), kWallCostValueIds[i]) / 200;
         }
+    // A castle template's patterns wait in the plan as they are.
+    for (int32_t pid : m_Manager.Castle().Lots().AddPatternLists()[player])
+        if (const CPattern* pattern = m_Manager.Castle().PatternEngine().FindPattern(pid))
+            for (size_t i = 0; i < std::size(kWallCostValueIds); ++i)
+                sums[i] += m_Manager.GetConfigValue(player, pattern->m_GUID, kWallCostValueIds[i]);
     for (int32_t sum : sums)
         any = any || sum > 0;
     auto costs = std::make_unique<CValueArray>();
@@ -318,6 +323,7 @@ bool CWallLineTools::BuildCastle(int32_t player)
             RemoveReplacedPattern(planner, pid);
         for (int32_t pid : added)
             raised += RaiseWallObject(player, pid) ? 1 : 0;
+        raised += RaiseTemplatePatterns(player, slot);
         lots.LineToolLastClicks()[slot] = {-1, -1};
         if (player == m_Manager.GetLocalPlayer())
             m_Manager.SetPatternBuildMode(slot, false);
@@ -337,6 +343,24 @@ void CWallLineTools::DiscardPlan(int32_t slot, bool reopen)
         return;
     lot->planner->ClearClickLists();
     lot->planner->SetFirstPattern(0);
+    // A laid-out template's patterns leave the lot with their marks.
+    if (lot->owner >= 0) {
+        std::vector<int32_t>& adds = lots.AddPatternLists()[lot->owner];
+        CPatternEngine& engine = m_Manager.Castle().PatternEngine();
+        for (auto it = adds.begin(); it != adds.end();) {
+            const CPattern* pattern = engine.FindPattern(*it);
+            if (pattern && lot->planner->GetMatrixCell(pattern->m_row, pattern->m_col) != *it) {
+                ++it;
+                continue;
+            }
+            if (pattern) {
+                m_Manager.Castle().MarkPatternCells(slot, *pattern, false, false);
+                lot->planner->ClearMatrixCell(pattern->m_row, pattern->m_col);
+                engine.DeletePattern(*it);
+            }
+            it = adds.erase(it);
+        }
+    }
     lots.LineToolLastClicks()[slot] = {-1, -1};
     UpdateCastleCosts(lot->owner, false);
     if (lot->owner == m_Manager.GetLocalPlayer()) {
@@ -344,6 +368,33 @@ void CWallLineTools::DiscardPlan(int32_t slot, bool reopen)
         if (reopen)
             m_Manager.SetPatternBuildMode(slot, true);
     }
+}
+
+void CWallLineTools::PatternCommand(int32_t slot, int32_t a, int32_t b)
+{
+    m_Manager.Castle().PlaceCastleTemplate(slot, a, b);
+}
+
+int32_t CWallLineTools::RaiseTemplatePatterns(int32_t player, int32_t slot)
+{
+    CCastleLots& lots = m_Manager.Castle().Lots();
+    CCastlePlanner& planner = *lots.GetLot(slot)->planner;
+    std::vector<int32_t>& adds = lots.AddPatternLists()[player];
+    int32_t raised = 0;
+    for (auto it = adds.begin(); it != adds.end();) {
+        const CPattern* pattern = m_Manager.Castle().PatternEngine().FindPattern(*it);
+        if (!pattern || planner.GetMatrixCell(pattern->m_row, pattern->m_col) != *it) {
+            it = pattern ? std::next(it) : adds.erase(it);
+            continue;
+        }
+        // The wall object takes the ground over from the plan's marks.
+        m_Manager.Castle().MarkPatternCells(slot, *pattern, false, false);
+        raised += RaiseWallObject(player, *it) ? 1 : 0;
+        it = adds.erase(it);
+    }
+    planner.LinkAllNeighbours(planner.GetMatrix());
+    planner.Backup();
+    return raised;
 }
 
 int32_t CWallLineTools::LotOfPattern(int32_t player, const CPattern& pattern) const

@@ -74,7 +74,8 @@ public:
     void LoadTemplate(int32_t, int32_t) override {}
     bool BuildCastle(int32_t player) override;
     void DiscardPlan(int32_t slot, bool reopen) override;
-    void PatternCommand(int32_t, int32_t, int32_t) override {}
+    // A castle template (index a, orientation b) laid out on the lot as its plan.
+    void PatternCommand(int32_t slot, int32_t a, int32_t b) override;
     // A tower of the GUID on the player's standing wall: the slot of the GUID's tower type
     // nearest to the pattern's middle, its object rising on the wall. False, and nothing
     // changed, for a wall still being built, a wall with a tower on it or beside it, another
@@ -109,6 +110,9 @@ private:
     // a tower the pattern took over from the one it replaced stands on it. Null when the
     // object cannot be made.
     CHandle* RaiseWallObject(int32_t player, int32_t pid);
+    // The template patterns of the player's plan that stand in the slot's lot: built, each a
+    // rising wall object; the others are dropped.
+    int32_t RaiseTemplatePatterns(int32_t player, int32_t slot);
     // A pattern that a new one replaced goes with its wall object, which frees its cells first.
     void RemoveReplacedPattern(CCastlePlanner& planner, int32_t pid);
 
