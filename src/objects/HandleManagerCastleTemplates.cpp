@@ -11,7 +11,6 @@
 #include "objects/MatchRule.h"
 #include "objects/ProjectCatalog.h"
 #include "world/Area.h"
-#include "world/CastlePieceKinds.h"
 #include "world/CastlePlanner.h"
 #include "world/Pattern.h"
 #include "world/PatternDef.h"
@@ -209,12 +208,18 @@ bool CHandleManagerCastle::PlaceCastleTemplate(int32_t slot, int32_t index, int3
         maxU = std::max(maxU, cell.u);
         minV = std::min(minV, cell.v);
         maxV = std::max(maxV, cell.v);
-        const GUID guid = entry.m_GUID + kPatternNationStep * nation;
+        GUID guid = entry.m_GUID + kPatternNationStep * nation;
         const ProjectPatternEntry* file = game->GetProjectCatalog().GetPatternEntry(guid);
+        // A project with the first nation's castle set only builds every nation's castle of it.
+        if (!file && nation != 0 && (file = game->GetProjectCatalog().GetPatternEntry(entry.m_GUID)) != nullptr)
+            guid = entry.m_GUID;
         const int32_t row = (oz - bottom) / CASTLE_CELL_SIDE + cell.v, column = (left - ox) / CASTLE_CELL_SIDE + cell.u;
         if (!file || !planner.IsValidCell(row, column) || !planner.IsCellFree(row, column) ||
-            !m_Lots.LotContains(slot, ox + CASTLE_CELL_SIDE * column, oz - CASTLE_CELL_SIDE * row - 1))
+            !m_Lots.LotContains(slot, ox + CASTLE_CELL_SIDE * column, oz - CASTLE_CELL_SIDE * row - 1)) {
+            if (!file)
+                Logger().Warning("Burgvorlage %d: Muster %d ist im Projekt nicht bekannt, \xfc" "bersprungen\n", index, guid);
             continue;
+        }
         const int32_t pid = m_PatternEngine.LoadPattern(file->m_FileName, false);
         CPattern* pattern = m_PatternEngine.FindPattern(pid);
         if (!pattern)
@@ -225,9 +230,14 @@ bool CHandleManagerCastle::PlaceCastleTemplate(int32_t slot, int32_t index, int3
                                (static_cast<float>(bottom - CASTLE_CELL_SIDE * cell.v) - 1.5f) * cellZ);
         pattern->SetTransform(position, Vector3(0.0f, EntryRotation(entry), 0.0f));
         pattern->Rotate(Vector3(0.0f, static_cast<float>(turns) * std::numbers::pi_v<float> / 2.0f, 0.0f));
-        const uint32_t kind = pattern->GetDef() ? static_cast<uint32_t>(pattern->GetDef()->GetType()) & PATTERN_KIND_BITS : 0;
-        if (!planner.FitsSubCells(row, column, kind, OrientationFromAngle(pattern->m_Rot.y)) ||
-            !planner.PlacePattern(pid, false) || pattern->m_row != row || pattern->m_col != column) {
+        // The pattern itself, turned as it will stand, must leave the cell's taken ground free
+        // (the lot's templates may be of another nation, or missing).
+        bool fits = true;
+        for (int32_t sr = 0; sr < CASTLE_CELL_SIDE; ++sr)
+            for (int32_t sc = 0; sc < CASTLE_CELL_SIDE; ++sc)
+                if (planner.GetMatrix().GetSubCell(row, column, sr, sc) && !pattern->IsCellPassable(sr, sc))
+                    fits = false;
+        if (!fits || !planner.PlacePattern(pid, false) || pattern->m_row != row || pattern->m_col != column) {
             if (planner.GetMatrixCell(row, column) == pid)
                 planner.ClearMatrixCell(row, column);
             m_PatternEngine.DeletePattern(pid);

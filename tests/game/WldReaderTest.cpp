@@ -256,7 +256,8 @@ TEST(WldReader, DemoCastleTemplatesRead)
     CGameEngine engine;
     ASSERT_TRUE(engine.ReadCastleTemplates());
     EXPECT_EQ(engine.GetCastleAreaCount(), 1);
-    EXPECT_EQ(engine.GetCastleAreaList(0).size(), 4u);
+    // The frame, the main building and four wall pieces.
+    EXPECT_EQ(engine.GetCastleAreaList(0).size(), 6u);
 }
 
 } // namespace
