@@ -341,19 +341,20 @@ void GetCastleArea(KIMessageContext& c)
 // its index, frame and the main building's place go to the outputs.
 void ChooseCastleLayout(KIMessageContext& c)
 {
-    c.Set(0, 0);
+    // Slot 0 carries the player in (the command's sender too) and the answer out, last.
+    const int32_t player = c.Player();
     const CHandleManagerCastle& castle = c.Manager().Castle();
-    const CastleLot* lot = castle.Lots().GetLot(c.Player());
+    const CastleLot* lot = castle.Lots().GetLot(player);
     // The random start is drawn only when there is something to choose from.
-    if (!lot || !lot->planner || c.Game().GetCastleAreaCount() <= 0)
-        return;
-    CKIControl* ai = c.Game().GetKIEngine();
-    const uint32_t start = ai ? static_cast<uint32_t>(ai->NextRandom()) : 0u;
     CHandleManagerCastle::TemplateChoice choice;
     const int32_t orientation = c.Get(1);
-    if (!castle.ChooseCastleTemplate(c.Player(), orientation, start, choice))
+    CKIControl* ai = c.Game().GetKIEngine();
+    if (!lot || !lot->planner || c.Game().GetCastleAreaCount() <= 0 ||
+        !castle.ChooseCastleTemplate(player, orientation, ai ? static_cast<uint32_t>(ai->NextRandom()) : 0u, choice)) {
+        c.Set(0, 0);
         return;
-    c.Post(PCMD_PATTERN_COMMAND, {c.Player(), choice.index, orientation});
+    }
+    c.Post(PCMD_PATTERN_COMMAND, {player, choice.index, orientation});
     const int32_t outputs[] = {choice.index, choice.left, choice.top, choice.right, choice.bottom, choice.referenceX,
                                choice.referenceZ};
     for (int32_t i = 0; i < 7; ++i)

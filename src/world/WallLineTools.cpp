@@ -329,7 +329,8 @@ bool CWallLineTools::BuildCastle(int32_t player)
             m_Manager.SetPatternBuildMode(slot, false);
     }
     UpdateCastleCosts(player, false);
-    Logger().Info("Burg von Spieler %d: %d Mauern im Bau\n", player, raised);
+    if (raised > 0)
+        Logger().Info("Burg von Spieler %d: %d Mauern im Bau\n", player, raised);
     if (raised > 0 || removed)
         m_Manager.RefreshHud(player, kWallHudFlags);
     return raised > 0 || removed;
