@@ -341,6 +341,13 @@ bool CHandleManagerCastle::TrackTool(int32_t slot, int32_t& x, int32_t& z, int32
         return MayPlanWallCell(m_Manager, slot, cell);
     if (type == WALL_TOOL_GATE)
         return planner.GetClickListCount() == 0 && MayPlanWallCell(m_Manager, slot, cell);
+    if (type == WALL_TOOL_TOWER0 || type == WALL_TOOL_TOWER1) {
+        // A standing wall without a tower on it or beside it.
+        const CPattern* pattern = m_PatternEngine.FindPattern(planner.GetMatrixCell(cell.row, cell.column));
+        CHandle* wall = pattern && pattern->m_HID != 0 ? m_Manager.GetHandle(HID(pattern->m_HID), false) : nullptr;
+        return wall && pattern->m_TID == 0 && !planner.HasTowerAround(cell.row, cell.column) &&
+               wall->SendMessage(CMessageBlock(PMSG_PATTERN_GET_RISE, {})) == 0;
+    }
     return false;
 }
 

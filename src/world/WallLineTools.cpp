@@ -86,7 +86,14 @@ void CWallLineTools::LineToolStep(int32_t slot, int32_t cellX, int32_t cellZ, in
     CCastlePlanner& planner = *lot->planner;
     CastleCell cell;
     planner.MapCellToCastleCell(cellX, cellZ, cell.row, cell.column);
-    if (!planner.IsValidCell(cell.row, cell.column) || (button != WALL_TOOL_LINE && button != WALL_TOOL_GATE))
+    if (!planner.IsValidCell(cell.row, cell.column))
+        return;
+    if (button == WALL_TOOL_TOWER0 || button == WALL_TOOL_TOWER1) {
+        if (planner.GetClickCount() == 0)
+            TowerToolClick(slot, cell, button);
+        return;
+    }
+    if (button != WALL_TOOL_LINE && button != WALL_TOOL_GATE)
         return;
     IntXY& last = lots.LineToolLastClicks()[slot];
     if (planner.GetClickCount() == 0) {
@@ -371,6 +378,55 @@ void CWallLineTools::DiscardPlan(int32_t slot, bool reopen)
     }
 }
 
+bool CWallLineTools::TowerToolClick(int32_t slot, const CastleCell& cell, int32_t tool)
+{
+    const CastleLot* lot = m_Manager.Castle().Lots().GetLot(slot);
+    const CPattern* pattern = m_Manager.Castle().PatternEngine().FindPattern(lot->planner->GetMatrixCell(cell.row, cell.column));
+    if (!pattern || lot->owner < 0)
+        return false;
+    const int32_t player = lot->owner;
+    const CGameEngine* game = m_Manager.GetGameEngine();
+    const GUID base = WALL_TOWER_GUIDS[tool == WALL_TOOL_TOWER1 ? 1 : 0];
+    const GUID guid = game ? game->GetNationGuid(player, base % 1000) : base;
+    if (!m_Manager.CanAfford(player, guid, false, -1) || !PlaceTower(player, guid, pattern->m_PID))
+        return false;
+    m_Manager.ChargeCosts(player, guid, kPayFull);
+    return true;
+}
+
+bool CWallLineTools::RebuildTower(CHandle& tower)
+{
+    CPatternEngine& engine = m_Manager.Castle().PatternEngine();
+    const int32_t pid = tower.SendMessage(CMessageBlock(PMSG_TOWER_GET_PID, {}));
+    CPattern* pattern = engine.FindPattern(pid);
+    const int32_t player = tower.GetHandleList();
+    const GUID guid = tower.GetTypeGUID();
+    const int32_t type = CHandleManager::GetPatternVariant(guid);
+    if (!pattern || type < 0 || pattern->m_TID == 0 || LotOfPattern(player, *pattern) < 0)
+        return false;
+    const CPatternEntrance* record = pattern->GetTowerPattern();
+    if (!record || record->m_HID != static_cast<int32_t>(tower.GetHID()))
+        return false;
+    const int32_t cellWord = (FixedToInt(tower.GetPosX()) << 16) | (FixedToInt(tower.GetPosZ()) & 0xFFFF);
+    if (!m_Manager.CanAfford(player, guid, false, cellWord))
+        return false;
+    // The old tower goes with its record; the new one rises on the same slot of the wall.
+    const int32_t towerSlot = pattern->m_nTower;
+    tower.SendMessage(CMessageBlock(PMSG_TOWER_SET_PID, {-1}));
+    m_Manager.KillHandle(tower.GetHID());
+    pattern->RemoveTower();
+    const int32_t tid = pattern->CreateTower(towerSlot, type, -1);
+    CHandle* fresh = tid != 0 ? m_Manager.Castle().CreateTowerObject(*pattern, tid, guid, player, 0) : nullptr;
+    if (!fresh) {
+        pattern->RemoveTower();
+        return false;
+    }
+    m_Manager.ChargeCosts(player, guid, kPayFull);
+    fresh->SendMessage(CMessageBlock(PMSG_TOWER_RISE, {WallRiseHeight(*pattern)}));
+    Logger().Info("Turm %d auf Burgfeld %d/%d wird neu gebaut\n", guid, pattern->m_row, pattern->m_col);
+    return true;
+}
+
 void CWallLineTools::PatternCommand(int32_t slot, int32_t a, int32_t b)
 {
     m_Manager.Castle().PlaceCastleTemplate(slot, a, b);
@@ -414,6 +470,8 @@ int32_t CWallLineTools::LotOfPattern(int32_t player, const CPattern& pattern) co
 bool CWallLineTools::RebuildCastlePart(HID hid)
 {
     CHandle* wall = m_Manager.GetHandle(hid, false);
+    if (wall && wall->HasProperty(PROPERTY_TOWER, false))
+        return RebuildTower(*wall);
     CPatternEngine& engine = m_Manager.Castle().PatternEngine();
     CPattern* old = wall && wall->HasProperty(PROPERTY_PATTERN, false)
                         ? engine.FindPatternOfHandle(static_cast<int32_t>(hid))
@@ -462,6 +520,10 @@ bool CWallLineTools::RebuildCastlePart(HID hid)
     if (!RaiseWallObject(player, pid))
         return false;
     Logger().Info("Mauer %d auf Burgfeld %d/%d von Bauplatz %d wird neu gebaut\n", guid, row, column, slot);
+    // The tower the wall carries is built anew with it.
+    if (const CPatternEntrance* tower = fresh->GetTowerPattern())
+        if (CHandle* object = tower->m_HID != 0 ? m_Manager.GetHandle(HID(tower->m_HID), false) : nullptr)
+            RebuildTower(*object);
     return true;
 }
 
@@ -475,6 +537,16 @@ bool CWallLineTools::BuildOnPattern(int32_t player, GUID guid, int32_t pid, int3
         return false;
     CGameEngine* game = m_Manager.GetGameEngine();
     if (game && !game->TestBuildable(player, guid))
+        return false;
+    return PlaceTower(player, guid, pid);
+}
+
+bool CWallLineTools::PlaceTower(int32_t player, GUID guid, int32_t pid)
+{
+    CPattern* pattern = m_Manager.Castle().PatternEngine().FindPattern(pid);
+    CHandle* wall = pattern && pattern->m_HID != 0 ? m_Manager.GetHandle(HID(pattern->m_HID), false) : nullptr;
+    const int32_t type = CHandleManager::GetPatternVariant(guid);
+    if (!wall || wall->GetHandleList() != player || type < 0 || pattern->m_TID != 0)
         return false;
     if (wall->SendMessage(CMessageBlock(PMSG_PATTERN_GET_RISE, {})) != 0)
         return false; // still being built
