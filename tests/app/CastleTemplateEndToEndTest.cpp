@@ -31,8 +31,9 @@ TEST(CastleTemplateEndToEnd, TheComputerPlayerBuildsItsCastleTemplateOnItsLot)
     steps.After(0, "waitlog 180 Versuche, LevelScript");
     steps.After(1, "waitlog 120 Burgvorlage 0 auf Bauplatz 1");
     steps.After(1, "waitlog 120 Burg von Spieler 1: 4 Mauern im Bau");
-    steps.After(20, "key F12");
-    steps.Typed(6, "serialize(\"castle.sav\",1)");
+    steps.After(20, "mousemove 700 100");
+    steps.Console("serialize(\"castle.sav\",1)");
+    steps.After(1, "waitfile 60 savegame/castle.sav");
     steps.After(5, "quit");
     const RealGameRun run = Undrawn({{"-level", "multiplayer/burgtal"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     const int exit = RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(600));

@@ -65,6 +65,7 @@ TEST(CastleWalkEndToEnd, APikemanSentPastTheWallWalksRoundItToItsGoal)
         steps.After(50, "mousemove 700 100");
         steps.Console("serialize(\"walk" + std::to_string(i) + ".sav\",1)");
     }
+    steps.After(1, "waitfile 60 savegame/walk" + std::to_string(kSaves - 1) + ".sav");
     steps.After(5, "quit");
     const RealGameRun run = Undrawn({{"-level", "multiplayer/burgtal"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     const int exit = RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(600));
