@@ -4,6 +4,7 @@
 // object; the AI's questions read the laid-out template back.
 #include "LevelTestSupport.h"
 
+#include "ai/KIGameHandler.h"
 #include "game/Player.h"
 #include "objects/Handle.h"
 #include "objects/HandleManagerCastle.h"
@@ -114,6 +115,40 @@ TEST(DemoLevelCastleTemplate, ADiscardedTemplatePlanLeavesTheLotAsItWas)
     for (int32_t column = 1; column <= 4; ++column)
         EXPECT_EQ(planner.GetMatrixCell(kWallRow, column), 0) << column;
     EXPECT_EQ(hm.GetBuildingGridCell(cellX, cellZ), before);
+}
+
+TEST(DemoLevelCastleTemplate, TheComputerPlayersCastleQuestionsAnswerFromItsLot)
+{
+    GameFolder folder("demo_castle_template_ai");
+    ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
+    HeadlessLevelGame game(kBurgtal);
+    CGameEngine& engine = game.engine;
+    ASSERT_TRUE(engine.ReadCastleTemplates());
+    CHandleManager& hm = *engine.GetHandleManager();
+    hm.InitCastlePlanners();
+    const CastleLot& lot = *hm.Castle().Lots().GetLot(kEast);
+    CKIGameHandler handler(&engine);
+    const auto ask = [&](int32_t id, std::vector<int32_t> slots) {
+        std::vector<int32_t> block = {id, static_cast<int32_t>(slots.size())};
+        block.insert(block.end(), slots.begin(), slots.end());
+        handler.HandleMessage(block);
+        return std::vector<int32_t>(block.begin() + 2, block.end());
+    };
+    // 50000: the lot's centre and half sizes in map cells (6 x 5 castle cells).
+    EXPECT_EQ(ask(50000, {kEast, 0, 0, 0, 0}),
+              (std::vector<int32_t>{1, lot.originX + 9, lot.originZ - 7, 9, 7}));
+    EXPECT_EQ(ask(50000, {4, 0, 0, 0, 0}).at(0), 0) << "a player without a lot";
+    // 50001: the template is chosen and laid out by the player's own command.
+    const std::vector<int32_t> chosen = ask(50001, {kEast, 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(chosen, (std::vector<int32_t>{1, 0, 0, lot.originX, lot.originZ - 14, lot.originX + 17, lot.originZ,
+                                            chosen.at(7), chosen.at(8)}));
+    EXPECT_EQ(hm.Castle().Lots().AddPatternLists()[kEast].size(), 4u) << "laid out as the east's plan";
+    EXPECT_EQ(ask(50001, {kEast, 1, 0, 0, 0, 0, 0, 0, 0}).at(0), 0) << "no template fits standing on end";
+    // 50003: the template's tower entry, as laid out.
+    const std::vector<int32_t> entry = ask(50003, {kEast, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(entry.at(0), 1);
+    EXPECT_EQ(entry.at(6), lot.planner->GetMatrixCell(kWallRow, 2));
+    EXPECT_EQ(ask(50003, {kEast, 0, 0, 1, 0, 0, 0, 0}).at(0), 0) << "one tower entry only";
 }
 
 } // namespace demo_castle_template_test
