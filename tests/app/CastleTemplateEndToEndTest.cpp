@@ -37,6 +37,8 @@ TEST(CastleTemplateEndToEnd, TheComputerPlayerBuildsItsCastleTemplateOnItsLot)
     steps.After(5, "quit");
     const RealGameRun run = Undrawn({{"-level", "multiplayer/burgtal"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     const int exit = RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(600));
+    // KORVANTH_CASTLE_SHOTS=<folder> keeps the log for a look.
+    KeepShotsForALook(dir, "KORVANTH_CASTLE_SHOTS", "castletemplate_");
     const std::string log = RealGameLog(dir);
     ASSERT_EQ(exit, 0) << log;
     EXPECT_NE(log.find("Burgvorlage 0 auf Bauplatz 1 (Drehung 0): 4 Muster geplant"), std::string::npos) << log;
@@ -44,7 +46,7 @@ TEST(CastleTemplateEndToEnd, TheComputerPlayerBuildsItsCastleTemplateOnItsLot)
     EXPECT_EQ(log.find("Burgvorlage 0 auf Bauplatz 0"), std::string::npos) << "the player's own lot is the player's";
     std::string save;
     CGameSavegame::ReadText((dir / "savegame" / "castle.sav").string(), save);
-    ASSERT_FALSE(save.empty());
+    ASSERT_FALSE(save.empty()) << log;
     const std::string gate = SavedObjectOf(save, 6070, 1);
     ASSERT_FALSE(gate.empty()) << "the template's gate stands on the east lot";
     EXPECT_TRUE(SavedAlive(gate));
