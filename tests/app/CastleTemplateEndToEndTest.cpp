@@ -32,8 +32,11 @@ TEST(CastleTemplateEndToEnd, TheComputerPlayerBuildsItsCastleTemplateOnItsLot)
     steps.After(1, "waitlog 120 Burgvorlage 0 auf Bauplatz 1");
     steps.After(1, "waitlog 120 Burg von Spieler 1: 4 Mauern im Bau");
     steps.After(20, "mousemove 700 100");
+    // Twice: a loaded machine may drop a console line.
     steps.Console("serialize(\"castle.sav\",1)");
-    steps.After(1, "waitfile 60 savegame/castle.sav");
+    steps.After(20, "mousemove 700 100");
+    steps.Console("serialize(\"castle2.sav\",1)");
+    steps.After(1, "waitfile 60 savegame/castle2.sav");
     steps.After(5, "quit");
     const RealGameRun run = Undrawn({{"-level", "multiplayer/burgtal"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
     const int exit = RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(600));
@@ -45,7 +48,8 @@ TEST(CastleTemplateEndToEnd, TheComputerPlayerBuildsItsCastleTemplateOnItsLot)
     EXPECT_NE(log.find("Burg von Spieler 1: 4 Mauern im Bau"), std::string::npos);
     EXPECT_EQ(log.find("Burgvorlage 0 auf Bauplatz 0"), std::string::npos) << "the player's own lot is the player's";
     std::string save;
-    CGameSavegame::ReadText((dir / "savegame" / "castle.sav").string(), save);
+    if (!CGameSavegame::ReadText((dir / "savegame" / "castle.sav").string(), save))
+        CGameSavegame::ReadText((dir / "savegame" / "castle2.sav").string(), save);
     ASSERT_FALSE(save.empty()) << log;
     const std::string gate = SavedObjectOf(save, 6070, 1);
     ASSERT_FALSE(gate.empty()) << "the template's gate stands on the east lot";

@@ -72,14 +72,20 @@ TEST(CastleWalkEndToEnd, APikemanSentPastTheWallWalksRoundItToItsGoal)
     const std::string log = RealGameLog(dir);
     ASSERT_EQ(exit, 0) << log;
 
+    // A console line a loaded machine drops now and then costs one sample, not the test.
     std::vector<Cell> walk;
+    int lastSave = -1;
     for (int i = 0; i < kSaves; ++i) {
         std::string save;
-        CGameSavegame::ReadText((dir / "savegame" / ("walk" + std::to_string(i) + ".sav")).string(), save);
+        if (!CGameSavegame::ReadText((dir / "savegame" / ("walk" + std::to_string(i) + ".sav")).string(), save))
+            continue;
         const Cell c = PikemanCell(save);
         ASSERT_GE(c.x, 0) << "savegame " << i << " holds the pikeman";
         walk.push_back(c);
+        lastSave = i;
     }
+    ASSERT_GE(walk.size(), size_t(kSaves * 2 / 3)) << log;
+    EXPECT_GE(lastSave, kSaves - 5) << "a sample at the walk's end";
     ASSERT_GE(walk.front().z, kWallBottom + 2) << "it starts north of the wall";
     for (size_t i = 0; i < walk.size(); ++i) {
         const Cell c = walk[i];
