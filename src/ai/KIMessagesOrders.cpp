@@ -1,16 +1,21 @@
 // A computer player's orders. Each becomes a player command run with the module player as its
-// sender, so the executor refuses what that player may not order, as for any human. Castle
-// plans, walls and siege engines answer "not possible" until castles and siege engines play.
+// sender, so the executor refuses what that player may not order, as for any human. The
+// castle lot's questions answer from the lot; the siege engines' orders not handled here
+// answer "not possible".
 #include "ai/KIMessages.h"
 
 #include "core/Fixed.h"
+#include "ai/KIControl.h"
 #include "game/GameEngine.h"
 #include "game/Player.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerCastle.h"
 #include "objects/HandleStatus.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
+#include "world/CastleLots.h"
+#include "world/CastlePlanner.h"
 
 #include <algorithm>
 #include <array>
@@ -317,6 +322,66 @@ void CastleAreaNotPossible(KIMessageContext& c)
     c.Set(1, -1);
 }
 void Nothing(KIMessageContext&) {}
+// The computer player's castle lot (its own slot): centre and half sizes in map cells.
+void GetCastleArea(KIMessageContext& c)
+{
+    const CastleLot* lot = c.Manager().Castle().Lots().GetLot(c.Player());
+    if (!lot || !lot->planner || lot->planner->GetRows() == 0 || lot->planner->GetColumns() == 0) {
+        CastleAreaNotPossible(c);
+        return;
+    }
+    const int32_t rows = lot->planner->GetRows(), columns = lot->planner->GetColumns();
+    c.Set(1, lot->originX + 3 * columns / 2);
+    c.Set(2, lot->originZ - 3 * rows / 2);
+    c.Set(3, 3 * columns / 2);
+    c.Set(4, 3 * rows / 2);
+    c.Set(0, 1);
+}
+// {o, outputs}: a castle template that fits the lot in orientation o is laid out by command;
+// its index, frame and the main building's place go to the outputs.
+void ChooseCastleLayout(KIMessageContext& c)
+{
+    // Slot 0 carries the player in (the command's sender too) and the answer out, last.
+    const int32_t player = c.Player();
+    const CHandleManagerCastle& castle = c.Manager().Castle();
+    const CastleLot* lot = castle.Lots().GetLot(player);
+    // The random start is drawn only when there is something to choose from.
+    CHandleManagerCastle::TemplateChoice choice;
+    const int32_t orientation = c.Get(1);
+    CKIControl* ai = c.Game().GetKIEngine();
+    if (!lot || !lot->planner || c.Game().GetCastleAreaCount() <= 0 ||
+        !castle.ChooseCastleTemplate(player, orientation, ai ? static_cast<uint32_t>(ai->NextRandom()) : 0u, choice)) {
+        c.Set(0, 0);
+        return;
+    }
+    c.Post(PCMD_PATTERN_COMMAND, {player, choice.index, orientation});
+    const int32_t outputs[] = {choice.index, choice.left, choice.top, choice.right, choice.bottom, choice.referenceX,
+                               choice.referenceZ};
+    for (int32_t i = 0; i < 7; ++i)
+        c.Set(2 + i, outputs[i]);
+    c.Set(0, 1);
+}
+// The lot's plan is built (paid, when the player can).
+void ReplanCastle(KIMessageContext& c)
+{
+    c.Post(PCMD_BUILD_CASTLE_PLAN, {c.Player()});
+    c.Set(0, 1);
+}
+// {a, o, b, kind, outputs}: the b-th pattern of template a with tower type kind, as laid out.
+void PlaceCastleLayout(KIMessageContext& c)
+{
+    GUID tower = 0;
+    int32_t pid = 0, entrance = -1;
+    if (!c.Manager().Castle().GetTemplatePatternInfo(c.Player(), c.Get(1), c.Get(2), c.Get(3), c.Get(4), tower, pid,
+                                                     entrance)) {
+        c.Set(0, 0);
+        return;
+    }
+    c.Set(5, tower);
+    c.Set(6, pid);
+    c.Set(7, entrance);
+    c.Set(0, 1);
+}
 // A tower or gate the computer player builds on one of its wall patterns.
 void BuildOnPattern(KIMessageContext& c) { c.Post(PCMD_BUILD_ON_PATTERN, {c.Player(), c.Get(1), c.Get(2), c.Get(3)}); }
 
@@ -387,10 +452,10 @@ constexpr KIMessageEntry kKIOrderMessages[] = {
     {20520, -1, GroupOrder},
     {20222, -1, GroupOrder},
     {20305, -1, GroupOrder},
-    {50000, 5, CastleAreaNotPossible},
-    {50001, 9, NotPossible},
-    {50002, 1, NotPossible},
-    {50003, 8, NotPossible},
+    {50000, 5, GetCastleArea},
+    {50001, 9, ChooseCastleLayout},
+    {50002, 1, ReplanCastle},
+    {50003, 8, PlaceCastleLayout},
     {50004, 4, BuildOnPattern},
     {50006, 3, Nothing},
     {50700, 3, NotPossible},

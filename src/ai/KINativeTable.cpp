@@ -253,6 +253,10 @@ const KINativeEntry kNatives[] = {
     {752, 752, 20645, 2, 1, 0, 0, KINativeKind::Plain},
     {753, 753, 20650, 4, 3, 0, 0, KINativeKind::Plain},
     {757, 757, 20705, 3, 2, 0, 0, KINativeKind::Plain},
+    // The lot's area and the template choice have no number of their own in the stored modules:
+    // ours are the two before the castle plan's.
+    {2009, 2009, 50000, 5, 4, 1, 4, KINativeKind::Plain},
+    {2010, 2010, 50001, 9, 8, 1, 7, KINativeKind::Plain},
     {2011, 2011, 50002, 1, 0, 1, 0, KINativeKind::Plain},
     {2012, 2012, 50003, 8, 7, 1, 3, KINativeKind::Plain},
     {2013, 2013, 50004, 4, 3, 0, 0, KINativeKind::Plain},
@@ -468,6 +472,8 @@ const MessageNameEntry kMessageNames[] = {
     {20775, "KIC_TrainMessage3"},
     {20780, "KIC_TrainForward"},
     {20782, "KIQ_TakeNearestAlarm"},
+    {50000, "KIQ_GetCastleArea"},
+    {50001, "KIC_ChooseCastleLayout"},
     {50002, "KIC_ReplanCastle"},
     {50003, "KIC_PlaceCastleLayout"},
     {50004, "KIC_BuildOnPattern"},

@@ -491,7 +491,9 @@ bool CGameEngineLevel::ReadCastleTemplates(const std::string& path)
                 continue;
             SCastleAreaEntry entry;
             entry.m_GUID = record.m_GUID;
-            entry.m_YRot = std::fabs(record.m_YRot) < 1.0e9f ? static_cast<int32_t>(record.m_YRot) : 0;
+            // The entry's word holds the turn as a float: radians do not survive a cut to whole numbers.
+            const float turn = std::isfinite(record.m_YRot) ? record.m_YRot : 0.0f;
+            std::memcpy(&entry.m_YRot, &turn, sizeof entry.m_YRot);
             entry.m_Row = (rects[area].bottom - z) / CASTLE_GRID_CELLS;
             entry.m_Column = (x - rects[area].left) / CASTLE_GRID_CELLS;
             entry.m_TowerGUID = record.m_TowerGUID;

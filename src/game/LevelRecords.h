@@ -71,7 +71,8 @@ struct SLevelPatternRecord {
 };
 
 // One entry of a castle-template area. The first entry of an area holds its height in m_Row
-// and its width in m_Column; object entries only the offsets; pattern entries the offsets / 3.
+// and its width in m_Column; object entries only the offsets; pattern entries the offsets / 3
+// and, in m_YRot, the bits of their float turn about y.
 struct SCastleAreaEntry {
     GUID m_GUID = 0;
     int32_t m_YRot = 0;

@@ -16,6 +16,7 @@
 #include "objects/MessageIds.h"
 #include "objects/MatchRule.h"
 #include "objects/PropertyIds.h"
+#include "objects/TickServices.h"
 #include "world/CastlePlanner.h"
 #include "world/CastleTemplates.h"
 #include "world/HeightMap.h"
@@ -26,6 +27,7 @@
 #include "world/SectorGrid.h"
 #include "world/TerrainHeights.h"
 #include "world/WallLineTools.h"
+#include "world/Area.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,6 +41,8 @@ constexpr int32_t kSiegeEngineTypeCode = 0x80002e;
 CHandleManagerCastle::CHandleManagerCastle(CHandleManager& manager)
     : m_Manager(manager), m_WallLineTools(std::make_unique<CWallLineTools>(manager)), m_Tools(m_WallLineTools.get())
 {
+    manager.Tick().SetTickService(TICKSERVICE_LOT_HANDOVER,
+                                  [](CHandleManager& hm, int32_t) { hm.Castle().ProcessLotHandOver(); });
 }
 
 CHandleManagerCastle::~CHandleManagerCastle() = default;
@@ -337,6 +341,13 @@ bool CHandleManagerCastle::TrackTool(int32_t slot, int32_t& x, int32_t& z, int32
         return MayPlanWallCell(m_Manager, slot, cell);
     if (type == WALL_TOOL_GATE)
         return planner.GetClickListCount() == 0 && MayPlanWallCell(m_Manager, slot, cell);
+    if (type == WALL_TOOL_TOWER0 || type == WALL_TOOL_TOWER1) {
+        // A standing wall without a tower on it or beside it.
+        const CPattern* pattern = m_PatternEngine.FindPattern(planner.GetMatrixCell(cell.row, cell.column));
+        CHandle* wall = pattern && pattern->m_HID != 0 ? m_Manager.GetHandle(HID(pattern->m_HID), false) : nullptr;
+        return wall && pattern->m_TID == 0 && !planner.HasTowerAround(cell.row, cell.column) &&
+               wall->SendMessage(CMessageBlock(PMSG_PATTERN_GET_RISE, {})) == 0;
+    }
     return false;
 }
 
@@ -345,4 +356,124 @@ bool CHandleManagerCastle::GetToolCell(int32_t& row, int32_t& column) const
     row = m_ToolCell.x;
     column = m_ToolCell.y;
     return row >= 0;
+}
+
+namespace {
+// The main building of a lot, and the buildings a captured lot loses.
+constexpr int32_t kLotMainBuildingCode = 0x10003803;
+constexpr int32_t kLotBuildingCode = 0x10000003;
+// A captured lot's old buildings go this many cells around it too.
+constexpr int32_t kCapturedLotMargin = 2;
+
+CellRect LotRect(const CastleLot& lot)
+{
+    const int32_t rows = lot.planner->GetRows(), columns = lot.planner->GetColumns();
+    return {lot.originX, lot.originZ - CASTLE_CELL_SIDE * rows, lot.originX + CASTLE_CELL_SIDE * columns - 1,
+            lot.originZ - 1};
+}
+} // namespace
+
+void CHandleManagerCastle::TransferLot(int32_t slot, int32_t player)
+{
+    CastleLot* lot = m_Lots.GetLot(slot);
+    const CastleLot* target = m_Lots.GetLot(player);
+    if (!lot || !lot->planner || !target || !target->planner)
+        return;
+    MatchRule rule;
+    rule.m_Mode = MM_CHECKHANDLETYPE | MM_CHECKHANDLETYPE_ANDMODE;
+    rule.m_MatchCode = kLotMainBuildingCode;
+    std::vector<CHandle*> found;
+    const int32_t from = lot->owner;
+    if (from >= 0)
+        m_Manager.CollectHandlesInArea(LotRect(*lot), rule, found, from);
+    auto main = std::find_if(found.begin(), found.end(), [from](const CHandle* h) { return h->GetHandleList() == from; });
+    if (main != found.end()) {
+        CHandle& building = **main;
+        CGameEngine* game = m_Manager.GetGameEngine();
+        const CPlayer* record = game ? game->GetPlayer(player) : nullptr;
+        const GUID old = building.GetTypeGUID();
+        const GUID taken = old % 1000 + 1000 * ((record ? record->GetNationID() : 0) + 1);
+        if (m_Manager.GetGuidGroups().GetGuidCount(player, taken) == 0) {
+            m_Manager.ChangeHandleList(building.GetHID(), player);
+            if (taken != old) {
+                m_Manager.AddGuidCount(from, old, -1);
+                building.SetGUID(taken);
+            }
+        } else {
+            m_Manager.ChangeHandleList(building.GetHID(), HANDLE_LIST_NEUTRAL);
+        }
+    }
+    m_Lots.LineToolAssimilate() |= 1 << slot;
+    m_Lots.LineToolNewOwners()[slot] = ~player;
+    Logger().Info("Bauplatz %d geht an Spieler %d\n", slot, player);
+}
+
+void CHandleManagerCastle::AssimilateLotAt(int32_t x, int32_t z, int32_t player)
+{
+    int32_t found = -1;
+    for (int32_t slot = 0; slot < CASTLE_LOT_SLOTS; ++slot) {
+        const CastleLot& lot = *m_Lots.GetLot(slot);
+        int32_t row = 0, column = 0;
+        if (!lot.planner)
+            continue;
+        lot.planner->MapCellToCastleCell(x, z, row, column);
+        if (lot.planner->IsValidCell(row, column))
+            found = slot;
+    }
+    if (found < 0 || player < 0 || player >= CASTLE_LOT_SLOTS)
+        return;
+    m_Lots.LineToolAssimilate() |= 1 << found;
+    m_Lots.LineToolNewOwners()[found] = player;
+    Logger().Info("Bauplatz %d erobert von Spieler %d\n", found, player);
+}
+
+void CHandleManagerCastle::ProcessLotHandOver()
+{
+    if (m_Lots.LineToolAssimilate() == 0)
+        return;
+    for (int32_t slot = 0; slot < CASTLE_LOT_SLOTS; ++slot) {
+        if (!(m_Lots.LineToolAssimilate() & (1 << slot)))
+            continue;
+        m_Tools->DiscardPlan(slot, false);
+        CastleLot& lot = *m_Lots.GetLot(slot);
+        const int32_t value = m_Lots.LineToolNewOwners()[slot];
+        const bool keep = value < 0;
+        const int32_t owner = keep ? ~value : value;
+        const int32_t old = lot.owner;
+        // A savegame is outside input: an owner no list holds changes nothing.
+        if (owner < 0 || owner >= CASTLE_LOT_SLOTS || owner == old)
+            continue;
+        lot.owner = owner;
+        if (!lot.planner)
+            continue;
+        const CCastlePlanner& planner = *lot.planner;
+        for (int32_t row = 0; row < planner.GetRows(); ++row)
+            for (int32_t column = 0; column < planner.GetColumns(); ++column) {
+                const CPattern* pattern = m_PatternEngine.FindPattern(planner.GetMatrixCell(row, column));
+                CHandle* wall = pattern && pattern->m_HID != 0 ? m_Manager.GetHandle(HID(pattern->m_HID), false) : nullptr;
+                if (wall && wall->GetHandleList() == old)
+                    m_Manager.ChangeHandleList(wall->GetHID(), owner);
+            }
+        if (!keep && old >= 0) {
+            CellRect around = LotRect(lot);
+            around.left -= kCapturedLotMargin;
+            around.top -= kCapturedLotMargin;
+            around.right += kCapturedLotMargin + 1;
+            around.bottom += kCapturedLotMargin + 1;
+            MatchRule rule;
+            rule.m_Mode = MM_CHECKHANDLETYPE;
+            rule.m_MatchCode = kLotBuildingCode;
+            std::vector<CHandle*> buildings;
+            m_Manager.CollectListHandlesInRect(old, rule, around, buildings);
+            int32_t destroyed = 0;
+            for (CHandle* building : buildings)
+                if (!CHandleManager::IsHeadquartersGuid(building->GetTypeGUID())) {
+                    building->SendMessage(CMessageBlock(PMSG_BUILDING_DESTROY, {}));
+                    ++destroyed;
+                }
+            Logger().Info("Bauplatz %d: %d Geb\xe4ude von Spieler %d zerst\xf6rt\n", slot, destroyed, old);
+        }
+        Logger().Info("Bauplatz %d geh\xf6rt jetzt Spieler %d (vorher %d)\n", slot, owner, old);
+    }
+    m_Lots.LineToolAssimilate() = 0;
 }

@@ -24,6 +24,7 @@ void CHandleManager::SerializeLineTool(CTextArchive& a, bool handleSet)
     std::unique_ptr<CCastlePlanner> planners[CASTLE_LOT_SLOTS];
     CBitGrid masks[CASTLE_LOT_SLOTS];
     std::list<int32_t> removes[CASTLE_LOT_SLOTS];
+    std::list<int32_t> adds[CASTLE_LOT_SLOTS];
     for (int32_t i = 0; i < CASTLE_LOT_SLOTS; ++i) {
         CastleLot& lot = *m_Castle->Lots().GetLot(i);
         offsets[i] = {lot.originX, lot.originZ};
@@ -32,6 +33,7 @@ void CHandleManager::SerializeLineTool(CTextArchive& a, bool handleSet)
             planners[i] = std::move(lot.planner);
             masks[i] = lot.mask;
             removes[i].assign(m_Castle->Lots().PlannedRemoveLists()[i].begin(), m_Castle->Lots().PlannedRemoveLists()[i].end());
+            adds[i].assign(m_Castle->Lots().AddPatternLists()[i].begin(), m_Castle->Lots().AddPatternLists()[i].end());
         }
     }
     // A planner's matrices cannot be larger than the map in castle cells.
@@ -50,6 +52,13 @@ void CHandleManager::SerializeLineTool(CTextArchive& a, bool handleSet)
         a.MemberFixedArray("m_PlannedRemoveList", removes, CASTLE_LOT_SLOTS, 0);
         // Older savegames have no line being drawn.
         a.MemberFixedArray("m_LineToolLastClick", m_Castle->Lots().LineToolLastClicks(), CASTLE_LOT_SLOTS, -1);
+        // Older savegames have no template plan and no lot changing hands.
+        if (!loading || a.HasMember("m_AddPatternList"))
+            a.MemberFixedArray("m_AddPatternList", adds, CASTLE_LOT_SLOTS, 0);
+        if (!loading || a.HasMember("m_LineToolAssimilate")) {
+            a.Member("m_LineToolAssimilate", m_Castle->Lots().LineToolAssimilate(), 0);
+            a.MemberIntArray("m_LineToolNewOwner", m_Castle->Lots().LineToolNewOwners(), CASTLE_LOT_SLOTS, 0);
+        }
     }
     a.SetContext(previousLimit);
     for (int32_t i = 0; i < CASTLE_LOT_SLOTS; ++i) {
@@ -85,6 +94,7 @@ void CHandleManager::SerializeLineTool(CTextArchive& a, bool handleSet)
         if (lot.planner)
             lot.planner->SetEngine(&m_Castle->PatternEngine());
         m_Castle->Lots().PlannedRemoveLists()[i].assign(removes[i].begin(), removes[i].end());
+        m_Castle->Lots().AddPatternLists()[i].assign(adds[i].begin(), adds[i].end());
     }
     // A game saved after its lots were set up does not set them up again.
     if (loading && !handleSet)

@@ -128,6 +128,7 @@ void CHandleManagerTick::DoGameTick(int32_t elapsed)
         m_Manager.GetWorldParticleList()->Tick();
         RunTickService(TICKSERVICE_WORKER_POOLS, elapsed);
         RunTickService(TICKSERVICE_PRODUCTION_QUEUES, elapsed);
+        RunTickService(TICKSERVICE_LOT_HANDOVER, elapsed);
         m_Manager.ProcessKillList();
         RunTickService(TICKSERVICE_BUILDING_PLACEMENT, elapsed);
         m_Manager.ProcessMoveList();

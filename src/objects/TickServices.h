@@ -21,5 +21,6 @@ enum ETickService : int32_t {
     TICKSERVICE_TEMP_VIEWS,          // every call, with 50
     TICKSERVICE_FOG,                 // every call, last
     TICKSERVICE_RECORD_CHECKSUM,     // every call, before the playback, while recording: the checksum marker
+    TICKSERVICE_LOT_HANDOVER,        // second half, before the kill list: castle lots that change hands
     TICKSERVICE_COUNT
 };

@@ -7,6 +7,7 @@
 #include "game/Player.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerCastle.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/PlayerCommandIds.h"
 
@@ -93,4 +94,16 @@ void CFlowMsgHandler::ActRecolourUnits(FlowBlock& b)
     for (HID hid : NamedUnits(name))
         if (CHandle* handle = m_GameEngine->GetHandleManager()->GetHandle(hid, false))
             handle->SetColorID(source->GetColor());
+}
+
+// Player a's castle lot passes to player b.
+void CFlowMsgHandler::ActTransferCastle(FlowBlock& b)
+{
+    CHandleManager* handles = m_GameEngine->GetHandleManager();
+    const int32_t from = Word(b, 2), to = Word(b, 3);
+    if (!handles || !IsPlayer(from) || !IsPlayer(to))
+        return;
+    const int32_t slot = handles->Castle().FindNthPlayerSlot(from, 0);
+    if (slot >= 0)
+        handles->Castle().TransferLot(slot, to);
 }

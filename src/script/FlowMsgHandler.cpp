@@ -183,6 +183,7 @@ const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
     {461, &CFlowMsgHandler::ActPlaceEffect},
     {462, &CFlowMsgHandler::ActRemoveEffects},
     {463, &CFlowMsgHandler::ActKillObjectsInArea},
+    {464, &CFlowMsgHandler::ActTransferCastle},
     {465, &CFlowMsgHandler::ActAllowMinimap},
     {466, &CFlowMsgHandler::ActForbidMinimap},
     {467, &CFlowMsgHandler::ActShowToolbar},

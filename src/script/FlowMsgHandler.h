@@ -122,6 +122,7 @@ private:
     void ActClearProduction(FlowBlock& b);
     void ActCopyPlayerColour(FlowBlock& b);
     void ActRecolourUnits(FlowBlock& b);
+    void ActTransferCastle(FlowBlock& b);
     void Relation(FlowBlock& b, bool isFriend, bool isEnemy);
 
     // ---- units and buildings (FlowMsgActionsUnits.cpp) ----

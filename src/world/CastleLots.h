@@ -66,6 +66,12 @@ public:
     // The lots have been set up for this game.
     bool IsLineToolInitialized() const { return m_LineToolInitialized; }
     void SetLineToolInitialized(bool on) { m_LineToolInitialized = on; }
+    // Lots that change hands at the next tick: bit i for slot i, with its new owner (~player
+    // when the buildings on the lot keep their owner).
+    int32_t& LineToolAssimilate() { return m_LineToolAssimilate; }
+    int32_t (&LineToolNewOwners())[CASTLE_LOT_SLOTS] { return m_LineToolNewOwner; }
+    // Patterns each player's plan adds without a line (a castle template's): no wall object yet.
+    std::vector<int32_t> (&AddPatternLists())[CASTLE_LOT_SLOTS] { return m_AddPatternList; }
 
 private:
     int32_t m_EnableLineTool = LINETOOL_OFF;
@@ -73,5 +79,8 @@ private:
     IntXY m_LineToolLastClick[CASTLE_LOT_SLOTS] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1},
                                                    {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
     bool m_LineToolInitialized = false;
+    int32_t m_LineToolAssimilate = 0;
+    int32_t m_LineToolNewOwner[CASTLE_LOT_SLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    std::vector<int32_t> m_AddPatternList[CASTLE_LOT_SLOTS];
     CastleLot m_Lots[CASTLE_LOT_SLOTS];
 };

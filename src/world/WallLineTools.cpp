@@ -86,7 +86,14 @@ void CWallLineTools::LineToolStep(int32_t slot, int32_t cellX, int32_t cellZ, in
     CCastlePlanner& planner = *lot->planner;
     CastleCell cell;
     planner.MapCellToCastleCell(cellX, cellZ, cell.row, cell.column);
-    if (!planner.IsValidCell(cell.row, cell.column) || (button != WALL_TOOL_LINE && button != WALL_TOOL_GATE))
+    if (!planner.IsValidCell(cell.row, cell.column))
+        return;
+    if (button == WALL_TOOL_TOWER0 || button == WALL_TOOL_TOWER1) {
+        if (planner.GetClickCount() == 0)
+            TowerToolClick(slot, cell, button);
+        return;
+    }
+    if (button != WALL_TOOL_LINE && button != WALL_TOOL_GATE)
         return;
     IntXY& last = lots.LineToolLastClicks()[slot];
     if (planner.GetClickCount() == 0) {
@@ -181,6 +188,11 @@ void CWallLineTools::UpdateCastleCosts(int32_t player, bool notify)
             for (size_t i = 0; i < std::size(kWallCostValueIds); ++i)
                 sums[i] -= health * m_Manager.GetConfigStore().GetConfigValue(player, h->GetTypeGUID(), kWallCostValueIds[i]) / 200;
         }
+    // A castle template's patterns wait in the plan as they are.
+    for (int32_t pid : m_Manager.Castle().Lots().AddPatternLists()[player])
+        if (const CPattern* pattern = m_Manager.Castle().PatternEngine().FindPattern(pid))
+            for (size_t i = 0; i < std::size(kWallCostValueIds); ++i)
+                sums[i] += m_Manager.GetConfigStore().GetConfigValue(player, pattern->m_GUID, kWallCostValueIds[i]);
     for (int32_t sum : sums)
         any = any || sum > 0;
     auto costs = std::make_unique<CValueArray>();
@@ -318,12 +330,14 @@ bool CWallLineTools::BuildCastle(int32_t player)
             RemoveReplacedPattern(planner, pid);
         for (int32_t pid : added)
             raised += RaiseWallObject(player, pid) ? 1 : 0;
+        raised += RaiseTemplatePatterns(player, slot);
         lots.LineToolLastClicks()[slot] = {-1, -1};
         if (player == m_Manager.GetLocalPlayer())
             m_Manager.Castle().SetBuildMode(slot, false);
     }
     UpdateCastleCosts(player, false);
-    Logger().Info("Burg von Spieler %d: %d Mauern im Bau\n", player, raised);
+    if (raised > 0)
+        Logger().Info("Burg von Spieler %d: %d Mauern im Bau\n", player, raised);
     if (raised > 0 || removed)
         m_Manager.RefreshHud(player, kWallHudFlags);
     return raised > 0 || removed;
@@ -337,6 +351,24 @@ void CWallLineTools::DiscardPlan(int32_t slot, bool reopen)
         return;
     lot->planner->ClearClickLists();
     lot->planner->SetFirstPattern(0);
+    // A laid-out template's patterns leave the lot with their marks.
+    if (lot->owner >= 0) {
+        std::vector<int32_t>& adds = lots.AddPatternLists()[lot->owner];
+        CPatternEngine& engine = m_Manager.Castle().PatternEngine();
+        for (auto it = adds.begin(); it != adds.end();) {
+            const CPattern* pattern = engine.FindPattern(*it);
+            if (pattern && lot->planner->GetMatrixCell(pattern->m_row, pattern->m_col) != *it) {
+                ++it;
+                continue;
+            }
+            if (pattern) {
+                m_Manager.Castle().MarkPatternCells(slot, *pattern, false, false);
+                lot->planner->ClearMatrixCell(pattern->m_row, pattern->m_col);
+                engine.DeletePattern(*it);
+            }
+            it = adds.erase(it);
+        }
+    }
     lots.LineToolLastClicks()[slot] = {-1, -1};
     UpdateCastleCosts(lot->owner, false);
     if (lot->owner == m_Manager.GetLocalPlayer()) {
@@ -344,6 +376,82 @@ void CWallLineTools::DiscardPlan(int32_t slot, bool reopen)
         if (reopen)
             m_Manager.Castle().SetBuildMode(slot, true);
     }
+}
+
+bool CWallLineTools::TowerToolClick(int32_t slot, const CastleCell& cell, int32_t tool)
+{
+    const CastleLot* lot = m_Manager.Castle().Lots().GetLot(slot);
+    const CPattern* pattern = m_Manager.Castle().PatternEngine().FindPattern(lot->planner->GetMatrixCell(cell.row, cell.column));
+    if (!pattern || lot->owner < 0)
+        return false;
+    const int32_t player = lot->owner;
+    const CGameEngine* game = m_Manager.GetGameEngine();
+    const GUID base = WALL_TOWER_GUIDS[tool == WALL_TOOL_TOWER1 ? 1 : 0];
+    const GUID guid = game ? game->GetNationGuid(player, base % 1000) : base;
+    if (!m_Manager.Costs().CanAfford(player, guid, false, -1) || !PlaceTower(player, guid, pattern->m_PID))
+        return false;
+    m_Manager.Costs().ChargeCosts(player, guid, kPayFull);
+    return true;
+}
+
+bool CWallLineTools::RebuildTower(CHandle& tower)
+{
+    CPatternEngine& engine = m_Manager.Castle().PatternEngine();
+    const int32_t pid = tower.SendMessage(CMessageBlock(PMSG_TOWER_GET_PID, {}));
+    CPattern* pattern = engine.FindPattern(pid);
+    const int32_t player = tower.GetHandleList();
+    const GUID guid = tower.GetTypeGUID();
+    const int32_t type = CHandleManager::GetPatternVariant(guid);
+    if (!pattern || type < 0 || pattern->m_TID == 0 || LotOfPattern(player, *pattern) < 0)
+        return false;
+    const CPatternEntrance* record = pattern->GetTowerPattern();
+    if (!record || record->m_HID != static_cast<int32_t>(tower.GetHID()))
+        return false;
+    const int32_t cellWord = (FixedToInt(tower.GetPosX()) << 16) | (FixedToInt(tower.GetPosZ()) & 0xFFFF);
+    if (!m_Manager.Costs().CanAfford(player, guid, false, cellWord))
+        return false;
+    // The old tower goes with its record; the new one rises on the same slot of the wall.
+    const int32_t towerSlot = pattern->m_nTower;
+    tower.SendMessage(CMessageBlock(PMSG_TOWER_SET_PID, {-1}));
+    m_Manager.KillHandle(tower.GetHID());
+    pattern->RemoveTower();
+    const int32_t tid = pattern->CreateTower(towerSlot, type, -1);
+    CHandle* fresh = tid != 0 ? m_Manager.Castle().CreateTowerObject(*pattern, tid, guid, player, 0) : nullptr;
+    if (!fresh) {
+        pattern->RemoveTower();
+        return false;
+    }
+    m_Manager.Costs().ChargeCosts(player, guid, kPayFull);
+    fresh->SendMessage(CMessageBlock(PMSG_TOWER_RISE, {WallRiseHeight(*pattern)}));
+    Logger().Info("Turm %d auf Burgfeld %d/%d wird neu gebaut\n", guid, pattern->m_row, pattern->m_col);
+    return true;
+}
+
+void CWallLineTools::PatternCommand(int32_t slot, int32_t a, int32_t b)
+{
+    m_Manager.Castle().PlaceCastleTemplate(slot, a, b);
+}
+
+int32_t CWallLineTools::RaiseTemplatePatterns(int32_t player, int32_t slot)
+{
+    CCastleLots& lots = m_Manager.Castle().Lots();
+    CCastlePlanner& planner = *lots.GetLot(slot)->planner;
+    std::vector<int32_t>& adds = lots.AddPatternLists()[player];
+    int32_t raised = 0;
+    for (auto it = adds.begin(); it != adds.end();) {
+        const CPattern* pattern = m_Manager.Castle().PatternEngine().FindPattern(*it);
+        if (!pattern || planner.GetMatrixCell(pattern->m_row, pattern->m_col) != *it) {
+            it = pattern ? std::next(it) : adds.erase(it);
+            continue;
+        }
+        // The wall object takes the ground over from the plan's marks.
+        m_Manager.Castle().MarkPatternCells(slot, *pattern, false, false);
+        raised += RaiseWallObject(player, *it) ? 1 : 0;
+        it = adds.erase(it);
+    }
+    planner.LinkAllNeighbours(planner.GetMatrix());
+    planner.Backup();
+    return raised;
 }
 
 int32_t CWallLineTools::LotOfPattern(int32_t player, const CPattern& pattern) const
@@ -362,6 +470,8 @@ int32_t CWallLineTools::LotOfPattern(int32_t player, const CPattern& pattern) co
 bool CWallLineTools::RebuildCastlePart(HID hid)
 {
     CHandle* wall = m_Manager.GetHandle(hid, false);
+    if (wall && wall->HasProperty(PROPERTY_TOWER, false))
+        return RebuildTower(*wall);
     CPatternEngine& engine = m_Manager.Castle().PatternEngine();
     CPattern* old = wall && wall->HasProperty(PROPERTY_PATTERN, false)
                         ? engine.FindPatternOfHandle(static_cast<int32_t>(hid))
@@ -410,6 +520,10 @@ bool CWallLineTools::RebuildCastlePart(HID hid)
     if (!RaiseWallObject(player, pid))
         return false;
     Logger().Info("Mauer %d auf Burgfeld %d/%d von Bauplatz %d wird neu gebaut\n", guid, row, column, slot);
+    // The tower the wall carries is built anew with it.
+    if (const CPatternEntrance* tower = fresh->GetTowerPattern())
+        if (CHandle* object = tower->m_HID != 0 ? m_Manager.GetHandle(HID(tower->m_HID), false) : nullptr)
+            RebuildTower(*object);
     return true;
 }
 
@@ -423,6 +537,16 @@ bool CWallLineTools::BuildOnPattern(int32_t player, GUID guid, int32_t pid, int3
         return false;
     CGameEngine* game = m_Manager.GetGameEngine();
     if (game && !game->TestBuildable(player, guid))
+        return false;
+    return PlaceTower(player, guid, pid);
+}
+
+bool CWallLineTools::PlaceTower(int32_t player, GUID guid, int32_t pid)
+{
+    CPattern* pattern = m_Manager.Castle().PatternEngine().FindPattern(pid);
+    CHandle* wall = pattern && pattern->m_HID != 0 ? m_Manager.GetHandle(HID(pattern->m_HID), false) : nullptr;
+    const int32_t type = CHandleManager::GetPatternVariant(guid);
+    if (!wall || wall->GetHandleList() != player || type < 0 || pattern->m_TID != 0)
         return false;
     if (wall->SendMessage(CMessageBlock(PMSG_PATTERN_GET_RISE, {})) != 0)
         return false; // still being built

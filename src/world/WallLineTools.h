@@ -16,8 +16,10 @@
 // castle cell; they give back up to half their price, as much as they have hit points left. A
 // removal click on a planned cell not built yet takes it out of the plan.
 //
-// TODO: corner variants, towers and entrances and the building placement click of the pattern
-// engine are not built: those tools change nothing.
+// The tower tools put a tower of their type on a standing wall of the lot at once, paid then.
+//
+// TODO: corner variants and entrances and the building placement click of the pattern engine are
+// not built: those tools change nothing.
 #include "core/RecordForms.h"
 #include "objects/HID.h"
 #include "world/CastleTools.h"
@@ -34,9 +36,13 @@ inline constexpr GUID WALL_PIECE_GUID = 5204;
 inline constexpr GUID WALL_GATE_GUID = 5205;
 // The object type whose costs are the price of the player's castle plan.
 inline constexpr GUID CASTLE_PLAN_GUID = 6800;
-// Tool types besides the line tool (-1): the gate.
+// Tool types besides the line tool (-1): the gate and the towers of type 0 and 1.
 inline constexpr int32_t WALL_TOOL_LINE = -1;
 inline constexpr int32_t WALL_TOOL_GATE = 6670;
+inline constexpr int32_t WALL_TOOL_TOWER0 = 6802;
+inline constexpr int32_t WALL_TOOL_TOWER1 = 6803;
+// The towers' GUIDs of the first nation by type: 0 the small, 1 the large.
+inline constexpr GUID WALL_TOWER_GUIDS[2] = {1790, 1780};
 // The kind index of a line's first piece after a gate tool click.
 inline constexpr int32_t WALL_FIRST_GATE = 5;
 
@@ -74,7 +80,8 @@ public:
     void LoadTemplate(int32_t, int32_t) override {}
     bool BuildCastle(int32_t player) override;
     void DiscardPlan(int32_t slot, bool reopen) override;
-    void PatternCommand(int32_t, int32_t, int32_t) override {}
+    // A castle template (index a, orientation b) laid out on the lot as its plan.
+    void PatternCommand(int32_t slot, int32_t a, int32_t b) override;
     // A tower of the GUID on the player's standing wall: the slot of the GUID's tower type
     // nearest to the pattern's middle, its object rising on the wall. False, and nothing
     // changed, for a wall still being built, a wall with a tower on it or beside it, another
@@ -83,9 +90,11 @@ public:
     // The building placement click arrives through the handle manager's own command.
     bool SetBuildingClick(const BuildingClick&) override { return false; }
     // A wall object is built anew from its GUID's template: paid, the new pattern in the old
-    // one's cell, linked, with its tower, rising in place of the old object. False, and nothing
-    // changed, for an object of no pattern, a pattern outside the owner's lots, a GUID without
-    // template or a price the owner cannot pay. Towers are not rebuilt yet.
+    // one's cell, linked, with its tower, rising in place of the old object; its tower is built
+    // anew with it. A tower object is built anew on its wall: paid, a new tower of its type
+    // rising in place of the old one. False, and nothing changed, for an object of no pattern,
+    // a pattern outside the owner's lots, a GUID without template or a price the owner cannot
+    // pay.
     bool RebuildCastlePart(HID hid) override;
     // The wall object's cell becomes a gatehouse of the same turn: paid, linked, the object
     // showing the new pattern with the old one's damage. False, and nothing changed, when the
@@ -109,6 +118,16 @@ private:
     // a tower the pattern took over from the one it replaced stands on it. Null when the
     // object cannot be made.
     CHandle* RaiseWallObject(int32_t player, int32_t pid);
+    // A tower tool's click on the cell of the slot's lot: the tower of its type on the cell's
+    // standing wall, paid; false when none was built.
+    bool TowerToolClick(int32_t slot, const CastleCell& cell, int32_t tool);
+    // The tower of the GUID on the player's standing wall, without the toolbar's leave.
+    bool PlaceTower(int32_t player, GUID guid, int32_t pid);
+    // A tower object built anew on its wall (RebuildCastlePart of a tower).
+    bool RebuildTower(CHandle& tower);
+    // The template patterns of the player's plan that stand in the slot's lot: built, each a
+    // rising wall object; the others are dropped.
+    int32_t RaiseTemplatePatterns(int32_t player, int32_t slot);
     // A pattern that a new one replaced goes with its wall object, which frees its cells first.
     void RemoveReplacedPattern(CCastlePlanner& planner, int32_t pid);
 

@@ -106,7 +106,12 @@ TEST(KISystemCalls, NumbersOfOneNativeShareIt)
     size_t numbers = 0;
     for (size_t i = 0; i < count; ++i)
         numbers += table[i].last - table[i].first + 1;
-    EXPECT_EQ(numbers, 401u);
+    // The stored modules' 401 and the castle lot's two of our own (2009, 2010).
+    EXPECT_EQ(numbers, 403u);
+    ASSERT_NE(FindNative(2009), nullptr);
+    EXPECT_EQ(FindNative(2009)->message, 50000);
+    ASSERT_NE(FindNative(2010), nullptr);
+    EXPECT_EQ(FindNative(2010)->message, 50001);
 }
 
 TEST(KISystemCalls, SearchesPutTheModuleToSleep)

@@ -14,7 +14,7 @@
 namespace demo_ship_test {
 constexpr const char* kRiverfordLevel = "data/levels/multiplayer/riverford.lvl";
 constexpr GUID kShip = 5506, kSmith = 5123, kTrader = 5124;
-constexpr int32_t kWestmark = 0;
+constexpr int32_t kWestPlayer = 0;
 constexpr int32_t kHalfTickMs = 50;
 // The river's far bank begins east of cell 68.
 constexpr int32_t kFarBank = 69;
@@ -50,13 +50,13 @@ TEST(DemoLevelShip, SoldiersBoardTheShipOnTheWestBankRideAcrossAndLandOnTheEastB
     LoadWholeLevel(engine, kRiverfordLevel);
     ASSERT_FALSE(engine.HasLevelFailed());
     CHandleManager& hm = *engine.GetHandleManager();
-    CHandle* ship = PlaceAtCell(hm, kShip, kWestmark, 62, 50);
-    CHandle* a = PlaceAtCell(hm, kSmith, kWestmark, 56, 50);
-    CHandle* b = PlaceAtCell(hm, kTrader, kWestmark, 56, 51);
+    CHandle* ship = PlaceAtCell(hm, kShip, kWestPlayer, 62, 50);
+    CHandle* a = PlaceAtCell(hm, kSmith, kWestPlayer, 56, 50);
+    CHandle* b = PlaceAtCell(hm, kTrader, kWestPlayer, 56, 51);
     ASSERT_TRUE(ship && a && b);
     Ticks(hm, 5);
     const auto inside = [&] { return ship->SendMessage(CMessageBlock(PMSG_QUARTER_GETCOUNT, {})); };
-    hm.ExecuteCommandFrom(CMessageBlock(PCMD_ENTER_BUILDING, {ship->GetHID(), 2, a->GetHID(), b->GetHID()}), kWestmark, true, false);
+    hm.ExecuteCommandFrom(CMessageBlock(PCMD_ENTER_BUILDING, {ship->GetHID(), 2, a->GetHID(), b->GetHID()}), kWestPlayer, true, false);
     for (int32_t i = 0; i < 600 && inside() < 2; ++i)
         Ticks(hm, 1);
     ASSERT_EQ(inside(), 2) << "both went aboard";
@@ -65,7 +65,7 @@ TEST(DemoLevelShip, SoldiersBoardTheShipOnTheWestBankRideAcrossAndLandOnTheEastB
     // Across: the ship stops where the water ends on the far side.
     hm.ExecuteCommandFrom(CMessageBlock(PCMD_GROUP_ORDER, {IntToFixed(kFarBank + 4), IntToFixed(57), -1, 0, -1, 0, 0, 1,
                                                            ship->GetHID()}),
-                          kWestmark, true, false);
+                          kWestPlayer, true, false);
     Ticks(hm, 5);
     for (int32_t i = 0; i < 600 && ship->HasStatus(STATUS_MOVE); ++i)
         Ticks(hm, 1);
@@ -74,7 +74,7 @@ TEST(DemoLevelShip, SoldiersBoardTheShipOnTheWestBankRideAcrossAndLandOnTheEastB
     EXPECT_EQ(inside(), 2);
     EXPECT_TRUE(a->HasStatus(STATUS_QUARTERED));
 
-    hm.ExecuteCommandFrom(CMessageBlock(PCMD_EMPTY_BUILDING, {ship->GetHID()}), kWestmark, true, false);
+    hm.ExecuteCommandFrom(CMessageBlock(PCMD_EMPTY_BUILDING, {ship->GetHID()}), kWestPlayer, true, false);
     EXPECT_EQ(inside(), 0);
     PathPlanner& planner = *hm.World().GetPathPlanner();
     for (CHandle* u : {a, b}) {

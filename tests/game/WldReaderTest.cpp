@@ -220,6 +220,13 @@ TEST(WldReader, ConfigBlockTakesEnabledValuesAtTheirLevel)
     }
 }
 
+int32_t FloatWord(float f)
+{
+    int32_t word = 0;
+    std::memcpy(&word, &f, sizeof word);
+    return word;
+}
+
 TEST(WldReader, CastleTemplatesGiveOffsetsInsideTheirArea)
 {
     FixtureFolder folder("wld_castles");
@@ -236,7 +243,7 @@ TEST(WldReader, CastleTemplatesGiveOffsetsInsideTheirArea)
     const std::vector<SCastleAreaEntry> expected = {
         {0, 0, 8, 11, -1, -1, -1},
         {0, 0, 3, 5, -1, -1, -1},
-        {6001, 90, 1, 1, 6101, 1, -1},
+        {6001, FloatWord(90.0f), 1, 1, 6101, 1, -1},
     };
     EXPECT_EQ(engine.GetCastleAreaList(0), expected);
     EXPECT_FALSE(engine.ReadCastleTemplates("missing.wld"));
@@ -249,7 +256,8 @@ TEST(WldReader, DemoCastleTemplatesRead)
     CGameEngine engine;
     ASSERT_TRUE(engine.ReadCastleTemplates());
     EXPECT_EQ(engine.GetCastleAreaCount(), 1);
-    EXPECT_EQ(engine.GetCastleAreaList(0).size(), 4u);
+    // The frame, the main building and four wall pieces.
+    EXPECT_EQ(engine.GetCastleAreaList(0).size(), 6u);
 }
 
 } // namespace

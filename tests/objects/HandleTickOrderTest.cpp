@@ -94,6 +94,7 @@ struct TickOrderWorld {
             "playback",         "note queues",   "path reset",    "tournament",   "collision pairs",
             "queue budget",     "record camera", "counter upgrades", "worker pools", "production queues",
             "building placement", "queue check", "temp views",    "fog",          "record checksum",
+            "lot handover",
         };
         static_assert(std::size(names) == CHandleManager::TICKSERVICE_COUNT);
         return names[s];
@@ -166,6 +167,7 @@ TEST(HandleManagerTick, OrderOfWorkInACycle)
         TickOrderWorld::Service("counter upgrades"),
         TickOrderWorld::Service("worker pools"),
         TickOrderWorld::Service("production queues"),
+        TickOrderWorld::Service("lot handover"),
         {xHid, kTraceProperty, "msg", PMSG_DIE}, // the kill list
         {xHid, kTraceProperty, "abort", 0},
         {0, -1, "building placement", kOrderPlayer},

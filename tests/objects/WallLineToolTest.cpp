@@ -511,3 +511,116 @@ TEST(WallLineTool, ATowerIsBuiltOnAStandingWallOfItsOwner)
         EXPECT_EQ(towers(), towersBefore + 1);
     }
 }
+
+namespace {
+constexpr GUID kSmallTower = 1790, kGreatTower = 1780;
+constexpr int32_t kTowerGold = 50;
+
+// A wall along row 1 standing, its towers buildable (the wall's toolbar offers them) and priced.
+struct TowerWorld : WallWorld {
+    TowerWorld()
+    {
+        {
+            std::ofstream("towers.ini") << "GUID 6000\nBUTTONID 1\nBUTTONMSG 1790\nBUILD_MSG\nBUTTONID 2\nBUTTONMSG 1780\n"
+                                           "BUILD_MSG\nENDGUID\n";
+        }
+        ready = hm().GetEconomy().Toolbar().Read("towers.ini");
+        world.SetDefaults(kSmallTower, {{kGoldCost, kTowerGold}, {14, 400}});
+        world.SetDefaults(kGreatTower, {{kGoldCost, kTowerGold}, {14, 400}});
+        Click(1, 0);
+        Click(1, 3);
+        Click(1, 3);
+        Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+        for (int32_t column = 0; column <= 3; ++column)
+            UntilStanding(1, column);
+    }
+    const CPattern* PatternAt(int32_t row, int32_t column)
+    {
+        return hm().Castle().PatternEngine().FindPattern(planner().GetMatrixCell(row, column));
+    }
+    CHandle* TowerAt(int32_t row, int32_t column)
+    {
+        const CPattern* p = PatternAt(row, column);
+        const CPatternEntrance* record = p ? p->GetTowerPattern() : nullptr;
+        return record ? hm().GetHandle(HID(record->m_HID), false) : nullptr;
+    }
+    bool ready = false;
+};
+} // namespace
+
+TEST(WallLineTool, TheTowerToolsPutTheirTowerOnAStandingWallForItsPrice)
+{
+    struct Case {
+        const char* name;
+        int32_t tool;
+        int32_t column;
+        int32_t gold;
+        GUID built; // 0: none
+    };
+    const Case cases[] = {
+        {"the small tower's tool", WALL_TOOL_TOWER0, 1, 1000, kSmallTower},
+        {"the great tower's tool", WALL_TOOL_TOWER1, 2, 1000, kGreatTower},
+        {"too dear", WALL_TOOL_TOWER0, 1, kTowerGold - 1, 0},
+        {"no wall in the cell", WALL_TOOL_TOWER0, -1, 1000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TowerWorld w;
+        ASSERT_TRUE(w.ready);
+        w.player(kBuilder).SetResource(RESOURCE_GOLD, c.gold);
+        const int32_t row = c.column < 0 ? 2 : 1, column = c.column < 0 ? 1 : c.column;
+        int32_t x = MidX(column) * kTestTile, z = MidZ(row) * kTestTile;
+        w.hm().Castle().SetBuildMode(kBuilder, true);
+        EXPECT_EQ(w.hm().Castle().TrackTool(kBuilder, x, z, c.tool), c.column >= 0) << "the preview: a standing wall";
+        w.Click(row, column, c.tool);
+        CHandle* tower = c.column < 0 ? nullptr : w.TowerAt(row, column);
+        if (!c.built) {
+            EXPECT_EQ(tower, nullptr);
+            EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), c.gold);
+            continue;
+        }
+        ASSERT_NE(tower, nullptr);
+        EXPECT_EQ(tower->GetTypeGUID(), c.built);
+        EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), c.gold - kTowerGold);
+        // No second tower beside it.
+        w.Click(1, column + 1, c.tool);
+        EXPECT_EQ(w.TowerAt(1, column + 1), nullptr);
+    }
+}
+
+TEST(WallLineTool, ATowerIsRebuiltOnItsWallAndAWallRebuiltTakesItsTowerAlong)
+{
+    TowerWorld w;
+    ASSERT_TRUE(w.ready);
+    w.Click(1, 1, WALL_TOOL_TOWER0);
+    CHandle* tower = w.TowerAt(1, 1);
+    ASSERT_NE(tower, nullptr);
+    for (int32_t t = 0; t < 600; ++t)
+        w.hm().DoGameTick(100);
+    const HID first = tower->GetHID();
+    int32_t gold = w.player(kBuilder).GetResource(RESOURCE_GOLD);
+    w.Run(kBuilder, {PCMD_REPLACE_PATTERN, int32_t(first)});
+    w.Ticks(2);
+    CHandle* rebuilt = w.TowerAt(1, 1);
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_NE(rebuilt->GetHID(), first) << "a new tower object";
+    EXPECT_EQ(rebuilt->GetTypeGUID(), kSmallTower);
+    EXPECT_EQ(rebuilt->SendMessage(CMessageBlock(PMSG_TOWER_GET_PID, {})), w.PatternAt(1, 1)->m_PID);
+    EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), gold - kTowerGold);
+
+    // The wall under it rebuilt: a new wall and a new tower, both paid.
+    for (int32_t t = 0; t < 600; ++t)
+        w.hm().DoGameTick(100);
+    const HID second = rebuilt->GetHID();
+    const HID wall = HID(w.PatternAt(1, 1)->m_HID);
+    gold = w.player(kBuilder).GetResource(RESOURCE_GOLD);
+    w.Run(kBuilder, {PCMD_REPLACE_PATTERN, int32_t(wall)});
+    w.Ticks(2);
+    ASSERT_NE(w.PatternAt(1, 1), nullptr);
+    EXPECT_NE(HID(w.PatternAt(1, 1)->m_HID), wall);
+    CHandle* third = w.TowerAt(1, 1);
+    ASSERT_NE(third, nullptr);
+    EXPECT_NE(third->GetHID(), second);
+    EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), gold - kCellGold - kTowerGold);
+    EXPECT_EQ(w.hm().GetHandle(second, false), nullptr) << "the old tower is gone";
+}

@@ -503,12 +503,7 @@ void CPropertyQuarter::Capture()
     } else {
         hm->ChangeHandleList(hid, 8);
     }
-    CCastleLots& lots = hm->Castle().Lots();
-    const int32_t x = FixedToInt(m_Handle->GetPosX()), z = FixedToInt(m_Handle->GetPosZ());
-    for (int32_t slot = 0; slot < CASTLE_LOT_SLOTS; ++slot)
-        if (lots.LotContains(slot, x, z))
-            if (CastleLot* lot = lots.GetLot(slot))
-                lot->owner = capturer;
+    hm->Castle().AssimilateLotAt(FixedToInt(m_Handle->GetPosX()), FixedToInt(m_Handle->GetPosZ()), capturer);
 }
 
 void CPropertyQuarter::PitchStep()
