@@ -64,7 +64,7 @@ public:
             if (CProperty* p = h->GetProperty(*h->GetEnabledProperties().begin()))
                 p->AddTimer(300 + (i * 53) % 700, CMessageBlock(PMSG_HANDLE_ADDHITPOINTSPERCENT, {1}), true, kTimerGroup);
         }
-        m_Objects = hm().GetHandleCount(-1);
+        m_Objects = hm().Registry().GetCount(-1);
         engine.SetClock([this] { return m_Now; });
         engine.InitTimeCounters();
     }

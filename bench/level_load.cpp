@@ -61,7 +61,7 @@ void BM_LoadDemoLevel(benchmark::State& state)
             state.SkipWithError("the demo level was refused");
             return;
         }
-        objects = engine.GetHandleManager()->GetHandleCount(-1);
+        objects = engine.GetHandleManager()->Registry().GetCount(-1);
         benchmark::DoNotOptimize(objects);
     }
     state.counters["objects"] = objects;

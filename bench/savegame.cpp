@@ -69,7 +69,7 @@ struct DemoGame {
         // Units of the eight players on a grid until the level holds 2,000 objects.
         int32_t total = 0;
         for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
-            total += hm.GetHandleCount(l);
+            total += hm.Registry().GetCount(l);
         for (int32_t i = 0; total < kObjects && i < 4 * kObjects; ++i) {
             CreateHandleRequest request;
             request.flags = CREATE_VALID | CREATE_HAS_POSITION;

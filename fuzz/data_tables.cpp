@@ -7,6 +7,7 @@
 #include "objects/FireSettings.h"
 #include "objects/GuidGroups.h"
 #include "objects/HandleManager.h"
+#include "objects/PlayerUpgrades.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     switch (data[0] % 5) {
     case 0: {
         CHandleManager manager(nullptr);
-        manager.ReadUpgradesIni(path);
+        manager.GetUpgrades().ReadUpgradesIni(path);
         break;
     }
     case 1: {

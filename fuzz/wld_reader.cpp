@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
         last = p;
     }
-    if (engine.HasLevelFailed() && engine.GetHandleManager()->GetHandleCount(-1) != 0)
+    if (engine.HasLevelFailed() && engine.GetHandleManager()->Registry().GetCount(-1) != 0)
         __builtin_trap();
     engine.FindArea("furt");
     return 0;
