@@ -444,6 +444,20 @@ int CIngameGui::OnMessage(int32_t* block)
             StoreGroundPoint(block[2], block[3]);
         return 0;
     case GAMEVIEW_RIGHT_UP: EndRightDrag(); return 0;
+    // The controller's offered buttons (a trader's partners) take the command section until it
+    // closes them; the block stays as it came.
+    case GUINOTIFY_CLEAR_SLOTS:
+        if (m_Toolbar)
+            m_Toolbar->BeginOffer();
+        return 0;
+    case GUINOTIFY_OFFER_BUTTON:
+        if (m_Toolbar && count >= 4)
+            m_Toolbar->OfferButton(block[2], uint32_t(block[3]), block[5]);
+        return 0;
+    case GUINOTIFY_CLOSE_SUBMENU:
+        if (m_Toolbar)
+            m_Toolbar->EndOffer();
+        return 0;
     case GUINOTIFY_FORMATION:
         if (count == 1 && block[2] >= 0 && m_GameEngine && m_GameEngine->GetHandleManager()) {
             m_GameEngine->GetHandleManager()->GetBanners().SetFormationID(block[2]);

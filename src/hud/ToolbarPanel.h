@@ -11,6 +11,7 @@
 // Threads: main thread only.
 #include "gui/Widget.h"
 #include "objects/HID.h"
+#include "objects/ToolbarDefs.h"
 
 #include <array>
 #include <cstdint>
@@ -27,7 +28,6 @@ class CToolbarPortrait;
 class CMenuSlider;
 class CWorkerPoolPanel;
 class CPriorityPanel;
-struct ButtonDef;
 
 class CToolbarPanel : public CWidget {
 public:
@@ -79,6 +79,14 @@ public:
     void SortSelectionList();
     static bool IsSortedLast(int32_t message);
 
+    // Buttons the command controller offers in place of the shown type's commands (a trader's
+    // partners, a head hunter's targets): shown until closed, or until the selection's first
+    // object is another than the one they were offered for.
+    void BeginOffer();
+    void OfferButton(int32_t slot, uint32_t flags, int32_t message);
+    void EndOffer();
+    bool IsOffering() const { return m_Offering; }
+
     // The toolbar hold of the in-game GUI (the command section then shows one button only).
     void SetToolbarHoldQuery(std::function<bool()> query) { m_ToolbarHold = std::move(query); }
 
@@ -128,6 +136,7 @@ private:
     void Post(const std::vector<int32_t>& block);
     // Section fillers (ToolbarPanelFill.cpp).
     void FillCommandSection();
+    bool FillOfferedButtons();
     void FillSelectionList();
     void FillInfoSection();
     void FillStatusSection();
@@ -161,4 +170,7 @@ private:
     bool m_MinimapAllowed = true;
     bool m_EconomyAllowed = true;
     std::function<bool()> m_ToolbarHold;
+    bool m_Offering = false;
+    HID m_OfferedFor = HID_NONE;
+    std::vector<ButtonDef> m_Offered;
 };

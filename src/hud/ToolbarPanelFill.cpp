@@ -162,6 +162,8 @@ void CToolbarPanel::FillCommandSection()
         b->OnMessage(full);
         b->SetDef(nullptr);
     }
+    if (FillOfferedButtons())
+        return;
     const bool hold = ToolbarHold();
     if (!m_ListActive && g != 0 && !hold) {
         if (!first)

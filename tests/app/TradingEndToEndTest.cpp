@@ -1,10 +1,12 @@
 // The real program on the demo level with a market beside the west camp: at its interval it
 // collects its rate of ten gold for every soldier and worker of its player, and the gold
 // reaches the player's stock (the savegames, a tax's worth apart); selected, its toolbar shows
-// the tax rate, which the player raises with the slider.
+// the tax rate, which the player raises with the slider. A trader, its ware chosen, is offered
+// the players with headquarters, and sent to one it loads the ware and walks off.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "game/GameSavegame.h"
+#include "game/Player.h"
 #include "SavedObjects.h"
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
@@ -53,6 +56,26 @@ long SavedResource(const std::string& saved, int resource)
 }
 
 long SavedGold(const std::string& saved) { return SavedResource(saved, 0); }
+
+// Ground distance between two saved objects (their m_Pos), -1 when one has none.
+double SavedDistance(const std::string& a, const std::string& b)
+{
+    auto ground = [](const std::string& object, double& x, double& z) {
+        const size_t at = object.find("<m_Pos>");
+        if (at == std::string::npos)
+            return false;
+        const size_t xs = object.find("<m_x>", at), zs = object.find("<m_z>", at);
+        if (xs == std::string::npos || zs == std::string::npos)
+            return false;
+        x = std::strtod(object.c_str() + xs + 5, nullptr);
+        z = std::strtod(object.c_str() + zs + 5, nullptr);
+        return true;
+    };
+    double ax = 0, az = 0, bx = 0, bz = 0;
+    if (!ground(a, ax, az) || !ground(b, bx, bz))
+        return -1.0;
+    return std::hypot(ax - bx, az - bz);
+}
 
 TEST(TradingEndToEnd, TheMarketsTaxesReachTheStock)
 {
@@ -130,6 +153,74 @@ TEST(TradingEndToEnd, ThePlayerRaisesTheMarketsRateWithTheSlider)
     ASSERT_NE(to, std::string::npos) << log;
     EXPECT_GT(std::atoi(log.c_str() + to + 5), 80) << "the rate went up to the slider's end\n" << log.substr(at, 80);
     EXPECT_TRUE(fs::exists(dir / "raised.bmp"));
+}
+
+constexpr int kTraderGuid = 5124;
+constexpr int kHeadquartersGuid = 1500;
+// The west's headquarters where the market stands in the tests above, its trader beside it; the
+// east's away from both camps.
+constexpr int kTraderX = 2944, kTraderZ = 7744;
+constexpr int kPartnerX = 3488, kPartnerZ = 6208;
+// The trader's first command button (the ore) and, once the partners are offered, the first
+// partner there too.
+constexpr const char* kFirstButton = "246 515";
+
+// Drawn, as a player sees it: the trader selected shows its wares; the ore chosen, the toolbar
+// offers the east (the one other player with headquarters) and a back button; the east chosen,
+// the trader takes the ore from the stock and walks off with it.
+TEST(TradingEndToEnd, AChosenPartnerSendsTheTraderOffWithTheWare)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("tradingpartnere2e");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    WriteDemoLevelWithObjects(dir, LevelObject(kHeadquartersGuid, kMarketX, kMarketZ, 0, 0) +
+                                       LevelObject(kTraderGuid, kTraderX, kTraderZ, 0, 0) +
+                                       LevelObject(kHeadquartersGuid, kPartnerX, kPartnerZ, 0, 1));
+    fs::create_directories(dir / "savegame");
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
+    StepScript steps;
+    steps.After(0, "waitlog 180 Versuche, LevelScript");
+    steps.Console("game/hm/selectnextguid(" + std::to_string(kTraderGuid) + ")");
+    steps.After(20, "screenshot wares.bmp");
+    steps.After(1, std::string("mousemove ") + kFirstButton);
+    steps.After(1, std::string("click left ") + kFirstButton);
+    steps.After(10, "screenshot partners.bmp");
+    steps.Console("serialize(\"offered.sav\",1)");
+    steps.After(10, std::string("mousemove ") + kFirstButton);
+    steps.After(1, std::string("click left ") + kFirstButton);
+    steps.After(10, "screenshot chosen.bmp");
+    // Eight seconds of game time: home, loaded, on the way.
+    steps.After(8000 / kDrawnPassMs, "screenshot walking.bmp");
+    steps.Console("serialize(\"traded.sav\",1)");
+    steps.After(10, "quit");
+    ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(900)), 0);
+    KeepShotsForALook(dir, "KORVANTH_TRADING_SHOTS", "trader_");
+    const std::string log = RealGameLog(dir);
+    std::string offered, traded;
+    ASSERT_TRUE(CGameSavegame::ReadText((dir / "savegame" / "offered.sav").string(), offered)) << log;
+    ASSERT_TRUE(CGameSavegame::ReadText((dir / "savegame" / "traded.sav").string(), traded)) << log;
+    const std::string waiting = SavedObjectOf(offered, kTraderGuid, 0);
+    ASSERT_FALSE(waiting.empty()) << "the trader stands in the level";
+    EXPECT_NE(SavedInt(waiting, "m_TradeTarget"), 1) << "choosing the ware orders nothing yet";
+    const std::string trader = SavedObjectOf(traded, kTraderGuid, 0);
+    ASSERT_FALSE(trader.empty());
+    EXPECT_EQ(SavedInt(trader, "m_TradeWare"), 0) << "the ore";
+    EXPECT_EQ(SavedInt(trader, "m_TradeTarget"), 1) << "the east\n" << log;
+    const int32_t load = SavedInt(trader, "m_Load");
+    EXPECT_GT(load, 0) << trader;
+    EXPECT_EQ(SavedInt(trader, "m_LoadType"), RESOURCE_ORE);
+    const long before = SavedResource(offered, RESOURCE_ORE), after = SavedResource(traded, RESOURCE_ORE);
+    ASSERT_GE(before, 0);
+    EXPECT_EQ(before - after, load) << "the load comes from the stock";
+    // On its way: nearer the east's headquarters than where it waited.
+    const std::string partner = SavedObjectOf(traded, kHeadquartersGuid, 1);
+    ASSERT_FALSE(partner.empty());
+    const double was = SavedDistance(waiting, partner), now = SavedDistance(trader, partner);
+    ASSERT_GT(was, 0.0);
+    EXPECT_LT(now, was - 1.0) << "the trader walks off toward the partner";
+    EXPECT_TRUE(fs::exists(dir / "walking.bmp"));
 }
 
 } // namespace trading_e2e

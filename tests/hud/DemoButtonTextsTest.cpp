@@ -54,10 +54,10 @@ TEST(DemoButtonTexts, EveryToolbarButtonHasATooltipInEachLanguage)
 
 TEST(DemoButtonTexts, TheButtonsTheToolbarMakesItselfHaveATooltipInEachLanguage)
 {
-    // The map buttons (the status display's three states among them), the workers' release and
-    // the wall tool's buttons.
-    const int buttons[] = {570, 571, 573, 574, 575, 576, 311, 6801, 330, 331,
-                           332, 6670, 6690, 6700, 6610, 6802, 6803, 6804};
+    // The map buttons (the status display's three states among them), the workers' release, the
+    // wall tool's buttons, and the trade partners offered with their back button.
+    const int buttons[] = {570, 571, 573, 574, 575, 576, 311, 6801, 330, 331, 332, 6670, 6690, 6700, 6610,
+                           6802, 6803, 6804, 494, 520, 521, 522, 523, 524, 525, 526, 527, 528};
     for (const char* table : {"data-src/txt/texte_eng.txt", "data-src/txt/texte_deu.txt"}) {
         SCOPED_TRACE(table);
         const std::set<int> texts = TextIds(Read(table));

@@ -581,6 +581,57 @@ TEST_F(ToolbarWorld, AClickOnACommandPostsItForTheSelection)
     EXPECT_TRUE(network.posted.empty());
 }
 
+// A ware chosen, the command section offers a button for every other player with a trading
+// headquarters and a back button; a partner's button posts the trade for the selection. The
+// selection's own buttons come back after a partner, after the back button, and when another
+// object heads the selection.
+TEST_F(ToolbarWorld, AChosenWareOffersTheTradePartnersUntilOneIsChosen)
+{
+    CHandle* trader = world.Create(GUID_SOLDIER, 0, 3, 3);
+    CHandle* other = world.Create(GUID_SOLDIER, 0, 4, 3);
+    CHandle* ownHq = world.Create(GUID_HOUSE, 0, 10, 10);
+    CHandle* partner1 = world.Create(GUID_HOUSE, 1, 30, 30);
+    CHandle* plain2 = world.Create(GUID_HOUSE, 2, 40, 30);
+    CHandle* partner3 = world.Create(GUID_HOUSE, 3, 50, 30);
+    ASSERT_TRUE(trader && other && ownHq && partner1 && plain2 && partner3);
+    for (CHandle* hq : {ownHq, partner1, partner3})
+        hq->SetMatchBits(0x8000003);
+    Select({trader});
+    const std::map<int, int32_t> own = Commands();
+    ASSERT_FALSE(own.empty());
+    auto click = [&](int32_t message) {
+        int32_t block[] = {TOOLBAR_CLICK, 2, message, int32_t(DO_MSG)};
+        hud->OnMessage(block);
+    };
+    const std::map<int, int32_t> partners{{0, 521}, {1, 523}, {13, 494}};
+
+    click(492);
+    EXPECT_TRUE(Panel().IsOffering());
+    EXPECT_EQ(Commands(), partners);
+    // A refresh of the game keeps them.
+    Panel().Refresh(CToolbarPanel::SECTION_COMMANDS);
+    EXPECT_EQ(Commands(), partners);
+    Panel().GetCommandButton(1)->OnLClick(GuiPoint{0, 0});
+    EXPECT_EQ(PostedWith(PCMD_TRADE), (std::vector<Block>{{PCMD_TRADE, 4, 2, 3, 1, int32_t(trader->GetHID())}}));
+    EXPECT_FALSE(Panel().IsOffering());
+    EXPECT_EQ(Commands(), own);
+
+    click(490);
+    ASSERT_EQ(Commands(), partners);
+    Panel().GetCommandButton(13)->OnLClick(GuiPoint{0, 0});
+    EXPECT_EQ(Commands(), own) << "back";
+    EXPECT_EQ(PostedWith(PCMD_TRADE).size(), 1u);
+
+    click(491);
+    ASSERT_EQ(Commands(), partners);
+    Select({other});
+    EXPECT_FALSE(Panel().IsOffering()) << "another object heads the selection";
+    EXPECT_EQ(Commands(), own);
+    Select({trader});
+    EXPECT_EQ(Commands(), own);
+    EXPECT_EQ(PostedWith(PCMD_TRADE).size(), 1u);
+}
+
 TEST_F(ToolbarWorld, ButtonBlocksReachTheirButtonOrAll)
 {
     CToolbarButton a(GuiRect{0, 0, 10, 10}, nullptr, nullptr, 1, true, nullptr);
