@@ -26,7 +26,7 @@ TEST(CastleTemplateEndToEnd, TheComputerPlayerBuildsItsCastleTemplateOnItsLot)
     const fs::path dir = folder.Absolute();
     LinkDemoData(dir);
     fs::create_directories(dir / "savegame");
-    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\n";
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\n" << kWindowedSettings;
     StepScript steps;
     steps.After(0, "waitlog 180 Versuche, LevelScript");
     steps.After(1, "waitlog 120 Burgvorlage 0 auf Bauplatz 1");

@@ -57,7 +57,7 @@ TEST(CastleWalkEndToEnd, APikemanSentPastTheWallWalksRoundItToItsGoal)
     const fs::path dir = folder.Absolute();
     LinkDemoData(dir);
     fs::create_directories(dir / "savegame");
-    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\n";
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\nAUTORECORD 1\n" << kWindowedSettings;
     StepScript steps;
     steps.After(0, "waitlog 180 Versuche, LevelScript");
     steps.Console("game/moveUnit(\"mauergaenger\",\"mauerziel\",\"mauerziel\")");
