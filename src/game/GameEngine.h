@@ -148,6 +148,7 @@ class CStartObjects;
 class CGameEngine : public CSerializable {
     // Tests reach the state through this probe (tests/support/GameEngineProbe.h), never callers.
     friend struct CGameEngineProbe;
+    friend class CCameraMoveEditor;
 
 public:
     CGameEngine();
