@@ -1,9 +1,10 @@
 // The savegame and record fuzz targets are only worth their run time when their seeds get past
 // the set-up to the readers they are named for: each seed here runs the target's own body.
+// The harness names the source folder through the tests' path macro.
+#include "support/TestPaths.h"
 #include "harness/RecordPlayback.h"
 #include "harness/SavegameLoad.h"
 #include "support/ScratchFolder.h"
-#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
