@@ -198,8 +198,9 @@ int CMenuListener::OnCameraTool(CControlQuery& q)
     }
     if (c == "store") {
         if (move) {
-            // A name the camera move file cannot hold keeps the old one; the times are taken.
-            const std::string name = BufferText(m_CameraNameText.get(), CAMERA_TEXT_SIZE);
+            // Blanks around the name go as they do for "add"; a name the camera move file cannot
+            // hold keeps the old one, and the times are taken all the same.
+            const std::string name = Trimmed(BufferText(m_CameraNameText.get(), CAMERA_TEXT_SIZE));
             if (IsStorableName(name))
                 move->Name = name;
             move->Duration = DecimalValue(m_CameraTimeText.get(), CAMERA_TEXT_SIZE);

@@ -1373,6 +1373,9 @@ TEST_F(CameraToolPages, ChoosingAMoveFillsTheFieldsAndStoreWritesThemBack)
     Press("cameratool", "store");
     EXPECT_EQ(zwei.Name, "zwo");
     EXPECT_EQ(zwei.Duration, 9);
+    Type("name", u" drei\t");
+    Press("cameratool", "store");
+    EXPECT_EQ(zwei.Name, "drei");
     // The move type list: rows 0..2 are types 1..3.
     EXPECT_EQ(Rows("cameratool", "movetype"), (std::vector<std::u16string>{u"Linear", u"Spline", u" "}));
     for (int32_t row : {0, 1, 2}) {
