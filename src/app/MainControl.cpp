@@ -208,6 +208,11 @@ void CMainControl::SetInputBlock(uint32_t bits, bool set)
     DIEngine().SetInputBlock(bits, set);
 }
 
+bool CMainControl::IsKeyActive(const char* name, bool forced) const
+{
+    return name && DIEngine().IsKeyActive(name, forced);
+}
+
 void CMainControl::SetMouseSpeed(int speed)
 {
     DIEngine().SetMouseSpeed(speed);

@@ -370,6 +370,7 @@ public:
     char16_t* GetKeyBuffer() override { return m_KeyFunctions.GetKeyBuffer(); }
     bool AssignKey(const CKeyChord& chord) override;
     void SetInputBlock(uint32_t bits, bool set) override;
+    bool IsKeyActive(const char* name, bool forced) const override;
     void SetMouseSpeed(int speed) override;
     bool SavegameExists() const override;
     void MakeDefaultSaveName() override;

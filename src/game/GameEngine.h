@@ -102,6 +102,7 @@ class CGameEngine : public CSerializable,
     friend class CGameEngineTextHooks;
     friend class CGameEngineMarkers;
     friend class CGameEngineCamera;
+    friend class CCameraMoveEditor;
 
 public:
     CGameEngine();

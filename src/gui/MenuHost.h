@@ -102,6 +102,13 @@ public:
     // ---- the input engine ----
     // While any bit of the block mask is set, key-bound game actions are not reported.
     virtual void SetInputBlock(uint32_t bits, bool set) { (void)bits; (void)set; }
+    // Whether the keys bound to the name are held; while an input block is set only when forced.
+    virtual bool IsKeyActive(const char* name, bool forced) const
+    {
+        (void)name;
+        (void)forced;
+        return false;
+    }
     virtual void SetMouseSpeed(int speed) { (void)speed; }
     virtual bool SavegameExists() const = 0;
     virtual void MakeDefaultSaveName() = 0;

@@ -75,7 +75,10 @@ const CMenuListener::PageEntry CMenuListener::PAGE_TABLE[] = {
     {"questmenu2", &CMenuListener::OnQuestMenu},
     {"tiplogmenu", &CMenuListener::OnTipLogMenu},
     {"diplomatie", &CMenuListener::OnDiplomatie},
-    // TODO(gui): network lobby and camera tool pages.
+    {"cameratool", &CMenuListener::OnCameraTool},
+    {"cameratool2", &CMenuListener::OnCameraTool2},
+    {"cameratool3", &CMenuListener::OnCameraTool3},
+    // TODO(gui): network lobby pages.
 };
 
 CMenuListener::CMenuListener(IMenuHost* host) : m_Host(host) {}

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "gui/ControlQuery.h"
 #include "gui/MessageReceiver.h"
 
+class CGameEngine;
 class CMenuManager;
 class IMenuHost;
 
@@ -111,6 +113,15 @@ private:
     int OnDiplomatie(CControlQuery& q);
     // Opens or closes the page of an entry kind (none for a headline).
     void PostEntryPage(int32_t code, int kind);
+    // The camera tool: the level's camera moves, the points of one, and the page over a
+    // playing move (MenuPagesCameraTool.cpp).
+    int OnCameraTool(CControlQuery& q);
+    int OnCameraTool2(CControlQuery& q);
+    int OnCameraTool3(CControlQuery& q);
+    // "add" on the moves page; false when the name is empty, taken or not one the camera move
+    // file can hold.
+    bool AddCameraMove(CGameEngine& game);
+    void AddCameraPoint(CGameEngine& game);
     // Game end and statistics.
     int OnGameEnd(CControlQuery& q);
     int OnAccounting(CControlQuery& q);
@@ -165,4 +176,11 @@ private:
     // the host has given the slot away.
     bool m_LobbyJoined = false;
     int32_t m_SpeechTestId = -1;
+    // The camera tool's edit fields (CAMERA_TEXT_SIZE units each, made by the first query of
+    // its page and kept, texts and all, for the listener's life), its selected point (-1 none)
+    // and that point's mode.
+    static constexpr int CAMERA_TEXT_SIZE = 100;
+    std::unique_ptr<char16_t[]> m_CameraTimeText, m_CameraAccTimeText, m_CameraBreakTimeText, m_CameraNameText;
+    int32_t m_SelectedCameraPoint = -1;
+    int32_t m_CameraPointMode = 0;
 };

@@ -6,13 +6,17 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "game/GameEngine.h"
 #include "game/GameServices.h"
 #include "game/Player.h"
 #include "gui/MenuHost.h"
+#include "game/CameraMoveEditor.h"
 #include "gui/MenuListener.h"
+#include "gui/MenuManager.h"
 #include "gui/TextManager.h"
+#include "gui/Widget.h"
 #include "gui/KeyChord.h"
 #include "platform/Audio.h"
 #include "sound/PlatformSoundInterface.h"
@@ -20,6 +24,7 @@
 #include "objects/HandleManager.h"
 #include "objects/PlayerCommandIds.h"
 #include "support/RecordingNetwork.h"
+#include "support/TestCamera.h"
 
 namespace {
 
@@ -126,6 +131,8 @@ public:
     float* SettingFloat(const char* name) override { return std::string(name) == "Gamma" ? &gamma : nullptr; }
     char16_t* SettingText(const char* name) override { return std::string(name) == "NetName" ? netName : nullptr; }
     bool SaveSettings() override { return true; }
+    void SetInputBlock(uint32_t bits, bool set) override { inputBlocks.emplace_back(bits, set); }
+    bool IsKeyActive(const char* name, bool forced) const override { return forced && heldKeys.count(name) != 0; }
     bool IsSessionHost() const override { return sessionHost; }
     int GetNetComID() const override { return netComId; }
     char16_t* GetChatInputBuffer() override { return chatInput; }
@@ -182,6 +189,8 @@ public:
     int entryKind = 0;
     int levelSet = -1;
     std::vector<Block> queued;
+    std::vector<std::pair<uint32_t, bool>> inputBlocks;
+    std::set<std::string> heldKeys;
     CGameEngine* game = nullptr;
     bool autoplay = false;
     std::vector<std::u16string> keyFunctions{u"Select group 1", u"Game menu"};
@@ -1185,4 +1194,367 @@ TEST_F(MenuPages, TheTributeSwitchSetsTheLocalMaskAtOnceWithoutACommand)
     EXPECT_TRUE(game.GetPlayer(0)->IsInChatMask(3));
     EXPECT_TRUE(network.posted.empty());
     m_Host.game = nullptr;
+}
+
+// ---- the camera tool ----
+
+// A camera the tool can fly: a field of view, and what it was asked to do.
+class ToolCamera : public TestCamera {
+public:
+    float GetFov() const override { return fov; }
+    void SetFov(float f) override { fov = f; }
+    void LookAtTerrain() override
+    {
+        ++snaps;
+        at.y = 0.0f;
+    }
+    void SetFreeFly(bool on) override { freeFly = on; }
+    bool IsFreeFly() const override { return freeFly; }
+    void StartPathFlight(const std::vector<PathPoint>& points, int32_t ms, int32_t) override
+    {
+        flownPoints = int(points.size());
+        flightMs = ms;
+    }
+    void StopFlight() override { flightMs = 0; }
+    float fov = 0.75f;
+    int snaps = 0;
+    bool freeFly = false;
+    int flownPoints = 0;
+    int32_t flightMs = 0;
+};
+
+class CameraToolPages : public MenuPages {
+protected:
+    void SetUp() override
+    {
+        MenuPages::SetUp();
+        auto camera = std::make_unique<ToolCamera>();
+        m_Camera = camera.get();
+        m_Game.SetCamera(std::move(camera));
+        m_Host.game = &m_Game;
+        m_Listener.SetMenuManager(&m_Menus);
+    }
+    void TearDown() override { m_Host.game = nullptr; }
+    // What the player typed into an edit field of the moves page.
+    void Type(const char* field, const std::u16string& text)
+    {
+        ASSERT_EQ(Ask("cameratool", field, CQ_TEXT), 1) << field;
+        auto* buffer = static_cast<char16_t*>(const_cast<void*>(m_Query->GetPointer("text")));
+        ASSERT_NE(buffer, nullptr);
+        std::copy(text.begin(), text.end(), buffer);
+        buffer[text.size()] = 0;
+    }
+    std::u16string Field(const char* field)
+    {
+        if (Ask("cameratool", field, CQ_TEXT) != 1)
+            return u"(none)";
+        return static_cast<const char16_t*>(m_Query->GetPointer("text"));
+    }
+    int Press(const char* dialog, const char* button) { return Ask(dialog, button, CQ_ACTIVATED); }
+    int Select(const char* dialog, const char* list, int32_t row)
+    {
+        return Ask(dialog, list, CQ_SELECTION_CHANGED, [row](CControlQuery& q) { q.SetInt("int", row); });
+    }
+    std::vector<std::u16string> Rows(const char* dialog, const char* list)
+    {
+        WideStringArray rows;
+        if (Ask(dialog, list, CQ_LIST, [&](CControlQuery& q) { q.SetPointer("array", &rows); }) != 1)
+            return {u"(not answered)"};
+        return std::vector<std::u16string>(rows.begin(), rows.end());
+    }
+    void AddMove(const std::u16string& name, const std::u16string& time = u"1000")
+    {
+        Type("name", name);
+        Type("time", time);
+        Press("cameratool", "add");
+    }
+    void ViewFrom(float x, float z)
+    {
+        m_Camera->eye = Vector3(x, 500.0f, z);
+        m_Camera->at = Vector3(x, 40.0f, z + 300.0f);
+    }
+    std::vector<std::string> PointNames(size_t move) { return CCameraMoveEditor(m_Game).Moves()[move].cameraNames; }
+
+    CGameEngine m_Game;
+    ToolCamera* m_Camera = nullptr;
+    CMenuManager m_Menus{&m_Host, nullptr, "no such map"};
+};
+
+TEST_F(CameraToolPages, TheEditFieldsTypeIntoBuffersOfTheListenerThatKeepTheirText)
+{
+    std::set<const void*> buffers;
+    for (const char* field : {"time", "acctime", "breaktime", "name"}) {
+        EXPECT_EQ(Ask("cameratool", field, CQ_TEXT), 1) << field;
+        EXPECT_EQ(Int("inputbuffer"), 1) << field;
+        // 100 units with the terminating zero: at most 99 characters.
+        EXPECT_EQ(Int("size"), 100) << field;
+        buffers.insert(m_Query->GetPointer("text"));
+        EXPECT_EQ(Ask("cameratool", field, CQ_STATUS), -1) << field;
+    }
+    EXPECT_EQ(buffers.size(), 4u) << "a buffer each";
+    EXPECT_EQ(buffers.count(nullptr), 0u);
+    Type("name", u"rundflug");
+    EXPECT_EQ(Field("name"), u"rundflug") << "kept between openings";
+}
+
+TEST_F(CameraToolPages, AddTakesATrimmedNewNameOnceAndTheTimesAsTheCLibraryReadsThem)
+{
+    Type("acctime", u"x7");
+    Type("breaktime", u"-40");
+    const struct {
+        const char16_t* name;
+        int answer;
+        size_t moves;
+    } adds[] = {
+        {u"  flug\t", -1, 1}, // added as "flug"
+        {u"flug", 1, 1},      // the name is taken
+        {u"Flug", -1, 2},     // another name: the case counts
+        {u"", 1, 2},
+        {u"   ", 1, 2},
+        {u"zwei worte", 1, 2}, // the camera move file could not read it back
+    };
+    for (const auto& a : adds) {
+        Type("name", a.name);
+        Type("time", u"12abc");
+        EXPECT_EQ(Press("cameratool", "add"), a.answer) << std::string(a.name, a.name + std::char_traits<char16_t>::length(a.name));
+        EXPECT_EQ(CCameraMoveEditor(m_Game).Moves().size(), a.moves);
+    }
+    const CameraPath& flug = CCameraMoveEditor(m_Game).Moves()[0];
+    EXPECT_EQ(flug.Name, "flug");
+    EXPECT_EQ(flug.Duration, 12);
+    EXPECT_EQ(flug.AccTime, 0);
+    EXPECT_EQ(flug.BreakTime, -40);
+    EXPECT_EQ(flug.MoveType, 0);
+    EXPECT_TRUE(flug.cameraNames.empty());
+    EXPECT_EQ(Rows("cameratool", "cameras"), (std::vector<std::u16string>{u"flug", u"Flug"}));
+    // A new move shows no move type.
+    EXPECT_EQ(Select("cameratool", "cameras", 0), 1);
+    EXPECT_EQ(Ask("cameratool", "movetype", CQ_VALUE), 1);
+    EXPECT_EQ(Int("int"), -1);
+}
+
+TEST_F(CameraToolPages, ChoosingAMoveFillsTheFieldsAndStoreWritesThemBack)
+{
+    AddMove(u"eins", u"1000");
+    AddMove(u"zwei", u"2500");
+    EXPECT_EQ(Ask("cameratool", "cameras", CQ_VALUE), 1);
+    EXPECT_EQ(Int("int"), -1) << "no move chosen yet";
+    EXPECT_EQ(Ask("cameratool", "movetype", CQ_VALUE), 0) << "nothing to show without a move";
+    EXPECT_EQ(Select("cameratool", "movetype", 1), 0);
+    EXPECT_EQ(Press("cameratool", "store"), -1);
+    EXPECT_EQ(CCameraMoveEditor(m_Game).Moves()[0].Name, "eins") << "store without a move";
+
+    Type("acctime", u"300");
+    Type("name", u"eins");
+    Type("time", u"1000");
+    Press("cameratool", "add"); // taken: nothing
+    CCameraMoveEditor(m_Game).Moves()[1].AccTime = 77;
+    EXPECT_EQ(Select("cameratool", "cameras", 1), 1);
+    EXPECT_EQ(CCameraMoveEditor(m_Game).GetCurrentIndex(), 1);
+    EXPECT_EQ(Field("name"), u"zwei");
+    EXPECT_EQ(Field("time"), u"2500");
+    EXPECT_EQ(Field("acctime"), u"77");
+    EXPECT_EQ(Field("breaktime"), u"0");
+    // A row outside the list changes nothing.
+    for (int32_t row : {-1, 2, 40}) {
+        EXPECT_EQ(Select("cameratool", "cameras", row), 1) << row;
+        EXPECT_EQ(CCameraMoveEditor(m_Game).GetCurrentIndex(), 1) << row;
+    }
+    Type("name", u"zwo");
+    Type("time", u"4000ms");
+    EXPECT_EQ(Press("cameratool", "store"), -1);
+    const CameraPath& zwei = CCameraMoveEditor(m_Game).Moves()[1];
+    EXPECT_EQ(zwei.Name, "zwo");
+    EXPECT_EQ(zwei.Duration, 4000);
+    EXPECT_EQ(zwei.AccTime, 77);
+    // A name the file cannot hold keeps the old one; the times are still taken.
+    Type("name", u"  ");
+    Type("time", u"9");
+    Press("cameratool", "store");
+    EXPECT_EQ(zwei.Name, "zwo");
+    EXPECT_EQ(zwei.Duration, 9);
+    Type("name", u" drei\t");
+    Press("cameratool", "store");
+    EXPECT_EQ(zwei.Name, "drei");
+    // The move type list: rows 0..2 are types 1..3.
+    EXPECT_EQ(Rows("cameratool", "movetype"), (std::vector<std::u16string>{u"Linear", u"Spline", u" "}));
+    for (int32_t row : {0, 1, 2}) {
+        EXPECT_EQ(Select("cameratool", "movetype", row), 1);
+        EXPECT_EQ(zwei.MoveType, row + 1);
+        EXPECT_EQ(Ask("cameratool", "movetype", CQ_VALUE), 1);
+        EXPECT_EQ(Int("int"), row);
+    }
+    EXPECT_EQ(Select("cameratool", "movetype", 3), 1);
+    EXPECT_EQ(zwei.MoveType, 3) << "outside the list";
+}
+
+TEST_F(CameraToolPages, ListQueriesWithoutTheirCellsAnswerNothingAndOtherRequestsAreNotTheirs)
+{
+    const struct {
+        const char* dialog;
+        const char* control;
+        int32_t request;
+        int answer;
+    } cases[] = {
+        {"cameratool", "cameras", CQ_LIST, 0},          {"cameratool", "movetype", CQ_LIST, 0},
+        {"cameratool", "cameras", CQ_DESTROYED, 0},     {"cameratool", "cameras", CQ_SELECTION_CHANGED, 0},
+        {"cameratool", "cameras", CQ_STATUS, -1},       {"cameratool", "movetype", CQ_TEXT, -1},
+        {"cameratool", "remove", CQ_ACTIVATED, -1},     {"cameratool", "play", CQ_STATUS, -1},
+        {"cameratool2", "cameras", CQ_LIST, 0},         {"cameratool2", "mode", CQ_LIST, 0},
+        {"cameratool2", "mode", CQ_SELECTION_CHANGED, 0}, {"cameratool2", "mode", CQ_STATUS, -1},
+        {"cameratool2", "add", CQ_ACTIVATED, -1},       {"cameratool2", "store", CQ_ACTIVATED, -1},
+        {"cameratool3", "abort", CQ_STATUS, -1},        {"cameratool3", "cameras", CQ_LIST, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Ask(c.dialog, c.control, c.request), c.answer) << c.dialog << " " << c.control << " " << c.request;
+    EXPECT_TRUE(m_Host.queued.empty());
+    EXPECT_TRUE(CCameraMoveEditor(m_Game).Moves().empty());
+}
+
+TEST_F(CameraToolPages, PointsAreNamedAfterTheMoveWithTheFirstFreeNumber)
+{
+    AddMove(u"Flug");
+    Select("cameratool", "cameras", 0);
+    EXPECT_EQ(Press("cameratool2", "add"), -1);
+    ViewFrom(100.0f, 200.0f);
+    Press("cameratool2", "add");
+    // The point names are stored as the camera move file reads them back.
+    EXPECT_EQ(PointNames(0), (std::vector<std::string>{"flug01", "flug02"}));
+    EXPECT_EQ(Rows("cameratool2", "cameras"), (std::vector<std::u16string>{u"flug01", u"flug02"}));
+    EXPECT_EQ(Ask("cameratool2", "cameras", CQ_VALUE), 1);
+    EXPECT_EQ(Int("int"), 1) << "the new point is selected";
+    const CameraKey second = m_Game.GetNamedCamera("flug02");
+    EXPECT_EQ(second.from, Vector3(100.0f, 500.0f, 200.0f));
+    EXPECT_EQ(second.at, Vector3(100.0f, 0.0f, 500.0f)) << "the look-at point on the ground";
+    EXPECT_FLOAT_EQ(second.FOV, 0.75f);
+    EXPECT_EQ(second.mode, 1);
+    EXPECT_EQ(m_Camera->snaps, 2);
+    // The first point, chosen, is where the camera goes at the next update.
+    EXPECT_EQ(Select("cameratool2", "cameras", 0), 1);
+    m_Game.UpdateCameraFlight(0);
+    EXPECT_EQ(m_Camera->eye, Vector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(Press("cameratool2", "remove"), -1);
+    EXPECT_FALSE(m_Game.HasNamedCamera("flug01"));
+    EXPECT_EQ(PointNames(0), (std::vector<std::string>{"flug02"}));
+    EXPECT_EQ(Ask("cameratool2", "cameras", CQ_VALUE), 1);
+    EXPECT_EQ(Int("int"), -1);
+    // The freed name comes again, at the end of the move.
+    Press("cameratool2", "add");
+    EXPECT_EQ(PointNames(0), (std::vector<std::string>{"flug02", "flug01"}));
+    Press("cameratool2", "add");
+    EXPECT_EQ(PointNames(0), (std::vector<std::string>{"flug02", "flug01", "flug03"}));
+    // A row outside the list changes nothing.
+    EXPECT_EQ(Select("cameratool2", "cameras", 7), 1);
+    EXPECT_EQ(Ask("cameratool2", "cameras", CQ_VALUE), 1);
+    EXPECT_EQ(Int("int"), 2);
+}
+
+TEST_F(CameraToolPages, TwoMovesShareOnePointAndStoringItChangesBoth)
+{
+    AddMove(u"a");
+    AddMove(u"b");
+    Select("cameratool", "cameras", 0);
+    Press("cameratool2", "add");
+    CCameraMoveEditor(m_Game).Moves()[1].cameraNames = {"a01"};
+    Select("cameratool", "cameras", 1);
+    EXPECT_EQ(Select("cameratool2", "cameras", 0), 1);
+    ViewFrom(-300.0f, 900.0f);
+    m_Camera->fov = 0.5f;
+    EXPECT_EQ(Press("cameratool2", "store"), -1);
+    EXPECT_EQ(m_Game.GetNamedCamera("a01").from, Vector3(-300.0f, 500.0f, 900.0f));
+    EXPECT_FLOAT_EQ(m_Game.GetNamedCamera("a01").FOV, 0.5f);
+    EXPECT_FALSE(m_Game.IsCamKeys()) << "the preview owns the camera";
+    // The mode of the selected point is written back; a row outside the list changes nothing.
+    EXPECT_EQ(Rows("cameratool2", "mode"), (std::vector<std::u16string>{u"Auto", u"From", u"At", u" "}));
+    EXPECT_EQ(Select("cameratool2", "mode", 2), 1);
+    EXPECT_EQ(m_Game.GetNamedCamera("a01").mode, 2);
+    EXPECT_EQ(Select("cameratool2", "mode", 9), 1);
+    EXPECT_EQ(m_Game.GetNamedCamera("a01").mode, 2);
+    Select("cameratool", "cameras", 0);
+    Select("cameratool2", "cameras", 0);
+    EXPECT_EQ(Ask("cameratool2", "mode", CQ_VALUE), 1);
+    EXPECT_EQ(Int("int"), 2) << "the other move reads the same record";
+}
+
+TEST_F(CameraToolPages, APointWithoutARecordShowsTheZeroViewWithTheCamerasFieldOfView)
+{
+    AddMove(u"leer");
+    CCameraMoveEditor(m_Game).Moves()[0].cameraNames = {"verloren"};
+    Select("cameratool", "cameras", 0);
+    ViewFrom(50.0f, 60.0f);
+    m_Camera->fov = 0.6f;
+    EXPECT_EQ(Select("cameratool2", "cameras", 0), 1);
+    EXPECT_EQ(Ask("cameratool2", "mode", CQ_VALUE), 1);
+    EXPECT_EQ(Int("int"), 1);
+    m_Game.UpdateCameraFlight(0);
+    EXPECT_EQ(m_Camera->eye, Vector3(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(m_Camera->at, Vector3(0.0f, 0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(m_Camera->fov, 0.6f);
+}
+
+TEST_F(CameraToolPages, ThePagesLeadIntoOneAnotherAndHandTheCameraOver)
+{
+    AddMove(u"flug", u"2000");
+    Select("cameratool", "cameras", 0);
+    Press("cameratool2", "add");
+    ViewFrom(100.0f, 100.0f);
+    Press("cameratool2", "add");
+    CWidget* panel = m_Menus.GetMenuPanel();
+    const struct {
+        const char* dialog;
+        const char* button;
+        std::vector<Block> queued;
+        bool panelTakesClicks;
+    } steps[] = {
+        {"cameratool", "edit", {Page(MCMSG_CLOSE_DIALOG, "cameratool"), Page(MCMSG_OPEN_DIALOG, "cameratool2")}, false},
+        {"cameratool2", "close", {Page(MCMSG_CLOSE_DIALOG, "cameratool2"), Page(MCMSG_OPEN_DIALOG, "cameratool")}, true},
+        {"cameratool", "play", {Page(MCMSG_CLOSE_DIALOG, "cameratool"), Page(MCMSG_OPEN_DIALOG, "cameratool3")}, true},
+        {"cameratool3", "abort", {Page(MCMSG_CLOSE_DIALOG, "cameratool3"), Page(MCMSG_OPEN_DIALOG, "cameratool")}, true},
+        {"cameratool", "close", {Page(MCMSG_CLOSE_DIALOG, "cameratool")}, true},
+    };
+    for (const auto& step : steps) {
+        m_Host.queued.clear();
+        if (std::string(step.button) == "abort") {
+            EXPECT_EQ(m_Camera->flownPoints, 2) << "play flies the current move";
+            EXPECT_EQ(m_Camera->flightMs, 2000);
+            EXPECT_GT(m_Game.GetCameraTime(), 0);
+            EXPECT_FALSE(m_Game.IsCamKeys());
+        }
+        if (std::string(step.dialog) == "cameratool2")
+            m_Camera->freeFly = true;
+        EXPECT_EQ(Press(step.dialog, step.button), -1) << step.button;
+        EXPECT_EQ(m_Host.queued, step.queued) << step.dialog << " " << step.button;
+        EXPECT_EQ(panel->OnLClick(GuiPoint{}), step.panelTakesClicks) << step.button;
+    }
+    EXPECT_EQ(m_Camera->flightMs, 0) << "abort stopped the flight";
+    EXPECT_EQ(m_Game.GetCameraTime(), 0);
+    EXPECT_TRUE(m_Game.IsCamKeys()) << "the player steers again";
+    EXPECT_FALSE(m_Camera->freeFly) << "closing the points page ends free flight";
+    EXPECT_EQ(m_Host.inputBlocks, (std::vector<std::pair<uint32_t, bool>>{{0x2, true}}));
+}
+
+TEST_F(CameraToolPages, EveryHalfSecondThePagesTakeTheCameraBackAndTheSwitchKeyFliesFreely)
+{
+    AddMove(u"flug");
+    Select("cameratool", "cameras", 0);
+    m_Game.SetCamKeys(true);
+    EXPECT_EQ(Ask("cameratool", "movetype", CQ_TIMEOUT), 1);
+    EXPECT_EQ(Int("timeout"), 500);
+    EXPECT_FALSE(m_Game.IsCamKeys());
+    EXPECT_EQ(Ask("cameratool", "cameras", CQ_TIMEOUT), 1);
+    EXPECT_EQ(Int("timeout"), 500);
+    for (bool held : {true, false}) {
+        m_Host.heldKeys = held ? std::set<std::string>{"KD_CAMERASWITCH"} : std::set<std::string>{};
+        m_Game.SetCamKeys(true);
+        EXPECT_EQ(Ask("cameratool2", "cameras", CQ_TIMEOUT), 1);
+        EXPECT_EQ(Int("timeout"), 500);
+        EXPECT_FALSE(m_Game.IsCamKeys());
+        EXPECT_EQ(m_Camera->freeFly, held);
+    }
+    EXPECT_EQ(Ask("cameratool2", "mode", CQ_TIMEOUT), 1);
+    EXPECT_EQ(Int("timeout"), 500);
+    // While the points page is up, key-bound game actions work.
+    m_Host.inputBlocks.clear();
+    EXPECT_EQ(Ask("cameratool2", "cameras", CQ_VALUE), 1);
+    EXPECT_EQ(m_Host.inputBlocks, (std::vector<std::pair<uint32_t, bool>>{{0x2, false}}));
 }
