@@ -1,7 +1,7 @@
 // The real program on the castle level with a gate in the middle of the east lot's wall and,
 // outside it, a ram of the west camp with two pikemen beside it; the player's start view looks at
 // them. The pikemen, framed and sent to the ram with a right click, man it; the ram, clicked,
-// offers the enemy gate under the pointer as its target.
+// offers the enemy gate under the pointer as its target and, right-clicked at it, swings at it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -24,11 +24,12 @@ constexpr int kWest = 0;
 // The east wall runs along z at x 10560; its middle cell (z 10176) becomes the gate. The view and
 // the objects are those of the siege engine test on riverford, moved by (6912, 2688).
 constexpr int kShiftX = 6912, kShiftZ = 2688;
-constexpr int kRamX = 3264 + kShiftX, kRamZ = 7488 + kShiftZ;
+// The ram stands a cell before the gate, within reach of its blows: set up, it cannot move.
+constexpr int kRamX = 3520 + kShiftX, kRamZ = 7488 + kShiftZ;
 constexpr int kPikeX = 2880 + kShiftX, kPikeZ1 = 7488 + kShiftZ, kPikeZ2 = 7616 + kShiftZ;
 constexpr const char* kFrameFrom = "435 350";
 constexpr const char* kFrameTo = "515 425";
-constexpr const char* kRam = "545 350";
+constexpr const char* kRam = "568 335";
 constexpr const char* kGate = "600 280";
 
 std::string ReadSource(const fs::path& file)
@@ -82,7 +83,7 @@ bool WriteGateLevel(const fs::path& folder, const std::string& objects)
     return gate && view;
 }
 
-TEST(RamGateEndToEnd, TheMannedRamOffersTheEnemyGateAsItsTarget)
+TEST(RamGateEndToEnd, TheMannedRamTakesTheEnemyGateForItsTargetAndStrikesIt)
 {
     REQUIRE_REAL_GAME_AND_ARCHIVE();
     ScratchFolder folder("ramgate");
@@ -104,6 +105,9 @@ TEST(RamGateEndToEnd, TheMannedRamOffersTheEnemyGateAsItsTarget)
     s.After(5, std::string("click left ") + kRam);
     s.After(5, std::string("mousemove ") + kGate);
     s.After(3, "screenshot aimed.bmp");
+    s.After(3, std::string("click right ") + kGate);
+    s.After(1, "waitlog 60 Treffer: Entfernung");
+    s.After(20, "screenshot hitting.bmp");
     s.After(5, "quit");
     RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/burgtal"}, s.Pass() + 2000, {{"KORVANTH_AUDIO", "null"}}});
     run.passMs = kPacedPassMs;
@@ -122,8 +126,12 @@ TEST(RamGateEndToEnd, TheMannedRamOffersTheEnemyGateAsItsTarget)
     // the one for no target (7).
     const size_t picked = log.find("TestPic returned HID", manned);
     ASSERT_NE(picked, std::string::npos) << "the ram was clicked";
-    EXPECT_NE(log.find("Setze MausZeiger 3", picked), std::string::npos) << "the gate is offered as the ram's target";
-    for (const char* shot : {"start.bmp", "manned.bmp", "aimed.bmp"})
+    const size_t aimed = log.find("Setze MausZeiger 3", picked);
+    ASSERT_NE(aimed, std::string::npos) << "the gate is offered as the ram's target";
+    const size_t attacking = log.find("PID 17: Attacking", aimed);
+    ASSERT_NE(attacking, std::string::npos) << "the right click at the gate made the ram attack it";
+    EXPECT_NE(log.find("PID 18: Treffer", attacking), std::string::npos) << "the ram's blow fell on the gate";
+    for (const char* shot : {"start.bmp", "manned.bmp", "aimed.bmp", "hitting.bmp"})
         EXPECT_TRUE(ReadBmp(dir / shot).Ok()) << shot;
 }
 
