@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "SavedObjects.h"
+#include "game/GameSavegame.h"
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
@@ -20,7 +22,8 @@ namespace ram_gate_e2e {
 
 constexpr int kSettledPass = 150;
 constexpr int kRamGuid = 5504, kPikemanGuid = 5104;
-constexpr int kWest = 0;
+constexpr int kWest = 0, kEast = 1;
+constexpr int kGateGuid = 6070;
 // The east wall runs along z at x 10560; its middle cell (z 10176) becomes the gate. The view and
 // the objects are those of the siege engine test on riverford, moved by (6912, 2688).
 constexpr int kShiftX = 6912, kShiftZ = 2688;
@@ -108,8 +111,11 @@ TEST(RamGateEndToEnd, TheMannedRamTakesTheEnemyGateForItsTargetAndStrikesIt)
     s.After(3, std::string("click right ") + kGate);
     s.After(1, "waitlog 60 Treffer: Entfernung");
     s.After(20, "screenshot hitting.bmp");
-    s.After(5, "quit");
-    RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/burgtal"}, s.Pass() + 2000, {{"KORVANTH_AUDIO", "null"}}});
+    // Blow after blow, about one a second, for 15 s of game time.
+    s.After(900, "screenshot broken.bmp");
+    s.Console("serialize(\"broken.sav\",1)");
+    s.After(10, "quit");
+    RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/burgtal"}, s.Pass() + 3000, {{"KORVANTH_AUDIO", "null"}}});
     run.passMs = kPacedPassMs;
     ASSERT_EQ(RunRealGameScript(dir, kWaitForLevelStart + s.Text(), run, std::chrono::seconds(300)), 0);
 
@@ -131,7 +137,13 @@ TEST(RamGateEndToEnd, TheMannedRamTakesTheEnemyGateForItsTargetAndStrikesIt)
     const size_t attacking = log.find("PID 17: Attacking", aimed);
     ASSERT_NE(attacking, std::string::npos) << "the right click at the gate made the ram attack it";
     EXPECT_NE(log.find("PID 18: Treffer", attacking), std::string::npos) << "the ram's blow fell on the gate";
-    for (const char* shot : {"start.bmp", "manned.bmp", "aimed.bmp", "hitting.bmp"})
+    std::string saved;
+    ASSERT_TRUE(CGameSavegame::ReadText((dir / "savegame" / "broken.sav").string(), saved)) << log;
+    const std::string gate = SavedObjectOf(saved, kGateGuid, kEast);
+    ASSERT_FALSE(gate.empty()) << "the east lot's gate is saved";
+    EXPECT_EQ(SavedInt(gate, "m_Hitpoints"), 0) << "the blows broke the gate";
+    EXPECT_GT(SavedInt(SavedObjectOf(saved, kGateGuid, kWest), "m_Hitpoints"), 0) << "the own gate is whole";
+    for (const char* shot : {"start.bmp", "manned.bmp", "aimed.bmp", "hitting.bmp", "broken.bmp"})
         EXPECT_TRUE(ReadBmp(dir / shot).Ok()) << shot;
 }
 
