@@ -51,6 +51,9 @@ struct TileFiles {
                                         "DEMOLITION \"walls/broken2.pto\"\nDEMOLITION \"walls/fallen.pto\"\n");
         for (const char* name : {"walls/broken1.pto", "walls/broken2.pto", "walls/fallen.pto"})
             folder.Write(name, "OBJECT \"walls/rubble.qmo\"\n");
+        // A piece with no demolition variants, as the gate leaf of a plain tile set.
+        folder.Write("walls/plain.ptn", "TYPE 1\nSIZE 3 3\nSUBTILE \"walls/plain.pto\"\nPOSITION 0 0 0\nROTATION 0 0 0\n");
+        folder.Write("walls/plain.pto", "OBJECT \"walls/plain.qmo\"\n");
     }
     ScratchFolder folder;
     ScopedWorkingFolder inside;
@@ -117,6 +120,17 @@ TEST(WallPiece, BindingSharesTheTypesHitpointsPerPiece)
     EXPECT_TRUE(w.behaviour->IsIntact());
     EXPECT_EQ(w.Ask(PMSG_PATTERN_IS_STANDING, {}), 1);
     EXPECT_EQ(w.behaviour->toString(), "CPropertyPattern: PID=" + std::to_string(w.pid) + ", Registered:0");
+}
+
+TEST(WallPiece, APieceWithoutDemolitionStagesHasItsShareOfHitpoints)
+{
+    // Without stages it can never stand at its last one: it is not taken for razed.
+    WallWorld w("walls/plain.ptn");
+    ASSERT_NE(w.pattern, nullptr);
+    ASSERT_EQ(w.pattern->m_NumSubTiles, 1);
+    EXPECT_EQ(w.PieceHitpoints(0), kPieceHitpoints);
+    EXPECT_EQ(w.wall->GetValues().GetCurrent(VALUE_HITPOINTS), kPieceHitpoints);
+    EXPECT_EQ(w.Ask(PMSG_PATTERN_RESET_PIECE_HITPOINTS, {-1}), kPieceHitpoints);
 }
 
 // Stage = (share - 4 hp) x (n - 1) / share below a quarter share, for share 400, n 3.

@@ -159,8 +159,8 @@ int32_t CPropertyPattern::ResetPieceHitpoints(int32_t piece)
             const int32_t s = i < static_cast<int32_t>(m_PieceStages.size()) ? m_PieceStages[static_cast<size_t>(i)] : -1;
             if (s > -1 && m > 0)
                 state->m_Hitpoints = static_cast<int32_t>(int64_t(share) * (m - s) / m / 4);
-            else
-                state->m_Hitpoints = s == m ? 0 : share;
+            else // a piece without demolition stages is never at its last one
+                state->m_Hitpoints = m >= 0 && s == m ? 0 : share;
         }
         sum += state->m_Hitpoints;
     }
