@@ -22,6 +22,20 @@ CRenderDevice* GuiDevice();
 bool GuiApplyStateBlock(const char* name);
 // Sets the texture of stage 0 (null for none) and draws the quad in the colour.
 void GuiDrawQuad(const GuiQuad& quad, uint32_t colour, IGfxTexture* texture);
+// While a run is open, GuiDrawQuad collects its quads into runs of one texture and state block,
+// each drawn as one call when the texture or the state changes and when the outermost run
+// closes. Whoever opens a run draws nothing on the device other than through GuiDrawQuad,
+// GuiApplyStateBlock and GuiSetLinearFilter until it closes.
+class CGuiQuadRun {
+public:
+    CGuiQuadRun();
+    ~CGuiQuadRun();
+    CGuiQuadRun(const CGuiQuadRun&) = delete;
+    CGuiQuadRun& operator=(const CGuiQuadRun&) = delete;
+};
+// Draws the quads an open run holds.
+void GuiFlushQuads();
+
 // Sets minification and magnification filters of stage 0 to linear.
 void GuiSetLinearFilter();
 

@@ -222,6 +222,8 @@ void CWidget::DrawSkin(const GuiRect& clip)
         return;
     const SkinRecord& skin = m_Skin;
     const uint32_t white = 0xFFFFFFFFu;
+    // Every piece is an icon part of few textures: runs of one texture are one draw.
+    CGuiQuadRun run;
     // Pass 1: tile lines.
     int x = 0, y = 0, lineHeight = 0;
     const GuiRect screen = GetScreenRect();

@@ -166,6 +166,7 @@ void CGameViewLayer::DrawContent(const GuiRect& clip)
     auto quad = [](int left, int top, int right, int bottom) {
         return GuiQuad{float(left), float(top), float(right), float(bottom), 0.0f, 0.0f, 1.0f, 1.0f};
     };
+    CGuiQuadRun run;
     GuiDrawQuad(quad(r.left, r.top, r.right, r.bottom), BAND_FILL, nullptr);
     GuiDrawQuad(quad(r.left, r.top, r.right, r.top + kBandBorder), BAND_BORDER, nullptr);
     GuiDrawQuad(quad(r.left, r.bottom - kBandBorder, r.right, r.bottom), BAND_BORDER, nullptr);

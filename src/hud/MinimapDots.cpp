@@ -122,6 +122,8 @@ void DrawMinimapDots(CHandleManager& hm, const CMinimap& map, int32_t elapsedMs)
         map.WorldToScreen(dot.x, dot.z, x, y);
         GuiDrawQuad(GuiQuad{x - 1.0f, y - 1.0f, x + 1.0f, y + 1.0f, 0.0f, 0.0f, 0.0f, 0.0f}, dot.colour, nullptr);
     };
+    // All dots share the state and have no texture: one draw.
+    CGuiQuadRun run;
     for (const MinimapDot& dot : CollectMinimapDots(hm))
         draw(dot);
     for (const MinimapDot& dot : CollectSignalDots(hm, map.GetWidth()))

@@ -47,13 +47,15 @@ TEST(HudEndToEnd, ABuildButtonsTooltipOpensAtTheButtonAToolbarButtonsAtTheStanda
     auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
     at(150, std::string("click left ") + kHousesTab);
     at(152, std::string("mousemove ") + kAside);
-    at(156, "screenshot menu.bmp");
-    at(157, std::string("mousemove ") + kHouseButton);
-    at(161, "screenshot house.bmp");
-    at(162, std::string("mousemove ") + kMapButton);
-    at(166, "screenshot map.bmp");
-    at(167, "quit");
-    const RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}};
+    at(160, "screenshot menu.bmp");
+    at(161, std::string("mousemove ") + kHouseButton);
+    at(165, "screenshot house.bmp");
+    at(166, std::string("mousemove ") + kMapButton);
+    at(170, "screenshot map.bmp");
+    at(171, "quit");
+    // Paced time: the tooltip's 150 ms after the pointer leaves must have passed by the shot four
+    // passes later however quickly the frames come.
+    const RealGameRun run = OnlyScreenshotsDrawn(RealGameRun{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {}});
     ASSERT_EQ(RunRealGameScript(folder.Absolute(), script, run, std::chrono::seconds(600)), 0);
     // KORVANTH_TOOLTIP_SHOTS=<folder> keeps the screenshots and the log for a look.
     KeepShotsForALook(folder.Absolute(), "KORVANTH_TOOLTIP_SHOTS", "tooltip_");

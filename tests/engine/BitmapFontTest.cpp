@@ -60,6 +60,20 @@ protected:
         if (!Arial(20)) GTEST_SKIP() << "no TrueType font installed";
     }
     std::vector<CCapturingDevice::Draw>& Draws() { return m_System->last->draws; }
+    // The glyph quads of the draws, each as its strip's four corners: a strip of four is one, a
+    // triangle list holds one in every six vertices (corners 0 1 2 2 1 3).
+    std::vector<CCapturingDevice::Draw> Quads()
+    {
+        std::vector<CCapturingDevice::Draw> quads;
+        for (const CCapturingDevice::Draw& d : Draws()) {
+            if (d.type == uint32_t(D3DPT_TRIANGLESTRIP) && d.vertices.size() == 4)
+                quads.push_back(d);
+            if (d.type == uint32_t(D3DPT_TRIANGLELIST))
+                for (size_t i = 0; i + 6 <= d.vertices.size(); i += 6)
+                    quads.push_back({d.type, {d.vertices[i], d.vertices[i + 1], d.vertices[i + 2], d.vertices[i + 5]}, d.texture});
+        }
+        return quads;
+    }
 
     ScratchData m_Data;
     CCapturingSystem* m_System = nullptr;
@@ -262,9 +276,11 @@ TEST_F(BitmapFontTest, QuadsLineBreaksAndClipping)
 
     Draws().clear();
     font.DrawStringUnclipped("A\nB", 100, 50, 0xFF336699u, 1.0f, 1.0f);
-    ASSERT_EQ(Draws().size(), 2u);
-    const auto& a = Draws()[0];
-    EXPECT_EQ(a.type, uint32_t(D3DPT_TRIANGLESTRIP));
+    // The string's glyphs share the texture: one draw.
+    ASSERT_EQ(Draws().size(), 1u);
+    EXPECT_EQ(Draws()[0].type, uint32_t(D3DPT_TRIANGLELIST));
+    ASSERT_EQ(Quads().size(), 2u);
+    const auto a = Quads()[0];
     EXPECT_EQ(a.texture, font.GetTexture()->texture);
     ASSERT_EQ(a.vertices.size(), 4u);
     const float expectA[4][4] = {{100, 50, 0.0625f, 0.25f}, {100, 66, 0.0625f, 0.3125f},
@@ -280,8 +296,8 @@ TEST_F(BitmapFontTest, QuadsLineBreaksAndClipping)
         EXPECT_EQ(a.vertices[size_t(i)].specular, 0u);
     }
     // The second letter starts the next line at the starting x, one line (14) lower.
-    EXPECT_EQ(Draws()[1].vertices[0].x, 100.0f);
-    EXPECT_EQ(Draws()[1].vertices[0].y, 64.0f);
+    EXPECT_EQ(Quads()[1].vertices[0].x, 100.0f);
+    EXPECT_EQ(Quads()[1].vertices[0].y, 64.0f);
     int width = 0, height = 0;
     font.MeasureString("A\nB", 1.0f, 1.0f, width, height);
     EXPECT_EQ(width, 10);
@@ -293,11 +309,11 @@ TEST_F(BitmapFontTest, QuadsLineBreaksAndClipping)
     // Scaled quads truncate; UTF-16 takes the low byte of each character.
     Draws().clear();
     font.DrawStringW(u"\x0141" "B", 0, 0, 0xFFFFFFFFu, 1.5f, 0.5f);
-    ASSERT_EQ(Draws().size(), 2u);
-    EXPECT_EQ(Draws()[0].vertices[0].u, 0.0625f); // 0x141 -> 'A'
-    EXPECT_EQ(Draws()[0].vertices[3].x, 24.0f);
-    EXPECT_EQ(Draws()[0].vertices[3].y, 8.0f);
-    EXPECT_EQ(Draws()[1].vertices[0].x, 15.0f);
+    ASSERT_EQ(Quads().size(), 2u);
+    EXPECT_EQ(Quads()[0].vertices[0].u, 0.0625f); // 0x141 -> 'A'
+    EXPECT_EQ(Quads()[0].vertices[3].x, 24.0f);
+    EXPECT_EQ(Quads()[0].vertices[3].y, 8.0f);
+    EXPECT_EQ(Quads()[1].vertices[0].x, 15.0f);
 
     // Clipping drops whole glyphs whose advanced x passes the right edge or whose line
     // passes the bottom edge; the pen still advances.
@@ -308,16 +324,17 @@ TEST_F(BitmapFontTest, QuadsLineBreaksAndClipping)
     for (const Clip c : {Clip{9, 100, 0}, Clip{10, 100, 1}, Clip{22, 100, 2}, Clip{100, 63, 0}, Clip{100, 64, 2}}) {
         Draws().clear();
         font.DrawString("AB", 0, 50, c.right, c.bottom, 0xFFFFFFFFu, 1.0f, 1.0f);
-        EXPECT_EQ(Draws().size(), c.drawn) << c.right << "," << c.bottom;
+        EXPECT_EQ(Quads().size(), c.drawn) << c.right << "," << c.bottom;
+        EXPECT_EQ(Draws().size(), c.drawn == 0 ? 0u : 1u) << c.right << "," << c.bottom;
     }
     Draws().clear();
     font.DrawString("AB", 0, 50, 11, 100, 0xFFFFFFFFu, 1.0f, 1.0f);
-    ASSERT_EQ(Draws().size(), 1u);
-    EXPECT_EQ(Draws()[0].vertices[0].x, 0.0f);
+    ASSERT_EQ(Quads().size(), 1u);
+    EXPECT_EQ(Quads()[0].vertices[0].x, 0.0f);
     Draws().clear();
     font.DrawString("B\nA", 0, 0, 11, 100, 0xFFFFFFFFu, 1.0f, 1.0f); // B (12) skipped, A on line 2 fits
-    ASSERT_EQ(Draws().size(), 1u);
-    EXPECT_EQ(Draws()[0].vertices[0].y, 14.0f);
+    ASSERT_EQ(Quads().size(), 1u);
+    EXPECT_EQ(Quads()[0].vertices[0].y, 14.0f);
 }
 
 } // namespace

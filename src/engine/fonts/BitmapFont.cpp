@@ -12,6 +12,7 @@
 #include "core/ResourceArchive.h"
 #include "engine/images/ImageFile.h"
 #include "engine/device/RenderDevice.h"
+#include "engine/device/ScreenQuadBatch.h"
 #include "engine/device/TextureCache.h"
 #include "engine/device/TexturePixels.h"
 #include "platform/GlyphRasterizer.h"
@@ -302,6 +303,9 @@ void CBitmapFont::Draw(const uint8_t* codes, size_t count, int x, int y, bool cl
     const int quadWidth = Truncate(float(m_nCellWidth) * scaleX);
     const int quadHeight = Truncate(float(m_nCellHeight) * scaleY);
     const int startX = x;
+    // The glyphs share the font's texture and state: the string is one draw.
+    CScreenQuadBatch batch(m_RenderDevice);
+    IGfxTexture* texture = m_pTexture ? m_pTexture->texture : nullptr;
     for (size_t i = 0; i < count; ++i) {
         if (codes[i] == kLineBreak) {
             y += line;
@@ -318,7 +322,7 @@ void CBitmapFont::Draw(const uint8_t* codes, size_t count, int x, int y, bool cl
             {x1, y0, 0.0f, 1.0f, colour, 0, g.RightU, g.TopV},
             {x1, y1, 0.0f, 1.0f, colour, 0, g.RightU, g.BottomV},
         };
-        m_RenderDevice.DrawScreenTriangleStrip(quad, 4);
+        batch.Add(quad, texture);
     }
 }
 
