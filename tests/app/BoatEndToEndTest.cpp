@@ -37,19 +37,6 @@ constexpr const char* kBoat = "430 312";
 constexpr const char* kFarBank = "410 235";
 const std::string kLeaveButton = HudSlots::Click(Hud().Command(0, 0));
 
-uint32_t SavedStatus(const std::string& object)
-{
-    const size_t list = object.find("<m_EnabledProperties>");
-    return list == std::string::npos ? 0 : uint32_t(SavedInt(object.substr(list), "m_Status"));
-}
-
-double SavedCellX(const std::string& object)
-{
-    const size_t pos = object.find("<m_Pos>");
-    const size_t at = pos == std::string::npos ? pos : object.find("<m_x>", pos);
-    return at == std::string::npos ? -1 : std::atof(object.c_str() + at + 5) / 4096.0;
-}
-
 TEST(BoatEndToEnd, AFerrymanBoardsTheBoatCrossesTheRiverAndLands)
 {
     REQUIRE_REAL_GAME_AND_ARCHIVE();
@@ -115,7 +102,7 @@ TEST(BoatEndToEnd, AFerrymanBoardsTheBoatCrossesTheRiverAndLands)
     EXPECT_FALSE(SavedStatus(ashore) & STATUS_ISMOUNTEDONBOAT);
     EXPECT_FALSE(SavedStatus(moored) & STATUS_CARRIING);
     // The river's far bank begins east of cell 68.
-    EXPECT_GT(SavedCellX(ashore), 68.0) << "he landed across the river";
+    EXPECT_GT(SavedCell(ashore, "m_x"), 68.0) << "he landed across the river";
     EXPECT_TRUE(ReadBmp(dir / "aboard.bmp").Ok());
     EXPECT_TRUE(ReadBmp(dir / "crossing.bmp").Ok());
     EXPECT_TRUE(ReadBmp(dir / "landed.bmp").Ok());

@@ -79,16 +79,13 @@ TEST(NetworkChangeGameEndToEnd, TheHostChangesTheLevelInTheLobbyAndBothMachinesP
     c.After(30, "quit");
     std::ofstream(client / "input.txt") << c.Text();
 
-    const pid_t hostPid = StartRealGame(host, NetworkRun(host, {}));
-    ASSERT_TRUE(WaitForLog(host, "Host wartet", std::chrono::seconds(180))) << RealGameLog(host);
-    const pid_t clientPid = StartRealGame(client, NetworkRun(client, {}));
-    const int clientExit = WaitForRealGame(clientPid, std::chrono::seconds(600));
-    const int hostExit = WaitForRealGame(hostPid, std::chrono::seconds(60));
-    KeepShotsForALook(host, "KORVANTH_NET_SHOTS", "change_host_");
-    KeepShotsForALook(client, "KORVANTH_NET_SHOTS", "change_client_");
-    const std::string hostLog = RealGameLog(host), clientLog = RealGameLog(client);
-    ASSERT_EQ(clientExit, 0) << clientLog;
-    ASSERT_EQ(hostExit, 0) << hostLog;
+    const HostAndClient run =
+        PlayHostAndClient(host, NetworkRun(host, {}), "Host wartet", client, NetworkRun(client, {}), "change_");
+    const std::string& hostLog = run.hostLog;
+    const std::string& clientLog = run.clientLog;
+    ASSERT_TRUE(run.hostReady) << hostLog;
+    ASSERT_EQ(run.clientExit, 0) << clientLog;
+    ASSERT_EQ(run.hostExit, 0) << hostLog;
     ExpectOneGameBeganOnBoth(hostLog, clientLog);
     // The client joined the listed level and plays the one the host changed to.
     EXPECT_NE(clientLog.find("LevelName: riverford"), std::string::npos) << clientLog;

@@ -37,24 +37,6 @@ constexpr int kWest = 0;
 constexpr int kCellWorld = 128;
 const std::string kDismountButton = HudSlots::Click(Hud().Command(5, 0));
 
-// The object's own status word: it follows its list of enabled behaviours.
-uint32_t SavedStatus(const std::string& object)
-{
-    const size_t list = object.find("<m_EnabledProperties>");
-    return list == std::string::npos ? 0 : uint32_t(SavedInt(object.substr(list), "m_Status"));
-}
-
-double SavedCell(const std::string& object, const char* axis)
-{
-    // m_Pos holds Fixed cells: "<m_Pos><m_x>...</><m_y>...</><m_z>...</></>".
-    const size_t pos = object.find("<m_Pos>");
-    if (pos == std::string::npos)
-        return -1;
-    const std::string key = std::string("<") + axis + ">";
-    const size_t at = object.find(key, pos);
-    return at == std::string::npos ? -1 : std::atof(object.c_str() + at + key.size()) / 4096.0;
-}
-
 TEST(RidingEndToEnd, ARiderRightClickedAtAHorseMountsRidesAndGetsOffAgain)
 {
     REQUIRE_REAL_GAME_AND_ARCHIVE();

@@ -51,6 +51,25 @@ inline int32_t SavedInt(const std::string& object, const std::string& member)
     return at == std::string::npos ? -1 : std::atoi(object.c_str() + at + key.size());
 }
 
+// The object's own status word: it follows its list of enabled behaviours.
+inline uint32_t SavedStatus(const std::string& object)
+{
+    const size_t list = object.find("<m_EnabledProperties>");
+    return list == std::string::npos ? 0 : uint32_t(SavedInt(object.substr(list), "m_Status"));
+}
+
+// One axis ("m_x", "m_y", "m_z") of the object's saved position in cells; -1 when it has none.
+// m_Pos holds Fixed cells: "<m_Pos><m_x>...</><m_y>...</><m_z>...</></>".
+inline double SavedCell(const std::string& object, const char* axis)
+{
+    const size_t pos = object.find("<m_Pos>");
+    if (pos == std::string::npos)
+        return -1;
+    const std::string key = std::string("<") + axis + ">";
+    const size_t at = object.find(key, pos);
+    return at == std::string::npos ? -1 : std::atof(object.c_str() + at + key.size()) / 4096.0;
+}
+
 // How often the text occurs in the log.
 inline size_t LogLinesWith(const std::string& log, const std::string& text)
 {

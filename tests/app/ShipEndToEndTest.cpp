@@ -38,19 +38,6 @@ constexpr const char* kShip = "472 298";
 constexpr const char* kFarBank = "410 235";
 const std::string kLetOutButton = HudSlots::Click(Hud().Command(0, 2));
 
-uint32_t SavedStatus(const std::string& object)
-{
-    const size_t list = object.find("<m_EnabledProperties>");
-    return list == std::string::npos ? 0 : uint32_t(SavedInt(object.substr(list), "m_Status"));
-}
-
-double SavedCellX(const std::string& object)
-{
-    const size_t pos = object.find("<m_Pos>");
-    const size_t at = pos == std::string::npos ? pos : object.find("<m_x>", pos);
-    return at == std::string::npos ? -1 : std::atof(object.c_str() + at + 5) / 4096.0;
-}
-
 TEST(ShipEndToEnd, ASmithAndATraderBoardTheShipAtTheShoreCrossTheRiverAndLand)
 {
     REQUIRE_REAL_GAME_AND_ARCHIVE();
@@ -118,7 +105,7 @@ TEST(ShipEndToEnd, ASmithAndATraderBoardTheShipAtTheShoreCrossTheRiverAndLand)
     for (const std::string& man : landed) {
         EXPECT_FALSE(SavedStatus(man) & STATUS_QUARTERED);
         // The river's far bank begins east of cell 68.
-        EXPECT_GT(SavedCellX(man), 68.0) << "landed across the river";
+        EXPECT_GT(SavedCell(man, "m_x"), 68.0) << "landed across the river";
     }
     EXPECT_EQ(SavedInt(SavedObjectOf(text, kShipGuid, kWest), "m_CurQuarterCount"), 0);
     EXPECT_TRUE(ReadBmp(dir / "aboard.bmp").Ok());

@@ -1,6 +1,7 @@
 // A house destroyed on the demo level sinks in two movements, the second starting where the
 // first brought it. Saved between them, the loaded game must start the second movement from
 // the same height as the uninterrupted one, to the last member of the savegame.
+#include "DemoDataFolder.h"
 #include "SimRun.h"
 #include "core/ArchiveDifference.h"
 #include "core/ResourceArchive.h"
@@ -35,13 +36,7 @@ CHandle* FirstHouse(CHandleManager& hm)
 
 TEST(BuildingCollapse, SavedBetweenItsTwoMovementsTheLoadedRuinSinksAlike)
 {
-    ScratchFolder scratch{"building_collapse"};
-    const fs::path folder = scratch.Absolute();
-    fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", folder / "data");
-    fs::create_symlink(fs::path(KORVANTH_BINARY_DIR) / "data" / "kvt0.qma", folder / "kvt0.qma");
-    ScopedWorkingFolder inFolder(folder);
-    ResourceArchive().SetFolder(folder.string());
-    ASSERT_EQ(ResourceArchive().Mount("kvt"), CResourceArchive::MOUNT_OK);
+    DemoDataFolder folder("building_collapse");
 
     SimRunOptions options;
     options.level = "riverford";

@@ -1,6 +1,7 @@
 // A cannon on the demo level fires at an enemy wall piece. Saved while its ball flies, the
 // loaded game must land the ball, hurt the wall and end the reload as the uninterrupted one
 // does, to the last member of the savegame.
+#include "DemoDataFolder.h"
 #include "SimRun.h"
 #include "behaviours/combat/CannonballParticle.h"
 #include "core/ArchiveDifference.h"
@@ -48,13 +49,7 @@ size_t BallsInFlight(CHandleManager& hm)
 
 TEST(CannonSavegame, SavedWhileTheBallFliesTheLoadedGameLandsItAlike)
 {
-    ScratchFolder scratch{"cannon_savegame"};
-    const fs::path folder = scratch.Absolute();
-    fs::create_directory_symlink(fs::path(KORVANTH_SOURCE_DIR) / "data", folder / "data");
-    fs::create_symlink(fs::path(KORVANTH_BINARY_DIR) / "data" / "kvt0.qma", folder / "kvt0.qma");
-    ScopedWorkingFolder inFolder(folder);
-    ResourceArchive().SetFolder(folder.string());
-    ASSERT_EQ(ResourceArchive().Mount("kvt"), CResourceArchive::MOUNT_OK);
+    DemoDataFolder folder("cannon_savegame");
 
     SimRunOptions options;
     options.level = "riverford";
