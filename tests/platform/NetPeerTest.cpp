@@ -272,13 +272,18 @@ TEST(NetPeer, EnumerationFindsOpenSessionsOnly)
     EXPECT_EQ(s.host.port, host.peer->GetPort());
     seeker.peer->StopEnumeration();
 
-    // The host's session data changes (another level): later answers carry the new bytes.
+    // The host's session data changes (another level): later answers carry the new bytes. An
+    // answer to the first enumeration may still be on its way, so the new bytes are waited for.
     const std::vector<uint8_t> changed(40, 0x5A);
     host.peer->SetSessionData(changed);
     seeker.events.clear();
     ASSERT_TRUE(seeker.peer->StartEnumeration(kApplication, {at}, false, 0, 0, 50));
-    ASSERT_TRUE(PumpUntil({&host, &seeker}, [&] { return found() != nullptr; }));
-    EXPECT_EQ(found()->data, changed);
+    ASSERT_TRUE(PumpUntil({&host, &seeker}, [&] {
+        for (const NetEvent& e : seeker.events)
+            if (e.kind == NetEventKind::SessionFound && e.session.data == changed)
+                return true;
+        return false;
+    })) << "no answer carried the changed session data";
     seeker.peer->StopEnumeration();
 
     // A closed session stays silent; a bounded enumeration then ends by itself.
