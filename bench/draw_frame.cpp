@@ -48,27 +48,35 @@ void PrintCase(const char* name, int64_t units, double fps, double frameMs)
     std::fflush(stdout);
 }
 
-void DrawFrames(benchmark::State& state, const char* model, const char* name)
+// The window and the device of the scene's frames, set up as the game sets up its own; null
+// (the benchmark skipped, its loop run empty) where there is no display or no OpenGL.
+std::unique_ptr<CRenderDevice> OpenSceneDevice(benchmark::State& state, CPlatformWindow& window)
 {
     SetMessageBoxesSuppressed(true);
-    CPlatformWindow window;
-    if (!window.Create("Korvanth", kWidth, kHeight, false)) {
-        state.SkipWithError("no display");
+    const auto skip = [&state](const char* why) {
+        state.SkipWithError(why);
         for (auto _ : state) {
         }
-        return;
-    }
+        return std::unique_ptr<CRenderDevice>();
+    };
+    if (!window.Create("Korvanth", kWidth, kHeight, false))
+        return skip("no display");
     auto device = std::make_unique<CRenderDevice>(CreateOpenGLGraphicsSystem());
-    if (!device->Init(&window, 0, D3DDEVTYPE_HAL, kWidth, kHeight, false, false, false, 1)) {
-        state.SkipWithError("no OpenGL device");
-        for (auto _ : state) {
-        }
-        return;
-    }
+    if (!device->Init(&window, 0, D3DDEVTYPE_HAL, kWidth, kHeight, false, false, false, 1))
+        return skip("no OpenGL device");
     device->m_AspectFactor = float(kHeight) / float(kWidth);
     device->m_NearPlane = 50.0f;
     device->m_FarPlane = 10000.0f;
     CRenderPasses::Define(*device, false);
+    return device;
+}
+
+void DrawFrames(benchmark::State& state, const char* model, const char* name)
+{
+    CPlatformWindow window;
+    std::unique_ptr<CRenderDevice> device = OpenSceneDevice(state, window);
+    if (!device)
+        return;
     {
         worldscene::CWorldScene scene(device.get());
         if (model)
@@ -108,25 +116,10 @@ void DrawFrames(benchmark::State& state, const char* model, const char* name)
 // "pass <name> units <n> ms <x>" for every step.
 void DrawPasses(benchmark::State& state, const char* model)
 {
-    SetMessageBoxesSuppressed(true);
     CPlatformWindow window;
-    if (!window.Create("Korvanth", kWidth, kHeight, false)) {
-        state.SkipWithError("no display");
-        for (auto _ : state) {
-        }
+    std::unique_ptr<CRenderDevice> device = OpenSceneDevice(state, window);
+    if (!device)
         return;
-    }
-    auto device = std::make_unique<CRenderDevice>(CreateOpenGLGraphicsSystem());
-    if (!device->Init(&window, 0, D3DDEVTYPE_HAL, kWidth, kHeight, false, false, false, 1)) {
-        state.SkipWithError("no OpenGL device");
-        for (auto _ : state) {
-        }
-        return;
-    }
-    device->m_AspectFactor = float(kHeight) / float(kWidth);
-    device->m_NearPlane = 50.0f;
-    device->m_FarPlane = 10000.0f;
-    CRenderPasses::Define(*device, false);
     {
         worldscene::CWorldScene scene(device.get());
         if (model)

@@ -7,6 +7,7 @@
 #include "game/GameEngine.h"
 #include "game/LevelRecords.h"
 #include "game/Player.h"
+#include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/MatchRule.h"
 #include "objects/ProjectCatalog.h"

@@ -2,6 +2,7 @@
 #include "objects/Handle.h"
 
 #include "objects/CounterUpgrades.h"
+#include "game/GameEngine.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerWorld.h"
 #include "objects/HandleManagerEconomy.h"

@@ -49,6 +49,28 @@ std::string TakeLog(const fs::path& dir)
     return log;
 }
 
+// A first session's scripts: the host quick-saves once the game has begun and quits quitAfter
+// passes after the save is written; a client quits once it has written the save too.
+std::string HostSavesAndQuits(int quitAfter)
+{
+    StepScript h;
+    h.After(0, "waitlog 300 das Spiel beginnt");
+    h.After(150, "key F12");
+    h.Typed(5, "game/quicksave()");
+    h.After(1, std::string("waitlog 120 ") + kWritten);
+    h.After(quitAfter, "quit");
+    return h.Text();
+}
+
+std::string ClientQuitsOnceSaved()
+{
+    StepScript c;
+    c.After(0, "waitlog 300 das Spiel beginnt");
+    c.After(1, std::string("waitlog 300 ") + kWritten);
+    c.After(10, "quit");
+    return c.Text();
+}
+
 size_t SavegameCount(const fs::path& dir)
 {
     size_t saves = 0;
@@ -73,18 +95,8 @@ TEST(NetworkSavedGameEndToEnd, TheHostLoadsASavedGameTheClientRejoinsAndBothGoOn
     // The first session: a game of the command line, saved by the host on both machines.
     int firstSave = -1;
     {
-        StepScript h;
-        h.After(0, "waitlog 300 das Spiel beginnt");
-        h.After(150, "key F12");
-        h.Typed(5, "game/quicksave()");
-        h.After(1, std::string("waitlog 120 ") + kWritten);
-        h.After(30, "quit");
-        std::ofstream(host / "input.txt") << h.Text();
-        StepScript c;
-        c.After(0, "waitlog 300 das Spiel beginnt");
-        c.After(1, std::string("waitlog 300 ") + kWritten);
-        c.After(10, "quit");
-        std::ofstream(client / "input.txt") << c.Text();
+        std::ofstream(host / "input.txt") << HostSavesAndQuits(30);
+        std::ofstream(client / "input.txt") << ClientQuitsOnceSaved();
         const pid_t hostPid =
             StartRealGame(host, NetworkRun(host, {"-host", "2", "-level", "multiplayer/riverford", "-name", "Alma"}));
         ASSERT_TRUE(WaitForLog(host, "Host wartet", std::chrono::seconds(120))) << RealGameLog(host);
@@ -221,19 +233,9 @@ TEST(NetworkSavedGameEndToEnd, WithThreeHumansTheClientsTakeTheSavedPlayersInThe
 
     // The first session, of the command line: Bert joins first, the host saves on all three.
     {
-        StepScript h;
-        h.After(0, "waitlog 300 das Spiel beginnt");
-        h.After(150, "key F12");
-        h.Typed(5, "game/quicksave()");
-        h.After(1, std::string("waitlog 120 ") + kWritten);
-        h.After(60, "quit");
-        std::ofstream(host / "input.txt") << h.Text();
-        StepScript c;
-        c.After(0, "waitlog 300 das Spiel beginnt");
-        c.After(1, std::string("waitlog 300 ") + kWritten);
-        c.After(10, "quit");
+        std::ofstream(host / "input.txt") << HostSavesAndQuits(60);
         for (const fs::path& dir : {bert, cora})
-            std::ofstream(dir / "input.txt") << c.Text();
+            std::ofstream(dir / "input.txt") << ClientQuitsOnceSaved();
         const pid_t hostPid =
             StartRealGame(host, NetworkRun(host, {"-host", "3", "-level", "multiplayer/riverford", "-name", "Alma"}));
         ASSERT_TRUE(WaitForLog(host, "Host wartet", std::chrono::seconds(120))) << RealGameLog(host);

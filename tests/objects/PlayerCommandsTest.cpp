@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 constexpr int32_t kMe = 0;
 constexpr int32_t kOther = 1;
