@@ -15,6 +15,7 @@
 #include "game/GameSavegame.h"
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
+#include "support/SimRunTool.h"
 #include "support/Screenshot.h"
 #include "support/TestPaths.h"
 
@@ -27,13 +28,6 @@ constexpr int kHeight = 480;
 // The logo sequence takes 7.5 s; a pass lasts at least 1/60 s.
 constexpr int kStartPage = 470;
 constexpr const char* kSeedText = "44";
-
-fs::path SimRunTool()
-{
-    if (const char* chosen = std::getenv("KORVANTH_SIMRUN_TOOL"); chosen && *chosen)
-        return chosen;
-    return fs::path(KORVANTH_BINARY_DIR) / "tools" / "simrun" / "korvanth-simrun";
-}
 
 // The generated level named in the log ("savegame/zufallskarte_<hash>.lvl"), empty when none.
 std::string GeneratedLevel(const std::string& log, size_t from = 0)
@@ -125,7 +119,7 @@ TEST(RandomMapReplayEndToEnd, ASavedAndARecordedRandomMapGameComeBackOnTheSameMa
     EXPECT_GT(GreenShare(loaded), 0.2);
 
     // The tool plays the record back from its header alone and saves at the game's step.
-    const std::string command = "cd '" + folder.Absolute().string() + "' && '" + SimRunTool().string() +
+    const std::string command = "cd '" + folder.Absolute().string() + "' && '" + SimRunTool() +
                                 "' --record randommap.rec --steps " + std::to_string(step) + " --save-at " +
                                 std::to_string(step) + " savegame/replay.sav --log-stderr > tool.txt 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << folder.Read("tool.txt");

@@ -16,6 +16,7 @@
 #include "game/GameEngine.h"
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
+#include "support/SimRunTool.h"
 #include "support/TestPaths.h"
 #include "SavedElements.h"
 #include "SkirmishMenuClicks.h"
@@ -34,19 +35,12 @@ constexpr const char* kFrameFrom = "392 280";
 constexpr const char* kFrameTo = "448 350";
 constexpr const char* kMeadow = "560 400";
 
-fs::path SimRunTool()
-{
-    if (const char* chosen = std::getenv("KORVANTH_SIMRUN_TOOL"); chosen && *chosen)
-        return chosen;
-    return fs::path(KORVANTH_BINARY_DIR) / "tools" / "simrun" / "korvanth-simrun";
-}
-
 } // namespace skirmish_replay_e2e
 
 TEST(SkirmishReplayEndToEnd, TheRecordOfASkirmishAgainstTheComputerReplaysToTheGamesOwnSavegame)
 {
     using skirmish_replay_e2e::kHeight, skirmish_replay_e2e::kStartClick, skirmish_replay_e2e::kStartPage,
-        skirmish_replay_e2e::kWidth, skirmish_replay_e2e::SimRunTool, skirmish_replay_e2e::kFrameFrom,
+        skirmish_replay_e2e::kWidth, skirmish_replay_e2e::kFrameFrom,
         skirmish_replay_e2e::kFrameTo, skirmish_replay_e2e::kMeadow;
     REQUIRE_REAL_GAME_AND_ARCHIVE();
     ScratchFolder folder("skirmish_replay");
@@ -85,7 +79,7 @@ TEST(SkirmishReplayEndToEnd, TheRecordOfASkirmishAgainstTheComputerReplaysToTheG
 
     // The tool plays the record back in the same folder, with its computer player from the
     // record's lobby, and saves at the game's step.
-    const std::string command = "cd '" + folder.Absolute().string() + "' && '" + SimRunTool().string() +
+    const std::string command = "cd '" + folder.Absolute().string() + "' && '" + SimRunTool() +
                                 "' --level riverford --record autoplay.rec --steps " + std::to_string(step) +
                                 " --save-at " + std::to_string(step) + " savegame/replay.sav --log-stderr > tool.txt 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << folder.Read("tool.txt");

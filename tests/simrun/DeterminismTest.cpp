@@ -108,6 +108,17 @@ TEST(Determinism, TheSameRecordGivesTheSameChecksumsInEveryProcess)
     EXPECT_EQ(first, second);
     // The replay is the game that was recorded.
     EXPECT_EQ(first, recorded);
+    // Fewer checksum lines are the same lines: the lines of every 60th step.
+    const std::string sparse = RunTool(folder, args + " --report-every 60", &status);
+    EXPECT_EQ(status, 0);
+    std::string every60;
+    for (const std::string& line : lines) {
+        int step = 0;
+        if (std::sscanf(line.c_str(), "step %d ", &step) == 1 && step % 60 == 0)
+            every60 += line + "\n";
+    }
+    EXPECT_FALSE(every60.empty());
+    EXPECT_EQ(sparse, every60);
 }
 
 TEST(Determinism, ASavedGameLoadedElsewhereGoesOnLikeTheUninterruptedOne)
@@ -326,6 +337,9 @@ TEST(Determinism, ToolOptionsAreCheckedBeforeAnythingRuns)
         {{"--level", "riverford", "--steps", "10", "--compare-load", "x"}, false},
         {{"--load", "a.sav", "--steps", "10", "--compare-load", "5"}, false},
         {{"--level", "riverford", "--steps", "10", "--compare-load", "5", "--save-at", "5", "a.sav"}, false},
+        {{"--level", "riverford", "--steps", "10", "--report-every", "0"}, true},
+        {{"--level", "riverford", "--steps", "10", "--report-every", "-1"}, false},
+        {{"--level", "riverford", "--steps", "10", "--report-every"}, false},
     };
     for (const Case& c : cases) {
         SimRunOptions options;

@@ -3,6 +3,7 @@
 // only the map's description, so each makes the map again.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "game/GameSavegame.h"
 #include "game/LevelInfo.h"
 #include "game/RandomMapStart.h"
+#include "support/SimRunTool.h"
 #include "support/TestLabels.h"
 
 namespace {
@@ -167,23 +169,19 @@ TEST(RandomMapGames, ComputerPlayersOnAGeneratedMapFightItOutToAWinner)
         {"highlands", "10", "1,0,0"},
         {"lakes", "3", "2,1,0"},
     };
+    // Played by the tool, CI's optimised one where it names it; only the end line is printed.
     DemoDataFolder folder("random_map_skirmish");
+    const std::string here = std::filesystem::current_path().string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.landscape);
-        SimRunOptions options;
-        std::string error;
-        ASSERT_TRUE(ParseSimRunOptions({"--random-map", c.seedText, "1", "2", c.rows, "--ai", "0,1", "--seed",
-                                        c.seedText, "--steps", "72000"},
-                                       options, error))
-            << error;
-        CSimRun run;
-        ASSERT_TRUE(run.Start(options));
-        std::ostringstream out;
-        ASSERT_TRUE(run.Run(out));
-        EXPECT_TRUE(run.IsDecided());
-        EXPECT_GE(run.GetWinner(), 0);
-        const std::string text = out.str();
-        EXPECT_NE(text.find(" winner "), std::string::npos);
-        EXPECT_EQ(text.find("winner none"), std::string::npos) << text.substr(text.size() > 200 ? text.size() - 200 : 0);
+        int status = -1;
+        const std::string text =
+            ReadCommand("cd '" + here + "' && '" + SimRunTool() + "' --random-map " + c.seedText + " 1 2 " + c.rows +
+                            " --ai 0,1 --seed " + c.seedText + " --steps 72000 --report-every 0 2>/dev/null",
+                        &status);
+        EXPECT_EQ(status, 0) << text;
+        int step = 0, winner = -1;
+        EXPECT_EQ(std::sscanf(text.c_str(), "end step %d winner %d", &step, &winner), 2) << text;
+        EXPECT_GE(winner, 0) << text;
     }
 }

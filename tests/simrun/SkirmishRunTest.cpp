@@ -11,6 +11,7 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
 #include "support/ScratchFolder.h"
+#include "support/SimRunTool.h"
 
 #include <gtest/gtest.h>
 
@@ -43,30 +44,6 @@ private:
     ScratchFolder m_Scratch;
 };
 
-// Whole games of computer players take minutes under the sanitizers; their outcome is the same
-// from every build (the determinism checks hold that), so CI plays them with its optimised tool
-// (KORVANTH_SIMRUN_TOOL) and this build's own tool plays them everywhere else.
-std::string GameTool()
-{
-    const char* chosen = std::getenv("KORVANTH_SIMRUN_TOOL");
-    return chosen && *chosen ? std::string(chosen) : std::string(KORVANTH_BINARY_DIR) + "/tools/simrun/korvanth-simrun";
-}
-
-// What a shell command prints; its exit status in status (-1 when it could not start).
-std::string ReadCommand(const std::string& command, int* status)
-{
-    std::string out;
-    *status = -1;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    *status = pclose(pipe);
-    return out;
-}
-
 // The games' bound: every game of the seeds below ends long before it, so a test that asks for
 // fewer steps reads the same end from the same game (a game is decided by its seed alone).
 constexpr int kSeedGameSteps = 120000;
@@ -75,8 +52,8 @@ constexpr int kSeedGameSteps = 120000;
 // named for the tool and the demo archive that played them, so a rebuilt one plays them anew.
 fs::path SeedEndsFolder()
 {
-    std::string stamp = GameTool();
-    for (const fs::path& file : {fs::path(GameTool()), fs::path(KORVANTH_BINARY_DIR) / "data" / "kvt0.qma"}) {
+    std::string stamp = SimRunTool();
+    for (const fs::path& file : {fs::path(SimRunTool()), fs::path(KORVANTH_BINARY_DIR) / "data" / "kvt0.qma"}) {
         std::error_code ec;
         stamp += "|" + std::to_string(fs::file_size(file, ec)) + "|" +
                  std::to_string(fs::last_write_time(file, ec).time_since_epoch().count());
@@ -93,7 +70,7 @@ fs::path SeedEndsFolder()
 std::string PlaySeeds(const SkirmishFolder& folder, int seeds)
 {
     const std::string ends = SeedEndsFolder().string();
-    const std::string play = "'" + GameTool() + "' --level riverford --ai 0,1 --seed {} --steps " +
+    const std::string play = "'" + SimRunTool() + "' --level riverford --ai 0,1 --seed {} --report-every 0 --steps " +
                              std::to_string(kSeedGameSteps) + " 2>/dev/null | tail -n 1 > '" + ends + "/{}.part' && mv '" +
                              ends + "/{}.part' '" + ends + "/{}.end'";
     int status = -1;
@@ -212,6 +189,11 @@ TEST(SkirmishRun, ComputerPlayersRunTheSameGameForTheSameSeedAndPrintTheEnd)
     EXPECT_EQ(LastLine(first), "end step 60 winner none");
     const std::string again = RunSkirmishTool(folder, "--level riverford --ai 0,1 --seed 3 --steps 60", &status);
     EXPECT_EQ(again, first);
+    // Without checksum lines the same game prints only its end; a checksum changes nothing.
+    const std::string quiet =
+        RunSkirmishTool(folder, "--level riverford --ai 0,1 --seed 3 --steps 60 --report-every 0", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(quiet, LastLine(first) + "\n");
     // A player the level does not have is refused.
     RunSkirmishTool(folder, "--level riverford --ai 0,7 --steps 10", &status);
     EXPECT_NE(status, 0);

@@ -189,6 +189,13 @@ bool ParseSimRunOptions(const std::vector<std::string>& args, SimRunOptions& opt
             options.haveGameSeed = true;
             options.gameSeed = static_cast<uint32_t>(number);
             ++i;
+        } else if (a == "--report-every") {
+            if (!need(1) || !ParseNumber(args[i + 1], 0, 0x7FFFFFF, number)) {
+                error = error.empty() ? "--report-every needs a step count (0: none)" : error;
+                return false;
+            }
+            options.reportEvery = static_cast<int32_t>(number);
+            ++i;
         } else if (a == "--random-map") {
             std::vector<int32_t> rows;
             if (!need(4) || !ParseNumber(args[i + 2], 0, 2, number) ||
@@ -591,7 +598,7 @@ bool CSimRun::Run(std::ostream& out)
         Step();
         if (GetStep() == before)
             break; // a game that does not advance (halted) ends the run
-        if (GetStep() % REPORT_INTERVAL == 0)
+        if (m_Options.reportEvery > 0 && GetStep() % m_Options.reportEvery == 0)
             out << ChecksumLines();
         if (GetStep() == m_Options.saveAt && !m_Options.saveFile.empty())
             ok = Save(m_Options.saveFile) && ok;

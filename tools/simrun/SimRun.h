@@ -22,6 +22,9 @@ class CGameEngine;
 class CModelManager;
 class IModelService;
 
+// The steps between a run's checksum lines unless --report-every says otherwise.
+inline constexpr int32_t kSimRunReportInterval = 20;
+
 struct SimRunOptions {
     std::string level;
     std::string record;
@@ -44,12 +47,16 @@ struct SimRunOptions {
     // --random-map: a map made from a seed text, size, players and the three option rows.
     bool randomMap = false;
     LevelInfo randomLevel;
+    // --report-every: the steps between checksum lines; 0 prints only the end. A checksum reads
+    // every object, so a run that wants only the outcome of a long game leaves them out.
+    int32_t reportEvery = kSimRunReportInterval;
 };
 
 // "--level <name>", "--record <file>", "--steps <n>", "--save-at <step> <file>",
 // "--load <savegame>", "--random-commands <seed> <file>", "--compare-load <step>", "--ai <players>" (a comma list of
 // 0..7), "--handicap <list>" (0..5 for each --ai player), "--seed <n>", "--random-map <seed text> <size> <players>
-// <terrain>,<landscape>,<daytime>" (instead of --level; a record of a random map makes its map by itself); false with a message for an unknown option, a missing value or a number that is not one.
+// <terrain>,<landscape>,<daytime>" (instead of --level; a record of a random map makes its map by itself),
+// "--report-every <n>" (checksum lines every n steps, 0: none; default 20); false with a message for an unknown option, a missing value or a number that is not one.
 bool ParseSimRunOptions(const std::vector<std::string>& args, SimRunOptions& options, std::string& error);
 // A name ending in ".lvl" is a level file; any other names "data/levels/multiplayer/<name>.lvl".
 std::string SimRunLevelFile(const std::string& name);
@@ -79,7 +86,7 @@ struct SimRunDivergence {
 
 class CSimRun {
 public:
-    static constexpr int32_t REPORT_INTERVAL = 20;
+    static constexpr int32_t REPORT_INTERVAL = kSimRunReportInterval;
 
     CSimRun();
     ~CSimRun();
