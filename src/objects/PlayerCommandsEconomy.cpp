@@ -45,7 +45,7 @@ bool ValidCommandPlayer(int32_t p) { return p >= 0 && p < kCommandPlayers; }
 
 // A file name that stays in its folder: no separators, no "..", no drive colon, no control
 // characters, not empty.
-bool IsBareFileName(const std::string& name)
+bool IsBareCommandFileName(const std::string& name)
 {
     if (name.empty() || name == "." || name == ".." || name.find("..") != std::string::npos)
         return false;
@@ -397,7 +397,7 @@ std::optional<std::string> CPlayerCommands::ReadBareName(const CMessageBlock& cm
             return std::nullopt;
         name += static_cast<char>(c);
     }
-    if (!IsBareFileName(name))
+    if (!IsBareCommandFileName(name))
         return std::nullopt;
     return name;
 }

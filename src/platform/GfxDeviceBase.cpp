@@ -436,10 +436,16 @@ void CGfxDeviceBase::FillSurface(CGfxSurface* surface, const GfxRect& rect, uint
     const int32_t bottom = std::min<int32_t>(rect.bottom, int32_t(surface->m_Desc.Height));
     uint8_t texel[4];
     GfxArgbToTexel(surface->m_Desc.Format, argb, texel);
-    for (int32_t y = std::max(0, rect.top); y < bottom; ++y)
-        for (int32_t x = std::max(0, rect.left); x < right; ++x)
-            std::memcpy(surface->m_Data.data() + uint32_t(y) * surface->m_Pitch + uint32_t(x) * uint32_t(bytes), texel,
-                        size_t(bytes));
+    const int32_t left = std::max(0, rect.left), top = std::max(0, rect.top);
+    if (left >= right || top >= bottom) return;
+    // The first row texel by texel, every other row a copy of it: a whole screen is cleared
+    // every frame.
+    const size_t rowBytes = size_t(right - left) * size_t(bytes);
+    uint8_t* first = surface->m_Data.data() + uint32_t(top) * surface->m_Pitch + uint32_t(left) * uint32_t(bytes);
+    for (size_t at = 0; at < rowBytes; at += size_t(bytes)) std::memcpy(first + at, texel, size_t(bytes));
+    for (int32_t y = top + 1; y < bottom; ++y)
+        std::memcpy(surface->m_Data.data() + uint32_t(y) * surface->m_Pitch + uint32_t(left) * uint32_t(bytes), first,
+                    rowBytes);
 }
 
 GfxResult CGfxDeviceBase::Clear(uint32_t count, const GfxRect* rects, uint32_t flags, uint32_t color, float z,

@@ -9,7 +9,14 @@ CNullGfxDevice::CNullGfxDevice(const GfxPresentParameters& params, const GfxCaps
 
 GfxResult CNullGfxDevice::OnPresent()
 {
-    ReadTargetPixels(m_BackBuffer, m_Front);
+    if (!m_BackBuffer || m_BackBuffer->m_Data.empty())
+        return D3D_OK;
+    m_Front = m_BackBuffer->m_Data;
+    m_FrontFormat = m_BackBuffer->m_Desc.Format;
+    m_FrontPitch = m_BackBuffer->m_Pitch;
+    m_FrontWidth = m_BackBuffer->m_Desc.Width;
+    m_FrontHeight = m_BackBuffer->m_Desc.Height;
+    m_Presented = true;
     return D3D_OK;
 }
 
@@ -23,9 +30,12 @@ bool CNullGfxDevice::ReadTargetPixels(CGfxSurface* surface, std::vector<uint32_t
 
 bool CNullGfxDevice::ReadFrontPixels(std::vector<uint32_t>& argb)
 {
-    if (m_Front.empty()) m_Front.assign(size_t(m_Params.BackBufferWidth) * m_Params.BackBufferHeight, 0xFF000000u);
-    argb = m_Front;
-    return true;
+    if (!m_Presented) {
+        argb.assign(size_t(m_Params.BackBufferWidth) * m_Params.BackBufferHeight, 0xFF000000u);
+        return true;
+    }
+    argb.assign(size_t(m_FrontWidth) * m_FrontHeight, 0);
+    return GfxDecodeLevel(m_FrontFormat, m_Front.data(), m_FrontPitch, m_FrontWidth, m_FrontHeight, argb.data());
 }
 
 GfxResult CNullGfxSystem::GetAdapterDisplayMode(uint32_t adapter, GfxDisplayMode* mode)

@@ -37,7 +37,12 @@ protected:
     bool ReadFrontPixels(std::vector<uint32_t>& argb) override;
 
 private:
-    std::vector<uint32_t> m_Front;
+    // The back buffer's bytes at the last Present, decoded only when someone reads them: a game
+    // on this device presents every pass and almost never looks.
+    std::vector<uint8_t> m_Front;
+    GfxFormat m_FrontFormat = D3DFMT_UNKNOWN;
+    uint32_t m_FrontPitch = 0, m_FrontWidth = 0, m_FrontHeight = 0;
+    bool m_Presented = false;
 };
 
 class CNullGfxSystem final : public IGfxSystem {

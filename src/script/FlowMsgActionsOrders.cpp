@@ -20,7 +20,7 @@ namespace {
 constexpr int32_t kNoDirection = -1;
 constexpr uint32_t kScriptStatusBit = 0x1000;
 constexpr uint32_t kDyingStatus = 0x40000;
-constexpr int32_t kArrivedFlag = 1;
+constexpr int32_t kOrderArrivedFlag = 1;
 constexpr int32_t kExtraEnergyValue = 15;
 
 // Kinds of action 190, in their order: the command each posts for the unit and its target.
@@ -61,7 +61,7 @@ void CFlowMsgHandler::ActMoveUnitsToUnit(FlowBlock& b)
     const Fixed dz = z - first->GetPos().m_z;
     const int32_t direction = dx == 0 && dz == 0 ? kNoDirection : int32_t(FixedAtan2(dz, dx));
     for (HID hid : units)
-        handles->Players().SetTriggerFlag(hid, kArrivedFlag, false);
+        handles->Players().SetTriggerFlag(hid, kOrderArrivedFlag, false);
     const int32_t n = int32_t(units.size());
     FlowBlock order{PCMD_GROUP_ORDER, n + 8, x, z, -1, 0, direction, 0, MoveToUnitOrderType(Word(b, 0)), n};
     // The group command fills its slots from the last one down.

@@ -346,6 +346,38 @@ TEST_F(NullDevice, VertexShadersAreRecordedWithTheirDeclaration)
     EXPECT_EQ(m_Device->CreateVertexShader(twoStreams, "", 0, &handle), D3DERR_INVALIDCALL);
 }
 
+TEST_F(NullDevice, AClearedRectangleStopsAtTheTargetsEdgesAndAnEmptyOneFillsNothing)
+{
+    std::vector<uint32_t> pixels;
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(m_Device->ReadBackBuffer(pixels, w, h));
+    struct Case {
+        GfxRect rect;
+        uint32_t filled; // texels the clear reaches
+    } cases[] = {
+        {{int32_t(w) - 3, int32_t(h) - 2, int32_t(w) + 50, int32_t(h) + 50}, 3 * 2},
+        {{-5, -5, 2, 1}, 2 * 1},
+        {{10, 10, 10, 20}, 0},
+        {{10, 10, 5, 5}, 0},
+        {{0, 0, int32_t(w), 1}, w},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rect.left << "," << c.rect.top << "," << c.rect.right << "," << c.rect.bottom);
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        m_Device->Clear(1, &c.rect, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0);
+        ASSERT_TRUE(m_Device->ReadBackBuffer(pixels, w, h));
+        uint32_t filled = 0;
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x) {
+                const bool inside = int32_t(x) >= c.rect.left && int32_t(x) < c.rect.right && int32_t(y) >= c.rect.top &&
+                                    int32_t(y) < c.rect.bottom;
+                EXPECT_EQ(pixels[y * w + x], inside ? 0xFF00FF00u : 0xFF000000u) << x << "," << y;
+                filled += inside ? 1 : 0;
+            }
+        EXPECT_EQ(filled, c.filled);
+    }
+}
+
 TEST_F(NullDevice, ClearFillsTheTargetAndCopyRectsReadsIt)
 {
     const GfxRect rect{8, 4, 16, 12};
