@@ -2,6 +2,7 @@
 // The real program as a new player first starts it: no settings file (the default full-screen
 // 800 x 600) on a bare virtual display of 1280 x 1024 without a window manager, and what the X
 // server shows grabbed from outside (xwd) while the game holds its picture.
+#include "support/FileBytes.h"
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -83,8 +84,7 @@ inline double DrawnShare(const Picture& p, int x0, int y0, int x1, int y1)
 inline Picture ReadXwd(const fs::path& path)
 {
     Picture p;
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> d = ReadWholeFileBytes(path);
     auto word = [&d](size_t i) {
         return uint32_t(d[i * 4]) << 24 | uint32_t(d[i * 4 + 1]) << 16 | uint32_t(d[i * 4 + 2]) << 8 | d[i * 4 + 3];
     };

@@ -1,5 +1,6 @@
 #pragma once
 // Pictures, PPM files and the libjpeg-turbo command-line tools for the image tests.
+#include "support/FileBytes.h"
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -87,8 +88,7 @@ inline bool ReadPpm(const std::string& path, Picture& p)
 
 inline std::vector<uint8_t> ReadBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    return ReadWholeFileBytes(path);
 }
 
 inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)

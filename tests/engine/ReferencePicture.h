@@ -1,6 +1,7 @@
 #pragma once
 // Reading and writing the reference pictures of the drawing tests (PPM and 24-bit Targa),
 // and the per-channel comparison they use. Pixels are 0xAARRGGBB, rows top-down.
+#include "support/FileBytes.h"
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -62,8 +63,7 @@ inline void WriteTga(const std::string& path, const std::vector<uint32_t>& argb,
 
 inline bool ReadTga(const std::string& path, std::vector<uint32_t>& argb, int& width, int& height)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> f = ReadWholeFileBytes(path);
     if (f.size() < 18 || f[2] != 2 || f[16] != 24) return false;
     width = f[12] | (f[13] << 8);
     height = f[14] | (f[15] << 8);

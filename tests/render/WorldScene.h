@@ -4,6 +4,7 @@
 // as real game objects of the demo types, seen from a fixed camera.
 //
 // No GoogleTest here: the benchmark builds the same scene.
+#include "support/FileBytes.h"
 #include <unistd.h>
 
 #include <cmath>
@@ -184,8 +185,7 @@ inline bool WriteModelTextures(const std::string& folder)
 
 inline std::string ReadSourceFile(const std::string& name)
 {
-    std::ifstream in(std::string(KORVANTH_SOURCE_DIR) + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ReadWholeFile(std::string(KORVANTH_SOURCE_DIR) + "/" + name);
 }
 
 // The demo types without the idle units' standing behaviour. The scene poses its figures by its

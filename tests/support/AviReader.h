@@ -2,6 +2,7 @@
 // An AVI file read back as a player would: the RIFF structure walked chunk by chunk with every
 // size checked against the file, the headers' frame counts and sizes, and each frame found
 // through the index. Tests use it beside ffprobe, and in its place where ffprobe is missing.
+#include "support/FileBytes.h"
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -53,8 +54,7 @@ inline AviContents ReadAvi(const std::filesystem::path& path)
 {
     using namespace avi_reader;
     AviContents c;
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> b = ReadWholeFileBytes(path);
     if (b.size() < 12 || Id(b, 0) != "RIFF" || Id(b, 8) != "AVI ")
         return c.fault = "no RIFF AVI header", c;
     c.riffSize = U32(b, 4);

@@ -1,4 +1,5 @@
 #include "support/RealGame.h"
+#include "support/FileBytes.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -190,8 +191,7 @@ std::string RealGameLog(const fs::path& folder)
 {
     for (const auto& entry : fs::directory_iterator(folder))
         if (entry.path().extension() == ".log") {
-            std::ifstream in(entry.path(), std::ios::binary);
-            return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            return ReadWholeFile(entry.path());
         }
     return std::string();
 }

@@ -1,4 +1,5 @@
 #include "support/ScratchFolder.h"
+#include "support/FileBytes.h"
 
 #include <fstream>
 #include <iterator>
@@ -31,8 +32,7 @@ bool ScratchFolder::Write(const std::string& name, const std::string& bytes) con
 
 std::string ScratchFolder::Read(const std::string& name) const
 {
-    std::ifstream in(m_Absolute / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ReadWholeFile(m_Absolute / name);
 }
 
 ScopedWorkingFolder::ScopedWorkingFolder(const std::filesystem::path& folder)

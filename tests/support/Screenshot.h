@@ -1,6 +1,7 @@
 #pragma once
 // Screenshots the real program wrote (24-bit BMP), read as a player sees them: top row first,
 // RGB.
+#include "support/FileBytes.h"
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -22,8 +23,7 @@ struct Picture {
 inline Picture ReadBmp(const std::filesystem::path& path)
 {
     Picture p;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes = ReadWholeFileBytes(path);
     CBmpImage image;
     if (bytes.empty() || !image.LoadFromMemory(bytes.data(), bytes.size(), path.string()) || image.GetBitCount() != 24)
         return p;
