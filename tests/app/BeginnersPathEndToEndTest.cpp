@@ -129,7 +129,7 @@ TEST(BeginnersPathEndToEnd, ANewPlayerStartsASkirmishAndRaisesAHouseOnTheDefault
     s.At(h + 20, std::string("click right ") + kOnSite);
     s.At(h + 21, "waitlog 60 PMSG_CONSTRUCT_BUILDING empfangen");
     s.At(h + 22, std::string("mousemove ") + kAside);
-    s.At(h + 23, "waitlog 300 5201 fertig gebaut");
+    s.At(h + 23, "waitlog 300 5201 fertig gebaut (Spieler 0)");
     grab(h + 40, "built");
     for (int k = 0; k < 2; ++k) {
         s.At(h + 50 + 10 * k, "mousemove " + OverCounter(k));

@@ -99,7 +99,7 @@ TEST(BuildingEndToEnd, AWorkerRaisesABarracksThatTrainsPikemen)
     steps.After(1, std::string("mousemove ") + kOnSite);
     steps.After(10, std::string("click right ") + kOnSite);
     steps.After(1, "waitlog 60 PMSG_CONSTRUCT_BUILDING empfangen");
-    steps.After(1, "waitlog 300 5203 fertig gebaut");
+    steps.After(1, "waitlog 300 5203 fertig gebaut (Spieler 0)");
     steps.After(20, "screenshot built.bmp");
     steps.After(2, std::string("click left ") + kBarracksRoof);
     steps.After(10, std::string("click left ") + kPikemanButton);

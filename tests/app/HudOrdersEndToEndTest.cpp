@@ -187,7 +187,7 @@ TEST(HudEndToEnd, EveryMouseOrderOfOneGameReachesTheRecordInTheOrderGiven)
     steps.After(1, std::string("mousemove ") + kOnSite);
     steps.After(5, std::string("click right ") + kOnSite);
     steps.After(1, "waitlog 60 PMSG_CONSTRUCT_BUILDING empfangen");
-    steps.After(1, "waitlog 300 5203 fertig gebaut");
+    steps.After(1, "waitlog 300 5203 fertig gebaut (Spieler 0)");
     steps.After(10, "screenshot built.bmp");
     steps.After(2, "key F12");
     steps.Typed(6, "serialize(\"end.sav\",1)");
@@ -212,7 +212,7 @@ TEST(HudEndToEnd, EveryMouseOrderOfOneGameReachesTheRecordInTheOrderGiven)
     EXPECT_NE(orders[0].target, 0) << "at an object";
     EXPECT_EQ(orders[2].units, five) << "group 1 brought the same five back";
     EXPECT_EQ(orders[3].target, kBarracks);
-    EXPECT_NE(log.find("5203 fertig gebaut"), std::string::npos);
+    EXPECT_NE(log.find("5203 fertig gebaut (Spieler 0)"), std::string::npos);
 
     // The five stand where the last walk sent them (a group spreads over a few cells).
     std::string text;

@@ -237,7 +237,7 @@ TEST(StatusBarEndToEnd, ABarracksIsPaidOnceWhenPlacedAndNotWhileItIsRaised)
     steps.After(1, "waitlog 60 PMSG_CONSTRUCT_BUILDING empfangen");
     for (int i = 0; i < kLooks; ++i)
         steps.After(30, "screenshot raising" + std::to_string(i) + ".bmp");
-    steps.After(1, "waitlog 300 5203 fertig gebaut");
+    steps.After(1, "waitlog 300 5203 fertig gebaut (Spieler 0)");
     steps.After(5, "screenshot built.bmp");
     steps.After(1, "quit");
     const RealGameRun run =

@@ -170,7 +170,9 @@ void CPropertyBuilding::Complete()
     owner->AddMakingGuidCount(owner->GetTypeGUID(), -1);
     m_IsBuildBuilding = false;
     m_BuildCounter = 0;
-    Logger().InfoObject(owner->GetHID(), "CPropertyBuilding: Geb\xE4ude %d fertig gebaut\n", owner->GetTypeGUID());
+    // The owner named: the players build the same types, and a watcher of the log must tell whose it is.
+    Logger().InfoObject(owner->GetHID(), "CPropertyBuilding: Geb\xE4ude %d fertig gebaut (Spieler %d)\n",
+                        owner->GetTypeGUID(), owner->GetHandleList());
     if (CPlayer* player = OwnerPlayer()) {
         player->AddResource(RESOURCE_LIVINGSPACE_USED, owner->GetValues().GetCurrent(VALUE_HOUSING));
         player->AddResource(RESOURCE_LIVINGSPACE, owner->GetValues().GetCurrent(VALUE_LIVINGSPACE));
