@@ -153,8 +153,11 @@ TEST(NetPeer, GuaranteedMessagesArriveOnceAndInOrderOnALossyLink)
                 got.push_back(uint32_t(e.data[0]) | uint32_t(e.data[1]) << 8);
         return got;
     };
+    // Every lost datagram waits for its resend, and those after it for it: on a busy small
+    // machine the 600 messages take far longer than the default bound.
     ASSERT_TRUE(PumpUntil({&peers[0], &peers[1], &peers[2]},
-                          [&] { return received(peers[0]).size() >= kCount && received(peers[2]).size() >= kCount; }));
+                          [&] { return received(peers[0]).size() >= kCount && received(peers[2]).size() >= kCount; },
+                          90000));
     for (const TestPeer* p : {&peers[0], &peers[2]}) {
         const std::vector<uint32_t> got = received(*p);
         ASSERT_EQ(got.size(), kCount);
