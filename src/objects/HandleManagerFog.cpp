@@ -124,10 +124,38 @@ int32_t CHandleManager::GetFogStateInRect(int32_t (&rect)[4], int32_t player) co
     rect[2] = std::min(rect[2], m_World->GetFOGDiscovered()->GetXSize() - 1);
     rect[3] = std::min(rect[3], m_World->GetFOGDiscovered()->GetYSize() - 1);
     int32_t state = 0;
-    // The states nest (0, 1, 3, 7), so their OR is the best one.
-    for (int32_t z = rect[1]; z <= rect[3] && state != FOG_STATE_CLEAREDUP; ++z)
-        for (int32_t x = rect[0]; x <= rect[2]; ++x)
-            state |= GetFogState(x, z, player);
+    const CByteGrid* discovered = m_World->GetFOGDiscovered();
+    const CByteGrid* visible = m_World->GetFOGVisible();
+    const CByteGrid* cleared = m_World->GetFOGClearedUp();
+    const int32_t who = player < 0 ? m_LocalPlayer : player;
+    const bool sameGrids = visible && cleared && visible->GetBytes().size() == discovered->GetBytes().size() &&
+                           cleared->GetBytes().size() == discovered->GetBytes().size();
+    if (!sameGrids || who < 0 || who >= HANDLE_LIST_PLAYER_COUNT) {
+        // The states nest (0, 1, 3, 7), so their OR is the best one.
+        for (int32_t z = rect[1]; z <= rect[3] && state != FOG_STATE_CLEAREDUP; ++z)
+            for (int32_t x = rect[0]; x <= rect[2]; ++x)
+                state |= GetFogState(x, z, player);
+        return state;
+    }
+    // GetFogState cell by cell, its viewers and bounds taken once: every shown object asks
+    // this of its box every frame.
+    const uint32_t viewers = m_Fog->GetViewers(who);
+    if (!(viewers & (1u << who)))
+        return 0;
+    const uint8_t* d = discovered->GetBytes().data();
+    const uint8_t* v = visible->GetBytes().data();
+    const uint8_t* c = cleared->GetBytes().data();
+    const int32_t width = discovered->GetXSize();
+    for (int32_t z = rect[1]; z <= rect[3]; ++z)
+        for (int32_t x = rect[0]; x <= rect[2]; ++x) {
+            const size_t at = static_cast<size_t>(z) * static_cast<size_t>(width) + static_cast<size_t>(x);
+            if (c[at] & viewers)
+                return FOG_STATE_CLEAREDUP;
+            if (v[at] & viewers)
+                state |= FOG_STATE_VISIBLE;
+            else if (d[at] & viewers)
+                state |= FOG_DISCOVERED;
+        }
     return state;
 }
 

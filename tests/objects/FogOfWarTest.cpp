@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int32_t kValueSight = 18;
@@ -201,6 +203,41 @@ TEST_F(FogWorld, ShowModeOpensTheDisplayOnly)
     EXPECT_EQ(wide[0], 0);
     EXPECT_EQ(wide[2], kTestMapSize - 1);
     EXPECT_EQ(wide[3], 3);
+}
+
+TEST_F(FogWorld, ARectanglesStateIsTheBestStateOfItsCells)
+{
+    ASSERT_NE(world.Create(GUID_SOLDIER, 0, 10, 10), nullptr);
+    ASSERT_NE(world.Create(GUID_SOLDIER, 1, 40, 40), nullptr);
+    RunCycle();
+    hm().GetFog().AddTempView(25, 25, 4, 0, -1, false, FOG_VIEW_DISCOVER);
+    hm().GetFog().UpdateTempViews(50);
+    RunCycle();
+    hm().GetFog().SetSharedView(2, 1, true);
+    uint32_t seed = 7;
+    const auto next = [&seed](int32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int32_t>((seed >> 16) % static_cast<uint32_t>(range));
+    };
+    int32_t states[8] = {};
+    for (int i = 0; i < 400; ++i) {
+        int32_t rect[4] = {next(kTestMapSize + 20) - 10, next(kTestMapSize + 20) - 10, 0, 0};
+        rect[2] = rect[0] + next(20) - 3;
+        rect[3] = rect[1] + next(20) - 3;
+        const int32_t player = next(4) - 1;
+        int32_t clipped[4] = {rect[0], rect[1], rect[2], rect[3]};
+        const int32_t state = hm().GetFogStateInRect(clipped, player);
+        int32_t expected = 0;
+        for (int32_t z = std::max(rect[1], 0); z <= std::min(rect[3], kTestMapSize - 1); ++z)
+            for (int32_t x = std::max(rect[0], 0); x <= std::min(rect[2], kTestMapSize - 1); ++x)
+                expected |= hm().GetFogState(x, z, player);
+        ASSERT_EQ(state, expected) << rect[0] << "," << rect[1] << "," << rect[2] << "," << rect[3] << " player " << player;
+        ++states[state & 7];
+    }
+    // The draws met every state.
+    EXPECT_GT(states[0], 0);
+    EXPECT_GT(states[FOG_DISCOVERED], 0);
+    EXPECT_GT(states[FOG_STATE_VISIBLE] + states[FOG_STATE_CLEAREDUP], 0);
 }
 
 TEST_F(FogWorld, TemporaryViews)
