@@ -434,12 +434,16 @@ void CGfxDeviceBase::FillSurface(CGfxSurface* surface, const GfxRect& rect, uint
     if (bytes == 0) return;
     const int32_t right = std::min<int32_t>(rect.right, int32_t(surface->m_Desc.Width));
     const int32_t bottom = std::min<int32_t>(rect.bottom, int32_t(surface->m_Desc.Height));
+    const int32_t left = std::max(0, rect.left), top = std::max(0, rect.top);
+    if (left >= right || top >= bottom) return;
     uint8_t texel[4];
     GfxArgbToTexel(surface->m_Desc.Format, argb, texel);
-    for (int32_t y = std::max(0, rect.top); y < bottom; ++y)
-        for (int32_t x = std::max(0, rect.left); x < right; ++x)
-            std::memcpy(surface->m_Data.data() + uint32_t(y) * surface->m_Pitch + uint32_t(x) * uint32_t(bytes), texel,
-                        size_t(bytes));
+    // One row texel by texel, the others copied from it: a whole-screen clear every frame.
+    const size_t rowBytes = size_t(right - left) * size_t(bytes);
+    uint8_t* first = surface->m_Data.data() + uint32_t(top) * surface->m_Pitch + uint32_t(left) * uint32_t(bytes);
+    for (size_t at = 0; at < rowBytes; at += size_t(bytes)) std::memcpy(first + at, texel, size_t(bytes));
+    for (int32_t y = top + 1; y < bottom; ++y)
+        std::memcpy(first + size_t(y - top) * surface->m_Pitch, first, rowBytes);
 }
 
 GfxResult CGfxDeviceBase::Clear(uint32_t count, const GfxRect* rects, uint32_t flags, uint32_t color, float z,
