@@ -8,7 +8,9 @@
 // the benchmark's thread, for figures that can be compared.
 // The demo start view is the real program on the demo level at 800 x 600, all frames drawn on
 // the wall clock; its frame rate is read from the overlay's once-a-second log lines.
-// Every case prints one line "case <name> units <n> fps <x> frametime <y> ms".
+// Every case prints one line "case <name> units <n> fps <x> frametime <y> ms" and one line
+// "draws <name> units <n> calls <x> triangles <y>" of what a frame hands the device (the start
+// view: the median of the overlay's draw calls, its triangles not counted there, printed as 0).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -45,6 +47,12 @@ constexpr uint32_t kFrameMs = 16;
 void PrintCase(const char* name, int64_t units, double fps, double frameMs)
 {
     std::printf("case %s units %lld fps %.1f frametime %.1f ms\n", name, static_cast<long long>(units), fps, frameMs);
+    std::fflush(stdout);
+}
+
+void PrintDraws(const char* name, int64_t units, double calls, double triangles)
+{
+    std::printf("draws %s units %lld calls %.0f triangles %.0f\n", name, static_cast<long long>(units), calls, triangles);
     std::fflush(stdout);
 }
 
@@ -97,6 +105,9 @@ void DrawFrames(benchmark::State& state, const char* model, const char* name)
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (state.iterations() > 0 && seconds > 0.0)
             PrintCase(name, state.range(0), double(state.iterations()) / seconds, 1000.0 * seconds / double(state.iterations()));
+        if (counted && state.iterations() > 0)
+            PrintDraws(name, state.range(0), double(counted->GetDrawCalls() - draws) / double(state.iterations()),
+                       double(counted->GetTrianglesDrawn() - triangles) / double(state.iterations()));
         state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
         if (counted) {
             state.counters["triangles"] =
@@ -225,15 +236,21 @@ BENCHMARK(BM_DrawFramePassesDemoFigures)->Arg(1000)->Unit(benchmark::kMillisecon
 
 constexpr int kStartViewSeconds = 12;
 
-// The overlay's "Overlay fps: N frametime: X ms" lines of a log, in order.
-std::vector<std::pair<int, double>> OverlayLines(const std::string& log)
+struct OverlayLine {
+    int fps = 0;
+    double frameMs = 0.0;
+    int drawCalls = 0;
+};
+
+// The overlay's "Overlay fps: N frametime: X ms drawcalls: D" lines of a log, in order.
+std::vector<OverlayLine> OverlayLines(const std::string& log)
 {
-    std::vector<std::pair<int, double>> lines;
+    std::vector<OverlayLine> lines;
     for (size_t at = log.find("Overlay fps: "); at != std::string::npos; at = log.find("Overlay fps: ", at + 1)) {
-        int fps = 0;
-        double frameMs = 0.0;
-        if (std::sscanf(log.c_str() + at, "Overlay fps: %d frametime: %lf ms", &fps, &frameMs) == 2)
-            lines.emplace_back(fps, frameMs);
+        OverlayLine line;
+        if (std::sscanf(log.c_str() + at, "Overlay fps: %d frametime: %lf ms drawcalls: %d", &line.fps, &line.frameMs,
+                        &line.drawCalls) >= 2)
+            lines.push_back(line);
     }
     return lines;
 }
@@ -282,7 +299,7 @@ void BM_DrawFrameDemoStartView(benchmark::State& state)
     script += std::to_string(pass++) + " waitlog " + std::to_string(kStartViewSeconds) + " start view measured\n";
     script += std::to_string(pass) + " quit\n";
     RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
-    std::vector<std::pair<int, double>> lines;
+    std::vector<OverlayLine> lines;
     for (auto _ : state) {
         const int code = RunRealGameScript(folder, script, run, std::chrono::seconds(600));
         lines = OverlayLines(RealGameLog(folder));
@@ -294,14 +311,17 @@ void BM_DrawFrameDemoStartView(benchmark::State& state)
     fs::remove_all(folder, ignored);
     if (lines.size() < 4)
         return;
-    std::vector<double> fps, frameMs;
+    std::vector<double> fps, frameMs, drawCalls;
     for (size_t i = 2; i < lines.size(); ++i) {
-        fps.push_back(double(lines[i].first));
-        frameMs.push_back(lines[i].second);
+        fps.push_back(double(lines[i].fps));
+        frameMs.push_back(lines[i].frameMs);
+        drawCalls.push_back(double(lines[i].drawCalls));
     }
     PrintCase("demo-start-view", 0, Median(fps), Median(frameMs));
+    PrintDraws("demo-start-view", 0, Median(drawCalls), 0.0);
     state.counters["fps"] = Median(fps);
     state.counters["frametime_ms"] = Median(frameMs);
+    state.counters["draws"] = Median(drawCalls);
 }
 BENCHMARK(BM_DrawFrameDemoStartView)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -46,6 +46,7 @@ std::vector<OverlayLine> OverlayLines(const OverlayCounters& c)
     add(Format("Trianglecount %d", g.triangles));
     // 64 bits: a busy scene at a high frame rate passes two thousand million.
     add(Format("Triangles per sec %lld", static_cast<long long>(g.triangles) * c.frameRate));
+    add(Format("Drawcalls %d", g.drawCalls));
     add(Format("Attack WaitingQueue: %d Handles", g.attackQueue));
     if (!g.channelUsage.empty())
         add(g.channelUsage);

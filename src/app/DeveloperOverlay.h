@@ -26,6 +26,8 @@ struct OverlayCounters {
         int attackPoints = 0;
         int textureMemory = 0, objectMemory = 0;
         int triangles = 0;
+        // Draw calls of the last whole frame.
+        int drawCalls = 0;
         int attackQueue = 0;
         std::string channelUsage;
         bool recording = false, playback = false;

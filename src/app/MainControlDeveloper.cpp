@@ -60,7 +60,8 @@ void CMainControl::CountFrameTime(int elapsedMs, int32_t now)
     m_FrameMs = float(m_FrameMsThisSecond) / float(frames);
     m_FrameMsThisSecond = 0;
     if (m_bShowInfo)
-        Logger().Info("Overlay fps: %d frametime: %.1f ms\n", frames, double(m_FrameMs));
+        Logger().Info("Overlay fps: %d frametime: %.1f ms drawcalls: %d\n", frames, double(m_FrameMs),
+                      g_pRenderDevice ? g_pRenderDevice->GetLastFrameDrawCalls() : 0);
 }
 
 void CMainControl::CloseProfileRow()
@@ -108,6 +109,7 @@ void CMainControl::DrawDebugInfo()
         game.textureMemory = g_pRenderDevice->GetTextureMemory();
         game.objectMemory = g_nObjectMemory.load();
         game.triangles = g_nTriangleCount;
+        game.drawCalls = g_pRenderDevice->GetLastFrameDrawCalls();
         const int32_t local = handles->GetLocalPlayer();
         if (local >= 0 && local < 8)
             game.attackQueue = int(handles->GetSearchQueue().GetList(local).size());

@@ -160,6 +160,7 @@ TEST(DeveloperOverlay, TheLinesFollowTheGameAndTheRecording)
     g.trees = 52;
     g.treeLimit = 5000;
     g.triangles = 1000;
+    g.drawCalls = 683;
     g.textureMemory = 4096;
     g.renderTexturesStatic = 3;
     g.renderTexturesDynamic = 7;
@@ -174,6 +175,7 @@ TEST(DeveloperOverlay, TheLinesFollowTheGameAndTheRecording)
     EXPECT_TRUE(Has(texts, "UseTextureMem 4 KB"));
     EXPECT_TRUE(Has(texts, "RenderTexture Static:3 Dynamic:7"));
     EXPECT_TRUE(Has(texts, "Triangles per sec 58000"));
+    EXPECT_TRUE(Has(texts, "Drawcalls 683"));
     EXPECT_TRUE(Has(texts, "RECORD"));
     EXPECT_FALSE(Has(texts, "PLAYBACK"));
     EXPECT_EQ(texts.back(), "Time: 00:01:00\xB4" "00");

@@ -41,11 +41,13 @@ std::string TypedAndFolded(std::vector<std::string> lines, int& pass, bool fold 
     return script;
 }
 
-// The frame rate and frame time of the last "Overlay fps:" line of the log; false without one.
-bool LastOverlayLine(const std::string& log, int& fps, double& frameMs)
+// The frame rate, frame time and draw calls of the last "Overlay fps:" line of the log; false
+// without one.
+bool LastOverlayLine(const std::string& log, int& fps, double& frameMs, int& drawCalls)
 {
     const size_t at = log.rfind("Overlay fps: ");
-    return at != std::string::npos && std::sscanf(log.c_str() + at, "Overlay fps: %d frametime: %lf ms", &fps, &frameMs) == 2;
+    return at != std::string::npos && std::sscanf(log.c_str() + at, "Overlay fps: %d frametime: %lf ms drawcalls: %d",
+                                                  &fps, &frameMs, &drawCalls) == 3;
 }
 
 // Mean difference per channel of a picture and a decoded frame (BGRA rows from the top).
@@ -114,11 +116,15 @@ TEST(DeveloperToolsEndToEnd, TheOverlayShowsFrameRateFrameTimeAndCountersAndTheP
     KeepShotsForALook(dir, "KORVANTH_DEVELOPER_SHOTS", "overlay_");
 
     // Paced time: each pass is 17 ms of the game's clock, so the frame time says so.
-    int fps = 0;
+    int fps = 0, drawCalls = 0;
     double frameMs = 0;
-    ASSERT_TRUE(LastOverlayLine(log, fps, frameMs)) << log;
+    ASSERT_TRUE(LastOverlayLine(log, fps, frameMs, drawCalls)) << log;
     EXPECT_NEAR(frameMs, double(kPacedPassMs), 2.0) << log;
     EXPECT_NEAR(fps, 1000 / kPacedPassMs, 3) << log;
+    // The level's ground, water, figures, minimap and tool bar: hundreds of draws, not a
+    // count that stayed at nothing or ran on over frames.
+    EXPECT_GT(drawCalls, 50) << log;
+    EXPECT_LT(drawCalls, 20000) << log;
 
     const Picture before = ReadBmp(dir / "before.bmp");
     const Picture overlay = ReadBmp(dir / "overlay.bmp");

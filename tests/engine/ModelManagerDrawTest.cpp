@@ -137,8 +137,9 @@ protected:
         d->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040u, 1.0f, 0);
     }
 
-    // Draws the model's skin batch by batch through the blending shaders; the count of batches.
-    int DrawThroughShaders(CModel& model, const std::vector<Matrix4>& bones)
+    // Draws the model's skin batch by batch through the blending shaders, from the shared
+    // corners by index or from three corners a face; the count of batches.
+    int DrawThroughShaders(CModel& model, const std::vector<Matrix4>& bones, bool byIndex = false)
     {
         IGfxDevice* d = m_Device->GetD3DDevice();
         SetCamera();
@@ -149,12 +150,22 @@ protected:
                 if (run.m_Groups[g].m_FaceCount <= 0) continue;
                 EXPECT_NE(model.m_pSkinBuffers[g], nullptr);
                 EXPECT_EQ(d->SetVertexShader(m_Manager->m_hShaders[g]), D3D_OK);
-                EXPECT_EQ(d->SetStreamSource(0, model.m_pSkinBuffers[g], SKIN_VERTEX_SIZES[g]), D3D_OK);
+                IGfxVertexBuffer* buffer = byIndex ? model.m_pIndexedSkinBuffers[g] : model.m_pSkinBuffers[g];
+                EXPECT_NE(buffer, nullptr);
+                EXPECT_EQ(d->SetStreamSource(0, buffer, SKIN_VERTEX_SIZES[g]), D3D_OK);
                 for (const SkinBatch& batch : run.m_Groups[g].m_Batches) {
                     for (int m = 0; m < batch.m_BoneCount; ++m)
                         SetTransposed(d, 16 + 4 * uint32_t(m), bones[size_t(batch.m_Bones[m])]);
-                    EXPECT_EQ(d->DrawPrimitive(D3DPT_TRIANGLELIST, uint32_t(batch.m_FirstVertex), uint32_t(batch.m_FaceCount)),
-                              D3D_OK);
+                    if (byIndex) {
+                        EXPECT_EQ(d->SetIndices(model.m_pSkinIndexBuffers[g], uint32_t(batch.m_IndexedFirstVertex)), D3D_OK);
+                        EXPECT_EQ(d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, uint32_t(batch.m_IndexedVertexCount),
+                                                          uint32_t(batch.m_FirstIndex), uint32_t(batch.m_FaceCount)),
+                                  D3D_OK);
+                    } else {
+                        EXPECT_EQ(d->DrawPrimitive(D3DPT_TRIANGLELIST, uint32_t(batch.m_FirstVertex),
+                                                   uint32_t(batch.m_FaceCount)),
+                                  D3D_OK);
+                    }
                     ++batches;
                 }
             }
@@ -273,6 +284,32 @@ TEST_F(SkinningShaders, ShadersBendAsProcessorSkinningDoes)
     ASSERT_GT(covered, 200) << "the arm is in view";
     // Rasterisation of the two pipelines may differ along the edges only.
     EXPECT_LE(differing, covered / 10) << differing << " of " << covered << " pixels differ";
+}
+
+// The shared corners carry what the shaders read of every face's own: drawn by index, the bent
+// arm is the same picture to the pixel.
+TEST_F(SkinningShaders, BatchesDrawnByIndexGiveTheSamePixels)
+{
+    ScratchFolder folder("modeldraw_indexed");
+    CModel* model = LoadArm(folder);
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(m_Manager->m_bSkinShadersReadFaceNormal);
+    const std::vector<Matrix4> bones = BentArmBones(model->GetGeometry()->m_Bones.size(), 0.6f);
+    IGfxDevice* d = m_Device->GetD3DDevice();
+    ASSERT_NO_FATAL_FAILURE(DrawThroughShaders(*model, bones, false));
+    Picture faces, shared;
+    ASSERT_TRUE(d->ReadBackBuffer(faces.argb, faces.width, faces.height));
+    ASSERT_NO_FATAL_FAILURE(DrawThroughShaders(*model, bones, true));
+    d->SetIndices(nullptr, 0);
+    ASSERT_TRUE(d->ReadBackBuffer(shared.argb, shared.width, shared.height));
+    ASSERT_EQ(faces.argb.size(), shared.argb.size());
+    int covered = 0, differing = 0;
+    for (size_t i = 0; i < faces.argb.size(); ++i) {
+        covered += (faces.argb[i] & 0xFFFFFFu) != 0x203040u ? 1 : 0;
+        differing += faces.argb[i] != shared.argb[i] ? 1 : 0;
+    }
+    ASSERT_GT(covered, 200) << "the arm is in view";
+    EXPECT_EQ(differing, 0) << differing << " of " << covered << " pixels differ";
 }
 
 }  // namespace

@@ -264,6 +264,43 @@ TEST_F(WrittenModels, SkinnedMeshGoesToStaticAndSkinBuffers)
             }
 }
 
+TEST_F(WrittenModels, SkinnedBatchesByIndexBendTheSameCornersFewerTimes)
+{
+    CModelManager manager(nullptr);
+    CModel* model = manager.LoadModel(m_Folder.File("arm.qmo"), 0, 1);
+    ASSERT_NE(model, nullptr);
+    SubObject* arm = model->FindFirstSkinnedSubObject();
+    ASSERT_NE(arm, nullptr);
+    size_t corners = 0, distinct = 0;
+    for (const MaterialRun& run : arm->m_Runs)
+        for (int k = 0; k < 4; ++k)
+            for (const SkinBatch& batch : run.m_Groups[k].m_Batches) {
+                const std::vector<uint8_t>& plain = model->GetSkinVertices(k + 1);
+                const std::vector<uint8_t>& shared = model->GetIndexedSkinVertices(k + 1);
+                const std::vector<uint16_t>& indices = model->GetSkinIndices(k + 1);
+                const uint32_t stride = SKIN_VERTEX_SIZES[k];
+                ASSERT_GT(batch.m_IndexedVertexCount, 0);
+                // Every corner of the batch's faces comes back through its index, all but the
+                // face normal (the last 12 bytes) byte for byte.
+                for (int32_t i = 0; i < 3 * batch.m_FaceCount; ++i) {
+                    const size_t index = size_t(batch.m_FirstIndex + i);
+                    ASSERT_LT(index, indices.size());
+                    ASSERT_LT(indices[index], batch.m_IndexedVertexCount);
+                    const size_t at = size_t(batch.m_IndexedFirstVertex + indices[index]) * stride;
+                    ASSERT_LE(at + stride, shared.size());
+                    EXPECT_EQ(std::memcmp(shared.data() + at, plain.data() + size_t(batch.m_FirstVertex + i) * stride,
+                                          stride - 12),
+                              0)
+                        << "corner " << i;
+                }
+                corners += 3 * size_t(batch.m_FaceCount);
+                distinct += size_t(batch.m_IndexedVertexCount);
+            }
+    ASSERT_GT(corners, 0u);
+    // The arm's faces share their corners with their neighbours.
+    EXPECT_LT(2 * distinct, corners);
+}
+
 TEST_F(WrittenModels, BuffersOnTheDeviceAndSoftwareSkinning)
 {
     for (uint32_t version : {D3DVS_VERSION(1, 1), 0u}) {

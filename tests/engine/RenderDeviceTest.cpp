@@ -275,6 +275,34 @@ TEST_F(RenderDeviceTest, DrawWrappersUseTheirFormatAndPrimitiveCount)
     EXPECT_FALSE(rd->DrawIndexedLineList(v, 4, outside, 2));
 }
 
+TEST_F(RenderDeviceTest, EachPresentClosesTheCountOfTheFramesDrawCalls)
+{
+    auto rd = MakeReady();
+    std::vector<uint8_t> memory(64 * 40, 0);
+    const void* v = memory.data();
+    const uint16_t outside[2] = {0, 4};
+    EXPECT_EQ(rd->GetLastFrameDrawCalls(), 0);
+    // Draws per frame; a refused draw reaches no back end and is not counted.
+    const struct {
+        int draws;
+        bool refused;
+    } frames[] = {{3, false}, {0, false}, {2, true}, {1, false}};
+    int previous = 0;
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.draws);
+        for (int i = 0; i < f.draws; ++i)
+            EXPECT_TRUE(rd->DrawTriangleList(v, 3));
+        if (f.refused) {
+            EXPECT_FALSE(rd->DrawIndexedLineList(v, 4, outside, 2));
+        }
+        // Until the present the last whole frame is shown.
+        EXPECT_EQ(rd->GetLastFrameDrawCalls(), previous);
+        rd->Present();
+        previous = f.draws;
+        EXPECT_EQ(rd->GetLastFrameDrawCalls(), f.draws);
+    }
+}
+
 TEST_F(RenderDeviceTest, FrustumTestsAtThePlaneBoundaries)
 {
     auto rd = MakeReady();

@@ -390,6 +390,12 @@ TEST_F(NullDevice, ClearFillsTheTargetAndCopyRectsReadsIt)
     EXPECT_EQ(pixels[4 * w + 8], 0xFFFF0000u);
     EXPECT_EQ(pixels[11 * w + 15], 0xFFFF0000u);
     EXPECT_EQ(pixels[12 * w + 15], 0xFF102030u);
+    // Exactly the rectangle's 8 x 8 pixels, nothing before or after its rows.
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const bool inside = x >= 8 && x < 16 && y >= 4 && y < 12;
+            ASSERT_EQ(pixels[y * w + x], inside ? 0xFFFF0000u : 0xFF102030u) << x << ", " << y;
+        }
 
     IGfxSurface* back = nullptr;
     IGfxSurface* copy = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "core/Logger.h"
 #include "engine/device/TextureCache.h"
 #include "engine/models/Model.h"
+#include "platform/GfxDeviceBase.h"
 #include "platform/MessageBox.h"
 
 CRenderDevice* g_pRenderDevice = nullptr;
@@ -270,7 +272,13 @@ void CRenderDevice::ClearTarget(uint32_t colour)
 
 void CRenderDevice::Present()
 {
-    if (m_pDevice) m_LastResult = m_pDevice->Present(nullptr, nullptr, nullptr, nullptr);
+    if (!m_pDevice) return;
+    if (const auto* counted = dynamic_cast<const CGfxDeviceBase*>(static_cast<IGfxDevice*>(m_pDevice))) {
+        const uint64_t total = counted->GetDrawCalls();
+        m_LastFrameDrawCalls = int32_t(std::min<uint64_t>(total - m_DrawCallsAtPresent, INT32_MAX));
+        m_DrawCallsAtPresent = total;
+    }
+    m_LastResult = m_pDevice->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
 void CRenderDevice::SetTransform(uint32_t state, const Matrix4& matrix)

@@ -102,7 +102,10 @@ public:
     // Frame and transforms.
     void Clear(uint32_t colour, float depth);
     void ClearTarget(uint32_t colour);
+    // Also closes the frame's count of draw calls.
     void Present();
+    // Draw calls handed to the back end between the last two presents (0 before the first).
+    int32_t GetLastFrameDrawCalls() const { return m_LastFrameDrawCalls; }
     void SetWorldTransform(Matrix4 matrix);
     void SetViewTransform(Matrix4 matrix);
     void SetProjectionTransform(Matrix4 matrix);
@@ -220,6 +223,8 @@ private:
     bool m_bTextureCompression = false;
     GfxPresentParameters m_PresentParams;
     GfxResult m_LastResult = D3D_OK;
+    uint64_t m_DrawCallsAtPresent = 0;
+    int32_t m_LastFrameDrawCalls = 0;
     // Changed by loader threads under the texture lock and by the main thread without it.
     std::atomic<int32_t> m_TextureMemory{0};
     float m_FrustumPlanes[6][4] = {};

@@ -104,7 +104,7 @@ void CObjectDrawer::RenderBatch(int32_t j, int32_t k, int32_t mode, float r, flo
         } else {
             for (int32_t group = 0; group < SKIN_MAX_WEIGHTS; ++group)
                 if (run->m_Groups[group].m_FaceCount > 0)
-                    DrawSkinnedGroup(group, m_Object.m_pModel->m_pSkinBuffers[group], *run, material);
+                    DrawSkinnedGroup(group, *run, material);
         }
     } else if (m_Object.m_Clock.IsAnimating() && !s.IsDummy() && m_Object.ValidAnimationIndex(m_Object.m_Clock.Animation()) && s.m_MorphTracks[size_t(m_Object.m_Clock.Animation())]) {
         DrawGeneratedBatch(m_Object.GetGeneratedVertices(j), *run);
@@ -177,8 +177,15 @@ void CObjectDrawer::SetSkinningConstants()
     dev->SetVertexShaderConstant(12, Mat4Transpose(t, m_Object.m_matWorld).Data(), 4);
 }
 
-void CObjectDrawer::DrawSkinnedGroup(int32_t g, IGfxVertexBuffer* buffer, const MaterialRun& run, const GfxMaterial& material)
+void CObjectDrawer::DrawSkinnedGroup(int32_t g, const MaterialRun& run, const GfxMaterial& material)
 {
+    CModel& model = *m_Object.m_pModel;
+    IGfxVertexBuffer* buffer = model.m_pSkinBuffers[g];
+    // Shared corners are bent once, not once for every face around them.
+    IGfxVertexBuffer* indexed = model.m_pIndexedSkinBuffers[g];
+    IGfxIndexBuffer* indices = model.m_pSkinIndexBuffers[g];
+    const bool byIndex =
+        indexed && indices && !(m_Object.m_pManager && m_Object.m_pManager->m_bSkinShadersReadFaceNormal);
     const int32_t index = m_Object.m_bShadowCaster ? 9 + g : g;
     const uint32_t shader = m_Object.m_pManager ? m_Object.m_pManager->m_hShaders[index] : 0;
     // Without its shader the group cannot be bent; nothing is drawn rather than a wrong format.
@@ -194,7 +201,7 @@ void CObjectDrawer::DrawSkinnedGroup(int32_t g, IGfxVertexBuffer* buffer, const 
     dev->SetVertexShaderConstant(2, ambient, 1);
     dev->SetVertexShaderConstant(3, diffuse, 1);
     dev->SetVertexShader(shader);
-    dev->SetStreamSource(0, buffer, SKIN_VERTEX_SIZES[g]);
+    IGfxVertexBuffer* bound = nullptr;
     for (const SkinBatch& batch : run.m_Groups[g].m_Batches) {
         if (batch.m_FaceCount <= 0)
             continue;
@@ -206,8 +213,20 @@ void CObjectDrawer::DrawSkinnedGroup(int32_t g, IGfxVertexBuffer* buffer, const 
             dev->SetVertexShaderConstant(uint32_t(16 + 4 * m), Mat4Transpose(t, m_Object.m_Pose.BoneMatrices()[size_t(bone)]).Data(), 4);
         }
         g_nTriangleCount += batch.m_FaceCount;
-        dev->DrawPrimitive(D3DPT_TRIANGLELIST, uint32_t(batch.m_FirstVertex), uint32_t(batch.m_FaceCount));
+        IGfxVertexBuffer* wanted = byIndex && batch.m_IndexedVertexCount > 0 ? indexed : buffer;
+        if (wanted != bound)
+            dev->SetStreamSource(0, wanted, SKIN_VERTEX_SIZES[g]), bound = wanted;
+        if (wanted == indexed) {
+            dev->SetIndices(indices, uint32_t(batch.m_IndexedFirstVertex));
+            dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, uint32_t(batch.m_IndexedVertexCount),
+                                      uint32_t(batch.m_FirstIndex), uint32_t(batch.m_FaceCount));
+        } else {
+            dev->DrawPrimitive(D3DPT_TRIANGLELIST, uint32_t(batch.m_FirstVertex), uint32_t(batch.m_FaceCount));
+        }
     }
+    // Later draws of the frame set their own indices: none stays bound to a model's buffer.
+    if (byIndex)
+        dev->SetIndices(nullptr, 0);
 }
 
 void CObjectDrawer::DrawBoxEdges(const Vector3 corners[8], uint32_t colour)

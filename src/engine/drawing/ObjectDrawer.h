@@ -25,7 +25,7 @@ private:
     void RenderBatch(int32_t j, int32_t k, int32_t mode, float r, float g, float b, float opacity, bool blended);
     void DrawBufferBatch(IGfxVertexBuffer* buffer, const MaterialRun& run, bool fromStart);
     void DrawGeneratedBatch(const std::vector<GeneratedVertex>* list, const MaterialRun& run);
-    void DrawSkinnedGroup(int32_t g, IGfxVertexBuffer* buffer, const MaterialRun& run, const GfxMaterial& material);
+    void DrawSkinnedGroup(int32_t g, const MaterialRun& run, const GfxMaterial& material);
     void BeginShaderSkinning();
     void EndShaderSkinning();
     void SetSkinningConstants();

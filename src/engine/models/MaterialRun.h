@@ -14,6 +14,11 @@ struct SkinBatch {
     int32_t m_FirstFace = 0;
     int32_t m_FaceCount = 0;
     int32_t m_FirstVertex = 0;
+    // In the model's indexed copy of the skin vertices: the batch's first index, its first
+    // corner (the indices count from there) and its distinct corners (0: drawn unindexed).
+    int32_t m_FirstIndex = 0;
+    int32_t m_IndexedFirstVertex = 0;
+    int32_t m_IndexedVertexCount = 0;
     int32_t m_BoneCount = 0;
     int32_t m_Bones[SKIN_BATCH_MAX_BONES] = {};  // bone table indices, the draw's palette
 };

@@ -12,6 +12,7 @@
 #include "engine/maths/KeyTrack.h"
 #include "engine/models/ModelManager.h"
 #include "engine/models/ModelDevice.h"
+#include "engine/models/SkinIndexing.h"
 #include "platform/GraphicsDevice.h"
 
 std::atomic<int32_t> g_nObjectMemory{0};
@@ -106,6 +107,7 @@ bool CModel::LoadGeometry(const std::string& path, int32_t mipShift, int32_t tex
     }
     BuildStaticVertices();
     BuildSkinVertices();
+    BuildIndexedSkinVertices();
     CreateDeviceBuffers();
     return true;
 }
@@ -228,6 +230,39 @@ void CModel::BuildSkinVertices()
     }
 }
 
+void CModel::BuildIndexedSkinVertices()
+{
+    for (int k = 0; k < 4; ++k) {
+        m_IndexedSkinVertices[k].clear();
+        m_SkinIndices[k].clear();
+    }
+    // The face normal closes every skin vertex: corners that differ only there are one.
+    constexpr uint32_t kFaceNormalBytes = 12;
+    for (SubObject& s : m_pGeometry->m_SubObjects) {
+        if (!s.IsSkinned())
+            continue;
+        for (MaterialRun& run : s.m_Runs)
+            for (int k = 0; k < SKIN_MAX_WEIGHTS; ++k)
+                for (SkinBatch& batch : run.m_Groups[k].m_Batches) {
+                    batch.m_IndexedVertexCount = 0;
+                    const uint32_t stride = SKIN_VERTEX_SIZES[k];
+                    const size_t corners = 3 * size_t(std::max(batch.m_FaceCount, 0));
+                    if (corners == 0 || (size_t(batch.m_FirstVertex) + corners) * stride > m_SkinVertices[k].size())
+                        continue;
+                    const int32_t first = int32_t(m_IndexedSkinVertices[k].size() / stride);
+                    const int32_t firstIndex = int32_t(m_SkinIndices[k].size());
+                    const int32_t distinct = AppendIndexedSkinBatch(
+                        m_SkinVertices[k].data() + size_t(batch.m_FirstVertex) * stride, int32_t(corners), stride,
+                        stride - kFaceNormalBytes, m_IndexedSkinVertices[k], m_SkinIndices[k]);
+                    if (distinct <= 0)
+                        continue;
+                    batch.m_FirstIndex = firstIndex;
+                    batch.m_IndexedFirstVertex = first;
+                    batch.m_IndexedVertexCount = distinct;
+                }
+    }
+}
+
 CGfxPtr<IGfxVertexBuffer> CModel::MakeBuffer(const std::vector<uint8_t>& bytes, uint32_t usage, uint32_t pool)
 {
     IModelDevice* device = UsableDevice(m_pManager);
@@ -258,6 +293,32 @@ void CModel::CreateDeviceBuffers()
     for (int k = 0; k < 4; ++k)
         if (!m_pSkinBuffers[k])
             m_pSkinBuffers[k] = MakeBuffer(m_SkinVertices[k], usage, pool);
+    for (int k = 0; k < 4; ++k)
+        if (!m_pIndexedSkinBuffers[k] && !m_SkinIndices[k].empty()) {
+            m_pIndexedSkinBuffers[k] = MakeBuffer(m_IndexedSkinVertices[k], usage, pool);
+            m_pSkinIndexBuffers[k] = MakeIndexBuffer(m_SkinIndices[k], usage, pool);
+        }
+}
+
+CGfxPtr<IGfxIndexBuffer> CModel::MakeIndexBuffer(const std::vector<uint16_t>& indices, uint32_t usage, uint32_t pool)
+{
+    IModelDevice* device = UsableDevice(m_pManager);
+    IGfxDevice* d3d = device ? device->GetModelGfxDevice() : nullptr;
+    if (!d3d || indices.empty())
+        return {};
+    const uint32_t bytes = uint32_t(indices.size() * sizeof(uint16_t));
+    IGfxIndexBuffer* created = nullptr;
+    std::lock_guard<std::recursive_mutex> lock(device->ModelResourceLock());
+    if (GfxFailed(d3d->CreateIndexBuffer(bytes, usage, D3DFMT_INDEX16, pool, &created)) || !created)
+        return {};
+    g_nObjectMemory.fetch_add(int32_t(bytes));
+    CGfxPtr<IGfxIndexBuffer> buffer(created);
+    uint8_t* data = nullptr;
+    if (GfxFailed(buffer->Lock(0, 0, &data, 0)) || !data)
+        return {};
+    std::memcpy(data, indices.data(), bytes);
+    buffer->Unlock();
+    return buffer;
 }
 
 void CModel::LoadVariantTextures(int32_t mipShift)

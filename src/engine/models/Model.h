@@ -34,6 +34,7 @@
 class AnimationResource;
 class CModelManager;
 class IGfxVertexBuffer;
+class IGfxIndexBuffer;
 struct TextureEntry;
 
 constexpr int32_t MODEL_ATTACHMENT_LISTS = MODEL_MAX_ANIMATIONS + 1;
@@ -134,12 +135,21 @@ public:
     CModelManager* GetManager() const { return m_pManager; }
     const std::vector<uint8_t>& GetStaticVertices() const { return m_StaticVertices; }
     const std::vector<uint8_t>& GetSkinVertices(int influences) const { return m_SkinVertices[influences - 1]; }
+    // The skin vertices with each batch's shared corners once, and the batches' indices into
+    // them (engine/models/SkinIndexing.h).
+    const std::vector<uint8_t>& GetIndexedSkinVertices(int influences) const
+    {
+        return m_IndexedSkinVertices[influences - 1];
+    }
+    const std::vector<uint16_t>& GetSkinIndices(int influences) const { return m_SkinIndices[influences - 1]; }
 
     std::unique_ptr<ModelGeometry> m_pGeometry;
     int32_t m_bLodEnabled = 0;
     std::vector<Matrix4> m_pRestMatrices;
     CGfxPtr<IGfxVertexBuffer> m_pStaticBuffer;
     CGfxPtr<IGfxVertexBuffer> m_pSkinBuffers[4];
+    CGfxPtr<IGfxVertexBuffer> m_pIndexedSkinBuffers[4];
+    CGfxPtr<IGfxIndexBuffer> m_pSkinIndexBuffers[4];
     std::vector<MaterialEntry> m_Materials;
     std::vector<std::vector<AttachmentRecord>> m_Attachments;
     CModelManager* m_pManager = nullptr;
@@ -155,10 +165,14 @@ private:
     bool BindSlot(AnimationResource* resource, int32_t slot);
     void BuildStaticVertices();
     void BuildSkinVertices();
+    void BuildIndexedSkinVertices();
     CGfxPtr<IGfxVertexBuffer> MakeBuffer(const std::vector<uint8_t>& bytes, uint32_t usage, uint32_t pool);
+    CGfxPtr<IGfxIndexBuffer> MakeIndexBuffer(const std::vector<uint16_t>& indices, uint32_t usage, uint32_t pool);
 
     std::vector<uint8_t> m_StaticVertices;
     std::vector<uint8_t> m_SkinVertices[4];
+    std::vector<uint8_t> m_IndexedSkinVertices[4];
+    std::vector<uint16_t> m_SkinIndices[4];
     std::mutex m_AttachLock;
     int32_t m_nAttachmentDepth = 0;
     int32_t m_nInstanceCount = 1;

@@ -11,6 +11,7 @@
 #include "engine/models/ModelConfig.h"
 #include "engine/models/ModelLoader.h"
 #include "engine/models/ModelDevice.h"
+#include "engine/models/SkinIndexing.h"
 #include "platform/GraphicsDevice.h"
 
 CModelManager* g_pModelManager = nullptr;
@@ -123,6 +124,7 @@ bool CModelManager::CreateShaders()
             continue;
         }
         m_hShaders[i] = handle;
+        m_bSkinShadersReadFaceNormal = m_bSkinShadersReadFaceNormal || VertexProgramReadsFaceNormal(text);
     }
     return true;
 }

@@ -102,6 +102,9 @@ public:
     std::string m_ShaderFiles[MODEL_SHADER_COUNT];
     uint32_t m_hShaders[MODEL_SHADER_COUNT] = {};
     int m_bSoftwareSkinning = 0;
+    // A skinning program that reads the face normal needs every face's own corners: the
+    // indexed batches (engine/models/SkinIndexing.h) are not drawn then.
+    bool m_bSkinShadersReadFaceNormal = false;
     uint32_t m_nSkinBufferUsage = 8;
     int m_nSkinBufferPool = 1;
     uint8_t m_bInterpolate = 1;
