@@ -21,6 +21,7 @@
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "support/HeadlessModels.h"
+#include "support/TestLabels.h"
 #include "world/randommap/RandomMapLevel.h"
 
 namespace {
@@ -63,6 +64,7 @@ std::vector<uint8_t> Reachable(const CGameEngine& game, int32_t side, Cell start
 
 } // namespace
 
+KORVANTH_LONG_TEST(RandomMapReach, EveryStartReachesEveryOtherAndHasItsGoldAndWood);
 TEST(RandomMapReach, EveryStartReachesEveryOtherAndHasItsGoldAndWood)
 {
     DemoDataFolder folder("RandomMapReach");
