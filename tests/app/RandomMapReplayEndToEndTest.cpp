@@ -11,6 +11,7 @@
 
 #include "RandomMapMenuClicks.h"
 #include "SavedElements.h"
+#include "SavedObjects.h"
 #include "game/GameEngine.h"
 #include "game/GameSavegame.h"
 #include "support/RealGame.h"
@@ -85,6 +86,11 @@ TEST(RandomMapReplayEndToEnd, ASavedAndARecordedRandomMapGameComeBackOnTheSameMa
     ASSERT_FALSE(elapsed.empty());
     const int step = std::atoi(elapsed.c_str() + std::string("<m_TimeElapsed>").size()) / GAME_STEP_MS;
     ASSERT_GT(step, 100);
+    // Each player's start marker gave it the skirmish's start objects: the keep, the house beside it.
+    for (int player = 0; player < 2; ++player) {
+        EXPECT_FALSE(SavedObjectOf(game, 5202, player).empty()) << "keep of player " << player;
+        EXPECT_FALSE(SavedObjectOf(game, 5201, player).empty()) << "house of player " << player;
+    }
     // The second run records a game of its own.
     fs::rename(folder.Absolute() / "autoplay.rec", folder.Absolute() / "randommap.rec");
     // Nothing of the map's files is left: what comes back is made from the description alone.

@@ -11,6 +11,11 @@
 
 #include "DemoDataFolder.h"
 #include "SimRun.h"
+#include "ai/KIControl.h"
+#include "ai/KIEngine.h"
+#include "game/GameEngine.h"
+#include "objects/Handle.h"
+#include "objects/HandleManager.h"
 #include "game/GameSavegame.h"
 #include "game/LevelInfo.h"
 #include "game/RandomMapStart.h"
@@ -165,8 +170,8 @@ TEST(RandomMapGames, ComputerPlayersOnAGeneratedMapFightItOutToAWinner)
         const char* seedText;
         const char* rows;
     } cases[] = {
-        {"river valley", "5", "0,1,0"},
-        {"highlands", "10", "1,0,0"},
+        {"river valley", "1", "0,1,0"},
+        {"highlands", "6", "1,0,0"},
         {"lakes", "3", "2,1,0"},
     };
     // Played by the tool, CI's optimised one where it names it; only the end line is printed.
@@ -183,5 +188,52 @@ TEST(RandomMapGames, ComputerPlayersOnAGeneratedMapFightItOutToAWinner)
         int step = 0, winner = -1;
         EXPECT_EQ(std::sscanf(text.c_str(), "end step %d winner %d", &step, &winner), 2) << text;
         EXPECT_GE(winner, 0) << text;
+    }
+}
+
+// A computer player whose keep and house are gone makes the map's centre its home, on a map of
+// any size: the start markers gave each player its start objects first.
+TEST(RandomMapGames, AComputerPlayerWithoutKeepOrHouseMakesTheCentreOfAMapOfAnySizeItsHome)
+{
+    constexpr GUID kKeep = 5202, kHouse = 5201;
+    constexpr int32_t kKeyHomeX = 10, kKeyHomeZ = 11;
+    constexpr int32_t kHomeless = 1;
+    DemoDataFolder folder("random_map_home");
+    for (const char* size : {"0", "2"}) {
+        SCOPED_TRACE(std::string("size ") + size);
+        SimRunOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseSimRunOptions({"--random-map", "7", size, "2", "0,0,0", "--ai", "0,1", "--seed", "7", "--steps",
+                                        "400"},
+                                       options, error))
+            << error;
+        CSimRun run;
+        ASSERT_TRUE(run.Start(options));
+        CGameEngine& game = *run.GetGame();
+        CHandleManager& hm = *game.GetHandleManager();
+        int32_t removed = 0;
+        for (int32_t player = 0; player < 2; ++player)
+            for (int32_t slot = 0; slot < hm.Registry().GetCapacity(player); ++slot)
+                if (const CHandle* h = hm.Registry().InSlot(player, slot))
+                    if (h->GetTypeGUID() == kKeep || h->GetTypeGUID() == kHouse) {
+                        if (player == kHomeless) {
+                            hm.DeleteHandle(h->GetHID());
+                            ++removed;
+                        }
+                    }
+        EXPECT_EQ(removed, 2) << "the marker's keep and house";
+        int32_t homeX = -1, homeZ = -1;
+        while (run.GetStep() < 400 && (homeX < 0 || homeZ < 0)) {
+            run.Step();
+            CKIEngine* ai = game.GetKIEngine()->GetEngine(kHomeless);
+            const int32_t* x = ai ? ai->GetValues().Lookup(kKeyHomeX) : nullptr;
+            const int32_t* z = ai ? ai->GetValues().Lookup(kKeyHomeZ) : nullptr;
+            homeX = x ? *x : -1;
+            homeZ = z ? *z : -1;
+        }
+        ASSERT_GE(homeZ, 0) << "no home by step " << run.GetStep();
+        EXPECT_NE(hm.GetLevelXSize(), 128);
+        EXPECT_EQ(homeX, hm.GetLevelXSize() / 2);
+        EXPECT_EQ(homeZ, hm.GetLevelZSize() / 2);
     }
 }

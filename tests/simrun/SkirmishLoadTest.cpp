@@ -44,8 +44,8 @@ TEST(SkirmishLoad, ALoadedSkirmishGoesOnLikeTheUninterruptedOne)
 KORVANTH_LONG_TEST(SkirmishLoad, ASavedSkirmishEndsWhereTheUninterruptedOneEnds);
 TEST(SkirmishLoad, ASavedSkirmishEndsWhereTheUninterruptedOneEnds)
 {
-    // Seed 14 is decided at step 28450, long before the steps asked for run out.
-    constexpr int32_t kSeed = 14, kSaveAt = 28400, kEnd = 28450;
+    // Seed 19 is decided at step 28548, long before the steps asked for run out.
+    constexpr int32_t kSeed = 19, kSaveAt = 28500, kEnd = 28548;
     DemoDataFolder folder("skirmish_load_end");
     SimRunOptions options;
     std::string error;

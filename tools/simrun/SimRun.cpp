@@ -318,6 +318,10 @@ bool CSimRun::Start(const SimRunOptions& options)
         AttachHeadlessWorldView(*m_Game, *m_ModelService);
         bool recordedComputers = false;
         GameStartSettings start;
+        // Computer players on a generated map play a skirmish: its start markers make that game
+        // type's start objects as the level is read.
+        if (!options.aiPlayers.empty() && m_Root.level.LevelType == LEVELTYPE_RANDOM)
+            start.gameType = GAMETYPE_SKIRMISH;
         if (!options.record.empty()) {
             RecordedGame recorded;
             if (!ReadRecordHeader(options.record, recorded))
@@ -326,6 +330,8 @@ bool CSimRun::Start(const SimRunOptions& options)
             if (recorded.level.LevelType == LEVELTYPE_RANDOM) {
                 m_Root.level = recorded.level;
                 m_Root.levelFile.clear();
+                // Its start objects are those of the game type it was played as.
+                start.gameType = recorded.rules.GameType;
             } else if (options.level.empty()) {
                 Logger().Warning("simrun: der Record nennt kein Level, --level fehlt.\n");
                 return false;
@@ -350,6 +356,22 @@ bool CSimRun::Start(const SimRunOptions& options)
             // The start settings mark the generated map: its players get the configured resources.
             start.randomMap = true;
             m_Game->ApplyStartSettings(start);
+            if (!options.aiPlayers.empty() && options.record.empty()) {
+                // The set-up's lobby: every player of the map plays, each in a team of its own,
+                // so that its start marker gets its start objects.
+                std::vector<SLobbyRecord> lobby;
+                for (int32_t p = 0; p < m_Root.level.SpielerCount && p < MAX_PLAYERS; ++p) {
+                    SLobbyRecord record;
+                    record.m_NetId = p - 1;
+                    const bool computer =
+                        std::find(options.aiPlayers.begin(), options.aiPlayers.end(), p) != options.aiPlayers.end();
+                    record.m_Kind = computer ? LOBBY_KIND_COMPUTER_FIRST : LOBBY_KIND_HUMAN;
+                    record.m_Team = p;
+                    record.m_Color = p;
+                    lobby.push_back(record);
+                }
+                m_Game->SetLobbyRecords(lobby);
+            }
             if (!StartRandomMap(*m_Game, RandomMapRequestOf(m_Root.level, types), false, m_Root.levelFile))
                 return false;
         } else if (!m_Game->StartLoadingLevel(m_Root.levelFile, false)) {
