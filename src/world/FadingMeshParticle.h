@@ -30,6 +30,7 @@ public:
     const Vector3& GetPosition() const { return m_Position; }
     IModelInstance* GetModel() const { return m_Mesh.Get(); }
     bool HasModel() const { return m_Mesh.HasModel(); }
+    const KeptMesh& GetKeptMesh() const { return m_Mesh; }
     CHandleManager* GetManager() const { return m_Manager; }
 
 private:

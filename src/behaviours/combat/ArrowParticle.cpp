@@ -320,6 +320,11 @@ void CArrowParticle::SendHit(CHandle& object)
 
 void CArrowParticle::UpdateFrame(int32_t frameMs)
 {
+    // A thrown charge is drawn where its step put it.
+    if (!m_Info.FrameTrajectoryFunction && m_Info.msg) {
+        Mat4TranslationVec(m_World, m_Position);
+        return;
+    }
     if (!m_Info.FrameTrajectoryFunction || !m_Manager)
         return;
     m_FrameTime += frameMs;
