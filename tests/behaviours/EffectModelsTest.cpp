@@ -5,6 +5,7 @@
 #include "objects/ObjectTestWorld.h"
 
 #include "behaviours/combat/ArrowParticle.h"
+#include "objects/MessageIds.h"
 #include "engine/models/ModelShape.h"
 #include "world/FadingMeshParticle.h"
 #include "support/ArchiveText.h"
