@@ -15,6 +15,8 @@ constexpr float kWadeDepth = 1800.0f / 4096.0f;
 // Path-plane masks of the cell refresh.
 constexpr int32_t kPlanesWalking = 0x3;
 constexpr int32_t kPlaneWading = 0x1;
+// The divers' plane has its ground where the others swim: the deep water.
+constexpr int32_t kPlaneDiving = 1 << PATH_PLANE_DIVING;
 // TEX_BITS of a texture that forbids building.
 constexpr int32_t kTextureBlocksBuilding = 16;
 } // namespace
@@ -59,6 +61,7 @@ void CGameEngineLevel::RefreshTerrainCell(int32_t x, int32_t z, bool countWater,
         const Fixed slope = FloatToFixed(-(cell.m_NormalY1 + cell.m_NormalY2) * 0.5f);
         SetPathCells(kPlanesWalking, x, z, !(slope > terrain->GetPathNormal()));
         markBuilding(!(slope > terrain->GetBuildAreaNormal()));
+        SetPathCells(kPlaneDiving, x, z, true);
     }
     if (h < water - kWadeDepth * unit)
         SetPathCells(kPlaneWading, x, z, true);
@@ -69,7 +72,7 @@ void CGameEngineLevel::RefreshTerrainCell(int32_t x, int32_t z, bool countWater,
     }
     const int32_t textureFlags = GetTextureFlagsAt(x, z);
     if (textureFlags & TEXTURE_BIT_BLOCKS_PATH)
-        SetPathCells(kPlanesWalking, x, z, true);
+        SetPathCells(kPlanesWalking | kPlaneDiving, x, z, true);
     if (textureFlags & kTextureBlocksBuilding)
         markBuilding(true);
 }

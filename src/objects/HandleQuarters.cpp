@@ -83,7 +83,7 @@ bool CHandle::FindFreeSpotAround(Fixed range, CPoint2D& out, const CHandle* igno
     const PathPlanner* planner = m_HandleManager ? m_HandleManager->World().GetPathPlanner() : nullptr;
     if (walkPlane < 0 || walkPlane >= PATH_PLANE_COUNT || !grid || !planner)
         return false;
-    constexpr int32_t kMoveClasses[PATH_PLANE_COUNT] = {9, 25, 10, 12};
+    constexpr int32_t kMoveClasses[PATH_PLANE_COUNT] = {9, 25, 10, 12, 36};
     constexpr int32_t kMoveFlagDropped = 0x20;
     const int32_t plane = PathPlanner::GetPlaneForMoveFlags(kMoveClasses[walkPlane] & ~kMoveFlagDropped);
     const Fixed step = WrapAdd(m_ColRadius, m_ColRadius);

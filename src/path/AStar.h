@@ -24,7 +24,7 @@
 class AStar
 {
 public:
-    static constexpr int PLANE_COUNT = 4;
+    static constexpr int PLANE_COUNT = 5;
     static constexpr int CHILD_SLOTS = 8;
     static constexpr int HEURISTIC_FACTOR = 4;
     // Columns and rows are kept in 16 bits per node.

@@ -1,7 +1,7 @@
 #pragma once
-// PathPlanner: the level's walkability model, owned by the game. Four 16-bit cell grids of map
+// PathPlanner: the level's walkability model, owned by the game. Five 16-bit cell grids of map
 // size, one per path plane (0 single cell, 1 a second single-cell plane, 2 the 2 x 2 and 3 the
-// 3 x 3 footprint), each labelled by a CPathPlane: 0xFFFF blocked, 0 free and not yet labelled,
+// 3 x 3 footprint, 4 the divers' plane under the water), each labelled by a CPathPlane: 0xFFFF blocked, 0 free and not yet labelled,
 // else a region number, so that "can I get there" is one comparison. Planes 2 and 3 are derived
 // from plane 0 whenever the changed rectangle is flushed.
 //
@@ -33,7 +33,7 @@ class CGameEngine;
 class CHandle;
 struct CallTarget;
 
-inline constexpr int32_t PATH_PLANE_COUNT = 4;
+inline constexpr int32_t PATH_PLANE_COUNT = 5;
 inline constexpr uint16_t PATH_CELL_BLOCKED = 0xFFFF;
 inline constexpr uint16_t PATH_CELL_FREE = 0;
 inline constexpr int32_t PATH_COST_OUTSIDE = 0x3FFFFFFF;
@@ -47,7 +47,11 @@ inline constexpr int32_t PATH_DEF_2X2 = 0x02;
 inline constexpr int32_t PATH_DEF_3X3 = 0x04;
 inline constexpr int32_t PATH_DEF_ALWAYS = 0x08;
 inline constexpr int32_t PATH_DEF_SECOND = 0x10;
-inline constexpr std::array<int32_t, PATH_PLANE_COUNT> PATH_PLANE_DEFINITIONS = {0x09, 0x19, 0x0A, 0x0C};
+// Under the water: a single-cell plane of its own ground (the deep water), whatever its
+// footprint bits say; the divers' walk flags (36) name it.
+inline constexpr int32_t PATH_DEF_DIVING = 0x20;
+inline constexpr std::array<int32_t, PATH_PLANE_COUNT> PATH_PLANE_DEFINITIONS = {0x09, 0x19, 0x0A, 0x0C, 0x24};
+inline constexpr int32_t PATH_PLANE_DIVING = 4;
 
 struct PathCell {
     int32_t x = 0;  // column

@@ -15,6 +15,12 @@ bool CFadingMeshParticle::Serialize(CTextArchive& a)
     return true;
 }
 
+bool CFadingMeshParticle::Tick()
+{
+    m_Mesh.Fetch(m_Manager);
+    return !m_IsExit;
+}
+
 void CFadingMeshParticle::UpdateFrame(int32_t frameMs)
 {
     m_TimeCounter = static_cast<int32_t>(static_cast<uint32_t>(m_TimeCounter) + static_cast<uint32_t>(frameMs));

@@ -5,6 +5,7 @@
 #include "engine/maths/Matrix4.h"
 #include "engine/maths/Vector3.h"
 #include "world/AnimationStateRecord.h"
+#include "world/WorldEffectKinds.h"
 #include "world/WorldParticleList.h"
 
 class CHandleManager;
@@ -18,8 +19,9 @@ public:
     int32_t GetType() const override { return TYPE; }
     // "m_Mesh", "m_TimeCounter", "m_TimeEnd", "m_IsExit", "m_World", "m_Alpha", "m_Position".
     bool Serialize(CTextArchive& archive) override;
-    // False (remove) once the fading has ended: an ended object still ticks once more.
-    bool Tick() override { return !m_IsExit; }
+    // False (remove) once the fading has ended: an ended object still ticks once more. The
+    // model comes once the game has its models.
+    bool Tick() override;
     void UpdateFrame(int32_t frameMs) override;
 
     float GetAlpha() const { return m_Alpha; }
@@ -27,11 +29,13 @@ public:
     const Matrix4& GetWorldMatrix() const { return m_World; }
     const Vector3& GetPosition() const { return m_Position; }
     IModelInstance* GetModel() const { return m_Mesh.Get(); }
+    bool HasModel() const { return m_Mesh.HasModel(); }
+    const KeptMesh& GetKeptMesh() const { return m_Mesh; }
     CHandleManager* GetManager() const { return m_Manager; }
 
 private:
     CHandleManager* m_Manager = nullptr;
-    SMeshRef m_Mesh;
+    KeptMesh m_Mesh;
     int32_t m_TimeCounter = 0;
     int32_t m_TimeEnd = 0;
     bool m_IsExit = false;

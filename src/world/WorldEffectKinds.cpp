@@ -6,6 +6,7 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
 #include "game/GameEngine.h"
+#include "engine/models/ModelService.h"
 #include "engine/models/ModelShape.h"
 
 #include <algorithm>
@@ -143,9 +144,11 @@ bool CSurfRingParticle::Tick()
 
 void KeptMesh::Fetch(CHandleManager* owner)
 {
-    if (mesh.Get() || name.empty() || !owner || !owner->GetGameEngine())
+    CGameEngine* game = owner ? owner->GetGameEngine() : nullptr;
+    if (mesh.Get() || name.empty() || tried || !game || !game->GetModels().HasModels())
         return;
-    mesh = owner->GetGameEngine()->LoadModel(name, false);
+    tried = true;
+    mesh = game->LoadModel(name, false);
 }
 
 bool SerializeRecord(CTextArchive& a, KeptMesh& kept, int flags)

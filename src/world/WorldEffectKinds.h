@@ -24,10 +24,13 @@ class CTextArchive;
 struct KeptMesh {
     SMeshRef mesh;
     std::string name;
+    // Asked for once the game had models: a file that does not load is not asked for again.
+    bool tried = false;
     IModelInstance* Get() const { return mesh.Get(); }
     // A model made, or a file named that the drawing can show.
     bool HasModel() const { return mesh.Get() || !name.empty(); }
-    // Loads the named model while there is none (nothing without a game or its models).
+    // Loads the named model while there is none, once the game has models (nothing without a
+    // game or its models); called in the game step, so no drawing is needed for it.
     void Fetch(CHandleManager* owner);
 };
 bool SerializeRecord(CTextArchive& archive, KeptMesh& kept, int flags);

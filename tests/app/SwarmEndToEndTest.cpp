@@ -1,7 +1,8 @@
 // The real program loads a game of the demo level whose world holds a bird circling over the
 // west bank, a fish swarm in the river and waves rolling onto the bank, as a savegame keeps
 // them: they are drawn, the bird and the fish move on in sight, and a savegame taken later
-// holds all three again, moved.
+// holds all three again, moved. A thrown charge of a savegame is drawn with its model where it
+// flies, and saved again with it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,6 +19,8 @@
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
 #include "support/TestPaths.h"
+#include "behaviours/combat/ArrowParticle.h"
+#include "objects/MessageIds.h"
 #include "world/WorldEffectKinds.h"
 #include "world/WorldParticleRecord.h"
 
@@ -173,6 +176,90 @@ TEST(SwarmEndToEnd, ABirdAFishSwarmAndWavesOfASavegameAreDrawnMoveAndAreSavedAga
     ASSERT_TRUE(first.Ok());
     ASSERT_TRUE(later.Ok());
     EXPECT_GT(ChangedShare(first, later, kBirdBox), 0.02) << "the bird flew on in the picture";
+}
+
+// A thrown charge (no trajectory, a message for its thrower) flying east through the view
+// centred on the smith, slowly, with the ship's model so that it shows.
+std::string ChargeList()
+{
+    ArrowInfo info;
+    info.flags = 0x201;
+    info.speed = 0.1f;
+    info.start = Vector3(53.0f * kCell, 640.0f, 50.5f * kCell);
+    info.ziel = Vector3(61.0f * kCell, 640.0f, 50.5f * kCell);
+    info.cleartime = 2000;
+    info.msg = CMessageBlock(PMSG_HANDLE_ADDHITPOINTSPERCENT, {0});
+    return std::string("<m_ParticleList><listsize>1</>") +
+           Item(0, std::make_unique<CArrowParticle>(nullptr, std::move(info)), "arrowmesh", "schiff.qmo") + "</>";
+}
+
+TEST(SwarmEndToEnd, AThrownChargeOfASavegameIsDrawnWithItsModelWhereItFlies)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("charge");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    WriteDemoLevelWithObjects(dir, LevelObject(kSmithGuid, 56 * 128 + 64, 50 * 128 + 64, 90, kWest));
+    fs::create_directories(dir / "savegame");
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
+
+    StepScript save;
+    save.After(0, "waitlog 180 Versuche, LevelScript");
+    save.Console("serialize(\"plain.sav\",1)");
+    save.After(1, "waitfile 60 savegame/plain.sav");
+    save.After(5, "quit");
+    ASSERT_EQ(RunRealGameScript(dir, save.Text(), Undrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}}),
+                                std::chrono::seconds(300)),
+              0);
+    std::string text;
+    ASSERT_TRUE(CGameSavegame::ReadText((dir / "savegame" / "plain.sav").string(), text)) << RealGameLog(dir);
+    const size_t list = text.find(kEmptyList);
+    ASSERT_NE(list, std::string::npos) << "the plain game keeps no effects";
+    const std::string charge = ChargeList();
+    ASSERT_NE(charge.find("schiff.qmo"), std::string::npos);
+    text.replace(list, std::string(kEmptyList).size(), charge);
+    {
+        std::ofstream out(dir / "savegame" / "thrown.sav", std::ios::binary);
+        out << text;
+        ASSERT_TRUE(bool(out));
+    }
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == ".log")
+            fs::remove(entry.path());
+
+    StepScript s;
+    s.After(0, "waitlog 180 Versuche, LevelScript");
+    s.Console("serialize(\"thrown.sav\",0)");
+    s.After(10, "key F12");
+    s.Typed(5, "game/hm/selectnextguid(" + std::to_string(kSmithGuid) + ")");
+    s.Typed(2, "game/hm/selectnextguid(" + std::to_string(kSmithGuid) + ")");
+    s.After(5, "keydown Left Ctrl").After(1, "key F12").After(1, "keyup Left Ctrl");
+    s.After(30, "screenshot first.bmp");
+    // Paced time: about two seconds of flight, two of its eight cells.
+    s.After(120, "screenshot later.bmp");
+    s.Console("serialize(\"flying.sav\",1)");
+    s.After(1, "waitfile 60 savegame/flying.sav");
+    s.After(5, "quit");
+    RealGameRun shots = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
+    shots.passMs = kPacedPassMs;
+    ASSERT_EQ(RunRealGameScript(dir, s.Text(), shots, std::chrono::seconds(600)), 0);
+
+    // KORVANTH_SWARM_SHOTS=<folder> keeps the screenshots and the log for a look.
+    KeepShotsForALook(dir, "KORVANTH_SWARM_SHOTS", "charge_");
+
+    const std::string log = RealGameLog(dir);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.find("Eingabeskript: nach"), std::string::npos) << "every awaited line came in time";
+    ASSERT_TRUE(CGameSavegame::ReadText((dir / "savegame" / "flying.sav").string(), text)) << log;
+    const std::string flying = SavedParticle(text, WORLD_EFFECT_ARROW);
+    ASSERT_FALSE(flying.empty()) << "still in flight";
+    EXPECT_NE(flying.find("schiff.qmo"), std::string::npos) << "saved again with its model";
+    const Picture first = ReadBmp(dir / "first.bmp"), later = ReadBmp(dir / "later.bmp");
+    ASSERT_TRUE(first.Ok());
+    ASSERT_TRUE(later.Ok());
+    // The view's middle, which the charge crosses.
+    constexpr int kFlightBox[4] = {200, 200, 600, 420};
+    EXPECT_GT(ChangedShare(first, later, kFlightBox), 0.03) << "the charge flew on in the picture";
 }
 
 }  // namespace swarm_e2e

@@ -1,8 +1,8 @@
 // The real program on the demo level with a scout of the west camp on the river's west bank,
 // north of the ford. The console selects him (the view centres on him), a right click on the
-// far bank sends him across: where the river is too deep to wade he swims. At the far bank the
-// dive button takes him under and the surface button up again; the savegame of the dive tells
-// how he was.
+// far bank sends him across: where the river is too deep to wade he swims. In the deep river
+// the dive button takes him under, onto the divers' plane, and the surface button up again; the
+// savegame of the dive tells how he was. A second right click takes him on to the far bank.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +14,7 @@
 #include "HudSlots.h"
 #include "SavedObjects.h"
 #include "game/GameSavegame.h"
+#include "path/PathPlanner.h"
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
@@ -69,13 +70,8 @@ TEST(SwimmingEndToEnd, AScoutSentAcrossTheRiverSwimsAndDives)
     s.After(3, std::string("click right ") + kFarBank);
     s.After(1, "waitlog 120 Schwimme.");
     s.After(30, "screenshot swimming.bmp");
-    s.After(1, "waitlog 200 Wieder an Land.");
-    s.After(20, "screenshot ashore.bmp");
-    // The diving plane is the one of the walk flags 36, which the path planner's table maps to
-    // the ground plane: it has its regions where the ground plane has them, at the bank and
-    // in the ford, not in the deep river. So he dives at the far bank.
-    // A second of game time on: he is past the deep bank's edge.
-    s.After(60, std::string("click left ") + kDiveButton);
+    // Swimming, he is in the deep water, where the divers' plane has its regions.
+    s.After(1, std::string("click left ") + kDiveButton);
     s.After(1, "waitlog 30 Tauche ab.");
     s.After(20, "screenshot diving.bmp");
     s.After(1, "key F12");
@@ -84,6 +80,10 @@ TEST(SwimmingEndToEnd, AScoutSentAcrossTheRiverSwimsAndDives)
     s.After(5, std::string("click left ") + kSurfaceButton);
     s.After(1, "waitlog 30 Tauche auf.");
     s.After(20, "screenshot surfaced.bmp");
+    s.After(1, std::string("mousemove ") + kFarBank);
+    s.After(3, std::string("click right ") + kFarBank);
+    s.After(1, "waitlog 200 Wieder an Land.");
+    s.After(20, "screenshot ashore.bmp");
     s.After(5, "quit");
     RealGameRun run =
         OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, s.Pass() + 8000, {{"KORVANTH_AUDIO", "null"}}});
@@ -98,11 +98,12 @@ TEST(SwimmingEndToEnd, AScoutSentAcrossTheRiverSwimsAndDives)
     EXPECT_EQ(log.find("Eingabeskript: nach"), std::string::npos) << "every wait ended in time";
     const size_t swim = log.find("Schwimme.");
     ASSERT_NE(swim, std::string::npos) << "he swam";
-    const size_t land = log.find("Wieder an Land.", swim);
-    ASSERT_NE(land, std::string::npos) << "he reached the far bank";
-    const size_t dive = log.find("Tauche ab.", land);
-    ASSERT_NE(dive, std::string::npos) << "the dive button reached him at the bank";
-    EXPECT_NE(log.find("Tauche auf.", dive), std::string::npos) << "and the surface button";
+    const size_t dive = log.find("Tauche ab.", swim);
+    ASSERT_NE(dive, std::string::npos) << "the dive button took him under in the river";
+    EXPECT_EQ(log.find("Hier kann nicht getaucht werden."), std::string::npos);
+    const size_t up = log.find("Tauche auf.", dive);
+    ASSERT_NE(up, std::string::npos) << "and the surface button up again";
+    EXPECT_NE(log.find("Wieder an Land.", up), std::string::npos) << "he reached the far bank";
 
     // Saved under water: diving, drawn lower.
     std::string text;
@@ -114,6 +115,8 @@ TEST(SwimmingEndToEnd, AScoutSentAcrossTheRiverSwimsAndDives)
     const uint32_t status = uint32_t(SavedInt(scout.substr(list), "m_Status"));
     EXPECT_TRUE(status & STATUS_DIVING);
     EXPECT_LT(SavedInt(scout, "m_YOffset"), 0) << "drawn below the surface";
+    EXPECT_EQ(SavedInt(scout, "m_PPHandleNxN"), PATH_PLANE_DIVING) << "walking on the divers' plane";
+    EXPECT_GT(SavedCell(scout, "m_x"), 58.0) << "out in the river";
     const Picture start = ReadBmp(dir / "start.bmp"), swimming = ReadBmp(dir / "swimming.bmp");
     ASSERT_TRUE(start.Ok() && swimming.Ok());
     EXPECT_GT(FoamPixels(swimming), FoamPixels(start) + 40) << "surf rings spread around the swimmer";

@@ -173,4 +173,100 @@ TEST(TrainEndToEnd, TheSupplyTrainRunsAlongItsTrackWithItsWagon)
     EXPECT_GT(ChangedShare(moving, running, kTrainBox), 0.05) << "and on";
 }
 
+// The train named in the level, facing east, its wagon behind it.
+std::string NamedTrainObjects()
+{
+    std::string objects;
+    for (int x = kTrackFrom; x <= kTrackTo; ++x)
+        objects += LevelObject(kTrackGuid, x * kCellWorld + 64, kRow * kCellWorld + 64, 0, kWest);
+    std::string loco = LevelObject(kLocoGuid, kLocoCell * kCellWorld + 64, kRow * kCellWorld + 64, 90, kWest);
+    loco.insert(loco.rfind('}'), "OBJ_NAME \"lok\"\n");
+    objects += loco;
+    objects += LevelObject(kWagonGuid, kWagonCell * kCellWorld + 64, kRow * kCellWorld + 64, 90, kWest);
+    return objects;
+}
+
+// The wagon coupled to the locomotive, as a level's train is saved; nothing set going.
+bool CoupleWagon(std::string& text)
+{
+    const std::string loco = SavedHid(text, kLocoGuid), wagon = SavedHid(text, kWagonGuid);
+    if (loco.empty() || wagon.empty())
+        return false;
+    size_t train = text.find("<PROPID33>", text.find("<m_GUID>" + std::to_string(kWagonGuid) + "</>"));
+    size_t end = text.find("<m_EnabledProperties>", train);
+    if (!ReplaceMember(text, train, end, "m_MasterHID", loco) || !ReplaceMember(text, train, end, "m_IsSlave", "1"))
+        return false;
+    train = text.find("<PROPID33>", text.find("<m_GUID>" + std::to_string(kLocoGuid) + "</>"));
+    end = text.find("<m_EnabledProperties>", train);
+    return ReplaceMember(text, train, end, "m_SlaveList", "<listsize>1</><i0000>" + wagon);
+}
+
+TEST(TrainEndToEnd, TheConsoleSendsTheTrainForwardToOneAreaAndBackToAnother)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("traincommand");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    WriteDemoLevelWithObjects(dir, NamedTrainObjects());
+    fs::create_directories(dir / "savegame");
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
+    RealGameRun run = Undrawn({{"-level", "multiplayer/riverford"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
+    run.passMs = kPacedPassMs;
+
+    StepScript save;
+    save.After(0, "waitlog 180 Versuche, LevelScript");
+    save.Console("serialize(\"standing.sav\",1)");
+    save.After(1, "waitfile 60 savegame/standing.sav");
+    save.After(5, "quit");
+    ASSERT_EQ(RunRealGameScript(dir, save.Text(), run, std::chrono::seconds(300)), 0);
+    std::string text;
+    ASSERT_TRUE(CGameSavegame::ReadText((dir / "savegame" / "standing.sav").string(), text)) << RealGameLog(dir);
+    ASSERT_TRUE(CoupleWagon(text));
+    {
+        std::ofstream out(dir / "savegame" / "coupled.sav", std::ios::binary);
+        out << text;
+        ASSERT_TRUE(bool(out));
+    }
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == ".log")
+            fs::remove(entry.path());
+
+    // The lot south of the west camp has its centre in column 38, the camp its own in 22.
+    StepScript steps;
+    steps.After(0, "waitlog 180 Versuche, LevelScript");
+    steps.Console("serialize(\"coupled.sav\",0)");
+    steps.After(20, "mousemove 700 100");
+    steps.Console("game/trainforward(\"lok\",\"buildinglotyellow01\")");
+    steps.After(1, "waitlog 300 lt auf 3");
+    steps.Console("serialize(\"there.sav\",1)");
+    steps.After(1, "waitfile 60 savegame/there.sav");
+    steps.Console("game/trainbackward(\"lok\",\"Westlager\")");
+    steps.After(5, "waitlog 300 lt auf 2");
+    steps.Console("serialize(\"back.sav\",1)");
+    steps.After(1, "waitfile 60 savegame/back.sav");
+    steps.After(5, "quit");
+    ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(600)), 0);
+
+    const std::string log = RealGameLog(dir);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.find("Eingabeskript: nach"), std::string::npos) << "every awaited line came in time";
+    struct Stop {
+        const char* save;
+        int column;
+    } stops[] = {{"there.sav", 38}, {"back.sav", 22}};
+    for (const Stop& stop : stops) {
+        ASSERT_TRUE(CGameSavegame::ReadText((dir / "savegame" / stop.save).string(), text)) << log;
+        const std::string loco = SavedObjectOf(text, kLocoGuid, kWest), wagon = SavedObjectOf(text, kWagonGuid, kWest);
+        ASSERT_FALSE(loco.empty());
+        ASSERT_FALSE(wagon.empty());
+        const std::string train = SavedTrain(loco);
+        EXPECT_EQ(SavedInt(train, "m_Status"), 0) << stop.save << ": standing";
+        EXPECT_EQ(SavedInt(train, "m_GameSpeed"), 0) << stop.save;
+        const int32_t locoX = SavedPosX(loco), wagonX = SavedPosX(wagon);
+        EXPECT_NEAR(locoX / 4096, stop.column, 1) << stop.save << ": by the area's column";
+        EXPECT_EQ(locoX - wagonX, (kLocoCell - kWagonCell) * 4096) << stop.save << ": the wagon came along";
+        EXPECT_EQ(int(SavedCell(loco, "m_z")), kRow) << stop.save << ": on its track";
+    }
+}
+
 }  // namespace train_e2e

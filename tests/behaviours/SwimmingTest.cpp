@@ -30,6 +30,15 @@ struct SwimWorld {
         const float unit = static_cast<float>(w.hm().GetTileSize(1));
         return w.LayGround(kWater - FixedToFloat(depth) * unit, kWater, 0);
     }
+    // The ground laid and the path planes made from it, as a level's start makes them.
+    bool Water(Fixed depth)
+    {
+        if (!Ground(depth))
+            return false;
+        w.world.engine.RefreshAllTerrainCells();
+        w.planner().BuildPlanes(PATH_MASK_ALL);
+        return true;
+    }
     CHandle* Scout() { return w.world.Create(kScout, kPlayer, 20, 20); }
     static CPropertyDiving& Diver(CHandle* h) { return *static_cast<CPropertyDiving*>(h->GetProperty(PROPERTY_DIVING)); }
     void Ticks(int32_t n)
@@ -118,9 +127,8 @@ TEST(SwimmingStatus, BoardingABoatOrEnteringABuildingEndsTheSwimmingAtTheNextTic
 
 TEST_F(Swimming, ADiverSinksAQuarterCellAndSurfacesWhenHisStaminaRunsOut)
 {
-    // Wading depth: the ground plane (the diving plane's) has its region here.
-    ASSERT_TRUE(Ground(1000));
-    w.planner().BuildPlanes(PATH_MASK_ALL);
+    // Deep water, where the divers' plane has its region.
+    ASSERT_TRUE(Water(3000));
     CHandle* scout = Scout();
     scout->GetValues().SetCurrent(CPropertyDiving::kValueStamina, 5);
     CPropertyDiving& diver = Diver(scout);
@@ -150,8 +158,7 @@ TEST_F(Swimming, ADiverSinksAQuarterCellAndSurfacesWhenHisStaminaRunsOut)
 
 TEST_F(Swimming, ALongDiveReachesAQuarterCellAndAGoUpEndsIt)
 {
-    ASSERT_TRUE(Ground(1000));
-    w.planner().BuildPlanes(PATH_MASK_ALL);
+    ASSERT_TRUE(Water(3000));
     CHandle* scout = Scout();
     scout->SendMessage(CMessageBlock(PMSG_DIVING_DIVE, {}));
     Ticks(8);
@@ -197,6 +204,62 @@ TEST_F(Swimming, ADiveIsRefusedWithoutStaminaOrWhereTheDivingPlaneHasNoRegion)
         EXPECT_EQ(scout->SendMessage(CMessageBlock(PMSG_PTTOPT_GETPPHANDLE_NXN, {})), plane);
         scout->SetStatus(STATUS_ISMOUNTEDONBOAT, false);
     }
+}
+
+TEST(DivingPlane, HasItsGroundInTheDeepWaterOnly)
+{
+    // Depths below the water level (Fixed cell heights): he swims below 2300, and there only
+    // the divers' plane lets him down.
+    struct Row {
+        const char* name;
+        Fixed depth;
+        bool dives;
+    } rows[] = {{"dry land", -2000, false}, {"wading water", 1000, false}, {"just short of swimming", 2200, false},
+                {"deep water", 2500, true}, {"very deep water", 8000, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SwimWorld world;
+        ASSERT_TRUE(world.Water(row.depth));
+        CHandle* scout = world.Scout();
+        CPropertyDiving& diver = SwimWorld::Diver(scout);
+        EXPECT_EQ(diver.GetDivePlane(), PATH_PLANE_DIVING) << "the plane of the walk flags 36";
+        EXPECT_NE(diver.GetOrigPlane(), PATH_PLANE_DIVING);
+        EXPECT_EQ(world.w.planner().GetRegionId(PATH_PLANE_DIVING, 20, 20) != PATH_CELL_BLOCKED, row.dives);
+        scout->SendMessage(CMessageBlock(PMSG_DIVING_DIVE, {}));
+        EXPECT_EQ(scout->HasStatus(STATUS_DIVING), row.dives);
+        const int32_t plane = scout->SendMessage(CMessageBlock(PMSG_PTTOPT_GETPPHANDLE_NXN, {}));
+        EXPECT_EQ(plane, row.dives ? PATH_PLANE_DIVING : diver.GetOrigPlane());
+        if (row.dives) {
+            EXPECT_EQ(scout->SendMessage(CMessageBlock(PMSG_PTTOPT_GETPPHANDLE_1X1, {})), PATH_PLANE_DIVING)
+                << "its own single-cell plane";
+            scout->SendMessage(CMessageBlock(PMSG_DIVING_GO_UP, {}));
+            EXPECT_EQ(scout->SendMessage(CMessageBlock(PMSG_PTTOPT_GETPPHANDLE_NXN, {})), diver.GetOrigPlane());
+            EXPECT_NE(scout->SendMessage(CMessageBlock(PMSG_PTTOPT_GETPPHANDLE_1X1, {})), PATH_PLANE_DIVING);
+        }
+    }
+}
+
+TEST(DivingPlane, ADiverSentToTheBankStopsWhereTheDeepWaterEnds)
+{
+    // Deep water west of column 30, dry land from there on.
+    SwimWorld world;
+    ASSERT_TRUE(world.Ground(3000));
+    CTerrainGround& terrain = *world.w.world.engine.GetGround();
+    for (int32_t z = 0; z <= kTestMapSize; ++z)
+        for (int32_t x = 30; x <= kTestMapSize; ++x)
+            terrain.GetVertex(x, z)->m_Position.y = kWater + 200.0f;
+    world.w.world.engine.RefreshAllTerrainCells();
+    world.w.planner().BuildPlanes(PATH_MASK_ALL);
+    CHandle* scout = world.Scout();
+    scout->SendMessage(CMessageBlock(PMSG_DIVING_DIVE, {}));
+    ASSERT_TRUE(scout->HasStatus(STATUS_DIVING));
+    ASSERT_TRUE(scout->IssueOrder(world.w.Order(CMessageBlock(
+        PMSG_PTTOPT_FINDTO, {IntToFixed(40), IntToFixed(20), 0, walking::NO_DIRECTION, 5, walking::WALKFLAG_OWN}))));
+    for (int32_t t = 0; t < 80 && scout->HasStatus(STATUS_DIVING); ++t)
+        world.Ticks(1);
+    const int32_t x = FixedToInt(scout->GetPosX());
+    EXPECT_GT(x, 24) << "he went east under the water";
+    EXPECT_LT(x, 30) << "but not out of it";
 }
 
 TEST_F(Swimming, BothBehavioursKeepTheirMembersMidDive)

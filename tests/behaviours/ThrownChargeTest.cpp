@@ -29,5 +29,8 @@ TEST(ThrownCharge, ArrivingItHandsItsMessageToTheThrower)
         ++steps;
     EXPECT_EQ(steps, 10);
     EXPECT_EQ(charge.GetPosition(), Vector3(700.0f, 0.0f, 0.0f));
+    // Drawn where it flew, not at the map's corner.
+    charge.UpdateFrame(16);
+    EXPECT_FLOAT_EQ(charge.GetWorldMatrix().m[3][0], 700.0f);
     EXPECT_EQ(thrower->GetValues().GetCurrent(VALUE_HITPOINTS), 60) << "the message arrived once";
 }

@@ -182,6 +182,8 @@ TEST(Train, DestinationWithinBrakingDistanceHoldsIt)
         const Fixed x = loco->GetPosX();
         w.Step();
         EXPECT_EQ(loco->GetPosX() == x, row.holds) << "destination " << row.destX;
+        EXPECT_EQ((train.GetStatus() & CPropertyTrain::TRAIN_BRAKING) != 0, row.holds)
+            << "destination " << row.destX << ": held, it brakes from the next step";
     }
 }
 
@@ -312,6 +314,128 @@ TEST(Train, SavedMidRunGoesOnAlike)
     EXPECT_EQ(locoB->GetPosX(), locoA->GetPosX());
     EXPECT_EQ(TrainWorld::Train(locoB).GetGameSpeed(), TrainWorld::Train(locoA).GetGameSpeed());
     EXPECT_EQ(TrainWorld::Train(locoB).GetStatus(), kForward);
+}
+
+// The forward, backward and stop commands: from rest up the curve, braking once the
+// destination is within the braking distance, halting by it with the trigger flag set.
+struct CommandedTrain {
+    TrainWorld w;
+    CHandle* loco = nullptr;
+    CHandle* wagon = nullptr;
+    // A locomotive facing east in (10, 20) with its wagon two cells behind.
+    CommandedTrain()
+    {
+        loco = w.Loco(10, 20);
+        wagon = w.world.Create(kWagon, kOwner, 8, 20);
+        if (!loco || !wagon)
+            return;
+        loco->SetDirection(0);
+        TrainWorld::Train(loco).AddSlave(wagon->GetHID());
+        TrainWorld::Train(wagon).MakeSlave(loco->GetHID());
+    }
+    CPropertyTrain& Train() const { return TrainWorld::Train(loco); }
+    // Steps until it stands; the number of steps (limit + 1 when it never stopped).
+    int32_t RunUntilStopped(int32_t limit)
+    {
+        for (int32_t i = 1; i <= limit; ++i) {
+            w.Step();
+            if (Train().GetStatus() == 0)
+                return i;
+        }
+        return limit + 1;
+    }
+    bool Arrived() { return w.hm().Players().HasTriggerFlag(loco->GetHID(), 0); }
+    void ClearArrived() { w.hm().Players().SetTriggerFlag(loco->GetHID(), 0, false); }
+};
+
+TEST(Train, CommandsRunItToItsDestinationAndBackWithItsWagon)
+{
+    struct Row {
+        const char* name;
+        int32_t message;
+        int32_t toX, toZ;
+        int32_t stopsFrom, stopsTo;
+    } rows[] = {
+        {"forward to a cell on the track", PMSG_TRAIN_FORWARD, 30, 20, 29, 31},
+        {"forward to a cell beside the track: the track's cell level with it", PMSG_TRAIN_FORWARD, 40, 26, 39, 41},
+        {"backward to a cell behind", PMSG_TRAIN_BACKWARD, -1, -1, 0, 0},
+    };
+    for (const Row& row : rows) {
+        CommandedTrain t;
+        ASSERT_TRUE(t.loco && t.wagon);
+        if (row.message == PMSG_TRAIN_BACKWARD) {
+            // First forward to 30, then back to 16.
+            t.loco->SendMessage(CMessageBlock(PMSG_TRAIN_FORWARD, {30, 20}));
+            ASSERT_LE(t.RunUntilStopped(200), 200) << row.name;
+            t.ClearArrived();
+            t.loco->SendMessage(CMessageBlock(PMSG_TRAIN_BACKWARD, {16, 20}));
+            EXPECT_EQ(t.Train().GetStatus(),
+                      CPropertyTrain::TRAIN_ACCELERATING | CPropertyTrain::TRAIN_MOVING | CPropertyTrain::TRAIN_BACKWARD);
+            const Fixed before = t.loco->GetPosX();
+            t.w.Steps(3);
+            EXPECT_LT(t.loco->GetPosX(), before) << row.name << ": it runs west";
+            ASSERT_LE(t.RunUntilStopped(200), 200) << row.name;
+            EXPECT_NEAR(FixedToInt(t.loco->GetPosX()), 16, 1) << row.name;
+        } else {
+            t.loco->SendMessage(CMessageBlock(row.message, {row.toX, row.toZ}));
+            EXPECT_FALSE(t.Arrived());
+            EXPECT_EQ(t.Train().GetStatus(),
+                      CPropertyTrain::TRAIN_ACCELERATING | CPropertyTrain::TRAIN_MOVING | CPropertyTrain::TRAIN_FORWARD);
+            ASSERT_LE(t.RunUntilStopped(200), 200) << row.name;
+            const int32_t x = FixedToInt(t.loco->GetPosX());
+            EXPECT_GE(x, row.stopsFrom) << row.name;
+            EXPECT_LE(x, row.stopsTo) << row.name;
+        }
+        EXPECT_EQ(FixedToInt(t.loco->GetPosZ()), 20) << row.name << ": on its track";
+        EXPECT_TRUE(t.Arrived()) << row.name;
+        EXPECT_EQ(t.Train().GetGameSpeed(), 0) << row.name;
+        EXPECT_EQ(t.loco->GetPosX() - t.wagon->GetPosX(), IntToFixed(2)) << row.name << ": the wagon kept its place";
+        const Fixed stood = t.loco->GetPosX();
+        t.w.Steps(5);
+        EXPECT_EQ(t.loco->GetPosX(), stood) << row.name << ": it stays";
+    }
+}
+
+TEST(Train, StopCommandBrakesAndACommandTheOtherWayWaits)
+{
+    CommandedTrain t;
+    ASSERT_TRUE(t.loco && t.wagon);
+    t.loco->SendMessage(CMessageBlock(PMSG_TRAIN_FORWARD, {}));
+    t.w.Steps(30);
+    ASSERT_EQ(t.Train().GetGameSpeed(), 2304) << "cruising, no destination";
+    t.loco->SendMessage(CMessageBlock(PMSG_TRAIN_BACKWARD, {5, 20}));
+    EXPECT_TRUE(t.Train().GetStatus() & CPropertyTrain::TRAIN_FORWARD) << "a moving train does not turn round";
+    const Fixed at = t.loco->GetPosX();
+    t.loco->SendMessage(CMessageBlock(PMSG_TRAIN_NOOP3, {}));
+    EXPECT_TRUE(t.Train().GetStatus() & CPropertyTrain::TRAIN_BRAKING);
+    ASSERT_LE(t.RunUntilStopped(40), 40);
+    EXPECT_TRUE(t.Arrived());
+    EXPECT_GT(t.loco->GetPosX(), at);
+    EXPECT_LE(t.loco->GetPosX() - at, CPropertyTrain::BrakingDistance(2304, 2, 1) + 2304);
+    // Standing, the other way is taken.
+    t.loco->SendMessage(CMessageBlock(PMSG_TRAIN_BACKWARD, {}));
+    EXPECT_TRUE(t.Train().GetStatus() & CPropertyTrain::TRAIN_BACKWARD);
+}
+
+TEST(Train, ACommandGoesTheWayItFacesWhenNoTrackDirectionIsSaved)
+{
+    struct Row {
+        Fixed facing;
+        int32_t dx, dz;
+    } rows[] = {{0, 1, 0}, {FIXED_DEGREES_90, 0, 1}, {-FIXED_DEGREES_90, 0, -1}, {FIXED_DEGREES_180, -1, 0},
+                {45 * 4096, 1, 1}};
+    for (const Row& row : rows) {
+        TrainWorld w;
+        CHandle* loco = w.Loco(30, 30);
+        ASSERT_TRUE(loco);
+        loco->SetDirection(row.facing);
+        const CPoint3D from = loco->GetPos();
+        loco->SendMessage(CMessageBlock(PMSG_TRAIN_FORWARD, {}));
+        w.Steps(10);
+        const Fixed mx = loco->GetPosX() - from.m_x, mz = loco->GetPosZ() - from.m_z;
+        EXPECT_EQ(mx > 0 ? 1 : (mx < 0 ? -1 : 0), row.dx) << row.facing / 4096;
+        EXPECT_EQ(mz > 0 ? 1 : (mz < 0 ? -1 : 0), row.dz) << row.facing / 4096;
+    }
 }
 
 } // namespace train_test

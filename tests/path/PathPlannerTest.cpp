@@ -103,6 +103,8 @@ TEST(PathPlanner, PlaneForMoveFlags)
     };
     const Case cases[] = {
         {0x00, 0}, {0x09, 0}, {0x19, 1}, {0x0A, 2}, {0x0C, 3},
+        {36, PATH_PLANE_DIVING},  // the divers' walk flags
+        {0x64, PATH_PLANE_DIVING},
         {0x49, 0},  // only the low six bits count
         {0x4C, 3},
         {0x1A, 0},  // no plane has this definition
@@ -124,7 +126,7 @@ TEST_F(PlannerFixture, AnAreaIsFreeExactlyWhenEveryCellCostsNothing)
     m_Planner.FlushDirtyRegion();
     // Corners on both sides of every map edge and around the blocked cells.
     const int32_t edges[] = {-2, -1, 0, 1, 3, 4, 5, 29, 30, 31, 32, 33};
-    for (int32_t plane : {PLANE_SINGLE, PLANE_3X3, -1, 4}) {
+    for (int32_t plane : {PLANE_SINGLE, PLANE_3X3, PATH_PLANE_DIVING, -1, PATH_PLANE_COUNT}) {
         SCOPED_TRACE(plane);
         int32_t mismatches = 0, free = 0, blocked = 0;
         for (int32_t c0 : edges)
@@ -149,15 +151,16 @@ TEST_F(PlannerFixture, AnAreaIsFreeExactlyWhenEveryCellCostsNothing)
 TEST_F(PlannerFixture, BadPlanesAndCellsOffTheMap)
 {
     Build(32);
+    constexpr int32_t kBadPlane = PATH_PLANE_COUNT;
     m_Planner.SetCell(PATH_MASK_ALL, 4, 4, true);
     m_Planner.FlushDirtyRegion();
     EXPECT_EQ(m_Planner.GetCellCost(4, 4, PLANE_SINGLE), PATH_COST_BLOCKED);
     EXPECT_EQ(m_Planner.GetCellCost(5, 5, PLANE_SINGLE), PATH_COST_FREE);
-    EXPECT_EQ(m_Planner.GetCellCost(4, 4, 4), PATH_COST_FREE) << "a bad plane reads as free, not a sentinel";
+    EXPECT_EQ(m_Planner.GetCellCost(4, 4, kBadPlane), PATH_COST_FREE) << "a bad plane reads as free, not a sentinel";
     EXPECT_EQ(m_Planner.GetCellCost(4, 4, -1), PATH_COST_FREE);
     EXPECT_EQ(m_Planner.GetCellCost(32, 4, PLANE_SINGLE), PATH_COST_OUTSIDE);
     EXPECT_EQ(m_Planner.GetCellCost(4, -1, PLANE_SINGLE), PATH_COST_OUTSIDE);
-    EXPECT_EQ(m_Planner.GetRegionId(4, 5, 5), PATH_CELL_BLOCKED);
+    EXPECT_EQ(m_Planner.GetRegionId(kBadPlane, 5, 5), PATH_CELL_BLOCKED);
     EXPECT_EQ(m_Planner.GetRegionId(PLANE_SINGLE, -1, 5), PATH_CELL_BLOCKED);
     EXPECT_EQ(m_Planner.GetGridCell(-1, 5, 5), PATH_CELL_BLOCKED);
     EXPECT_TRUE(m_Planner.IsOutsideMap(32, 0));
@@ -170,14 +173,14 @@ TEST_F(PlannerFixture, BadPlanesAndCellsOffTheMap)
     LogCapture log;
     std::vector<PathCell> points{{1, 1}};
     int32_t tc = 10, tr = 10;
-    EXPECT_FALSE(m_Planner.getdirectpath(4, 1, 1, tc, tr, points));
+    EXPECT_FALSE(m_Planner.getdirectpath(kBadPlane, 1, 1, tc, tr, points));
     EXPECT_TRUE(log.Contains("wrong pp-handle! in getdirectpath"));
     EXPECT_FALSE(m_Planner.GetNearestReachablePosition(-1, c, r));
     EXPECT_FALSE(m_Planner.GetNearestReachablePosition(7, 1, 1, c, r));
     EXPECT_EQ(log.ErrorCount(), 3u);
-    EXPECT_FALSE(m_Planner.FindNearestReachable(4, CPoint2D(IntToFixed(1), IntToFixed(1)), c, r, -1));
+    EXPECT_FALSE(m_Planner.FindNearestReachable(kBadPlane, CPoint2D(IntToFixed(1), IntToFixed(1)), c, r, -1));
     EXPECT_FALSE(m_Planner.FindNearestReachable(PLANE_SINGLE, CPoint2D(IntToFixed(1), IntToFixed(1)), c, r, -1,
-                                                nullptr, nullptr, 4, &tc, &tr));
+                                                nullptr, nullptr, kBadPlane, &tc, &tr));
     // Writes off the map are ignored, whatever the coordinates.
     m_Planner.SetCell(PATH_MASK_ALL, -100000, 1 << 20, true);
     m_Planner.FlushDirtyRegion();
@@ -594,4 +597,29 @@ TEST(PathPlannerSavegame, SavedPlanesComeBackAsTheGameLeftThem)
     }
     EXPECT_EQ(AllCells(*old), built);
     EXPECT_TRUE(log.Contains("Pfadebene 0 passt nicht"));
+
+    // Savegames from before the divers' plane hold four planes: those come back, the fifth
+    // stays as the level built it.
+    const size_t fifth = text.find("<Plane4>");
+    ASSERT_NE(fifth, std::string::npos);
+    const std::string fourPlanes = text.substr(0, fifth) + text.substr(text.rfind("</>"));
+    std::unique_ptr<PathPlanner> before = level();
+    const std::unique_ptr<PathPlanner> untouched = level();
+    {
+        LoadedArchive in(fourPlanes);
+        before->Serialize(in.archive);
+    }
+    before->FlushDirtyRegion();
+    const auto planeCells = [](const PathPlanner& planner, int32_t plane) {
+        std::vector<uint16_t> cells;
+        for (int r = 0; r < planner.GetHeight(); ++r)
+            for (int c = 0; c < planner.GetWidth(); ++c)
+                cells.push_back(planner.GetGridCell(plane, c, r));
+        return cells;
+    };
+    for (int32_t plane = 0; plane < PATH_PLANE_DIVING; ++plane)
+        EXPECT_EQ(planeCells(*before, plane), planeCells(game, plane)) << plane;
+    ASSERT_NE(planeCells(game, PATH_PLANE_DIVING), planeCells(*untouched, PATH_PLANE_DIVING)) << "the wall is on it";
+    EXPECT_EQ(planeCells(*before, PATH_PLANE_DIVING), planeCells(*untouched, PATH_PLANE_DIVING));
+    EXPECT_EQ(CompareWithFill(planeCells(*before, PATH_PLANE_DIVING), kSide, kSide), "");
 }

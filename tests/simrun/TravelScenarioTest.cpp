@@ -1,5 +1,5 @@
 // Units beyond walking on the demo level, saved and loaded: a rider walking to his horse, just
-// mounted and riding off; a scout swimming across the river and diving at its far bank. Each
+// mounted and riding off; a scout swimming across the river and diving in it. Each
 // time the loaded game goes on exactly like the uninterrupted one, to the last member of the
 // savegame.
 #include "SimRun.h"
@@ -149,15 +149,14 @@ TEST(TravelScenario, SavedWhileSwimmingOrDivingTheLoadedGameGoesOnAlike)
             whole.Step();
         ASSERT_TRUE(scout->HasStatus(STATUS_SWIMMING)) << "he swims the river";
         if (diving) {
-            for (int32_t s = 0; s < 600 && scout->HasStatus(STATUS_SWIMMING); ++s)
-                whole.Step();
-            ASSERT_FALSE(scout->HasStatus(STATUS_SWIMMING)) << "he reached the far bank";
-            // The first cell of the ground plane's region on the bank takes the dive.
+            // Swimming in the deep river: the first cell of the divers' plane takes the dive.
             for (int32_t s = 0; s < 200 && !scout->HasStatus(STATUS_DIVING); ++s) {
                 scout->SendMessage(CMessageBlock(PMSG_DIVING_DIVE, {}));
                 whole.Step();
             }
             ASSERT_TRUE(scout->HasStatus(STATUS_DIVING));
+            EXPECT_EQ(scout->SendMessage(CMessageBlock(PMSG_PTTOPT_GETPPHANDLE_NXN, {})), PATH_PLANE_DIVING)
+                << "he walks under the water";
             whole.Step();
             whole.Step();
         } else {

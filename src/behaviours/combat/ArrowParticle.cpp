@@ -76,11 +76,10 @@ CArrowParticle::~CArrowParticle()
 
 void CArrowParticle::LoadModel()
 {
-    CGameEngine* engine = m_Manager ? m_Manager->GetGameEngine() : nullptr;
-    if (!engine || m_Info.arrowName.empty() || m_Model)
-        return;
     // A missing model leaves the arrow invisible; it flies and hits all the same.
-    m_Model = engine->LoadModel("data/q3d/demo/" + m_Info.arrowName + ".qmo", false);
+    if (m_Info.arrowmesh.name.empty() && !m_Info.arrowmesh.Get() && !m_Info.arrowName.empty())
+        m_Info.arrowmesh.name = "data/q3d/demo/" + m_Info.arrowName + ".qmo";
+    m_Info.arrowmesh.Fetch(m_Manager);
 }
 
 bool CArrowParticle::Serialize(CTextArchive& a)
@@ -159,6 +158,7 @@ CArrowParticle::EHit CArrowParticle::CheckHit(Fixed radius)
 
 bool CArrowParticle::Tick()
 {
+    m_Info.arrowmesh.Fetch(m_Manager);
     m_Flighttime += TICK_MS;
     if (!m_Info.GameTrajectoryFunction && m_Info.msg && m_Manager)
         return FlyToMessage();
@@ -320,6 +320,11 @@ void CArrowParticle::SendHit(CHandle& object)
 
 void CArrowParticle::UpdateFrame(int32_t frameMs)
 {
+    // A thrown charge is drawn where its step put it.
+    if (!m_Info.FrameTrajectoryFunction && m_Info.msg) {
+        Mat4TranslationVec(m_World, m_Position);
+        return;
+    }
     if (!m_Info.FrameTrajectoryFunction || !m_Manager)
         return;
     m_FrameTime += frameMs;
@@ -349,7 +354,8 @@ void CArrowParticle::CarryFire(int32_t pitch, int32_t yaw)
     // The flame burns at the arrow's dummy, turned with the arrow; at its middle without one.
     Vector3 at = m_Position;
     Vector3 offset;
-    if (m_Model && m_Model->GetDummyPosition(kFireDummy, offset)) {
+    IModelInstance* model = m_Info.arrowmesh.Get();
+    if (model && model->GetDummyPosition(kFireDummy, offset)) {
         Matrix4 rotX, rotY, turn;
         Mat4RotationX(rotX, static_cast<float>(pitch) * kArrowDegToRad);
         Mat4RotationY(rotY, static_cast<float>(yaw) * kArrowDegToRad);

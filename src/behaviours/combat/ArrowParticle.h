@@ -41,7 +41,7 @@ public:
     const Vector3& GetPosition() const { return m_Position; }
     const Matrix4& GetWorldMatrix() const { return m_World; }
     // The drawn arrow; none while its model is missing.
-    IModelInstance* GetModel() const { return m_Model.Get(); }
+    IModelInstance* GetModel() const { return m_Info.arrowmesh.Get(); }
 
 private:
     enum class EHit { None, Target, Object, Ground };
@@ -66,11 +66,10 @@ private:
     bool m_IsFading = false;
     int32_t m_FadeTime = 0;
     bool m_Missed = true;
-    // Presentation: the frame trajectory's time, the drawn matrix, the arrow's model (made again
-    // after a load from the projectile name) and a fire arrow's flame; none of it is saved.
+    // Presentation: the frame trajectory's time, the drawn matrix and a fire arrow's flame; none
+    // of it is saved.
     void CarryFire(int32_t pitch, int32_t yaw);
     int32_t m_FrameTime = 0;
     int32_t m_FireEffect = 0;
     Matrix4 m_World;
-    CModelInstanceRef m_Model;
 };

@@ -7,6 +7,7 @@
 #include "engine/maths/Vector3.h"
 #include "objects/MessageBlock.h"
 #include "world/AnimationStateRecord.h"
+#include "world/WorldEffectKinds.h"
 
 #include <memory>
 
@@ -51,13 +52,14 @@ struct ArrowInfo {
     float speed = 0.0f;
     Vector3 start;
     Vector3 ziel;
-    SMeshRef arrowmesh;
+    // The arrow's model, with its file kept while the game has no models.
+    KeptMesh arrowmesh;
     std::string effect[3];
     int32_t cleartime = 0;
     OptionalBlock msg;
     std::unique_ptr<CTrajectory> FrameTrajectoryFunction;
     std::unique_ptr<CTrajectory> GameTrajectoryFunction;
-    // The shooter's projectile name the arrow takes its model from (not saved: the model is).
+    // The shooter's projectile name the arrow's model file comes from (not saved: the model is).
     std::string arrowName;
 };
 

@@ -321,8 +321,7 @@ int32_t CPropertyHeadHunter::Throw(bool building)
     info.speed = kDynamiteSpeed;
     info.start = Vector3(origin.x + hand.x * c + hand.z * sn, origin.y + hand.y, origin.z - hand.x * sn + hand.z * c);
     info.ziel = m_Handle->GetWorldPos(aim);
-    if (m_GameEngine)
-        info.arrowmesh = m_GameEngine->LoadModel(kDynamiteModel, false);
+    info.arrowmesh.name = kDynamiteModel;
     info.cleartime = kDynamiteClearMs;
     info.msg = CMessageBlock(building ? PMSG_HEADHUNTER_HITBUILDING : PMSG_HEADHUNTER_HITUNIT, {});
     if (hm)

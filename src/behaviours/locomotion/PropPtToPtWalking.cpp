@@ -96,7 +96,10 @@ const IPathWalker* PathWalkerOf(const CHandle& handle)
 
 int32_t CPropPtToPtWalking::GetPlane1x1() const
 {
-    return PlaneForMoveFlags((PlaneDefinition(m_PPHandleNxN) & ~6) | 1);
+    const int32_t definition = PlaneDefinition(m_PPHandleNxN);
+    if (definition & PATH_DEF_DIVING)
+        return m_PPHandleNxN;
+    return PlaneForMoveFlags((definition & ~6) | 1);
 }
 
 COrder CPropPtToPtWalking::MakeOrderWithReplies(const CMessageBlock& msg) const

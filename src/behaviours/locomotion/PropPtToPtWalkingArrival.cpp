@@ -196,10 +196,11 @@ void CPropPtToPtWalking::SetPlaneNxN(int32_t a)
         if (a < 0)
             return;
     }
-    if (a > 3)
+    if (a >= PATH_PLANE_COUNT)
         a = 0;
     m_PPHandleNxN = a;
-    if (PlaneDefinition(a) & 0x1)
+    // The diving plane is its own single-cell plane.
+    if (PlaneDefinition(a) & (0x1 | PATH_DEF_DIVING))
         m_PPHandle1x1 = a;
 }
 

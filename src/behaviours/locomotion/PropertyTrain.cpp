@@ -33,6 +33,7 @@ constexpr int32_t kDelayedGroup = 128;
 constexpr int32_t kWhistleRepeatMs = 900;
 constexpr int32_t kSupplyRestartMs = 1000;
 constexpr int32_t kDummiesMax = 99;
+constexpr Fixed kTrainHalfCell = 2048;
 const char* const kWhistleEffect = "data/effects/lok_toeff.pef";
 const char* const kSparksEffect = "data/effects/lok_funken.pef";
 
@@ -157,11 +158,83 @@ int32_t CPropertyTrain::HandleMessage(CMessageBlock& msg)
         msg.SetParam(2, hm ? hm->GetSinceLastGameTick(m_Handle) : 0);
         return (m_Status & TRAIN_MOVING) ? m_NextGameSpeed : -1;
     }
+    case PMSG_TRAIN_FORWARD:
+    case PMSG_TRAIN_BACKWARD:
+        Start(msg.Id() == PMSG_TRAIN_FORWARD, msg);
+        return 0;
+    case PMSG_TRAIN_NOOP3:
+        // The stop command's message.
+        if ((m_Status & TRAIN_MOVING) && !(m_Status & TRAIN_BRAKING))
+            BeginBraking();
+        return 0;
     default:
-        // Forward, backward and stop from the player commands do nothing here: the level's
-        // saved state drives the train.
         return 0;
     }
+}
+
+void CPropertyTrain::FacingCellStep(int32_t& dx, int32_t& dz) const
+{
+    // Tracks run along the axes or the diagonals: the facing's nearest of the eight.
+    constexpr Fixed kOffAxis = 1567;  // sin 22.5 degrees
+    const Fixed facing = m_Handle->GetAbsoluteDirection();
+    const Fixed c = FixedCos(facing), s = FixedSin(facing);
+    dx = c > kOffAxis ? 1 : (c < -kOffAxis ? -1 : 0);
+    dz = s > kOffAxis ? 1 : (s < -kOffAxis ? -1 : 0);
+}
+
+void CPropertyTrain::Start(bool forward, const CMessageBlock& msg)
+{
+    // A wagon goes only with its locomotive.
+    if (m_IsSlave)
+        return;
+    const int32_t wanted = forward ? TRAIN_FORWARD : TRAIN_BACKWARD;
+    if ((m_Status & TRAIN_MOVING) && !(m_Status & wanted)) {
+        LogDebug("Zug f\344hrt noch in die andere Richtung.\n");
+        return;
+    }
+    int32_t dx = m_RasterDirection[0], dz = m_RasterDirection[1];
+    if (dx == 0 && dz == 0)
+        FacingCellStep(dx, dz);
+    if (dx == 0 && dz == 0)
+        return;
+    m_RasterDirection[0] = dx;
+    m_RasterDirection[1] = dz;
+    // One cell a unit of speed along the track: the diagonal's unit is 1/sqrt(2) on each axis.
+    const Fixed unit = dx != 0 && dz != 0 ? 2896 : 4096;
+    const int32_t sign = forward ? 1 : -1;
+    m_Direction = CPoint3D(CPoint2D(sign * dx * unit, sign * dz * unit), 0);
+    if (!(m_Status & TRAIN_MOVING)) {
+        m_Status = TRAIN_ACCELERATING | TRAIN_MOVING | wanted;
+        m_AccTime = kCurveEnd;
+        m_GameSpeed = m_NextGameSpeed = 0;
+    } else if (m_Status & TRAIN_BRAKING) {
+        // Speeding up again from the speed it has: the acceleration curve from that point on.
+        int32_t a = kCurveEnd;
+        while (a > 0 && CurveDistance(2300 - a, 2400 - a, 5, 4) < m_GameSpeed)
+            a -= kStepMs;
+        m_Status = (m_Status & ~TRAIN_BRAKING) | TRAIN_ACCELERATING;
+        m_AccTime = a;
+        StopSparks();
+    }
+    m_IsZielRasterPosValid = false;
+    if (msg.Count() >= 2) {
+        // The destination is the track's cell level with the given one.
+        const Fixed toX = WrapAdd(IntToFixed(msg.Param(0)), kTrainHalfCell), toZ = WrapAdd(IntToFixed(msg.Param(1)), kTrainHalfCell);
+        const CPoint3D& pos = m_Handle->GetPos();
+        const CPoint2D along(m_Direction.m_x, m_Direction.m_z);
+        const Fixed t = WrapAdd(FixedMul(WrapSub(toX, pos.m_x), along.m_x), FixedMul(WrapSub(toZ, pos.m_z), along.m_z));
+        SetDestination(FixedToInt(WrapAdd(pos.m_x, FixedMul(t, along.m_x))),
+                       FixedToInt(WrapAdd(pos.m_z, FixedMul(t, along.m_z))));
+    }
+    LogDebug("Zug f\344hrt %s.\n", forward ? "vorw\344rts" : "r\374ckw\344rts");
+}
+
+void CPropertyTrain::BeginBraking()
+{
+    m_Status = (m_Status & ~TRAIN_ACCELERATING) | TRAIN_BRAKING;
+    // The braking curve from the point where it runs as fast as the train does.
+    m_AccTime = CurveTime(m_GameSpeed) + kStepMs;
+    StartSparks();
 }
 
 void CPropertyTrain::DoGameTick(int32_t ms)
@@ -188,6 +261,7 @@ void CPropertyTrain::Brake()
         return;
     m_GameSpeed = m_NextGameSpeed = 0;
     m_Status = 0;
+    LogDebug("Zug h\344lt auf %d %d.\n", m_Handle->GetRasterPos().x, m_Handle->GetRasterPos().y);
     CHandleManager* hm = m_Handle->GetHandleManager();
     if (hm)
         hm->Players().SetTriggerFlag(m_Handle->GetHID(), 0);
@@ -273,8 +347,13 @@ void CPropertyTrain::MoveStep()
         if (hm)
             hm->GetEconomy().Feedback().PlayActionSound3D(kRunningSound, kRunningSoundFlags, m_Handle->GetSimPosition(),
                                                           m_Handle->GetTypeGUID(), -1);
-        if (!CheckTrackAhead())
+        if (!CheckTrackAhead()) {
+            // At its destination: it stays this step and brakes from the next one, coming to
+            // a halt within its braking distance and telling so by its trigger flag.
+            m_IsZielRasterPosValid = false;
+            BeginBraking();
             return;
+        }
     }
     const Fixed edge = OwnEdgeDistance(*m_Handle);
     if (edge > kEdgeStopCells && !braking)

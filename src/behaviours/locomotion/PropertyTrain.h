@@ -1,8 +1,9 @@
 #pragma once
 // Behaviour: a locomotion (the master) pulling its wagons along a straight track in fixed steps
 // of 100 ms. What sets a train going (status, curve time, direction) comes with its saved
-// members from the level or a savegame; this behaviour only advances that state: up the
-// acceleration curve, on at cruising speed, down the braking curve, and out of the map and back.
+// members from the level or a savegame, or with the forward, backward and stop commands; the
+// behaviour advances that state: up the acceleration curve, on at cruising speed, down the
+// braking curve once its destination is within the braking distance, and out of the map and back.
 // Wagons do nothing in the step: the master moves them by its own offset.
 #include "behaviours/Property.h"
 #include "core/IntList.h"
@@ -59,6 +60,11 @@ public:
     void MakeSlave(HID master);
 
 private:
+    // Forward or backward along the track (the saved cell step, else the facing's), with the
+    // destination cell of the message's two parameters when it has them.
+    void Start(bool forward, const CMessageBlock& msg);
+    void FacingCellStep(int32_t& dx, int32_t& dz) const;
+    void BeginBraking();
     void Brake();
     void Accelerate();
     void MoveStep();

@@ -15,9 +15,7 @@ constexpr float kWavesTint[2] = {2.0f, 1.0f};
 
 C3DObject* ModelOf(CModelManager* models, const KeptMesh& kept)
 {
-    if (C3DObject* own = C3DObject::Of(kept.Get()))
-        return own;
-    return models && !kept.name.empty() ? models->GetSharedObject(kept.name, 0, 0) : nullptr;
+    return KeptModel(models, kept);
 }
 
 bool OnScreen(CRenderDevice& device, const Vector3& at, float radius)
@@ -73,6 +71,13 @@ void DrawSurfWaves(CRenderDevice& device, CModelManager* models, const SurfWaves
         DrawAt(device, *model, s.m_Pos[i], s.m_YRot, s.m_Scale[i], tint, s.m_Transparency[i]);
 }
 } // namespace
+
+C3DObject* KeptModel(CModelManager* models, const KeptMesh& kept)
+{
+    if (C3DObject* own = C3DObject::Of(kept.Get()))
+        return own;
+    return models && !kept.name.empty() ? models->GetSharedObject(kept.name, 0, 0) : nullptr;
+}
 
 bool DrawDecorativeEffect(CRenderDevice& device, CModelManager* models, const CWorldParticle& particle)
 {

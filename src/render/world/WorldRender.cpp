@@ -222,14 +222,14 @@ void CWorldRender::RenderWorldParticles(CRenderDevice& device)
         if (particle->GetType() == CArrowParticle::TYPE) {
             const auto& arrow = static_cast<const CArrowParticle&>(*particle);
             world = &arrow.GetWorldMatrix();
-            model = C3DObject::Of(arrow.GetModel());
+            model = KeptModel(models, arrow.GetInfo().arrowmesh);
         } else if (particle->GetType() == CFadingMeshParticle::TYPE) {
             const auto& fading = static_cast<const CFadingMeshParticle&>(*particle);
             // Out of the player's sight nothing is drawn; the fading goes on all the same.
             if (!m_pHandles->IsPositionVisible(fading.GetPosition(), -1, false))
                 continue;
             world = &fading.GetWorldMatrix();
-            model = C3DObject::Of(fading.GetModel());
+            model = KeptModel(models, fading.GetKeptMesh());
             opacity = fading.GetAlpha();
         }
         if (!world)
