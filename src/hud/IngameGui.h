@@ -49,6 +49,8 @@ public:
         MSG_PAUSE = 25,
         MSG_SELECT_ONLY = 102,
         MSG_DESELECT = 103,
+        // {112, 2, HID, 0x14000000}: that object alone selected (the console's hero choice).
+        MSG_SELECT_HANDLE = 112,
         MSG_MENU_OPEN = 255,
         MSG_BUILD_MENU_VISIBLE = 294,
         MSG_TO_BUILD_MENU = 297,
@@ -111,6 +113,9 @@ public:
     void OnDragSelect(const GuiRect& rect);
     void TestPic(const GuiRect& rect);
     void SelectOnly(HID hid);
+    // The local player's living heroes, highest rank first (heroes.ini's order), then in the
+    // order of their list.
+    std::vector<HID> HeroList() const;
     void SelectSimilarAt(int32_t x, int32_t y);
     void UpdateHoverTarget(int32_t x, int32_t y);
     void IssueRightClickOrder(int32_t x, int32_t y, bool positionGiven, bool doubleClick);

@@ -390,3 +390,84 @@ TEST(DeveloperToolsEndToEnd, ControlOtherUnitsLetsTheDeveloperMarchAnEnemySoldie
     ASSERT_GE(fell, 0.0) << "an enemy fell";
     EXPECT_LT(fell - picked, 20.0) << "the ordered soldier marched into the camp";
 }
+
+// SelectHero picks the local player's heroes by their place in the hero list: with two banner
+// bearers of the player's and one of the computer's, index 1 selects the player's second, whose
+// saved self the console then writes out; an index past the list changes nothing.
+TEST(DeveloperToolsEndToEnd, SelectHeroSelectsTheLocalPlayersHeroOfThatIndex)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("dev_select_hero");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    WriteDemoLevelWithObjects(dir, LevelObject(5103, 3000, 8000, 90, 0) + LevelObject(5103, 3300, 8300, 90, 0) +
+                                       LevelObject(5103, 4600, 8000, 270, 1));
+    folder.Write("Engine.ini", std::string("LOG_FILE 1\n") + kWindowedSettings);
+    StepScript steps;
+    steps.Console("game/SelectHero(1)");
+    steps.Console("hm/serializehandle(\"second.txt\",1)");
+    steps.Console("game/SelectHero(2)");
+    steps.Console("hm/serializehandle(\"still.txt\",1)");
+    steps.Console("game/SelectHero(0)");
+    steps.Console("hm/serializehandle(\"first.txt\",1)");
+    steps.After(5, "quit");
+    RealGameRun run = Undrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
+    ASSERT_EQ(RunRealGameScript(dir, kWaitForLevelStart + steps.Text(), run, std::chrono::seconds(300)), 0)
+        << RealGameLog(dir);
+    const std::string first = folder.Read("savegame/first.txt");
+    const std::string second = folder.Read("savegame/second.txt");
+    const std::string still = folder.Read("savegame/still.txt");
+    ASSERT_FALSE(first.empty()) << RealGameLog(dir);
+    ASSERT_FALSE(second.empty()) << RealGameLog(dir);
+    for (const std::string* hero : {&first, &second}) {
+        EXPECT_NE(hero->find("5103"), std::string::npos) << *hero;
+    }
+    EXPECT_NE(first.find("3000"), std::string::npos) << first;
+    EXPECT_NE(second.find("3300"), std::string::npos) << second;
+    EXPECT_EQ(still, second) << "no third hero of the player's: the selection stayed";
+}
+
+// A record of a game in which the developer ordered another player's soldier: its replay in
+// korvanth-simrun carries the order out as the live game did, checksum marks and all.
+TEST(DeveloperToolsEndToEnd, ARecordedGameWithControlOtherUnitsReplaysTheForeignOrders)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("dev_control_other_replay");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    std::string troop;
+    for (int z = 8000; z <= 8512; z += 128)
+        troop += LevelObject(5101, 4288, z, 270, 1);
+    WriteDemoLevelWithObjects(dir, troop);
+    folder.Write("Engine.ini", std::string("LOG_FILE 1\nAUTORECORD 1\n") + kWindowedSettings);
+    const std::string enemy = "431 266";
+    const std::string camp = "380 330";
+    StepScript steps;
+    steps.Console("game/ControlOtherUnits(1)");
+    steps.After(150, "screenshot start.bmp");
+    steps.After(3, "mousemove " + enemy).After(1, "click left " + enemy);
+    steps.After(2, "waitlog 60 (HandleList 1, GUID 5101)");
+    steps.After(2, "mousemove " + camp).After(2, "click right " + camp);
+    steps.After(2, "waitlog 150 Accounting Event for 1: 6 ");
+    steps.After(2, "quit");
+    RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
+    run.passMs = kPacedPassMs;
+    ASSERT_EQ(RunRealGameScript(dir, kWaitForLevelStart + steps.Text(), run, std::chrono::seconds(600)), 0)
+        << RealGameLog(dir);
+    const std::string log = RealGameLog(dir);
+    const double fell = GameSecondsOfLine(log, "Accounting Event for 1: 6 ");
+    ASSERT_GE(fell, 0.0) << log;
+    ASSERT_TRUE(fs::exists(dir / "autoplay.rec")) << log;
+
+    // The replay runs to a little after the live soldier fell: well before the computer's own
+    // attack (half a minute in), so only the ordered soldier can have fallen by then.
+    const int steps50 = int((fell + 2.0) * 1000.0) / 50;
+    const fs::path tool = fs::path(KORVANTH_BINARY_DIR) / "tools" / "simrun" / "korvanth-simrun";
+    const std::string command = "cd '" + dir.string() + "' && '" + tool.string() + "' --record autoplay.rec --steps " +
+                                std::to_string(steps50) + " --log-stderr > tool.txt 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << folder.Read("tool.txt");
+    const std::string replay = folder.Read("tool.txt");
+    EXPECT_EQ(replay.find("Aufzeichnung"), std::string::npos) << "a checksum mark went astray\n" << replay;
+    EXPECT_EQ(replay.find("abgewiesen"), std::string::npos) << replay;
+    EXPECT_NE(replay.find("Accounting Event for 1: 6 "), std::string::npos) << "the ordered soldier fell\n" << replay;
+}
