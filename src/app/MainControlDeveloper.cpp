@@ -67,8 +67,8 @@ void CMainControl::CloseProfileRow()
 {
     const bool gameRuns = (m_StateFlags & MCSTATE_GAME) && m_GameEngine;
     // TODO(game): the handle manager does not time walking, path planning, fog and the attack
-    // search yet, and the game marks none of its own slots (3, 4, 5, 16 to 24), the level loader
-    // neither 9, 31 nor 32: modes 3 and 4 move nothing out of the game tick.
+    // search yet, and the level loader marks neither 9, 31 nor 32: modes 3 and 4 move nothing
+    // out of the game tick.
     const CProfiler::GameTimes times;
     m_Profiler.CloseRow(m_ProfilerMode, gameRuns ? &times : nullptr);
 }

@@ -7,6 +7,7 @@
 
 #include "app/DeveloperOverlay.h"
 #include "app/Profiler.h"
+#include "core/ProfileMarks.h"
 
 namespace {
 
@@ -182,4 +183,27 @@ TEST(DeveloperOverlay, TheLinesFollowTheGameAndTheRecording)
     game.game->playback = true;
     EXPECT_TRUE(Has(Texts(game), "PLAYBACK"));
     EXPECT_FALSE(Has(Texts(game), "RECORD"));
+}
+
+// The game's marks reach the profiler that takes them, each timed from the mark before, and
+// nothing once that profiler is gone.
+TEST(Profiler, TheGamesMarksLandInTheProfilerThatReceivesThem)
+{
+    {
+        CProfiler profiler;
+        profiler.ReceiveGameMarks();
+        profiler.Mark(CProfiler::SLOT_GUITICK, 5.0f);
+        GameProfileMark(profile_slot::kWater);
+        GameProfileMark(profile_slot::kKI);
+        EXPECT_GE(profiler.Value(profile_slot::kWater), 0.0f);
+        EXPECT_GE(profiler.Value(profile_slot::kKI), 0.0f);
+        EXPECT_TRUE(HasProfileMarkSink(&profiler));
+        // A slot the game did not mark stays as the row began.
+        EXPECT_FLOAT_EQ(profiler.Value(profile_slot::kTerrain), 0.0f);
+        profiler.Mark(profile_slot::kTerrain, 7.0f);
+        GameProfileMark(profile_slot::kTerrain);
+        EXPECT_LT(profiler.Value(profile_slot::kTerrain), 7.0f) << "the mark replaced the value";
+    }
+    EXPECT_FALSE(HasProfileMarkSink(nullptr));
+    GameProfileMark(profile_slot::kWater);
 }
