@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "game/GameSavegame.h"
 #include "script/Campaign.h"
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
@@ -677,4 +678,35 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptSetsAHeroDownHoldsHimFrozenAndLetsHimGo
     EXPECT_LT(ChangedShare(here, frozen, kFordMiddle), appeared / 3) << "frozen, he does not follow his order";
     EXPECT_LT(ChangedShare(empty, gone, kFordMiddle), appeared / 3) << "let go, he has walked off";
     EXPECT_EQ(log.find("nicht erstellt"), std::string::npos) << log;
+}
+
+// The level's script hands the handle manager its two settings and an entry of its table; a
+// game saved from the console afterwards holds them.
+TEST(LevelScriptEndToEnd, TheLevelsScriptSetsTheHandleManagersSettingsAndTheSavegameKeepsThem)
+{
+    REQUIRE_REAL_GAME();
+    ScratchFolder folder("levelscript_settings");
+    WriteScriptedLevel(folder, "{\n[BESCHREIBUNG]=Einstellungen\n"
+                               "[AKTION=x530;13:erste]\n[AKTION=x531;-7:zweite]\n"
+                               "[AKTION=x430;2;11;22;33;44;55:Eintrag]\n"
+                               "[AKTION=x360;gesetzt;1:melden]\n}\n");
+    StepScript steps;
+    steps.After(0, "waitlog 180 Set Var gesetzt mit 1");
+    steps.Console("serialize(\"settings.sav\",1)");
+    steps.After(5, "quit");
+    std::string log;
+    ASSERT_TRUE(PlayScriptedLevel(folder, steps, log));
+    std::string saved;
+    ASSERT_TRUE(CGameSavegame::ReadText((folder.Absolute() / "savegame" / "settings.sav").string(), saved)) << log;
+    // The text after a member's name, up to its next member.
+    auto After = [&saved](const std::string& name, size_t length) {
+        const size_t at = saved.find(name);
+        return at == std::string::npos ? std::string() : saved.substr(at + name.size(), length);
+    };
+    EXPECT_NE(After("m_TriggerSetting1", 8).find("13"), std::string::npos) << After("m_TriggerSetting1", 40);
+    EXPECT_NE(After("m_TriggerSetting2", 8).find("-7"), std::string::npos) << After("m_TriggerSetting2", 40);
+    const std::string table = After("m_HandleTable", 600);
+    for (const char* value : {"11", "22", "33", "44", "55"}) {
+        EXPECT_NE(table.find(value), std::string::npos) << table;
+    }
 }
