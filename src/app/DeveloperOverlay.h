@@ -25,6 +25,11 @@ struct OverlayCounters {
         int renderTexturesStatic = 0, renderTexturesDynamic = 0;
         int attackPoints = 0;
         int textureMemory = 0, objectMemory = 0;
+        // World x and z of the ground under the mouse and its map cell; none off the ground.
+        struct MouseGround {
+            int x = 0, z = 0, cellX = 0, cellZ = 0;
+        };
+        std::optional<MouseGround> mouse;
         int triangles = 0;
         int attackQueue = 0;
         std::string channelUsage;

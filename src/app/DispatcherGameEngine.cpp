@@ -65,6 +65,7 @@ constexpr int32_t kCheatAmount = 1000;
 constexpr const char* kQuickSaveRefused = "Schnellspeichern nicht m\xF6glich";
 constexpr int32_t kGuiSelectNextTypeGroup = 384;
 constexpr int32_t kGuiShowBuildMenu = 298;
+// A right click on a slot button ({112, 2, HID, slot kind}) selects that object alone.
 constexpr int32_t kGuiSelectHandle = 112;
 constexpr int32_t kGuiSelectHeroFlags = 0x14000000;
 constexpr int32_t kBuildMenuPanelBase = 180;

@@ -1,5 +1,6 @@
 // The main control's developer tools: the information overlay, the profiler's rows and graph,
 // and the AVI recording of the frames shown.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -12,12 +13,15 @@
 #include "core/Logger.h"
 #include "core/PathFunctions.h"
 #include "engine/device/RenderDevice.h"
+#include "engine/maths/Vector3.h"
 #include "engine/models/Model.h"
 #include "engine/object3d/3DObject.h"
 #include "game/GameEngine.h"
 #include "game/GameWorldView.h"
 #include "gui/FontResource.h"
 #include "gui/TextManager.h"
+#include "hud/HudPicking.h"
+#include "input/DIEngine.h"
 #include "input/Console.h"
 #include "net/NetComEngine.h"
 #include "objects/HandleManager.h"
@@ -106,6 +110,12 @@ void CMainControl::DrawDebugInfo()
         }
         game.attackPoints = handles->Tick().GetAttackPoints();
         game.textureMemory = g_pRenderDevice->GetTextureMemory();
+        Vector3 ground;
+        if (CGameHudPicking(m_GameEngine.get()).GroundPointAt(DIEngine().GetMouseX(), DIEngine().GetMouseY(), ground)) {
+            const int tileX = std::max(1, int(handles->GetTileSize(0))), tileZ = std::max(1, int(handles->GetTileSize(2)));
+            game.mouse = OverlayCounters::Game::MouseGround{int(ground.x), int(ground.z), int(ground.x) / tileX,
+                                                             int(ground.z) / tileZ};
+        }
         game.objectMemory = g_nObjectMemory.load();
         game.triangles = g_nTriangleCount;
         const int32_t local = handles->GetLocalPlayer();

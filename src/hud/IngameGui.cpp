@@ -396,10 +396,6 @@ int CIngameGui::OnMessage(int32_t* block)
         if (count >= 1)
             SelectOnly(block[2]);
         return 0;
-    case MSG_SELECT_HANDLE:
-        if (count >= 1)
-            SelectOnly(block[2]);
-        return 0;
     case GAMEVIEW_RIGHT_CLICK:
     case GAMEVIEW_RIGHT_DBLCLK:
         if (count == kCellPointWords) {

@@ -49,8 +49,6 @@ public:
         MSG_PAUSE = 25,
         MSG_SELECT_ONLY = 102,
         MSG_DESELECT = 103,
-        // {112, 2, HID, 0x14000000}: that object alone selected (the console's hero choice).
-        MSG_SELECT_HANDLE = 112,
         MSG_MENU_OPEN = 255,
         MSG_BUILD_MENU_VISIBLE = 294,
         MSG_TO_BUILD_MENU = 297,

@@ -2,6 +2,7 @@
 // scales, and what each counter line says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -173,11 +174,19 @@ TEST(DeveloperOverlay, TheLinesFollowTheGameAndTheRecording)
     EXPECT_EQ(texts[2], "Netz: 2 Spieler");
     EXPECT_TRUE(Has(texts, "Anz. B\xE4ume 52/5000"));
     EXPECT_TRUE(Has(texts, "UseTextureMem 4 KB"));
+    EXPECT_FALSE(Has(texts, "MousePos x=0, y=0 RasterPos(0/0)")) << "no ground under the mouse, no line";
     EXPECT_TRUE(Has(texts, "RenderTexture Static:3 Dynamic:7"));
     EXPECT_TRUE(Has(texts, "Triangles per sec 58000"));
     EXPECT_TRUE(Has(texts, "RECORD"));
     EXPECT_FALSE(Has(texts, "PLAYBACK"));
     EXPECT_EQ(texts.back(), "Time: 00:01:00\xB4" "00");
+
+    game.game->mouse = OverlayCounters::Game::MouseGround{8320, 4100, 65, 32};
+    const std::vector<std::string> withMouse = Texts(game);
+    const auto memory = std::find(withMouse.begin(), withMouse.end(), "UseTextureMem 4 KB");
+    ASSERT_NE(memory, withMouse.end());
+    ASSERT_NE(memory + 1, withMouse.end());
+    EXPECT_EQ(*(memory + 1), "MousePos x=8320, y=4100 RasterPos(65/32)");
 
     game.game->recording = false;
     game.game->playback = true;

@@ -149,6 +149,51 @@ TEST(DeveloperToolsEndToEnd, TheOverlayShowsFrameRateFrameTimeAndCountersAndTheP
     EXPECT_GT(ChangedShare(before, overlay, legend), 0.02);
 }
 
+// The overlay's mouse line follows the ground under the pointer: with the game paused, moving
+// the pointer over the meadow changes a text row below the frame rate's, and pointing at the
+// first place again gives that row back.
+TEST(DeveloperToolsEndToEnd, TheOverlaysMouseLineFollowsTheGroundUnderThePointer)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("dev_overlay_mouse");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    folder.Write("Engine.ini", std::string("INITFILE V1.0\nLOG_FILE 2\n") + kWindowedSettings);
+    int pass = kGameSettled;
+    std::string script = kWaitForLevelStart;
+    script += TypedAndFolded({"showinfos", "game/pause"}, pass);
+    script += std::to_string(pass++) + " mousemove 470 400\n";
+    pass += 70;
+    script += std::to_string(pass++) + " screenshot a.bmp\n";
+    script += std::to_string(pass++) + " mousemove 620 450\n";
+    pass += 5;
+    script += std::to_string(pass++) + " screenshot b.bmp\n";
+    script += std::to_string(pass++) + " mousemove 470 400\n";
+    pass += 5;
+    script += std::to_string(pass++) + " screenshot again.bmp\n";
+    script += std::to_string(pass + 2) + " quit\n";
+    RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
+    run.passMs = kPacedPassMs;
+    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(600)), 0);
+    KeepShotsForALook(dir, "KORVANTH_DEVELOPER_SHOTS", "mouse_");
+    const Picture a = ReadBmp(dir / "a.bmp");
+    const Picture b = ReadBmp(dir / "b.bmp");
+    const Picture again = ReadBmp(dir / "again.bmp");
+    ASSERT_TRUE(a.Ok() && b.Ok() && again.Ok()) << RealGameLog(dir);
+    // Rows of the overlay's text column where the shots differ: below the frame-rate lines and
+    // above the triangle rate's (which follows the frame rate), about eleven rows a line.
+    auto differingRows = [](const Picture& p, const Picture& q) {
+        int rows = 0;
+        for (int y = 60; y < 150; ++y) {
+            const int row[4] = {800 * 260 / 1280, y, 800 * 260 / 1280 + 220, y + 1};
+            rows += ChangedShare(p, q, row) > 0.01 ? 1 : 0;
+        }
+        return rows;
+    };
+    EXPECT_GE(differingRows(a, b), 3) << "another ground point, another mouse line";
+    EXPECT_LE(differingRows(a, again), 1) << "the same point, the same line";
+}
+
 // The profiler's render details (showtime(5), fractions of the frame): the world's drawing
 // marks its parts itself, so the columns carry their colours — selection blue, objects magenta,
 // the particles before the water yellow, the water cyan — and not only the frame step's own.
