@@ -21,8 +21,8 @@ std::string OverlayTimeText(int32_t tenths)
                   int((t % 10) * 4));
 }
 
-// TODO(app): the lines of the linked particles, the B-star time, the visible terrain rectangle
-// and the loaders' state wait for counters of their own.
+// TODO(app): the lines of the B-star time, the visible terrain rectangle and the loaders' state
+// wait for counters of their own.
 std::vector<OverlayLine> OverlayLines(const OverlayCounters& c)
 {
     std::vector<OverlayLine> lines;
@@ -35,6 +35,7 @@ std::vector<OverlayLine> OverlayLines(const OverlayCounters& c)
         return lines;
     const OverlayCounters::Game& g = *c.game;
     add(Format("Particleanzahl %d/%d", g.particlesDrawn, g.particlesAll));
+    add(Format("LinkedParticles %d", g.linkedParticles));
     add(Format("Anz. aller Handles %d", g.handles));
     add(Format("Anz. B\xE4ume %d/%d", g.trees, g.treeLimit));
     add(Format("Statische Handles %d/%d", g.statics, g.staticLimit));

@@ -18,6 +18,7 @@ struct OverlayCounters {
     std::optional<std::string> networkStatus;
     struct Game {
         int particlesDrawn = 0, particlesAll = 0;
+        int linkedParticles = 0;
         int handles = 0;
         int trees = 0, treeLimit = 0;
         int statics = 0, staticLimit = 0;

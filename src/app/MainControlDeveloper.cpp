@@ -29,6 +29,8 @@
 #include "objects/HandleRegistry.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/HandleManagerFrame.h"
+#include "objects/ObjectEffects.h"
+#include "render/effects/WorldEffects.h"
 #include "behaviours/combat/AttackSearchQueue.h"
 #include "sound/SoundManager.h"
 #include "world/WorldParticleList.h"
@@ -96,6 +98,8 @@ void CMainControl::DrawDebugInfo()
             game.particlesDrawn = particles->GetRenderCount();
             game.particlesAll = int(particles->GetCount());
         }
+        if (const auto* effects = dynamic_cast<const CWorldEffects*>(GetObjectEffects()))
+            game.linkedParticles = int(effects->GetLinkedCount());
         game.handles = handles->Registry().GetCount(kAllLists);
         game.trees = handles->Registry().GetCount(kTreeList);
         game.treeLimit = handles->Registry().GetCapacity(kTreeList);

@@ -160,6 +160,7 @@ TEST(DeveloperOverlay, TheLinesFollowTheGameAndTheRecording)
     game.networkStatus = "Netz: 2 Spieler";
     OverlayCounters::Game g;
     g.trees = 52;
+    g.linkedParticles = 3;
     g.treeLimit = 5000;
     g.triangles = 1000;
     g.textureMemory = 4096;
@@ -174,6 +175,7 @@ TEST(DeveloperOverlay, TheLinesFollowTheGameAndTheRecording)
     EXPECT_EQ(texts[2], "Netz: 2 Spieler");
     EXPECT_TRUE(Has(texts, "Anz. B\xE4ume 52/5000"));
     EXPECT_TRUE(Has(texts, "UseTextureMem 4 KB"));
+    EXPECT_TRUE(Has(texts, "LinkedParticles 3"));
     EXPECT_FALSE(Has(texts, "MousePos x=0, y=0 RasterPos(0/0)")) << "no ground under the mouse, no line";
     EXPECT_TRUE(Has(texts, "RenderTexture Static:3 Dynamic:7"));
     EXPECT_TRUE(Has(texts, "Triangles per sec 58000"));

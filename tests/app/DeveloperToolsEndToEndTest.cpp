@@ -184,7 +184,7 @@ TEST(DeveloperToolsEndToEnd, TheOverlaysMouseLineFollowsTheGroundUnderThePointer
     // above the triangle rate's (which follows the frame rate), about eleven rows a line.
     auto differingRows = [](const Picture& p, const Picture& q) {
         int rows = 0;
-        for (int y = 60; y < 150; ++y) {
+        for (int y = 60; y < 160; ++y) {
             const int row[4] = {800 * 260 / 1280, y, 800 * 260 / 1280 + 220, y + 1};
             rows += ChangedShare(p, q, row) > 0.01 ? 1 : 0;
         }

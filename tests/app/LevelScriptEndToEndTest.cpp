@@ -710,3 +710,42 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptSetsTheHandleManagersSettingsAndTheSave
         EXPECT_NE(table.find(value), std::string::npos) << table;
     }
 }
+
+// The developer overlay counts the effects linked to objects: its "LinkedParticles" row (the
+// fourth line, eleven pixels a line from y = 20) changes when the script lights a fire on a
+// soldier and again when it takes it away, while the trees' row two lines lower stays.
+TEST(LevelScriptEndToEnd, TheOverlayCountsTheFireTheScriptLinksToASoldier)
+{
+    REQUIRE_REAL_GAME();
+    ScratchFolder folder("levelscript_linked");
+    WriteScriptedLevel(folder, "{\n[BESCHREIBUNG]=Fackel\n"
+                               "[AKTION=x396;0;1;5101;AREA Furt;fackeltraeger:Soldat]\n"
+                               "[AKTION=x40;3000:drei Sekunden]\n[AKTION=x360;davor;1:melden]\n"
+                               "[AKTION=x40;1000:eine Sekunde]\n"
+                               "[AKTION=x460;feuer.pef;fackeltraeger;0;60;0:Feuer]\n"
+                               "[AKTION=x360;brennt;1:melden]\n"
+                               "[AKTION=x40;2000:zwei Sekunden]\n[AKTION=x462;fackeltraeger:aus]\n"
+                               "[AKTION=x360;aus;1:melden]\n}\n");
+    StepScript steps;
+    steps.Console("showinfos");
+    steps.After(0, "waitlog 300 Set Var davor mit 1");
+    steps.After(3, "screenshot before.bmp");
+    steps.After(1, "waitlog 300 Set Var brennt mit 1");
+    steps.After(3, "screenshot lit.bmp");
+    steps.After(1, "waitlog 300 Set Var aus mit 1");
+    steps.After(3, "screenshot out.bmp");
+    steps.After(1, "quit");
+    std::string log;
+    ASSERT_TRUE(PlayScriptedLevel(folder, steps, log));
+    KeepShotsForALook(folder.Absolute(), "KORVANTH_LEVELSCRIPT_SHOTS", "linked_");
+    const Picture before = ReadBmp(folder.Absolute() / "before.bmp");
+    const Picture lit = ReadBmp(folder.Absolute() / "lit.bmp");
+    const Picture out = ReadBmp(folder.Absolute() / "out.bmp");
+    ASSERT_TRUE(before.Ok() && lit.Ok() && out.Ok());
+    const int left = 800 * 260 / 1280;
+    const int linked[4] = {left, 54, left + 220, 63};
+    const int trees[4] = {left, 76, left + 220, 85};
+    EXPECT_GT(ChangedShare(before, lit, linked), 0.005) << "one linked effect more";
+    EXPECT_GT(ChangedShare(lit, out, linked), 0.005) << "and gone again";
+    EXPECT_LT(ChangedShare(before, lit, trees), 0.001) << "the trees' count stays";
+}
