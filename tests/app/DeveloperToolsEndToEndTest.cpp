@@ -540,7 +540,6 @@ TEST(DeveloperToolsEndToEnd, SelectHeroSelectsTheLocalPlayersHeroOfThatIndex)
     const std::string first = Saved("first.txt"), second = Saved("second.txt"), still = Saved("still.txt");
     ASSERT_FALSE(first.empty()) << RealGameLog(dir);
     ASSERT_FALSE(second.empty()) << RealGameLog(dir);
-    std::fprintf(stderr, "%s\n", first.substr(0, 3000).c_str());
     for (const std::string* hero : {&first, &second}) {
         EXPECT_NE(hero->find("5103"), std::string::npos) << *hero;
     }
