@@ -21,8 +21,8 @@ std::string OverlayTimeText(int32_t tenths)
                   int((t % 10) * 4));
 }
 
-// TODO(app): the lines of the linked particles, the mouse's world and raster position, the
-// B-star time, the visible terrain rectangle and the loaders' state wait for counters of their own.
+// TODO(app): the lines of the B-star time, the visible terrain rectangle and the loaders' state
+// wait for counters of their own.
 std::vector<OverlayLine> OverlayLines(const OverlayCounters& c)
 {
     std::vector<OverlayLine> lines;
@@ -35,6 +35,7 @@ std::vector<OverlayLine> OverlayLines(const OverlayCounters& c)
         return lines;
     const OverlayCounters::Game& g = *c.game;
     add(Format("Particleanzahl %d/%d", g.particlesDrawn, g.particlesAll));
+    add(Format("LinkedParticles %d", g.linkedParticles));
     add(Format("Anz. aller Handles %d", g.handles));
     add(Format("Anz. B\xE4ume %d/%d", g.trees, g.treeLimit));
     add(Format("Statische Handles %d/%d", g.statics, g.staticLimit));
@@ -42,6 +43,8 @@ std::vector<OverlayLine> OverlayLines(const OverlayCounters& c)
     add(Format("RenderTexture Static:%d Dynamic:%d", g.renderTexturesStatic, g.renderTexturesDynamic));
     add(Format("AttackPointsStatus %d", g.attackPoints));
     add(Format("UseTextureMem %d KB", g.textureMemory / 1024));
+    if (g.mouse)
+        add(Format("MousePos x=%d, y=%d RasterPos(%d/%d)", g.mouse->x, g.mouse->z, g.mouse->cellX, g.mouse->cellZ));
     add(Format("UseObjectMem %d KB", g.objectMemory / 1024));
     add(Format("Trianglecount %d", g.triangles));
     // 64 bits: a busy scene at a high frame rate passes two thousand million.

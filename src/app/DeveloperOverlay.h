@@ -18,6 +18,7 @@ struct OverlayCounters {
     std::optional<std::string> networkStatus;
     struct Game {
         int particlesDrawn = 0, particlesAll = 0;
+        int linkedParticles = 0;
         int handles = 0;
         int trees = 0, treeLimit = 0;
         int statics = 0, staticLimit = 0;
@@ -25,6 +26,11 @@ struct OverlayCounters {
         int renderTexturesStatic = 0, renderTexturesDynamic = 0;
         int attackPoints = 0;
         int textureMemory = 0, objectMemory = 0;
+        // World x and z of the ground under the mouse and its map cell; none off the ground.
+        struct MouseGround {
+            int x = 0, z = 0, cellX = 0, cellZ = 0;
+        };
+        std::optional<MouseGround> mouse;
         int triangles = 0;
         // Draw calls of the last whole frame.
         int drawCalls = 0;

@@ -65,6 +65,9 @@ constexpr int32_t kCheatAmount = 1000;
 constexpr const char* kQuickSaveRefused = "Schnellspeichern nicht m\xF6glich";
 constexpr int32_t kGuiSelectNextTypeGroup = 384;
 constexpr int32_t kGuiShowBuildMenu = 298;
+// A right click on a slot button ({112, 2, HID, slot kind}) selects that object alone.
+constexpr int32_t kGuiSelectHandle = 112;
+constexpr int32_t kGuiSelectHeroFlags = 0x14000000;
 constexpr int32_t kBuildMenuPanelBase = 180;
 constexpr int32_t kGuiShowPortraitGuid = 385;
 constexpr int32_t kConsoleTextKind = 2;
@@ -236,13 +239,6 @@ std::string CDispatcherGameEngine::Execute(int32_t commandId)
 {
     const Command* row = FindTableRow(Commands(), commandId);
     return row ? row->executor(*this, *row) : "Fehler in CDispatcherGameEngine";
-}
-
-// The display switches, dialogues, portraits, areas and trains these commands reach are not
-// part of this engine yet.
-std::string CDispatcherGameEngine::NotBuilt(CDispatcherGameEngine&, const Command& row)
-{
-    return CGeneralCommandGroup::NotAvailable(row.name);
 }
 
 std::span<const CDispatcherGameEngine::Command> CDispatcherGameEngine::Commands()
@@ -694,7 +690,15 @@ std::span<const CDispatcherGameEngine::Command> CDispatcherGameEngine::Commands(
              g.SendToGui({kGuiShowBuildMenu, 1, g.IntParam(0) + kBuildMenuPanelBase});
              return "ok";
          }},
-        {kSelectHero, "SelectHero", {{"HeroIndex", I}}, &Self::NotBuilt},
+        {kSelectHero, "SelectHero", {{"HeroIndex", I}}, [](Self& g, const Command&) -> std::string {
+             if (!g.m_Gui)
+                 return "ok";
+             const std::vector<HID> heroes = g.m_Gui->HeroList();
+             const int32_t index = g.IntParam(0);
+             if (index >= 0 && size_t(index) < heroes.size())
+                 g.SendToGui({kGuiSelectHandle, 2, int32_t(heroes[size_t(index)]), kGuiSelectHeroFlags});
+             return "ok";
+         }},
         {kShowportraitguid, "Showportraitguid", {{"On = 1", I}}, [](Self& g, const Command&) -> std::string {
              g.SendToGui({kGuiShowPortraitGuid, 1, g.IntParam(0)});
              return "ok";

@@ -25,7 +25,6 @@ protected:
     std::string Execute(int32_t commandId) override;
 
 private:
-    static std::string NotBuilt(CDispatcherGameEngine& group, const Command& row);
     std::string ListPlayers() const;
     std::string SerializeEngine();
     // Commands that create, recolour or hand over objects directly.

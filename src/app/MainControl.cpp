@@ -165,6 +165,7 @@ CMainControl::CMainControl()
     SelectSavegameFolder(1);
     ClearLobbyChat();
     SetGameAppMessageTarget([this](int32_t id, const std::string& name) { OnGameAppMessage(id, name); });
+    m_Profiler.ReceiveGameMarks();
     m_pDesktop = std::make_unique<CGuiDesktop>(this, DESIGN_WIDTH, DESIGN_HEIGHT, true);
     GameFrontEnd().SetMenuOpener([this](const std::string& page) {
         if (page == "ingameoptions")
@@ -390,11 +391,13 @@ bool CMainControl::DoFrame()
         m_pIngameGui->Update();
     ProfileMark(CProfiler::SLOT_GUITICK);
     if ((m_StateFlags & MCSTATE_GAME) && m_GameEngine) {
+        // The game marks its own parts: the step, the computer players, the frame's work.
         m_GameEngine->Tick();
         m_GameLogClock.Refresh();
         OpenGameEndPage();
+    } else {
+        ProfileMark(CProfiler::SLOT_GAMETICK);
     }
-    ProfileMark(CProfiler::SLOT_GAMETICK);
     if (m_pConsoleSocket)
         m_pConsoleSocket->Poll();
     if (m_KIDebug)

@@ -1,5 +1,6 @@
 // The main control's developer tools: the information overlay, the profiler's rows and graph,
 // and the AVI recording of the frames shown.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -12,12 +13,15 @@
 #include "core/Logger.h"
 #include "core/PathFunctions.h"
 #include "engine/device/RenderDevice.h"
+#include "engine/maths/Vector3.h"
 #include "engine/models/Model.h"
 #include "engine/object3d/3DObject.h"
 #include "game/GameEngine.h"
 #include "game/GameWorldView.h"
 #include "gui/FontResource.h"
 #include "gui/TextManager.h"
+#include "hud/HudPicking.h"
+#include "input/DIEngine.h"
 #include "input/Console.h"
 #include "net/NetComEngine.h"
 #include "objects/HandleManager.h"
@@ -25,6 +29,8 @@
 #include "objects/HandleRegistry.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/HandleManagerFrame.h"
+#include "objects/ObjectEffects.h"
+#include "render/effects/WorldEffects.h"
 #include "behaviours/combat/AttackSearchQueue.h"
 #include "sound/SoundManager.h"
 #include "world/WorldParticleList.h"
@@ -68,8 +74,8 @@ void CMainControl::CloseProfileRow()
 {
     const bool gameRuns = (m_StateFlags & MCSTATE_GAME) && m_GameEngine;
     // TODO(game): the handle manager does not time walking, path planning, fog and the attack
-    // search yet, and the game marks none of its own slots (3, 4, 5, 16 to 24), the level loader
-    // neither 9, 31 nor 32: modes 3 and 4 move nothing out of the game tick.
+    // search yet, and the level loader marks neither 9, 31 nor 32: modes 3 and 4 move nothing
+    // out of the game tick.
     const CProfiler::GameTimes times;
     m_Profiler.CloseRow(m_ProfilerMode, gameRuns ? &times : nullptr);
 }
@@ -93,6 +99,8 @@ void CMainControl::DrawDebugInfo()
             game.particlesDrawn = particles->GetRenderCount();
             game.particlesAll = int(particles->GetCount());
         }
+        if (const auto* effects = dynamic_cast<const CWorldEffects*>(GetObjectEffects()))
+            game.linkedParticles = int(effects->GetLinkedCount());
         game.handles = handles->Registry().GetCount(kAllLists);
         game.trees = handles->Registry().GetCount(kTreeList);
         game.treeLimit = handles->Registry().GetCapacity(kTreeList);
@@ -107,6 +115,12 @@ void CMainControl::DrawDebugInfo()
         }
         game.attackPoints = handles->Tick().GetAttackPoints();
         game.textureMemory = g_pRenderDevice->GetTextureMemory();
+        Vector3 ground;
+        if (CGameHudPicking(m_GameEngine.get()).GroundPointAt(DIEngine().GetMouseX(), DIEngine().GetMouseY(), ground)) {
+            const int tileX = std::max(1, int(handles->GetTileSize(0))), tileZ = std::max(1, int(handles->GetTileSize(2)));
+            game.mouse = OverlayCounters::Game::MouseGround{int(ground.x), int(ground.z), int(ground.x) / tileX,
+                                                             int(ground.z) / tileZ};
+        }
         game.objectMemory = g_nObjectMemory.load();
         game.triangles = g_nTriangleCount;
         game.drawCalls = g_pRenderDevice->GetLastFrameDrawCalls();

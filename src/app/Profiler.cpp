@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/ProfileMarks.h"
 #include "engine/device/RenderDevice.h"
 #include "gui/FontResource.h"
 
@@ -85,6 +86,17 @@ const char* CProfiler::SlotName(int slot)
 uint32_t CProfiler::SlotColour(int slot)
 {
     return slot >= 0 && slot < SLOT_COUNT ? kSlots[slot].colour : 0;
+}
+
+CProfiler::~CProfiler()
+{
+    if (HasProfileMarkSink(this))
+        SetProfileMarkSink(nullptr, nullptr);
+}
+
+void CProfiler::ReceiveGameMarks()
+{
+    SetProfileMarkSink([](void* profiler, int slot) { static_cast<CProfiler*>(profiler)->Mark(slot); }, this);
 }
 
 void CProfiler::Mark(int slot, float value)

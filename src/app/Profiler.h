@@ -14,6 +14,11 @@ class CFontResource;
 
 class CProfiler {
 public:
+    CProfiler() = default;
+    ~CProfiler();
+    CProfiler(const CProfiler&) = delete;
+    CProfiler& operator=(const CProfiler&) = delete;
+
     static constexpr int SLOT_COUNT = 33;
     static constexpr int ROW_COUNT = 400;
     // A slot holding this value is left out of the row's column and legend.
@@ -60,6 +65,8 @@ public:
 
     // value -1: the stopwatch's interval since the previous mark, in milliseconds.
     void Mark(int slot, float value = HIDDEN);
+    // The marks the game, its objects and its drawing place (core/ProfileMarks.h) come here.
+    void ReceiveGameMarks();
     // Moves min(value of from, amount) out of from into to.
     void Transfer(int from, int to, float amount);
     // The end of the frame's scene: folds, hides and scales the row by the mode, then starts the

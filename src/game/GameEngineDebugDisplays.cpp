@@ -1,7 +1,9 @@
 // CGameEngine: the developer displays the console switches — the level scripts' state and the
 // named areas — as text the HUD draws. They belong to one machine and are never saved.
 #include "game/GameEngine.h"
+#include "objects/CommandRecorder.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerTick.h"
 #include "path/PathPlanner.h"
 #include "script/TriggerEngine.h"
 
@@ -129,4 +131,12 @@ int32_t CGameEngineKIServices::GetPathRegion(int32_t plane, int32_t x, int32_t z
 bool CGameEngineKIServices::IsMarkedCell(int32_t x, int32_t z) const
 {
     return std::find(m_MarkedCells.begin(), m_MarkedCells.end(), std::pair<int32_t, int32_t>(x, z)) != m_MarkedCells.end();
+}
+
+void CGameEngineKIServices::SetControlOtherUnits(bool on)
+{
+    m_IsControlOtherUnits = on;
+    CHandleManager* handles = Game().GetHandleManager();
+    if (handles && handles->GetRecorder().IsRecording())
+        handles->GetRecorder().RecordControlOtherUnits(on, handles->Tick().GetRecordStamp());
 }

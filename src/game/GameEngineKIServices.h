@@ -64,8 +64,9 @@ public:
     // Cells a check showed (the building placement, a smoothed path), highlighted on the ground.
     void SetMarkedCells(std::vector<std::pair<int32_t, int32_t>> cells) { m_MarkedCells = std::move(cells); }
     bool IsMarkedCell(int32_t x, int32_t z) const;
-    // The console lets the local player order other players' units (one machine's test switch).
-    void SetControlOtherUnits(bool on) { m_IsControlOtherUnits = on; }
+    // The console lets the local player order other players' units (one machine's test switch);
+    // a running record notes each change, so that its replay orders them too.
+    void SetControlOtherUnits(bool on);
     bool IsControlOtherUnits() const { return m_IsControlOtherUnits; }
     bool SetKISelectionFlag(HID hid, int32_t player, bool on) const;
     // The object's reply to the production question: the GUID in production (0 for none).

@@ -5,6 +5,7 @@
 // frame; C does the same for the frame's game milliseconds, which drive the visual work.
 #include "ai/KIControl.h"
 #include "core/Logger.h"
+#include "core/ProfileMarks.h"
 #include "engine/maths/KeyTrack.h"
 #include "game/GameEngine.h"
 #include "game/GameEnd.h"
@@ -127,6 +128,8 @@ int32_t CGameEngineClock::Tick()
             Game().TickInfoTexts(GAME_STEP_MS);
         }
     }
+    // The computer players' part of the last step, with the scripts and the network's turn.
+    GameProfileMark(profile_slot::kKI);
     RunFrameWork(steps, lastResult, frameGameMs, frameRealMs);
     return 0;
 }
@@ -188,6 +191,7 @@ bool CGameEngineClock::GameTick()
     // Game time counts the steps that advanced the world, the same on every machine.
     m_TimeElapsed = WrapAdd(m_TimeElapsed, GAME_STEP_MS);
     Game().TickCountDowns(GAME_STEP_MS);
+    GameProfileMark(profile_slot::kGameTick);
     // The computer players wait while a dialogue script runs, as the level scripts do.
     if (!IsPaused() && !Game().m_IsDialogTriggerRunning)
         Game().GetKIEngine()->Tick();

@@ -12,6 +12,8 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/MatchRule.h"
+#include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "objects/PlayerCommandIds.h"
 #include "world/Area.h"
 
@@ -79,13 +81,27 @@ void CGameEngineUnits::InheritUnitName(HID oldHid, HID newHid, const std::string
 
 std::vector<HID> CGameEngineUnits::FindHandlesByName(const std::string& unitName) const
 {
+    // "<name>_tower" addresses the tower part of each object registered under the name.
+    static constexpr std::string_view kTowerSuffix = "_tower";
     std::vector<HID> out;
-    const std::string* list = Game().m_UnitNames.Lookup(ToLowerUmlaut(unitName));
-    if (!list || !Game().GetHandleManager())
+    std::string name = ToLowerUmlaut(unitName);
+    const bool towers = name.size() >= kTowerSuffix.size() &&
+                        std::string_view(name).substr(name.size() - kTowerSuffix.size()) == kTowerSuffix;
+    if (towers)
+        name.resize(name.size() - kTowerSuffix.size());
+    const std::string* list = Game().m_UnitNames.Lookup(name);
+    CHandleManager* handles = Game().GetHandleManager();
+    if (!list || !handles)
         return out;
-    for (HID hid : ParseHidList(*list))
-        if (!IsNoHID(hid) && Game().GetHandleManager()->GetHandle(hid, false))
+    for (HID hid : ParseHidList(*list)) {
+        CHandle* handle = IsNoHID(hid) ? nullptr : handles->GetHandle(hid, false);
+        if (!handle)
+            continue;
+        if (towers)
+            hid = HID(handle->SendMessage(CMessageBlock(PMSG_PATTERN_GET_TOWER_HID, {})));
+        if (!IsNoHID(hid) && handles->GetHandle(hid, false))
             out.push_back(hid);
+    }
     return out;
 }
 

@@ -34,7 +34,8 @@ public:
     void RegisterUnitName(const std::string& unitName, HID hid);
     // The new object is named as the old one is, with the suffix ("tail": a trailing part).
     void InheritUnitName(HID oldHid, HID newHid, const std::string& suffix);
-    // The name's objects that still exist, dying ones included, in registration order.
+    // The name's objects that still exist, dying ones included, in registration order; for a
+    // name ending in "_tower" the tower parts of those objects.
     std::vector<HID> FindHandlesByName(const std::string& unitName) const;
     HID FindHandleByName(const std::string& unitName) const;
     // An object that changed its list keeps its names under the new HID; new HID 0 drops it.

@@ -224,13 +224,13 @@ const char16_t* CTextManager::GetText(int id)
     auto it = m_Texts.find(id);
     if (it != m_Texts.end())
         return it->second.c_str();
-    char digits[16];
-    std::snprintf(digits, sizeof(digits), "%d", id);
-    size_t i = 0;
-    for (; digits[i] && i + 1 < sizeof(m_NumberBuffer) / sizeof(m_NumberBuffer[0]); ++i)
-        m_NumberBuffer[i] = char16_t(digits[i]);
-    m_NumberBuffer[i] = 0;
-    return m_NumberBuffer;
+    auto [missing, added] = m_MissingTexts.try_emplace(id);
+    if (added) {
+        char digits[16];
+        std::snprintf(digits, sizeof(digits), "%d", id);
+        missing->second = ToWideString(digits);
+    }
+    return missing->second.c_str();
 }
 
 bool CTextManager::FindText(int id, const char16_t** out) const

@@ -6,7 +6,8 @@
 // Text files are outside input: a file that does not start with the byte-order mark or holds
 // an odd number of bytes is refused with a log line; a missing id shows its number.
 //
-// Threads: main thread only. The number shown for a missing id lives in one shared buffer.
+// Threads: main thread only. The number shown for a missing id is kept per id, so a control
+// holding it still shows its own number after other missing ids were asked for.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -62,7 +63,8 @@ private:
     CMainControl* m_MainControl = nullptr;
     std::map<std::string, CFontResource*> m_Fonts;
     std::map<int32_t, std::u16string> m_Texts;
-    char16_t m_NumberBuffer[256] = {};
+    // Never cleared: callers may hold these texts beyond a change of language.
+    std::map<int32_t, std::u16string> m_MissingTexts;
     std::map<std::string, CIconSet*> m_IconSets;
     CTextLayout m_DefaultLayout;
     CTextValueSource* m_ValueSource = nullptr;

@@ -111,6 +111,9 @@ public:
     void OnDragSelect(const GuiRect& rect);
     void TestPic(const GuiRect& rect);
     void SelectOnly(HID hid);
+    // The local player's living heroes, highest rank first (heroes.ini's order), then in the
+    // order of their list.
+    std::vector<HID> HeroList() const;
     void SelectSimilarAt(int32_t x, int32_t y);
     void UpdateHoverTarget(int32_t x, int32_t y);
     void IssueRightClickOrder(int32_t x, int32_t y, bool positionGiven, bool doubleClick);

@@ -9,15 +9,20 @@
 #include "hud/ToolbarSections.h"
 #include "input/KeyMap.h"
 #include "objects/ButtonMouseMode.h"
+#include "objects/GuidGroups.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleStatus.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
 #include "objects/TargetDefinitions.h"
 #include "render/handles/HandleView.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -124,6 +129,24 @@ void CIngameGui::SelectOnly(HID hid)
     hm->GetSelection().ClearSelection();
     hm->SelectHandleByHID(hid);
     RefreshToolbarMode();
+}
+
+std::vector<HID> CIngameGui::HeroList() const
+{
+    const CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
+    if (!hm)
+        return {};
+    std::vector<std::pair<int32_t, HID>> heroes;
+    hm->Registry().ForEachInList(hm->GetLocalPlayer(), [&](const CHandle& h) {
+        const int32_t rank = hm->GetGuidGroups().GetHeroIndex(h.GetTypeGUID());
+        if (rank >= 0 && !(h.GetStatus() & STATUS_DIED))
+            heroes.push_back({rank, h.GetHID()});
+    });
+    std::stable_sort(heroes.begin(), heroes.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<HID> out;
+    for (const auto& hero : heroes)
+        out.push_back(hero.second);
+    return out;
 }
 
 void CIngameGui::SelectSimilarAt(int32_t x, int32_t y)

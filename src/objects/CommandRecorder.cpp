@@ -49,6 +49,10 @@ int32_t FloatBits(float value)
 // stand alone as they always did, and records written without senders replay as before.
 constexpr int32_t kRecordSender = 0x5000FFFF;
 constexpr int32_t kRecordSenderWords = 1;
+// {stamp, RECORD_CONTROL_OTHER_UNITS, 1, on}: the developer's switch from that stamp on. It is
+// no command: the replay keeps it for the checks of the commands after it.
+constexpr int32_t kRecordControlOtherUnits = 0x5000FFFE;
+constexpr int32_t kRecordControlOtherUnitsWords = 1;
 // Far more than a game issues in one call (a camera move, a few clicks, the AI's orders): a
 // record beyond it is damaged, and running it would stall the game in a single step.
 constexpr int32_t kMaxRecordedCommandsPerCall = 1024;
@@ -108,7 +112,11 @@ RecordRead ReadRecord(CFile& file, int64_t previous, int32_t& stamp, int32_t& se
             stamp = thisStamp;
             continue;
         }
-        if (!IsPlayerCommandId(id)) {
+        if (id == kRecordControlOtherUnits && count != kRecordControlOtherUnitsWords) {
+            fault = "Schalter mit " + std::to_string(count) + " Parametern";
+            return RecordRead::Bad;
+        }
+        if (!IsPlayerCommandId(id) && id != kRecordControlOtherUnits) {
             fault = "Befehl " + std::to_string(id);
             return RecordRead::Bad;
         }
@@ -203,6 +211,11 @@ void CCommandRecorder::RecordCamera(const float lookAt[3], const float eye[3], i
     static_assert(kCameraWords == 6);
 }
 
+void CCommandRecorder::RecordControlOtherUnits(bool on, int32_t stamp)
+{
+    RecordCommand(CMessageBlock(kRecordControlOtherUnits, {on ? 1 : 0}), COMMAND_SENDER_GAME, stamp);
+}
+
 bool CCommandRecorder::StartPlayback(const std::string& file, int64_t offset)
 {
     auto in = std::make_unique<CFile>();
@@ -220,6 +233,7 @@ bool CCommandRecorder::StartPlayback(const std::string& file, int64_t offset)
         return false;
     m_PlaybackFile = std::move(in);
     m_IsPlayingBack = true;
+    m_ReplayControlsOtherUnits = false;
     m_LastRecordedOrder = -1;
     m_NextRecordedStamp = ReadRecordedCommand(m_NextRecordedCommand);
     return true;
@@ -257,8 +271,12 @@ bool CCommandRecorder::CheckRecordedCommands(CFile& file) const
 void CCommandRecorder::SkipRecordsBefore(int32_t now)
 {
     const int64_t order = StampOrder(now);
-    while (m_IsPlayingBack && m_NextRecordedCommand && StampOrder(m_NextRecordedStamp) < order)
+    while (m_IsPlayingBack && m_NextRecordedCommand && StampOrder(m_NextRecordedStamp) < order) {
+        // The game saved there already stood under the switch as it was then.
+        if (m_NextRecordedCommand->Id() == kRecordControlOtherUnits)
+            m_ReplayControlsOtherUnits = m_NextRecordedCommand->Param(0) != 0;
         m_NextRecordedStamp = ReadRecordedCommand(m_NextRecordedCommand);
+    }
 }
 
 int32_t CCommandRecorder::ReadRecordedCommand(std::optional<CMessageBlock>& out)
@@ -296,6 +314,7 @@ void CCommandRecorder::StopPlayback()
     m_PlaybackFile.reset();
     m_NextRecordedCommand.reset();
     m_IsPlayingBack = false;
+    m_ReplayControlsOtherUnits = false;
 }
 
 void CCommandRecorder::ReplayRecordedCommands(int32_t now, const Executor& execute)
@@ -319,7 +338,9 @@ void CCommandRecorder::ReplayRecordedCommands(int32_t now, const Executor& execu
         const CMessageBlock command = std::move(*m_NextRecordedCommand);
         const int32_t sender = m_NextRecordedSender;
         // Checked again against the recorded sender: what was refused live is refused here.
-        if (!IsUnrecordedCommand(command))
+        if (command.Id() == kRecordControlOtherUnits)
+            m_ReplayControlsOtherUnits = command.Param(0) != 0;
+        else if (!IsUnrecordedCommand(command))
             execute(command, sender);
         m_NextRecordedStamp = ReadRecordedCommand(m_NextRecordedCommand);
     }

@@ -36,6 +36,9 @@ public:
     void RecordChecksum(int32_t checksum, int32_t stamp);
     // The camera's look-at point and eye as a camera command {PCMD_CAMERA, 6, ...}.
     void RecordCamera(const float lookAt[3], const float eye[3], int32_t stamp);
+    // The developer's switch that lets this machine order other players' units, as it stands
+    // from stamp on: a replay orders them where the recorded game did.
+    void RecordControlOtherUnits(bool on, int32_t stamp);
 
     // Playback from offset, the position of the first record; the first record is read ahead.
     // False when the file cannot be opened or its records are damaged (logged with the byte
@@ -59,6 +62,8 @@ public:
     void SetUnrecordedCommands(std::vector<int32_t> ids) { m_UnrecordedCommands = std::move(ids); }
     bool IsRecording() const { return m_IsRecording; }
     bool IsPlayingBack() const { return m_IsPlayingBack; }
+    // The recorded switch at the point the playback has reached; off outside a playback.
+    bool ReplayControlsOtherUnits() const { return m_IsPlayingBack && m_ReplayControlsOtherUnits; }
 
 private:
     bool CheckRecordedCommands(CFile& file) const;
@@ -74,4 +79,5 @@ private:
     // Order of the stamp read last (-1 before the first): a record never goes back in time.
     int64_t m_LastRecordedOrder = -1;
     std::vector<int32_t> m_UnrecordedCommands;
+    bool m_ReplayControlsOtherUnits = false;
 };

@@ -4,6 +4,7 @@
 #include "objects/HandleManagerWorld.h"
 
 #include "core/PathFunctions.h"
+#include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/MatchRule.h"
 #include "objects/PathMsg.h"
@@ -14,6 +15,8 @@
 #include "world/SectorGrid.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 constexpr int32_t kValueSightRange = 18;
@@ -233,6 +236,10 @@ bool CHandleManager::PlanPath(CHandle* handle, int32_t plane, int32_t smoothingP
                 points.emplace_back(c.x, c.z);
             smoothing->SmoothPath(points, handle->GetPos().m_x, handle->GetPos().m_z, target.m_x, target.m_z,
                                   handle->GetColRadius(), plane != kPlaneCorners);
+            // The path display on the ground shows the cells of the last path planned; nobody
+            // looks at them while it is off, so they are not copied then.
+            if (m_GameEngine && m_GameEngine->IsRenderPath())
+                m_GameEngine->SetMarkedCells(std::vector<std::pair<int32_t, int32_t>>(points.begin(), points.end()));
             cells.clear();
             for (const auto& [x, z] : points)
                 cells.push_back(PathCell{x, z});

@@ -1,5 +1,6 @@
 // CHandleManagerFrame, and the handle manager's frame update around it.
 #include "core/Clock.h"
+#include "core/ProfileMarks.h"
 #include "game/GameEngine.h"
 #include "objects/FrameTime.h"
 #include "objects/Handle.h"
@@ -195,6 +196,8 @@ void CHandleManager::FrameUpdate(int32_t frameMs)
     m_Tick.AddFrameTime(frameMs);
     UpdateSnapshots();
     m_Frame->EndFrame();
+    // The frame's work since the computer players' part: the camera, the effects, this update.
+    GameProfileMark(profile_slot::kFrameTick);
 }
 
 std::array<std::vector<CHandle*>*, 7> CHandleManagerFrame::AllLists()

@@ -78,12 +78,17 @@ void CHandleManagerLevelData::ApplyLevelTerrainUpgrade()
     SetTerrainUpgradeID(terrainUpgrade == m_Resources.end() ? 0 : terrainUpgrade->second);
 }
 
-void CHandleManagerLevelData::Serialize(CTextArchive& a) { a.MemberInt("m_TerrainUpgradeID", m_TerrainUpgradeID, 0); }
+void CHandleManagerLevelData::Serialize(CTextArchive& a)
+{
+    a.MemberInt("m_TerrainUpgradeID", m_TerrainUpgradeID, 0);
+    m_ScriptSettings.Serialize(a);
+}
 
 void CHandleManager::InitPlayerFactors()
 {
     Castle().InitPlanners();
     m_LevelData->ApplyLevelTerrainUpgrade();
+    m_LevelData->ScriptSettings().Reset();
     if (!m_GameEngine)
         return;
     for (int32_t index = 0; index < HANDLE_LIST_PLAYER_COUNT; ++index) {

@@ -1,12 +1,14 @@
 #pragma once
 // CHandleManagerLevelData: the level object data of default.dat and the .lvl player sections
 // as the handle manager keeps it — the level's [RESOURCES] block and the ground's upgrade id —
-// and the rank limits the level's script may set.
+// and the rank limits and settings the level's script may set.
 //
 // Threads: game thread only.
 #include <cstdint>
 #include <map>
 #include <string>
+
+#include "objects/HandleScriptSettings.h"
 
 class CHandleManager;
 class CTextArchive;
@@ -31,8 +33,11 @@ public:
     int32_t GetTerrainUpgradeID() const { return m_TerrainUpgradeID; }
     // Level start: the id the level's resources give (0 without one), applied afresh.
     void ApplyLevelTerrainUpgrade();
-    // "m_TerrainUpgradeID".
+    // "m_TerrainUpgradeID" and the script's settings.
     void Serialize(CTextArchive& archive);
+
+    CHandleScriptSettings& ScriptSettings() { return m_ScriptSettings; }
+    const CHandleScriptSettings& ScriptSettings() const { return m_ScriptSettings; }
 
     // Rank limits of experience: every object, and heroes.
     static constexpr int32_t MAX_NORMAL_LEVEL = 4;
@@ -53,4 +58,5 @@ private:
     int32_t m_TerrainUpgradeID = -1;
     int32_t m_MaxNormalLevel = MAX_NORMAL_LEVEL;
     int32_t m_MaxHeroLevel = MAX_HERO_LEVEL;
+    CHandleScriptSettings m_ScriptSettings;
 };

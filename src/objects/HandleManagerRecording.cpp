@@ -29,6 +29,8 @@ bool CHandleManager::StartRecording(const std::string& file, int32_t flushMode, 
     if (!m_Recorder->StartRecording(file, flushMode, header))
         return false;
     m_Tick.SetGameTickCounter(0);
+    if (m_GameEngine && m_GameEngine->IsControlOtherUnits())
+        m_Recorder->RecordControlOtherUnits(true, m_Tick.GetRecordStamp());
     // Each call in which the camera moved records the view, so that a replay shows it.
     m_Tick.SetTickService(TICKSERVICE_RECORD_CAMERA, [](CHandleManager& manager, int32_t) {
         CGameEngine* game = manager.GetGameEngine();

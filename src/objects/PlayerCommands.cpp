@@ -235,9 +235,14 @@ CPlayer* CPlayerCommands::Player(int32_t index) const
 bool CPlayerCommands::MayControlOtherUnits() const
 {
     // The developer switch holds on this machine alone: in a network game the others would
-    // refuse the order and the game would part.
+    // refuse the order and the game would part. A replay follows the switch of its record.
+    if (Economy().Settings().m_IsNetworkGame)
+        return false;
+    const CCommandRecorder& record = m_Manager.GetRecorder();
+    if (record.IsPlayingBack())
+        return record.ReplayControlsOtherUnits();
     const CGameEngine* engine = m_Manager.GetGameEngine();
-    return engine && engine->IsControlOtherUnits() && !Economy().Settings().m_IsNetworkGame;
+    return engine && engine->IsControlOtherUnits();
 }
 
 bool CPlayerCommands::MayActFor(int32_t player) const { return IsGameSender() || m_Sender == player; }

@@ -1,5 +1,6 @@
 // CFlowMsgHandler: level-script actions on a player's state as a whole: its fight mode, hit
-// factor, production, colour and its AI engine's shared data.
+// factor, production, colour and its AI engine's shared data; the settings and table the handle
+// manager keeps for the level's script.
 #include "script/FlowMsgHandler.h"
 
 #include "core/Logger.h"
@@ -9,6 +10,7 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerCastle.h"
 #include "objects/HandleManagerEconomy.h"
+#include "objects/HandleManagerLevelData.h"
 #include "objects/PlayerCommandIds.h"
 
 namespace {
@@ -106,4 +108,31 @@ void CFlowMsgHandler::ActTransferCastle(FlowBlock& b)
     const int32_t slot = handles->Castle().FindNthPlayerSlot(from, 0);
     if (slot >= 0)
         handles->Castle().TransferLot(slot, to);
+}
+
+void CFlowMsgHandler::ActSetHandleSetting1(FlowBlock& b)
+{
+    if (CHandleManager* handles = m_GameEngine->GetHandleManager())
+        handles->LevelData().ScriptSettings().SetSetting1(Word(b, 2));
+}
+
+void CFlowMsgHandler::ActSetHandleSetting2(FlowBlock& b)
+{
+    if (CHandleManager* handles = m_GameEngine->GetHandleManager())
+        handles->LevelData().ScriptSettings().SetSetting2(Word(b, 2));
+}
+
+// Index, then the entry's five values.
+void CFlowMsgHandler::ActSetHandleTableEntry(FlowBlock& b)
+{
+    CHandleManager* handles = m_GameEngine->GetHandleManager();
+    if (!handles)
+        return;
+    const int32_t index = Word(b, 2);
+    CHandleScriptSettings::Entry values{};
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = Word(b, 3 + i);
+    if (!handles->LevelData().ScriptSettings().SetTableEntry(index, values))
+        Logger().Warning("Aktion 430: Tabelleneintrag %d gibt es nicht (0..%d)\n", index,
+                         CHandleScriptSettings::kTableEntries - 1);
 }

@@ -173,6 +173,7 @@ const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
     {427, &CFlowMsgHandler::ActShakeCamera},
     {428, &CFlowMsgHandler::ActCreateObject},
     {429, &CFlowMsgHandler::ActCreateObject},
+    {430, &CFlowMsgHandler::ActSetHandleTableEntry},
     {431, &CFlowMsgHandler::ActWallMessage},
     {440, &CFlowMsgHandler::ActRemoveNeutralDying},
     {441, &CFlowMsgHandler::ActQuarterMessage},
@@ -206,6 +207,8 @@ const CFlowMsgHandler::ActionEntry CFlowMsgHandler::kActions[] = {
     {522, &CFlowMsgHandler::ActMakeNeutralToAll},
     {523, &CFlowMsgHandler::ActBlinkUnits},
     {524, &CFlowMsgHandler::ActGuiMessage54},
+    {530, &CFlowMsgHandler::ActSetHandleSetting1},
+    {531, &CFlowMsgHandler::ActSetHandleSetting2},
     {532, &CFlowMsgHandler::ActSetResource},
     {534, &CFlowMsgHandler::ActPreloadModel},
     {535, &CFlowMsgHandler::ActSetToolbarButton},
@@ -338,23 +341,7 @@ void CFlowMsgHandler::SetAnswer(FlowBlock& block, int32_t answer, size_t index)
 
 std::vector<HID> CFlowMsgHandler::NamedUnits(const std::string& name) const
 {
-    // "<name>_tower" addresses the towers of the wall segments registered under the name.
-    static constexpr std::string_view kTowerSuffix = "_tower";
-    const bool towers = name.size() > kTowerSuffix.size() &&
-                        std::string_view(name).substr(name.size() - kTowerSuffix.size()) == kTowerSuffix;
-    if (!towers)
-        return m_GameEngine->FindHandlesByName(name);
-    CHandleManager* handles = m_GameEngine->GetHandleManager();
-    std::vector<HID> out;
-    for (HID hid : m_GameEngine->FindHandlesByName(name.substr(0, name.size() - kTowerSuffix.size()))) {
-        CHandle* segment = handles ? handles->GetHandle(hid, false) : nullptr;
-        if (!segment)
-            continue;
-        const HID tower = HID(segment->SendMessage(CMessageBlock(PMSG_PATTERN_GET_TOWER_HID, {})));
-        if (!IsNoHID(tower) && handles->GetHandle(tower, false))
-            out.push_back(tower);
-    }
-    return out;
+    return m_GameEngine->FindHandlesByName(name);
 }
 
 CHandle* CFlowMsgHandler::FirstNamedUnit(const std::string& name) const

@@ -123,6 +123,9 @@ private:
     void ActCopyPlayerColour(FlowBlock& b);
     void ActRecolourUnits(FlowBlock& b);
     void ActTransferCastle(FlowBlock& b);
+    void ActSetHandleSetting1(FlowBlock& b);
+    void ActSetHandleSetting2(FlowBlock& b);
+    void ActSetHandleTableEntry(FlowBlock& b);
     void Relation(FlowBlock& b, bool isFriend, bool isEnemy);
 
     // ---- units and buildings (FlowMsgActionsUnits.cpp) ----

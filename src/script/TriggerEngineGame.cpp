@@ -61,6 +61,7 @@ constexpr ForwardedAction kForwardedActions[] = {
     {428, "iisii"}, {429, "iisiit"}, {431, "tii"}, {440, ""}, {441, "tti"}, {442, "ti"}, {552, "ii"},
     {204, "iisi"}, {207, "i"}, {208, "i"},
     {402, "tt"},  {403, "tt"},  {415, "ti"},  {416, "ti"},  {420, "tts"}, {520, "tt"},
+    {430, "iiiiii"}, {530, "i"}, {531, "i"},
 };
 
 const ForwardedAction* FindForwarded(int32_t id)

@@ -2,11 +2,13 @@
 // scales, and what each counter line says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/DeveloperOverlay.h"
 #include "app/Profiler.h"
+#include "core/ProfileMarks.h"
 
 namespace {
 
@@ -158,6 +160,7 @@ TEST(DeveloperOverlay, TheLinesFollowTheGameAndTheRecording)
     game.networkStatus = "Netz: 2 Spieler";
     OverlayCounters::Game g;
     g.trees = 52;
+    g.linkedParticles = 3;
     g.treeLimit = 5000;
     g.triangles = 1000;
     g.drawCalls = 683;
@@ -173,6 +176,8 @@ TEST(DeveloperOverlay, TheLinesFollowTheGameAndTheRecording)
     EXPECT_EQ(texts[2], "Netz: 2 Spieler");
     EXPECT_TRUE(Has(texts, "Anz. B\xE4ume 52/5000"));
     EXPECT_TRUE(Has(texts, "UseTextureMem 4 KB"));
+    EXPECT_TRUE(Has(texts, "LinkedParticles 3"));
+    EXPECT_FALSE(Has(texts, "MousePos x=0, y=0 RasterPos(0/0)")) << "no ground under the mouse, no line";
     EXPECT_TRUE(Has(texts, "RenderTexture Static:3 Dynamic:7"));
     EXPECT_TRUE(Has(texts, "Triangles per sec 58000"));
     EXPECT_TRUE(Has(texts, "Drawcalls 683"));
@@ -180,8 +185,38 @@ TEST(DeveloperOverlay, TheLinesFollowTheGameAndTheRecording)
     EXPECT_FALSE(Has(texts, "PLAYBACK"));
     EXPECT_EQ(texts.back(), "Time: 00:01:00\xB4" "00");
 
+    game.game->mouse = OverlayCounters::Game::MouseGround{8320, 4100, 65, 32};
+    const std::vector<std::string> withMouse = Texts(game);
+    const auto memory = std::find(withMouse.begin(), withMouse.end(), "UseTextureMem 4 KB");
+    ASSERT_NE(memory, withMouse.end());
+    ASSERT_NE(memory + 1, withMouse.end());
+    EXPECT_EQ(*(memory + 1), "MousePos x=8320, y=4100 RasterPos(65/32)");
+
     game.game->recording = false;
     game.game->playback = true;
     EXPECT_TRUE(Has(Texts(game), "PLAYBACK"));
     EXPECT_FALSE(Has(Texts(game), "RECORD"));
+}
+
+// The game's marks reach the profiler that takes them, each timed from the mark before, and
+// nothing once that profiler is gone.
+TEST(Profiler, TheGamesMarksLandInTheProfilerThatReceivesThem)
+{
+    {
+        CProfiler profiler;
+        profiler.ReceiveGameMarks();
+        profiler.Mark(CProfiler::SLOT_GUITICK, 5.0f);
+        GameProfileMark(profile_slot::kWater);
+        GameProfileMark(profile_slot::kKI);
+        EXPECT_GE(profiler.Value(profile_slot::kWater), 0.0f);
+        EXPECT_GE(profiler.Value(profile_slot::kKI), 0.0f);
+        EXPECT_TRUE(HasProfileMarkSink(&profiler));
+        // A slot the game did not mark stays as the row began.
+        EXPECT_FLOAT_EQ(profiler.Value(profile_slot::kTerrain), 0.0f);
+        profiler.Mark(profile_slot::kTerrain, 7.0f);
+        GameProfileMark(profile_slot::kTerrain);
+        EXPECT_LT(profiler.Value(profile_slot::kTerrain), 7.0f) << "the mark replaced the value";
+    }
+    EXPECT_FALSE(HasProfileMarkSink(nullptr));
+    GameProfileMark(profile_slot::kWater);
 }

@@ -8,12 +8,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
+#include <utility>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/images/JpegDecoder.h"
+#include "game/GameSavegame.h"
 #include "objects/PlayerCommandIds.h"
 #include "RecordedCommands.h"
 #include "support/AviReader.h"
@@ -150,6 +153,88 @@ TEST(DeveloperToolsEndToEnd, TheOverlayShowsFrameRateFrameTimeAndCountersAndTheP
     EXPECT_EQ(frameLineRows(after), 0);
     const int legend[4] = {8, 10, 150, 60};
     EXPECT_GT(ChangedShare(before, overlay, legend), 0.02);
+}
+
+// The overlay's mouse line follows the ground under the pointer: with the game paused, moving
+// the pointer over the meadow changes a text row below the frame rate's, and pointing at the
+// first place again gives that row back.
+TEST(DeveloperToolsEndToEnd, TheOverlaysMouseLineFollowsTheGroundUnderThePointer)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("dev_overlay_mouse");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    folder.Write("Engine.ini", std::string("INITFILE V1.0\nLOG_FILE 2\n") + kWindowedSettings);
+    int pass = kGameSettled;
+    std::string script = kWaitForLevelStart;
+    script += TypedAndFolded({"showinfos", "game/pause"}, pass);
+    script += std::to_string(pass++) + " mousemove 470 400\n";
+    pass += 70;
+    script += std::to_string(pass++) + " screenshot a.bmp\n";
+    script += std::to_string(pass++) + " mousemove 620 450\n";
+    pass += 5;
+    script += std::to_string(pass++) + " screenshot b.bmp\n";
+    script += std::to_string(pass++) + " mousemove 470 400\n";
+    pass += 5;
+    script += std::to_string(pass++) + " screenshot again.bmp\n";
+    script += std::to_string(pass + 2) + " quit\n";
+    RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
+    run.passMs = kPacedPassMs;
+    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(600)), 0);
+    KeepShotsForALook(dir, "KORVANTH_DEVELOPER_SHOTS", "mouse_");
+    const Picture a = ReadBmp(dir / "a.bmp");
+    const Picture b = ReadBmp(dir / "b.bmp");
+    const Picture again = ReadBmp(dir / "again.bmp");
+    ASSERT_TRUE(a.Ok() && b.Ok() && again.Ok()) << RealGameLog(dir);
+    // Rows of the overlay's text column where the shots differ: below the frame-rate lines and
+    // above the triangle rate's (which follows the frame rate), about eleven rows a line.
+    auto differingRows = [](const Picture& p, const Picture& q) {
+        int rows = 0;
+        for (int y = 60; y < 160; ++y) {
+            const int row[4] = {800 * 260 / 1280, y, 800 * 260 / 1280 + 220, y + 1};
+            rows += ChangedShare(p, q, row) > 0.01 ? 1 : 0;
+        }
+        return rows;
+    };
+    EXPECT_GE(differingRows(a, b), 3) << "another ground point, another mouse line";
+    EXPECT_LE(differingRows(a, again), 1) << "the same point, the same line";
+}
+
+// The profiler's render details (showtime(5), fractions of the frame): the world's drawing
+// marks its parts itself, so the columns carry their colours — selection blue, objects magenta,
+// the particles before the water yellow, the water cyan — and not only the frame step's own.
+TEST(DeveloperToolsEndToEnd, TheProfilersRenderDetailsShowThePartsTheWorldsDrawingMarks)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("dev_profiler_marks");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    folder.Write("Engine.ini", std::string("INITFILE V1.0\nLOG_FILE 2\n") + kWindowedSettings);
+    int pass = kGameSettled;
+    std::string script = kWaitForLevelStart + std::to_string(pass++) + " screenshot before.bmp\n";
+    script += TypedAndFolded({"showtime(5)"}, pass);
+    // 400 frames fill the graph's width.
+    pass += 420;
+    script += std::to_string(pass++) + " screenshot details.bmp\n";
+    script += std::to_string(pass + 2) + " quit\n";
+    RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
+    run.passMs = kPacedPassMs;
+    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(600)), 0);
+    KeepShotsForALook(dir, "KORVANTH_DEVELOPER_SHOTS", "profiler_");
+    const Picture before = ReadBmp(dir / "before.bmp");
+    const Picture details = ReadBmp(dir / "details.bmp");
+    ASSERT_TRUE(before.Ok() && details.Ok()) << RealGameLog(dir);
+    // The lower half of the graph, below the legend: columns stack upwards from y = 400.
+    const int graph[4] = {0, 300, 400, 400};
+    auto exactly = [](uint32_t rgb) {
+        return [rgb](int r, int g, int b) { return uint32_t(r << 16 | g << 8 | b) == rgb; };
+    };
+    for (const auto& [name, rgb] : std::initializer_list<std::pair<const char*, uint32_t>>{
+             {"17: Selection", 0x0000FF}, {"18: Render+Selection2", 0xFF00FF}, {"20: Water", 0x00FFFF}}) {
+        SCOPED_TRACE(name);
+        EXPECT_GT(BoxShare(details, graph, exactly(rgb)), 0.001);
+        EXPECT_LT(BoxShare(before, graph, exactly(rgb)), 0.0005);
+    }
 }
 
 namespace {
@@ -292,6 +377,39 @@ TEST(DeveloperToolsEndToEnd, ShowRasterDrawsThePathRegionsAndTheBuildingGridOnTh
     EXPECT_LT(ChangedShare(ground, off, meadow), 0.05);
 }
 
+// With the path display on (showRaster), the waypoint cells of the path planned last are marked
+// on the ground: a soldier sent round the camp's house leaves the marked cells' colour on the
+// ground, which the display without a path did not show.
+TEST(DeveloperToolsEndToEnd, ShowRasterMarksTheCellsOfThePathPlannedLast)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("dev_marked_cells");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    folder.Write("Engine.ini", std::string("INITFILE V1.0\nLOG_FILE 2\n") + kWindowedSettings);
+    StepScript steps;
+    steps.Console("game/showRaster(1)");
+    steps.After(150, "screenshot regions.bmp");
+    steps.After(3, "mousemove 380 330").After(1, "click left 380 330");
+    steps.After(2, "waitlog 60 (HandleList 0, GUID 5101)");
+    steps.After(2, "mousemove 240 470").After(2, "click right 240 470");
+    steps.After(20, "screenshot path.bmp");
+    steps.After(2, "quit");
+    RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
+    run.passMs = kPacedPassMs;
+    ASSERT_EQ(RunRealGameScript(dir, kWaitForLevelStart + steps.Text(), run, std::chrono::seconds(600)), 0)
+        << RealGameLog(dir);
+    KeepShotsForALook(dir, "KORVANTH_DEVELOPER_SHOTS", "marked_");
+    const Picture regions = ReadBmp(dir / "regions.bmp");
+    const Picture path = ReadBmp(dir / "path.bmp");
+    ASSERT_TRUE(regions.Ok() && path.Ok()) << RealGameLog(dir);
+    // Marked cells are drawn (0, 64, 64) under the light: green and blue alike, no red.
+    auto teal = [](int r, int g, int b) { return g > r + 25 && b > r + 25 && std::abs(g - b) < 20; };
+    const int view[4] = {0, 60, 800, 480};
+    EXPECT_LT(BoxShare(regions, view, teal), 0.0005);
+    EXPECT_GT(BoxShare(path, view, teal), 0.001);
+}
+
 TEST(DeveloperToolsEndToEnd, ACutSceneIsRecordedIntoTheCinemaFileWhileSetautoaviIsSet)
 {
     REQUIRE_REAL_GAME_AND_ARCHIVE();
@@ -395,4 +513,93 @@ TEST(DeveloperToolsEndToEnd, ControlOtherUnitsLetsTheDeveloperMarchAnEnemySoldie
     ASSERT_GE(picked, 0.0) << "the enemy soldier was picked";
     ASSERT_GE(fell, 0.0) << "an enemy fell";
     EXPECT_LT(fell - picked, 20.0) << "the ordered soldier marched into the camp";
+}
+
+// SelectHero picks the local player's heroes by their place in the hero list: with two banner
+// bearers of the player's and one of the computer's, index 1 selects the player's second, whose
+// saved self the console then writes out; an index past the list changes nothing.
+TEST(DeveloperToolsEndToEnd, SelectHeroSelectsTheLocalPlayersHeroOfThatIndex)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("dev_select_hero");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    WriteDemoLevelWithObjects(dir, LevelObject(5103, 3000, 8000, 90, 0) + LevelObject(5103, 3300, 8300, 90, 0) +
+                                       LevelObject(5103, 4600, 8000, 270, 1));
+    folder.Write("Engine.ini", std::string("LOG_FILE 1\n") + kWindowedSettings);
+    StepScript steps;
+    steps.Console("game/SelectHero(1)");
+    steps.Console("game/hm/serializehandle(\"second.txt\",1)");
+    steps.Console("game/SelectHero(2)");
+    steps.Console("game/hm/serializehandle(\"still.txt\",1)");
+    steps.Console("game/SelectHero(0)");
+    steps.Console("game/hm/serializehandle(\"first.txt\",1)");
+    steps.After(5, "quit");
+    RealGameRun run = Undrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
+    ASSERT_EQ(RunRealGameScript(dir, kWaitForLevelStart + steps.Text(), run, std::chrono::seconds(300)), 0)
+        << RealGameLog(dir);
+    auto Saved = [&](const char* name) {
+        std::string text;
+        CGameSavegame::ReadText((dir / "savegame" / name).string(), text);
+        return text;
+    };
+    const std::string first = Saved("first.txt"), second = Saved("second.txt"), still = Saved("still.txt");
+    ASSERT_FALSE(first.empty()) << RealGameLog(dir);
+    ASSERT_FALSE(second.empty()) << RealGameLog(dir);
+    for (const std::string* hero : {&first, &second}) {
+        EXPECT_NE(hero->find("5103"), std::string::npos) << *hero;
+    }
+    EXPECT_NE(first.find("3000"), std::string::npos) << first;
+    EXPECT_NE(second.find("3300"), std::string::npos) << second;
+    EXPECT_NE(still.find("3300"), std::string::npos) << "no third hero of the player's: the selection stayed";
+}
+
+// A record of a game in which the developer ordered another player's soldier: played back in
+// the program from the same point of the same level, the order is carried out as it was live
+// (the soldier falls in the camp at the same game time) and the record's checksums hold.
+TEST(DeveloperToolsEndToEnd, ARecordedGameWithControlOtherUnitsReplaysTheForeignOrders)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    // An enemy troop seven cells east of the western camp's soldiers, as above.
+    std::string troop;
+    for (int z = 8000; z <= 8512; z += 128)
+        troop += LevelObject(5101, 4288, z, 270, 1);
+    auto Run = [&](ScratchFolder& folder, const StepScript& steps) {
+        LinkDemoData(folder.Absolute());
+        WriteDemoLevelWithObjects(folder.Absolute(), troop);
+        folder.Write("Engine.ini", std::string("LOG_FILE 1\n") + kWindowedSettings);
+        RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
+        run.passMs = kPacedPassMs;
+        EXPECT_EQ(RunRealGameScript(folder.Absolute(), kWaitForLevelStart + steps.Text(), run, std::chrono::seconds(600)), 0);
+        return RealGameLog(folder.Absolute());
+    };
+    // Both runs start the record, or its playback, at the same pass of the paced game.
+    ScratchFolder live("dev_control_other_record");
+    StepScript played;
+    played.Console("game/hm/record(\"game.rec\")");
+    played.Console("game/ControlOtherUnits(1)");
+    played.After(150, "screenshot start.bmp");
+    played.After(3, "mousemove 431 266").After(1, "click left 431 266");
+    played.After(2, "waitlog 60 (HandleList 1, GUID 5101)");
+    played.After(2, "mousemove 380 330").After(2, "click right 380 330");
+    played.After(2, "waitlog 150 Accounting Event for 1: 6 ");
+    played.After(60, "quit");
+    const std::string liveLog = Run(live, played);
+    const double fell = GameSecondsOfLine(liveLog, "Accounting Event for 1: 6 ");
+    ASSERT_GE(fell, 0.0) << liveLog;
+    ASSERT_TRUE(fs::exists(live.Absolute() / "savegame" / "game.rec")) << liveLog;
+
+    ScratchFolder replay("dev_control_other_replay");
+    fs::create_directories(replay.Absolute() / "savegame");
+    fs::copy_file(live.Absolute() / "savegame" / "game.rec", replay.Absolute() / "savegame" / "game.rec");
+    StepScript replayed;
+    replayed.Console("game/hm/playback(\"game.rec\")");
+    // The switch stays off on this machine: the record alone lets the order through.
+    replayed.After(1, "waitlog 150 Accounting Event for 1: 6 ");
+    replayed.After(60, "quit");
+    const std::string replayLog = Run(replay, replayed);
+    const double fellAgain = GameSecondsOfLine(replayLog, "Accounting Event for 1: 6 ");
+    ASSERT_GE(fellAgain, 0.0) << "the ordered soldier fell in the replay too\n" << replayLog;
+    EXPECT_NEAR(fellAgain, fell, 0.5) << replayLog;
+    EXPECT_EQ(replayLog.find("Aufzeichnung: Pr"), std::string::npos) << "the replay went its own way\n" << replayLog;
 }

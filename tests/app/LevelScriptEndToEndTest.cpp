@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "game/GameSavegame.h"
 #include "script/Campaign.h"
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
@@ -677,4 +678,74 @@ TEST(LevelScriptEndToEnd, TheLevelsScriptSetsAHeroDownHoldsHimFrozenAndLetsHimGo
     EXPECT_LT(ChangedShare(here, frozen, kFordMiddle), appeared / 3) << "frozen, he does not follow his order";
     EXPECT_LT(ChangedShare(empty, gone, kFordMiddle), appeared / 3) << "let go, he has walked off";
     EXPECT_EQ(log.find("nicht erstellt"), std::string::npos) << log;
+}
+
+// The level's script hands the handle manager its two settings and an entry of its table; a
+// game saved from the console afterwards holds them.
+TEST(LevelScriptEndToEnd, TheLevelsScriptSetsTheHandleManagersSettingsAndTheSavegameKeepsThem)
+{
+    REQUIRE_REAL_GAME();
+    ScratchFolder folder("levelscript_settings");
+    WriteScriptedLevel(folder, "{\n[BESCHREIBUNG]=Einstellungen\n"
+                               "[AKTION=x530;13:erste]\n[AKTION=x531;-7:zweite]\n"
+                               "[AKTION=x430;2;11;22;33;44;55:Eintrag]\n"
+                               "[AKTION=x360;gesetzt;1:melden]\n}\n");
+    StepScript steps;
+    steps.After(0, "waitlog 180 Set Var gesetzt mit 1");
+    steps.Console("serialize(\"settings.sav\",1)");
+    steps.After(5, "quit");
+    std::string log;
+    ASSERT_TRUE(PlayScriptedLevel(folder, steps, log));
+    std::string saved;
+    ASSERT_TRUE(CGameSavegame::ReadText((folder.Absolute() / "savegame" / "settings.sav").string(), saved)) << log;
+    // The text after a member's name, up to its next member.
+    auto After = [&saved](const std::string& name, size_t length) {
+        const size_t at = saved.find(name);
+        return at == std::string::npos ? std::string() : saved.substr(at + name.size(), length);
+    };
+    EXPECT_NE(After("m_TriggerSetting1", 8).find("13"), std::string::npos) << After("m_TriggerSetting1", 40);
+    EXPECT_NE(After("m_TriggerSetting2", 8).find("-7"), std::string::npos) << After("m_TriggerSetting2", 40);
+    const std::string table = After("m_HandleTable", 600);
+    for (const char* value : {"11", "22", "33", "44", "55"}) {
+        EXPECT_NE(table.find(value), std::string::npos) << table;
+    }
+}
+
+// The developer overlay counts the effects linked to objects: its "LinkedParticles" row (the
+// fourth line, eleven pixels a line from y = 20) changes when the script lights a fire on a
+// soldier and again when it takes it away, while the trees' row two lines lower stays.
+TEST(LevelScriptEndToEnd, TheOverlayCountsTheFireTheScriptLinksToASoldier)
+{
+    REQUIRE_REAL_GAME();
+    ScratchFolder folder("levelscript_linked");
+    WriteScriptedLevel(folder, "{\n[BESCHREIBUNG]=Fackel\n"
+                               "[AKTION=x396;0;1;5101;AREA Furt;fackeltraeger:Soldat]\n"
+                               "[AKTION=x40;3000:drei Sekunden]\n[AKTION=x360;davor;1:melden]\n"
+                               "[AKTION=x40;1000:eine Sekunde]\n"
+                               "[AKTION=x460;feuer.pef;fackeltraeger;0;60;0:Feuer]\n"
+                               "[AKTION=x360;brennt;1:melden]\n"
+                               "[AKTION=x40;2000:zwei Sekunden]\n[AKTION=x462;fackeltraeger:aus]\n"
+                               "[AKTION=x360;aus;1:melden]\n}\n");
+    StepScript steps;
+    steps.Console("showinfos");
+    steps.After(0, "waitlog 300 Set Var davor mit 1");
+    steps.After(3, "screenshot before.bmp");
+    steps.After(1, "waitlog 300 Set Var brennt mit 1");
+    steps.After(3, "screenshot lit.bmp");
+    steps.After(1, "waitlog 300 Set Var aus mit 1");
+    steps.After(3, "screenshot out.bmp");
+    steps.After(1, "quit");
+    std::string log;
+    ASSERT_TRUE(PlayScriptedLevel(folder, steps, log));
+    KeepShotsForALook(folder.Absolute(), "KORVANTH_LEVELSCRIPT_SHOTS", "linked_");
+    const Picture before = ReadBmp(folder.Absolute() / "before.bmp");
+    const Picture lit = ReadBmp(folder.Absolute() / "lit.bmp");
+    const Picture out = ReadBmp(folder.Absolute() / "out.bmp");
+    ASSERT_TRUE(before.Ok() && lit.Ok() && out.Ok());
+    const int left = 800 * 260 / 1280;
+    const int linked[4] = {left, 54, left + 220, 63};
+    const int trees[4] = {left, 76, left + 220, 85};
+    EXPECT_GT(ChangedShare(before, lit, linked), 0.005) << "one linked effect more";
+    EXPECT_GT(ChangedShare(lit, out, linked), 0.005) << "and gone again";
+    EXPECT_LT(ChangedShare(before, lit, trees), 0.001) << "the trees' count stays";
 }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace wall_tower_test {
 
@@ -277,6 +278,28 @@ TEST(WallTower, ScriptValueChangesOfASegmentGoToItsTower)
     b = Block(384, VALUE_HITPOINTS, "mauer", 50);
     ASSERT_TRUE(flow.ExecuteAction(b));
     EXPECT_EQ(t.wall->GetValues().GetCurrent(VALUE_HITPOINTS), wallBefore);
+}
+
+// The engine's name look-up, which the console's commands use, finds the towers of a
+// "_tower" name as the scripts do, in any case; the bare name still finds the segments.
+TEST(WallTower, ATowerNameFindsTheTowersOfTheNamedSegments)
+{
+    TowerWorld t;
+    t.world.engine.RegisterUnitName("Mauer", t.wall->GetHID());
+    const std::vector<HID> wall{t.wall->GetHID()}, tower{t.tower->GetHID()};
+    EXPECT_EQ(t.world.engine.FindHandlesByName("mauer"), wall);
+    EXPECT_EQ(t.world.engine.FindHandlesByName("mauer_tower"), tower);
+    EXPECT_EQ(t.world.engine.FindHandlesByName("MAUER_Tower"), tower);
+    EXPECT_EQ(t.world.engine.FindHandleByName("mauer_tower"), t.tower->GetHID());
+    EXPECT_TRUE(t.world.engine.FindHandlesByName("_tower").empty());
+    // The named-unit services behind the console's commands reach the tower alone.
+    const int32_t wallCone = t.wall->GetVisionConeAngle();
+    t.world.engine.SetUnitsVisionCone("mauer_tower", 45);
+    EXPECT_EQ(t.tower->GetVisionConeAngle(), 45);
+    EXPECT_EQ(t.wall->GetVisionConeAngle(), wallCone);
+    // Its tower gone, the segment names nothing.
+    t.pattern->GetTowerPattern()->m_HID = int32_t(MakeHID(999, 1, 3));
+    EXPECT_TRUE(t.world.engine.FindHandlesByName("mauer_tower").empty());
 }
 
 } // namespace wall_tower_test

@@ -447,6 +447,46 @@ TEST_F(LevelScriptPlacing, BoardingASiegeEngineOrGoingOnTheWallWaitsForTheArriva
 }
 
 
+// The siege orders and the target order by what they do: two pikemen (who may crew a ram;
+// the demo soldier may not) board the ram and man it, leave it again, and go for a named unit.
+TEST_F(LevelScriptPlacing, PikemenBoardTheRamLeaveItAndGoForTheirTarget)
+{
+    Run("[AKTION=x396;0;1;5504;AREA Furt;ramme:eine Ramme]\n[AKTION=x396;0;2;5104;AREA Furt;piken:zwei Piken]\n");
+    const std::vector<HID> pikes = m_Engine.FindHandlesByName("piken");
+    ASSERT_EQ(m_Engine.FindHandlesByName("ramme").size(), 1u);
+    ASSERT_EQ(pikes.size(), 2u);
+    auto Aboard = [&] {
+        int32_t n = 0;
+        for (HID hid : pikes)
+            n += (m_Handles->GetHandle(hid, false)->GetStatus() & STATUS_ISCREW) != 0;
+        return n;
+    };
+    ASSERT_EQ(Aboard(), 0);
+    Run("[AKTION=x402;piken;ramme:aufsitzen]\n");
+    for (int32_t i = 0; i < 600 && Aboard() < 2; ++i)
+        Steps(1);
+    EXPECT_EQ(Aboard(), 2) << "both pikemen man the ram";
+
+    Run("[AKTION=x403;piken;ramme:absitzen]\n");
+    for (int32_t i = 0; i < 300 && Aboard() > 0; ++i)
+        Steps(1);
+    EXPECT_EQ(Aboard(), 0) << "both left the ram";
+
+    // A soldier of their side's in the camp: from the ford they walk up to it.
+    m_Engine.RegisterUnitName("ziel", m_Troop[0]);
+    CHandle* target = m_Handles->GetHandle(m_Troop[0], false);
+    CHandle* first = m_Handles->GetHandle(pikes[0], false);
+    const Fixed before = first->GetDistanceToHandle(*target);
+    ASSERT_GT(before, IntToFixed(3));
+    Run("[AKTION=x520;piken;ziel:ziel]\n");
+    Fixed now = before;
+    for (int32_t i = 0; i < 600 && now > IntToFixed(2); ++i) {
+        Steps(1);
+        now = first->GetDistanceToHandle(*target);
+    }
+    EXPECT_LT(now, before / 2) << "the pikeman went for its target";
+}
+
 // Enemies already going for each other let off once both sides make peace.
 TEST_F(LevelScriptPlacing, SoldiersGoingForEachOtherLetOffWhenBothSidesMakePeace)
 {

@@ -78,13 +78,18 @@ TEST(TextTable, LongLinesAreTakenInPiecesOf4096)
     EXPECT_EQ(Text(9), std::u16string(902, u'y'));
 }
 
-TEST(TextTable, MissingNumbersShowTheirNumberInOneSharedBuffer)
+TEST(TextTable, EachMissingNumberKeepsItsOwnText)
 {
     guitest::DeviceScope scope;
     const char16_t* first = TextManager().GetText(4711);
     EXPECT_EQ(std::u16string(first), u"4711");
-    TextManager().GetText(-42);
-    EXPECT_EQ(std::u16string(first), u"-42"); // the first pointer now shows the second number
+    const char16_t* second = TextManager().GetText(-42);
+    EXPECT_EQ(std::u16string(second), u"-42");
+    // A control that took the first text still shows its own number.
+    EXPECT_EQ(std::u16string(first), u"4711");
+    EXPECT_EQ(TextManager().GetText(4711), first);
+    TextManager().Clear();
+    EXPECT_EQ(std::u16string(first), u"4711");
     const char16_t* found = nullptr;
     EXPECT_FALSE(TextManager().FindText(4711, &found));
     EXPECT_EQ(found, nullptr);

@@ -7,6 +7,7 @@
 #include "support/RecordingNetwork.h"
 #include "support/ScratchFolder.h"
 
+#include "core/ProfileMarks.h"
 #include "engine/maths/KeyTrack.h"
 #include "game/GameEnd.h"
 #include "game/GameEngine.h"
@@ -585,3 +586,28 @@ TEST(GameTriggers, EnginesTickEachStepUnlessPausedAndShowTheirCountDown)
 }
 
 } // namespace
+
+namespace {
+std::vector<int> g_Marks;
+void NoteMark(void*, int slot) { g_Marks.push_back(slot); }
+} // namespace
+
+// The profiler's parts of a game frame, as the game marks them: each step's world tick, the
+// computer players after the last step, then the frame's own work; a paused frame marks no step.
+TEST(GameProfileMarks, AFrameMarksItsStepsTheComputerPlayersAndItsFrameWork)
+{
+    ClockedGame game;
+    g_Marks.clear();
+    SetProfileMarkSink(&NoteMark, &g_Marks);
+    game.Frame(100);
+    EXPECT_EQ(g_Marks, (std::vector<int>{profile_slot::kGameTick, profile_slot::kGameTick, profile_slot::kKI,
+                                         profile_slot::kFrameTick}));
+    g_Marks.clear();
+    game.engine.PauseGame();
+    game.Frame(100);
+    EXPECT_EQ(g_Marks, (std::vector<int>{profile_slot::kKI, profile_slot::kFrameTick}));
+    SetProfileMarkSink(nullptr, nullptr);
+    g_Marks.clear();
+    game.Frame(100);
+    EXPECT_TRUE(g_Marks.empty());
+}

@@ -104,6 +104,8 @@ public:
     void StopLinkedEffect(HID object, int32_t effectId) override;
     // The running effect an object carries under that id; null when there is none.
     CEffectParticle* GetLinkedEffect(HID object, int32_t effectId) const;
+    // Effects linked to game objects now (the developer overlay's count).
+    size_t GetLinkedCount() const { return m_Linked.size(); }
     // The collapse dust running at the object, in zone order.
     std::vector<CEffectParticle*> GetCollapseDust(HID object) const;
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/DataLines.h"
+#include "core/ProfileMarks.h"
 #include "core/EngineFile.h"
 #include "engine/device/RenderDevice.h"
 #include "behaviours/combat/ArrowParticle.h"
@@ -150,6 +151,7 @@ void CWorldRender::Render(CRenderDevice& device)
         if ((m_IsMovementView || m_IsRenderPath) && m_HighlightColour)
             RenderHighlight(device);
     }
+    GameProfileMark(profile_slot::kTerrain);
     if (m_GroundMarkerPass) {
         m_FrameDevice = &device;
         m_GroundMarkerPass();
@@ -166,13 +168,16 @@ void CWorldRender::Render(CRenderDevice& device)
             m_Effects->Render(WORLDEFFECT_PASS_GROUND);
     }
     m_EffectsTime = now;
+    GameProfileMark(profile_slot::kRenderParticle);
 
     if (m_pHandles) {
         if (m_IsMovementView) {
             CHandleView(*m_pHandles).RenderHandles(RENDERPASS_DIRECTION_LINES);
         } else if (m_RenderMask & RENDERMASK_OBJECTS) {
             CHandleView(*m_pHandles).RenderHandles(RENDERPASS_SHADOW);
+            GameProfileMark(profile_slot::kShadows);
             CHandleView(*m_pHandles).DrawHandleMarkers(RENDERPASS_SELECTION);
+            GameProfileMark(profile_slot::kSelection);
             CHandleView(*m_pHandles).RenderHandles(RENDERPASS_TOWERS);
             CHandleView(*m_pHandles).DrawHandleMarkers(RENDERPASS_WALL_DECAL);
             uint32_t passes = kMainObjectPasses;
@@ -186,24 +191,30 @@ void CWorldRender::Render(CRenderDevice& device)
         if (m_IsShowHeightmap)
             CHandleView(*m_pHandles).RenderHandles(RENDERPASS_HEIGHTMAP);
     }
+    GameProfileMark(profile_slot::kRenderSelection2);
     const bool effects = m_Effects && !m_IsMovementView && (m_RenderMask & RENDERMASK_EFFECTS);
     if (effects)
         m_Effects->Render(WORLDEFFECT_PASS_UNDERWATER);
+    GameProfileMark(profile_slot::kParticlePreWater);
 
     if (!m_IsMovementView) {
         if (m_pTerrain && (m_RenderMask & RENDERMASK_WATER))
             m_pTerrain->RenderWater(device);
+        GameProfileMark(profile_slot::kWater);
         if (m_pHandles && (m_RenderMask & RENDERMASK_EFFECTS))
             CHandleView(*m_pHandles).RenderHandles(RENDERPASS_LINKED_EFFECTS | RENDERPASS_MOVING_COPY);
         if (effects)
             m_Effects->Render(WORLDEFFECT_PASS_EFFECTS);
+        GameProfileMark(profile_slot::kParticleAfterWater);
         if (m_pHandles && (m_RenderMask & RENDERMASK_OBJECTS))
             CHandleView(*m_pHandles).DrawHandleMarkers(RENDERPASS_STATUS_MARKER);
+        GameProfileMark(profile_slot::kRenderSelectionCinemascope);
     }
     if (m_pTerrain && m_IsWeatherOn)
         m_pTerrain->RenderWeather(device, m_View);
     if (m_Effects)
         m_Effects->RenderScreenFade();
+    GameProfileMark(profile_slot::kFogWeather);
     m_IsUpdateTerrain = false;
 }
 
