@@ -515,6 +515,7 @@ TEST(WallLineTool, ATowerIsBuiltOnAStandingWallOfItsOwner)
 namespace {
 constexpr GUID kSmallTower = 1790, kGreatTower = 1780;
 constexpr int32_t kTowerGold = 50;
+constexpr int32_t kStairsGold = 5;
 
 // A wall along row 1 standing, its towers buildable (the wall's toolbar offers them) and priced.
 struct TowerWorld : WallWorld {
@@ -527,6 +528,7 @@ struct TowerWorld : WallWorld {
         ready = hm().GetEconomy().Toolbar().Read("towers.ini");
         world.SetDefaults(kSmallTower, {{kGoldCost, kTowerGold}, {14, 400}});
         world.SetDefaults(kGreatTower, {{kGoldCost, kTowerGold}, {14, 400}});
+        world.SetDefaults(WALL_ENTRANCE_GUID, {{kGoldCost, kStairsGold}, {14, 200}});
         Click(1, 0);
         Click(1, 3);
         Click(1, 3);
@@ -548,7 +550,7 @@ struct TowerWorld : WallWorld {
 };
 } // namespace
 
-TEST(WallLineTool, TheTowerToolsPutTheirTowerOnAStandingWallForItsPrice)
+TEST(WallLineTool, TheTowerToolsPlanATowerWithItsEntranceOnAStandingWallBuiltForItsPriceWithThePlan)
 {
     struct Case {
         const char* name;
@@ -560,7 +562,7 @@ TEST(WallLineTool, TheTowerToolsPutTheirTowerOnAStandingWallForItsPrice)
     const Case cases[] = {
         {"the small tower's tool", WALL_TOOL_TOWER0, 1, 1000, kSmallTower},
         {"the great tower's tool", WALL_TOOL_TOWER1, 2, 1000, kGreatTower},
-        {"too dear", WALL_TOOL_TOWER0, 1, kTowerGold - 1, 0},
+        {"too dear", WALL_TOOL_TOWER0, 1, kTowerGold + kStairsGold - 1, 0},
         {"no wall in the cell", WALL_TOOL_TOWER0, -1, 1000, 0},
     };
     for (const Case& c : cases) {
@@ -573,18 +575,48 @@ TEST(WallLineTool, TheTowerToolsPutTheirTowerOnAStandingWallForItsPrice)
         w.hm().Castle().SetBuildMode(kBuilder, true);
         EXPECT_EQ(w.hm().Castle().TrackTool(kBuilder, x, z, c.tool), c.column >= 0) << "the preview: a standing wall";
         w.Click(row, column, c.tool);
-        CHandle* tower = c.column < 0 ? nullptr : w.TowerAt(row, column);
+        const std::vector<AddTowerRequest>& plans = w.hm().Castle().Lots().AddTowerLists()[kBuilder];
+        EXPECT_EQ(w.TowerAt(row, column), nullptr) << "the click plans, the plan builds";
+        EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), c.gold) << "nothing paid yet";
+        if (c.column < 0) {
+            EXPECT_TRUE(plans.empty());
+            continue;
+        }
+        // The tower and, on the side of the castle's middle (row 1 of 3), its stairs.
+        ASSERT_EQ(plans.size(), 2u);
+        EXPECT_EQ(plans[0].TowerType, c.tool == WALL_TOOL_TOWER1 ? 1 : 0);
+        EXPECT_EQ(plans[0].guid, c.tool == WALL_TOOL_TOWER1 ? kGreatTower : kSmallTower);
+        EXPECT_EQ(plans[1].TowerType, TOWER_PLAN_ENTRANCE);
+        EXPECT_EQ(plans[1].guid, WALL_ENTRANCE_GUID);
+        EXPECT_EQ(plans[1].TowerID, plans[0].TowerID);
+        EXPECT_EQ(w.hm().GetConfigStore().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost), kTowerGold + kStairsGold);
+        // No second tower beside it, planned or standing.
+        w.Click(1, column + 1, c.tool);
+        EXPECT_EQ(plans.size(), 2u) << "a tower beside the planned one is refused";
+        w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+        CHandle* tower = w.TowerAt(row, column);
         if (!c.built) {
             EXPECT_EQ(tower, nullptr);
             EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), c.gold);
+            EXPECT_EQ(plans.size(), 2u) << "the plan stays for later";
             continue;
         }
         ASSERT_NE(tower, nullptr);
         EXPECT_EQ(tower->GetTypeGUID(), c.built);
-        EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), c.gold - kTowerGold);
-        // No second tower beside it.
+        EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), c.gold - kTowerGold - kStairsGold);
+        EXPECT_TRUE(plans.empty());
+        const CPatternEntrance* record = w.PatternAt(row, column)->GetTowerPattern();
+        ASSERT_NE(record, nullptr);
+        CHandle* stairs = w.hm().GetHandle(HID(record->m_EntranceHID), false);
+        ASSERT_NE(stairs, nullptr) << "the tower's entrance stands";
+        EXPECT_EQ(stairs->GetTypeGUID(), WALL_ENTRANCE_GUID);
+        EXPECT_EQ(stairs->SendMessage(CMessageBlock(PMSG_TOWER_GET_PID, {})), w.PatternAt(row, column)->m_PID);
+        // The castle's middle is the north-west corner of its centre cell (1, 2), north of the
+        // wall's middle line: the stairs stand on its north side.
+        EXPECT_EQ(record->m_EntranceIndex, 1);
+        EXPECT_GT(FixedToInt(stairs->GetPosZ()), MidZ(1));
         w.Click(1, column + 1, c.tool);
-        EXPECT_EQ(w.TowerAt(1, column + 1), nullptr);
+        EXPECT_TRUE(plans.empty()) << "nor beside the standing one";
     }
 }
 
@@ -593,6 +625,7 @@ TEST(WallLineTool, ATowerIsRebuiltOnItsWallAndAWallRebuiltTakesItsTowerAlong)
     TowerWorld w;
     ASSERT_TRUE(w.ready);
     w.Click(1, 1, WALL_TOOL_TOWER0);
+    w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
     CHandle* tower = w.TowerAt(1, 1);
     ASSERT_NE(tower, nullptr);
     for (int32_t t = 0; t < 600; ++t)

@@ -108,11 +108,12 @@ TEST(SavegameMembers, EveryMemberOfTheWorldTakenOutOrMisnamedFailsTheLoadNamingI
     ASSERT_GT(members.size(), 100u);
 
     // Every member of today's savegames is required of them but the info frames, the cut
-    // scene's mode and speed, the castle templates' plan and the lots changing hands, which
+    // scene's mode and speed, the castle templates' plan, the planned towers and the lots changing hands, which
     // savegames written before they were saved lack; the earlier builds' savegames, which lack
     // the later members, still load (the savegame fuzz target's seeds).
     const std::set<std::string> optional = {"m_AddPatternList",    "m_InfoFrames",     "m_IsCinemaScope",
-                                            "m_LineToolAssimilate", "m_LineToolNewOwner", "m_SavedGameSpeed"};
+                                            "m_LineToolAssimilate", "m_LineToolNewOwner", "m_SavedGameSpeed",
+                                            "m_AddTowerList"};
     std::set<std::string> loadedWithout;
     for (const Element& member : members) {
         for (const bool misnamed : {false, true}) {
