@@ -519,7 +519,8 @@ constexpr int32_t kStairsGold = 5;
 
 // A wall along row 1 standing, its towers buildable (the wall's toolbar offers them) and priced.
 struct TowerWorld : WallWorld {
-    TowerWorld()
+    // Without the wall for a savegame to load into.
+    explicit TowerWorld(bool wall = true)
     {
         {
             std::ofstream("towers.ini") << "GUID 6000\nBUTTONID 1\nBUTTONMSG 1790\nBUILD_MSG\nBUTTONID 2\nBUTTONMSG 1780\n"
@@ -529,6 +530,8 @@ struct TowerWorld : WallWorld {
         world.SetDefaults(kSmallTower, {{kGoldCost, kTowerGold}, {14, 400}});
         world.SetDefaults(kGreatTower, {{kGoldCost, kTowerGold}, {14, 400}});
         world.SetDefaults(WALL_ENTRANCE_GUID, {{kGoldCost, kStairsGold}, {14, 200}});
+        if (!wall)
+            return;
         Click(1, 0);
         Click(1, 3);
         Click(1, 3);
@@ -656,4 +659,165 @@ TEST(WallLineTool, ATowerIsRebuiltOnItsWallAndAWallRebuiltTakesItsTowerAlong)
     EXPECT_NE(third->GetHID(), second);
     EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), gold - kCellGold - kTowerGold);
     EXPECT_EQ(w.hm().GetHandle(second, false), nullptr) << "the old tower is gone";
+}
+
+TEST(WallLineTool, TheCornerToolsPlanAStandingCornerAnewInTheVariantChosenAndTheBuildReplacesIt)
+{
+    WallWorld w;
+    w.Click(0, 0);
+    w.Click(0, 2);
+    w.Click(1, 2);
+    w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    w.UntilStanding(0, 2);
+    const HID oldCorner = w.WallAt(0, 2)->GetHID();
+    const int32_t gold = w.player(kBuilder).GetResource(RESOURCE_GOLD);
+    CCastleLots& lots = w.hm().Castle().Lots();
+    constexpr GUID kCurve = 6090, kFlattened = 6100;
+
+    // The curve's button switches the lot's corner template, its click plans the corner anew.
+    w.Run(kBuilder, {PCMD_LOAD_CASTLE_TEMPLATE, kBuilder, 6690});
+    EXPECT_NE(w.planner().FindTemplateOfGuid(kCurve), nullptr);
+    EXPECT_EQ(w.planner().FindTemplateOfGuid(kCorner), nullptr);
+    w.Click(0, 1, 6690);
+    EXPECT_TRUE(lots.AddPatternLists()[kBuilder].empty()) << "a straight wall does not become a corner";
+    w.Click(0, 2, 6690);
+    ASSERT_EQ(lots.AddPatternLists()[kBuilder].size(), 1u);
+    const CPattern* planned = w.hm().Castle().PatternEngine().FindPattern(lots.AddPatternLists()[kBuilder][0]);
+    ASSERT_NE(planned, nullptr);
+    EXPECT_EQ(planned->m_GUID, kCurve);
+    EXPECT_EQ(lots.RemovePatternLists()[kBuilder].size(), 1u);
+    EXPECT_NE(w.hm().GetHandle(oldCorner, false), nullptr) << "the old corner stands until the plan is built";
+    EXPECT_EQ(w.hm().GetConfigStore().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost), kCellGold);
+
+    // Another variant clicked on the planned corner takes its place in the plan.
+    w.Run(kBuilder, {PCMD_LOAD_CASTLE_TEMPLATE, kBuilder, 6700});
+    w.Click(0, 2, 6700);
+    ASSERT_EQ(lots.AddPatternLists()[kBuilder].size(), 1u);
+    EXPECT_EQ(w.hm().Castle().PatternEngine().FindPattern(lots.AddPatternLists()[kBuilder][0])->m_GUID, kFlattened);
+    EXPECT_EQ(lots.RemovePatternLists()[kBuilder].size(), 1u);
+
+    // Discarded, the standing corner is the cell's again; planned anew and built, it goes.
+    w.Run(kBuilder, {PCMD_CANCEL_CASTLE_PLAN, kBuilder});
+    EXPECT_TRUE(lots.AddPatternLists()[kBuilder].empty());
+    EXPECT_TRUE(lots.RemovePatternLists()[kBuilder].empty());
+    ASSERT_NE(w.WallAt(0, 2), nullptr);
+    EXPECT_EQ(w.WallAt(0, 2)->GetHID(), oldCorner);
+    w.Click(0, 2, 6700);
+    w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    EXPECT_TRUE(w.Walls().count({kFlattened, 0, 2}));
+    EXPECT_FALSE(w.Walls().count({kCorner, 0, 2}));
+    EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), gold - kCellGold);
+    EXPECT_GT(w.RiseLeft(0, 2), 0) << "the new corner rises";
+    for (int32_t t = 0; t < 600 && w.hm().GetHandle(oldCorner, true); ++t)
+        w.hm().DoGameTick(100);
+    EXPECT_EQ(w.hm().GetHandle(oldCorner, true), nullptr);
+    w.UntilStanding(0, 2);
+    const CPattern* corner = w.hm().Castle().PatternEngine().FindPattern(w.planner().GetMatrixCell(0, 2));
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(corner->GetNeighbourPID(PATTERN_LEFT), w.planner().GetMatrixCell(0, 1)) << "linked to the wall";
+    EXPECT_EQ(corner->GetNeighbourPID(PATTERN_DOWN), w.planner().GetMatrixCell(1, 2));
+
+    // The corner's own button switches back; a wall still rising takes no corner tool.
+    w.Run(kBuilder, {PCMD_LOAD_CASTLE_TEMPLATE, kBuilder, 6610});
+    EXPECT_NE(w.planner().FindTemplateOfGuid(kCorner), nullptr);
+    EXPECT_EQ(w.planner().FindTemplateOfGuid(kFlattened), nullptr);
+    w.Click(1, 2);
+    w.Click(1, 3);
+    w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    ASSERT_GT(w.RiseLeft(1, 2), 0);
+    w.Click(1, 2, 6610);
+    EXPECT_TRUE(lots.AddPatternLists()[kBuilder].empty());
+}
+
+TEST(WallLineTool, TheEntranceToolPlansTheStairsOfAStandingTowerOnTheSideClicked)
+{
+    TowerWorld w;
+    ASSERT_TRUE(w.ready);
+    CCastleLots& lots = w.hm().Castle().Lots();
+    const std::vector<AddTowerRequest>& plans = lots.AddTowerLists()[kBuilder];
+    const auto southClick = [&](int32_t column) {
+        const int32_t x = MidX(column), z = MidZ(1) - 1;
+        w.Run(kBuilder, {PCMD_LINE_TOOL, kBuilder, x, z, WALL_TOOL_ENTRANCE, x * kTestTile, z * kTestTile});
+    };
+    southClick(1);
+    EXPECT_TRUE(plans.empty()) << "no tower, no entrance";
+    w.Click(1, 1, WALL_TOOL_TOWER0);
+    w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    for (int32_t t = 0; t < 600; ++t)
+        w.hm().DoGameTick(100);
+    const CPatternEntrance* record = w.PatternAt(1, 1)->GetTowerPattern();
+    ASSERT_NE(record, nullptr);
+    const HID north = HID(record->m_EntranceHID);
+    ASSERT_NE(w.hm().GetHandle(north, false), nullptr);
+    const int32_t gold = w.player(kBuilder).GetResource(RESOURCE_GOLD);
+
+    // A click south of the wall's middle: the southern stairs, for their price, in place of
+    // the northern ones, which stand until the plan is built.
+    southClick(1);
+    ASSERT_EQ(plans.size(), 1u);
+    EXPECT_EQ(plans[0].TowerType, TOWER_PLAN_ENTRANCE);
+    EXPECT_EQ(plans[0].EntranceIndex, 0);
+    EXPECT_EQ(lots.RemoveTowerLists()[kBuilder], std::vector<HID>{north});
+    southClick(1);
+    EXPECT_EQ(plans.size(), 1u) << "a second click replaces the first";
+    w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    w.Ticks(2);
+    EXPECT_EQ(w.hm().GetHandle(north, false), nullptr);
+    CHandle* south = w.hm().GetHandle(HID(record->m_EntranceHID), false);
+    ASSERT_NE(south, nullptr);
+    EXPECT_EQ(record->m_EntranceIndex, 0);
+    EXPECT_LT(FixedToInt(south->GetPosZ()), MidZ(1));
+    // Half the old stairs' price comes back (they had all their hit points).
+    EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), gold - kStairsGold + kStairsGold / 2);
+}
+
+TEST(WallLineTool, AGameSavedWithTowersAndACornerPlannedBuildsThemAsIfNeverSaved)
+{
+    const auto save = [](CHandleManager& hm) {
+        return SaveArchiveText([&](CTextArchive& a) { a.Member("m_HandleManager", hm, 0); });
+    };
+    const auto plan = [](TowerWorld& w) {
+        // Row 1's west end turns north: a corner.
+        w.Click(1, 0);
+        w.Click(0, 0);
+        w.Click(0, 0);
+        w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+        w.UntilStanding(1, 0);
+    };
+    TowerWorld played;
+    ASSERT_TRUE(played.ready);
+    plan(played);
+    played.Run(kBuilder, {PCMD_LOAD_CASTLE_TEMPLATE, kBuilder, 6690});
+    played.Click(1, 0, 6690);
+    played.Click(1, 2, WALL_TOOL_TOWER1);
+    ASSERT_EQ(played.hm().Castle().Lots().AddTowerLists()[kBuilder].size(), 2u);
+    ASSERT_EQ(played.hm().Castle().Lots().AddPatternLists()[kBuilder].size(), 1u);
+    const std::string text = save(played.hm());
+
+    TowerWorld loaded(false);
+    ASSERT_TRUE(loaded.ready);
+    LogCapture log;
+    ASSERT_TRUE(LoadArchiveText(text, [&](CTextArchive& a) { a.Member("m_HandleManager", loaded.hm(), 0); }))
+        << log.All();
+    EXPECT_EQ(save(loaded.hm()), text);
+    // The players are not the handle manager's: the loaded one gets the gold the played one has.
+    loaded.player(kBuilder).SetResource(RESOURCE_GOLD, played.player(kBuilder).GetResource(RESOURCE_GOLD));
+    for (TowerWorld* w : {&played, &loaded})
+        w->Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    EXPECT_EQ(loaded.Walls(), played.Walls());
+    EXPECT_TRUE(loaded.Walls().count({6090, 1, 0}));
+    ASSERT_NE(loaded.TowerAt(1, 2), nullptr);
+    EXPECT_EQ(loaded.TowerAt(1, 2)->GetTypeGUID(), kGreatTower);
+    EXPECT_EQ(loaded.player(kBuilder).GetResource(RESOURCE_GOLD), played.player(kBuilder).GetResource(RESOURCE_GOLD));
+    EXPECT_EQ(save(loaded.hm()), save(played.hm()));
+
+    // A plan record whose tower record is missing fails the load, naming it.
+    std::string broken = text;
+    const size_t at = broken.find("<TowerID>");
+    ASSERT_NE(at, std::string::npos);
+    broken.replace(broken.find('>', at) + 1, 1, "9");
+    TowerWorld refused(false);
+    LogCapture refusal;
+    EXPECT_FALSE(LoadArchiveText(broken, [&](CTextArchive& a) { a.Member("m_HandleManager", refused.hm(), 0); }));
+    EXPECT_TRUE(refusal.Contains("Turmplan")) << refusal.All();
 }

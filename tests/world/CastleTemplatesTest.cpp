@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
 TEST(CastleTemplates, ANationsFilesGiveOneTemplatePerKind)
 {
     GameFolder game("castle-templates");
@@ -55,4 +59,74 @@ TEST(CastleTemplates, ANationsFilesGiveOneTemplatePerKind)
     EXPECT_EQ(planner.GetTemplateCount(), 0);
     EXPECT_EQ(engine.GetPatternCount(), 0u);
     EXPECT_EQ(planner.FindTemplate(engine, 1), nullptr);
+}
+
+TEST(CastleTemplates, TheCornerSwitchesBetweenItsVariantsAndABadVariantKeepsTheCorner)
+{
+    GameFolder game("castle-corner-variants");
+    ScopedWorkingFolder inside(game.Scratch().Absolute());
+    {
+        // A "curve" that is a straight wall, in a nation folder of its own.
+        std::filesystem::create_directories("data/Patterns/Franzosen");
+        std::ofstream("data/Patterns/Franzosen/90\xB0 kurve.ptn")
+            << "TYPE 1\nSIZE 3 3\nPASSABLE 1 1 1 0 0 0 1 1 1\nSUBTILE \"data/patterns/deutsche/objekte/mauer.pto\"\n"
+               "POSITION 0 0 0\nROTATION 0 0 0\n";
+    }
+    struct Step {
+        int32_t id;
+        bool switched;
+        int32_t cornerId; // the corner kind's template afterwards
+        const char* file;
+    };
+    struct Case {
+        const char* name;
+        int32_t nation;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"curve, flattened corner and back",
+         0,
+         {{6690, true, 6090, "data/patterns/deutsche/90\xB0 kurve.ptn"},
+          {6700, true, 6100, "data/patterns/deutsche/90\xB0 abgeflachte ecke.ptn"},
+          {6700, false, 6100, "data/patterns/deutsche/90\xB0 abgeflachte ecke.ptn"},
+          {6610, true, 6010, "data/patterns/deutsche/90\xB0 ecke.ptn"},
+          {6610, false, 6010, "data/patterns/deutsche/90\xB0 ecke.ptn"}}},
+        {"the id names the variant within any nation's range",
+         0,
+         {{6290, true, 6090, "data/patterns/deutsche/90\xB0 kurve.ptn"}}},
+        {"ids beyond the names and below zero switch nothing",
+         0,
+         {{6110, false, 6010, "data/patterns/deutsche/90\xB0 ecke.ptn"},
+          {-10, false, 6010, "data/patterns/deutsche/90\xB0 ecke.ptn"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPatternEngine engine;
+        CCastlePlanner planner(6, 30, 4, 5);
+        AddNationTemplates(planner, engine, c.nation);
+        const size_t patterns = engine.GetPatternCount();
+        for (const Step& s : c.steps) {
+            SCOPED_TRACE(s.id);
+            EXPECT_EQ(ReplaceCornerTemplate(planner, engine, s.id), s.switched);
+            const PlannerPatternSlot* corner = planner.FindTemplate(engine, 2);
+            ASSERT_NE(corner, nullptr);
+            EXPECT_EQ(corner->GUID, s.cornerId);
+            EXPECT_EQ(planner.FindTemplatePattern(engine, 2)->GetDef()->GetFileName(), s.file);
+            EXPECT_EQ(engine.GetPatternCount(), patterns) << "the old template's pattern went";
+            EXPECT_EQ(planner.GetTemplateCount(), 9);
+        }
+    }
+    // A nation whose variant file is missing or of another kind keeps its corner.
+    for (int32_t id : {6890, 6690}) {
+        SCOPED_TRACE(id);
+        CPatternEngine engine;
+        CCastlePlanner planner(6, 30, 4, 5);
+        planner.SetNation(2);
+        ASSERT_TRUE(planner.AddTemplate(engine, 6410, 2, "data/Patterns/Deutsche/90\xB0 ecke.ptn"));
+        LogCapture log;
+        EXPECT_FALSE(ReplaceCornerTemplate(planner, engine, id == 6890 ? 6700 : id));
+        EXPECT_EQ(planner.FindTemplate(engine, 2)->GUID, 6410);
+        EXPECT_EQ(engine.GetPatternCount(), 1u);
+        EXPECT_TRUE(log.Contains("nicht getauscht")) << log.All();
+    }
 }
