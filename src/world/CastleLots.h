@@ -73,6 +73,7 @@ public:
     int32_t (&LineToolNewOwners())[CASTLE_LOT_SLOTS] { return m_LineToolNewOwner; }
     // Patterns each player's plan adds without a line (a castle template's): no wall object yet.
     std::vector<int32_t> (&AddPatternLists())[CASTLE_LOT_SLOTS] { return m_AddPatternList; }
+    const std::vector<int32_t> (&AddPatternLists() const)[CASTLE_LOT_SLOTS] { return m_AddPatternList; }
     // Standing wall patterns each player's plan replaces (by a corner variant): they go with
     // their wall objects when the plan is built.
     std::vector<int32_t> (&RemovePatternLists())[CASTLE_LOT_SLOTS] { return m_RemovePatternList; }
