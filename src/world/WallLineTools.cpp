@@ -4,6 +4,7 @@
 #include "game/GameEngine.h"
 #include "core/ValueArray.h"
 #include "game/GameFeedback.h"
+#include "game/Player.h"
 #include "objects/BuildingClick.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -562,7 +563,7 @@ bool CWallLineTools::RebuildCastlePart(HID hid)
     return true;
 }
 
-bool CWallLineTools::BuildOnPattern(int32_t player, GUID guid, int32_t pid, int32_t)
+bool CWallLineTools::BuildOnPattern(int32_t player, GUID guid, int32_t pid, int32_t entrance)
 {
     CPatternEngine& engine = m_Manager.Castle().PatternEngine();
     CPattern* pattern = engine.FindPattern(pid);
@@ -573,7 +574,21 @@ bool CWallLineTools::BuildOnPattern(int32_t player, GUID guid, int32_t pid, int3
     CGameEngine* game = m_Manager.GetGameEngine();
     if (game && !game->TestBuildable(player, guid))
         return false;
-    return PlaceTower(player, guid, pid);
+    if (!PlaceTower(player, guid, pid))
+        return false;
+    // The stairs the caller names, where the player may build them: a computer player pays them
+    // now (the command pays the tower alone).
+    const CPatternEntrance* tower = pattern->GetTowerPattern();
+    const GUID stairs = game ? game->GetNationGuid(player, WALL_ENTRANCE_GUID % 1000) : WALL_ENTRANCE_GUID;
+    const int32_t slot = LotOfPattern(player, *pattern);
+    if (entrance < 0 || !tower || tower->m_EntranceHID > 0 || slot < 0 || (game && !game->TestBuildable(player, stairs)))
+        return true;
+    if (CreateEntranceObject(pattern->m_TID, stairs, slot, *pattern, entrance)) {
+        const CPlayer* owner = game ? game->GetPlayer(player) : nullptr;
+        if (owner && owner->GetType() == PLAYER_TYPE_COMPUTER)
+            m_Manager.Costs().ChargeCosts(player, stairs, kPayFull);
+    }
+    return true;
 }
 
 bool CWallLineTools::PlaceTower(int32_t player, GUID guid, int32_t pid)

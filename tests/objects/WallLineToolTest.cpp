@@ -821,3 +821,46 @@ TEST(WallLineTool, AGameSavedWithTowersAndACornerPlannedBuildsThemAsIfNeverSaved
     EXPECT_FALSE(LoadArchiveText(broken, [&](CTextArchive& a) { a.Member("m_HandleManager", refused.hm(), 0); }));
     EXPECT_TRUE(refusal.Contains("Turmplan")) << refusal.All();
 }
+
+TEST(WallLineTool, ATowerBuiltOnAPatternGetsTheStairsNamedWhereThePlayerMayBuildThem)
+{
+    struct Case {
+        const char* name;
+        int32_t entrance;
+        bool stairsBuildable;
+        bool computer;
+        int32_t stairsIndex; // -1: none
+    };
+    const Case cases[] = {
+        {"the stairs named", 1, true, false, 1},
+        {"the other stairs", 0, true, false, 0},
+        {"none named", -1, true, false, -1},
+        {"stairs the player may not build", 1, false, false, -1},
+        {"a computer player pays its stairs", 1, true, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TowerWorld w;
+        ASSERT_TRUE(w.ready);
+        if (c.stairsBuildable) {
+            std::ofstream("stairs.ini") << "GUID 6800\nBUTTONID 1\nBUTTONMSG 1810\nBUILD_MSG\nENDGUID\n";
+            ASSERT_TRUE(w.hm().GetEconomy().Toolbar().Read("stairs.ini"));
+        }
+        if (c.computer)
+            w.player(kBuilder).SetType(PLAYER_TYPE_COMPUTER);
+        const int32_t gold = w.player(kBuilder).GetResource(RESOURCE_GOLD);
+        w.Run(kBuilder, {PCMD_BUILD_ON_PATTERN, kBuilder, int32_t(kSmallTower), w.planner().GetMatrixCell(1, 1), c.entrance});
+        ASSERT_NE(w.TowerAt(1, 1), nullptr);
+        const CPatternEntrance* record = w.PatternAt(1, 1)->GetTowerPattern();
+        CHandle* stairs = record->m_EntranceHID > 0 ? w.hm().GetHandle(HID(record->m_EntranceHID), false) : nullptr;
+        const int32_t paid = kTowerGold + (c.computer && c.stairsIndex >= 0 ? kStairsGold : 0);
+        EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), gold - paid);
+        if (c.stairsIndex < 0) {
+            EXPECT_EQ(stairs, nullptr);
+            continue;
+        }
+        ASSERT_NE(stairs, nullptr);
+        EXPECT_EQ(stairs->GetTypeGUID(), WALL_ENTRANCE_GUID);
+        EXPECT_EQ(record->m_EntranceIndex, c.stairsIndex);
+    }
+}
