@@ -229,6 +229,7 @@ CHandle* CWallLineTools::CreateEntranceObject(int32_t tid, GUID guid, int32_t sl
     object->SendMessage(CMessageBlock(PMSG_TOWER_SET_PID, {pattern.m_PID}));
     tower->SetEntrance(index, static_cast<int32_t>(object->GetHID()));
     object->SendMessage(CMessageBlock(PMSG_TOWER_RISE, {WallRiseHeight(pattern)}));
+    Logger().Info("Treppe %d im Bau auf Burgfeld %d/%d von Bauplatz %d\n", guid, pattern.m_row, pattern.m_col, slot);
     return object;
 }
 
