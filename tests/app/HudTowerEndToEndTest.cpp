@@ -65,8 +65,8 @@ TEST(HudTowerEndToEnd, TheSmallTowerButtonPutsATowerOnTheStandingWallClicked)
     // click lets it up, the second starts the tool): the tower button, then the wall at the
     // line's start.
     steps.After(20, "screenshot built.bmp");
-    // The tower buttons are the player's with the tower-building right (9180), which the demo
-    // level offers nowhere: the console grants it.
+    // The tower buttons are the player's with the tower-building right (9180): the console grants
+    // it here (the keep's button that teaches it is CastleToolsEndToEnd's).
     steps.Console("game/hm/AddUpgrade(0,9180)");
     steps.After(5, std::string("click left ") + kWallButton);
     steps.After(10, std::string("click left ") + kWallButton);
