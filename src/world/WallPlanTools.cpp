@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <map>
 
 namespace {
 // The kind index of the corner the corner tools replace.
@@ -247,19 +248,32 @@ int32_t CWallLineTools::BuildPlannedTowers(int32_t player)
     removes.clear();
     std::vector<AddTowerRequest> plans;
     plans.swap(lots.AddTowerLists()[player]);
+    std::map<int32_t, int32_t> adopted; // planned TID -> the TID its new wall carries
     for (const AddTowerRequest& r : plans) {
         const CastleLot* lot = lots.GetLot(r.LineToolID);
         CPattern* pattern = lot && lot->planner && lot->planner->IsValidCell(r.row, r.col)
                                 ? engine.FindPattern(lot->planner->GetMatrixCell(r.row, r.col))
                                 : nullptr;
-        // The wall changed under the plan: its tower went with it.
-        if (!pattern || pattern->m_TID != r.TowerID)
+        if (!pattern || pattern->m_TID == 0)
             continue;
+        int32_t tid = r.TowerID;
+        if (const auto it = adopted.find(tid); it != adopted.end())
+            tid = it->second;
+        if (pattern->m_TID != tid) {
+            // A line of the same plan made the wall anew (its end turned a corner): the planned
+            // tower went over to the new pattern, still without its object. Any other change
+            // under the plan took the tower with it.
+            const CPatternEntrance* moved = engine.FindTower(pattern->m_TID);
+            if (engine.FindTower(tid) || !moved || moved->m_HID != 0)
+                continue;
+            adopted[tid] = pattern->m_TID;
+            tid = pattern->m_TID;
+        }
         if (r.TowerType == TOWER_PLAN_ENTRANCE) {
-            made += CreateEntranceObject(r.TowerID, r.guid, r.LineToolID, *pattern, r.EntranceIndex) ? 1 : 0;
+            made += CreateEntranceObject(tid, r.guid, r.LineToolID, *pattern, r.EntranceIndex) ? 1 : 0;
             continue;
         }
-        CHandle* tower = m_Manager.Castle().CreateTowerObject(*pattern, r.TowerID, r.guid, player, 0);
+        CHandle* tower = m_Manager.Castle().CreateTowerObject(*pattern, tid, r.guid, player, 0);
         if (!tower) {
             pattern->RemoveTower();
             continue;

@@ -864,3 +864,25 @@ TEST(WallLineTool, ATowerBuiltOnAPatternGetsTheStairsNamedWhereThePlayerMayBuild
         EXPECT_EQ(record->m_EntranceIndex, c.stairsIndex);
     }
 }
+
+TEST(WallLineTool, APlannedTowerGoesOverToItsWallMadeAnewByALineOfTheSamePlan)
+{
+    TowerWorld w;
+    ASSERT_TRUE(w.ready);
+    w.Click(1, 3, WALL_TOOL_TOWER1);
+    ASSERT_EQ(w.hm().Castle().Lots().AddTowerLists()[kBuilder].size(), 2u);
+    // A line from the row's east end southwards: the end becomes a corner when the plan is built.
+    w.Click(1, 3);
+    w.Click(2, 3);
+    w.Click(2, 3);
+    w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    EXPECT_TRUE(w.Walls().count({kCorner, 1, 3}));
+    CHandle* tower = w.TowerAt(1, 3);
+    ASSERT_NE(tower, nullptr) << "the tower stands on the new corner";
+    EXPECT_EQ(tower->GetTypeGUID(), kGreatTower);
+    EXPECT_EQ(tower->SendMessage(CMessageBlock(PMSG_TOWER_GET_PID, {})), w.PatternAt(1, 3)->m_PID);
+    const CPatternEntrance* record = w.PatternAt(1, 3)->GetTowerPattern();
+    ASSERT_NE(record, nullptr);
+    EXPECT_NE(w.hm().GetHandle(HID(record->m_EntranceHID), false), nullptr) << "and its stairs";
+    EXPECT_TRUE(w.hm().Castle().Lots().AddTowerLists()[kBuilder].empty());
+}
