@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -65,13 +64,6 @@ TEST(CastleTemplates, TheCornerSwitchesBetweenItsVariantsAndABadVariantKeepsTheC
 {
     GameFolder game("castle-corner-variants");
     ScopedWorkingFolder inside(game.Scratch().Absolute());
-    {
-        // A "curve" that is a straight wall, in a nation folder of its own.
-        std::filesystem::create_directories("data/Patterns/Franzosen");
-        std::ofstream("data/Patterns/Franzosen/90\xB0 kurve.ptn")
-            << "TYPE 1\nSIZE 3 3\nPASSABLE 1 1 1 0 0 0 1 1 1\nSUBTILE \"data/patterns/deutsche/objekte/mauer.pto\"\n"
-               "POSITION 0 0 0\nROTATION 0 0 0\n";
-    }
     struct Step {
         int32_t id;
         bool switched;
@@ -116,17 +108,33 @@ TEST(CastleTemplates, TheCornerSwitchesBetweenItsVariantsAndABadVariantKeepsTheC
             EXPECT_EQ(planner.GetTemplateCount(), 9);
         }
     }
-    // A nation whose variant file is missing or of another kind keeps its corner.
-    for (int32_t id : {6890, 6690}) {
-        SCOPED_TRACE(id);
+    // A nation without the variant's file keeps its corner.
+    {
         CPatternEngine engine;
         CCastlePlanner planner(6, 30, 4, 5);
         planner.SetNation(2);
         ASSERT_TRUE(planner.AddTemplate(engine, 6410, 2, "data/Patterns/Deutsche/90\xB0 ecke.ptn"));
         LogCapture log;
-        EXPECT_FALSE(ReplaceCornerTemplate(planner, engine, id == 6890 ? 6700 : id));
+        EXPECT_FALSE(ReplaceCornerTemplate(planner, engine, 6690));
         EXPECT_EQ(planner.FindTemplate(engine, 2)->GUID, 6410);
         EXPECT_EQ(engine.GetPatternCount(), 1u);
         EXPECT_TRUE(log.Contains("nicht getauscht")) << log.All();
+    }
+    // A file of another kind does not take the corner's place (the scratch folder's own file,
+    // beside the linked data folder).
+    {
+        std::ofstream("straight.ptn") << "TYPE 1\nSIZE 3 3\nPASSABLE 1 1 1 0 0 0 1 1 1\n"
+                                         "SUBTILE \"data/patterns/deutsche/objekte/mauer.pto\"\nPOSITION 0 0 0\nROTATION 0 0 0\n";
+        CPatternEngine engine;
+        CCastlePlanner planner(6, 30, 4, 5);
+        AddNationTemplates(planner, engine, 0);
+        const size_t patterns = engine.GetPatternCount();
+        LogCapture log;
+        EXPECT_FALSE(planner.ReplaceTemplate(engine, 6010, 6090, "straight.ptn"));
+        EXPECT_EQ(planner.FindTemplate(engine, 2)->GUID, 6010);
+        EXPECT_EQ(engine.GetPatternCount(), patterns);
+        EXPECT_TRUE(log.Contains("nicht getauscht")) << log.All();
+        EXPECT_FALSE(planner.ReplaceTemplate(engine, 6090, 6100, "data/Patterns/Deutsche/90\xB0 kurve.ptn"))
+            << "no template has the id";
     }
 }
