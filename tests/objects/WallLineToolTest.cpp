@@ -886,3 +886,37 @@ TEST(WallLineTool, APlannedTowerGoesOverToItsWallMadeAnewByALineOfTheSamePlan)
     EXPECT_NE(w.hm().GetHandle(HID(record->m_EntranceHID), false), nullptr) << "and its stairs";
     EXPECT_TRUE(w.hm().Castle().Lots().AddTowerLists()[kBuilder].empty());
 }
+
+TEST(WallLineTool, TheCornerAndEntranceToolsShowWhereTheyMayBePlaced)
+{
+    TowerWorld w;
+    ASSERT_TRUE(w.ready);
+    // Row 1's west end turned north: a corner at (1, 0), standing.
+    w.Click(1, 0);
+    w.Click(0, 0);
+    w.Click(0, 0);
+    w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    w.UntilStanding(1, 0);
+    w.UntilStanding(0, 0);
+    w.Click(1, 2, WALL_TOOL_TOWER0);
+    w.hm().Castle().SetBuildMode(kBuilder, true);
+    const auto shows = [&](int32_t row, int32_t column, int32_t tool) {
+        int32_t x = MidX(column) * kTestTile, z = MidZ(row) * kTestTile;
+        return w.hm().Castle().TrackTool(kBuilder, x, z, tool);
+    };
+    struct Case {
+        const char* name;
+        int32_t row, column, tool;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"a corner for the curve", 1, 0, 6690, true},
+        {"a straight wall for no corner tool", 1, 1, 6700, false},
+        {"free ground for no corner tool", 2, 1, 6610, false},
+        {"a planned tower's stairs", 1, 2, WALL_TOOL_ENTRANCE, true},
+        {"stairs of no tower", 1, 1, WALL_TOOL_ENTRANCE, false},
+        {"a tower beside the planned one", 1, 3, WALL_TOOL_TOWER1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shows(c.row, c.column, c.tool), c.shown) << c.name;
+}
