@@ -384,6 +384,10 @@ void PlaceCastleLayout(KIMessageContext& c)
 }
 // A tower or gate the computer player builds on one of its wall patterns.
 void BuildOnPattern(KIMessageContext& c) { c.Post(PCMD_BUILD_ON_PATTERN, {c.Player(), c.Get(1), c.Get(2), c.Get(3)}); }
+// The wall or tower object built anew, and a wall piece's next pattern (a gatehouse): the
+// commands check that the object is the player's.
+void BuildTower(KIMessageContext& c) { c.Post(PCMD_REPLACE_PATTERN, {c.Get(1)}); }
+void WallPieceCommand(KIMessageContext& c) { c.Post(PCMD_UPGRADE_PATTERN, {1, c.Get(1)}); }
 
 constexpr KIMessageEntry kKIOrderMessages[] = {
     {20044, 3, RunCommandRow},
@@ -459,9 +463,9 @@ constexpr KIMessageEntry kKIOrderMessages[] = {
     {50004, 4, BuildOnPattern},
     {50006, 3, Nothing},
     {50700, 3, NotPossible},
-    {50710, 2, Nothing},
+    {50710, 2, BuildTower},
     {50720, 5, NotPossible},
-    {50730, 2, Nothing},
+    {50730, 2, WallPieceCommand},
     {50731, 2, Nothing},
     {50110, 3, Nothing},
     {50120, 2, Nothing},

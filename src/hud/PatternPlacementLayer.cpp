@@ -12,6 +12,9 @@
 #include "render/world/GameView.h"
 #include "world/CastleLots.h"
 #include "world/CastlePlanner.h"
+#include "world/Pattern.h"
+#include "world/PatternEngine.h"
+#include "world/PatternRecords.h"
 #include "world/WallLineTools.h"
 
 namespace {
@@ -129,6 +132,16 @@ void CPatternPlacementLayer::DrawPlan()
         for (int32_t column = 0; column < planner.GetColumns(); ++column)
             if (planner.IsPlanned(row, column) && !planner.IsBuilt(row, column))
                 square({row, column}, PLANNED_COLOUR);
+    // Corners planned anew and planned towers and stairs on standing walls.
+    if (lot->owner >= 0) {
+        for (int32_t pid : lots.AddPatternLists()[lot->owner])
+            if (const CPattern* pattern = hm->Castle().PatternEngine().FindPattern(pid))
+                if (planner.IsValidCell(pattern->m_row, pattern->m_col) && planner.GetMatrixCell(pattern->m_row, pattern->m_col) == pid)
+                    square({pattern->m_row, pattern->m_col}, PLANNED_COLOUR);
+        for (const AddTowerRequest& r : lots.AddTowerLists()[lot->owner])
+            if (r.LineToolID == slot)
+                square({r.row, r.col}, PLANNED_COLOUR);
+    }
     // The line from its last click to the cell under the pointer, where the tool may lay it.
     const IntXY& last = lots.LineToolLastClicks()[slot];
     CastleCell at;

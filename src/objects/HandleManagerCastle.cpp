@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 // An enemy siege engine forbids building within this many cells.
@@ -348,6 +349,14 @@ bool CHandleManagerCastle::TrackTool(int32_t slot, int32_t& x, int32_t& z, int32
         return wall && pattern->m_TID == 0 && !planner.HasTowerAround(cell.row, cell.column) &&
                wall->SendMessage(CMessageBlock(PMSG_PATTERN_GET_RISE, {})) == 0;
     }
+    const CPattern* pattern = m_PatternEngine.FindPattern(planner.GetMatrixCell(cell.row, cell.column));
+    CHandle* wall = pattern && pattern->m_HID != 0 ? m_Manager.GetHandle(HID(pattern->m_HID), false) : nullptr;
+    const bool standing = wall && wall->SendMessage(CMessageBlock(PMSG_PATTERN_GET_RISE, {})) == 0;
+    if (std::find(std::begin(WALL_TOOL_CORNERS), std::end(WALL_TOOL_CORNERS), type) != std::end(WALL_TOOL_CORNERS))
+        return standing && planner.CanReplaceKind(cell.row, cell.column, 1);
+    // The stairs of a tower standing or planned there.
+    if (type == WALL_TOOL_ENTRANCE)
+        return standing && pattern->m_TID != 0;
     return false;
 }
 

@@ -30,6 +30,7 @@ public:
     CCastleLots& Lots() { return m_Lots; }
     const CCastleLots& Lots() const { return m_Lots; }
     CPatternEngine& PatternEngine() { return m_PatternEngine; }
+    const CPatternEngine& PatternEngine() const { return m_PatternEngine; }
     // Null restores the game's own tools.
     void SetTools(ICastleTools* tools);
     ICastleTools& Tools() const { return *m_Tools; }

@@ -9,6 +9,7 @@
 #include "objects/HandleManagerCastle.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/ManagerRecords.h"
+#include "objects/SavedMembers.h"
 #include "objects/Tournament.h"
 #include "world/PatternMatrix.h"
 
@@ -25,6 +26,9 @@ void CHandleManager::SerializeLineTool(CTextArchive& a, bool handleSet)
     CBitGrid masks[CASTLE_LOT_SLOTS];
     std::list<int32_t> removes[CASTLE_LOT_SLOTS];
     std::list<int32_t> adds[CASTLE_LOT_SLOTS];
+    std::list<int32_t> replaced[CASTLE_LOT_SLOTS];
+    std::list<AddTowerRequest> towers[CASTLE_LOT_SLOTS];
+    std::list<int32_t> towersGone[CASTLE_LOT_SLOTS];
     for (int32_t i = 0; i < CASTLE_LOT_SLOTS; ++i) {
         CastleLot& lot = *m_Castle->Lots().GetLot(i);
         offsets[i] = {lot.originX, lot.originZ};
@@ -34,6 +38,9 @@ void CHandleManager::SerializeLineTool(CTextArchive& a, bool handleSet)
             masks[i] = lot.mask;
             removes[i].assign(m_Castle->Lots().PlannedRemoveLists()[i].begin(), m_Castle->Lots().PlannedRemoveLists()[i].end());
             adds[i].assign(m_Castle->Lots().AddPatternLists()[i].begin(), m_Castle->Lots().AddPatternLists()[i].end());
+            replaced[i].assign(m_Castle->Lots().RemovePatternLists()[i].begin(), m_Castle->Lots().RemovePatternLists()[i].end());
+            towers[i].assign(m_Castle->Lots().AddTowerLists()[i].begin(), m_Castle->Lots().AddTowerLists()[i].end());
+            towersGone[i].assign(m_Castle->Lots().RemoveTowerLists()[i].begin(), m_Castle->Lots().RemoveTowerLists()[i].end());
         }
     }
     // A planner's matrices cannot be larger than the map in castle cells.
@@ -55,6 +62,18 @@ void CHandleManager::SerializeLineTool(CTextArchive& a, bool handleSet)
         // Older savegames have no template plan and no lot changing hands.
         if (!loading || a.HasMember("m_AddPatternList"))
             a.MemberFixedArray("m_AddPatternList", adds, CASTLE_LOT_SLOTS, 0);
+        // Older savegames plan no corner, tower or entrance.
+        if (!loading || a.HasMember("m_AddTowerList")) {
+            static constexpr SavedMember kPlanMembers[] = {
+                {"m_RemovePatternList", SavedForm::Element},
+                {"m_RemoveTowerList", SavedForm::Element},
+            };
+            if (loading)
+                CheckSavedMembers(a, "CHandleManager", kPlanMembers);
+            a.MemberFixedArray("m_RemovePatternList", replaced, CASTLE_LOT_SLOTS, 0);
+            a.MemberFixedArray("m_AddTowerList", towers, CASTLE_LOT_SLOTS, 0);
+            a.MemberFixedArray("m_RemoveTowerList", towersGone, CASTLE_LOT_SLOTS, 0);
+        }
         if (!loading || a.HasMember("m_LineToolAssimilate")) {
             a.Member("m_LineToolAssimilate", m_Castle->Lots().LineToolAssimilate(), 0);
             a.MemberIntArray("m_LineToolNewOwner", m_Castle->Lots().LineToolNewOwners(), CASTLE_LOT_SLOTS, 0);
@@ -95,6 +114,23 @@ void CHandleManager::SerializeLineTool(CTextArchive& a, bool handleSet)
             lot.planner->SetEngine(&m_Castle->PatternEngine());
         m_Castle->Lots().PlannedRemoveLists()[i].assign(removes[i].begin(), removes[i].end());
         m_Castle->Lots().AddPatternLists()[i].assign(adds[i].begin(), adds[i].end());
+        m_Castle->Lots().RemovePatternLists()[i].assign(replaced[i].begin(), replaced[i].end());
+        m_Castle->Lots().RemoveTowerLists()[i].assign(towersGone[i].begin(), towersGone[i].end());
+        // A plan record names its lot's cell and tower record, which must be there.
+        std::vector<AddTowerRequest>& plans = m_Castle->Lots().AddTowerLists()[i];
+        plans.clear();
+        for (const AddTowerRequest& r : towers[i]) {
+            const CastleLot* own = m_Castle->Lots().GetLot(r.LineToolID);
+            const bool valid = own && r.TowerType >= 0 && r.TowerType <= 2 && own->planner && own->planner->IsValidCell(r.row, r.col) &&
+                               m_Castle->PatternEngine().FindTower(r.TowerID) != nullptr;
+            if (!valid) {
+                Logger().Warning("CHandleManager: Turmplan von Spieler %d auf Burgfeld %d/%d ohne Turm, verworfen.\n", i,
+                                 r.row, r.col);
+                a.SetLoadFailed();
+                continue;
+            }
+            plans.push_back(r);
+        }
     }
     // A game saved after its lots were set up does not set them up again.
     if (loading && !handleSet)

@@ -10,6 +10,7 @@
 #include "objects/HID.h"
 #include "world/BitGrid.h"
 #include "world/CastlePlanner.h"
+#include "world/PatternRecords.h"
 
 #include <cstdint>
 #include <memory>
@@ -72,6 +73,15 @@ public:
     int32_t (&LineToolNewOwners())[CASTLE_LOT_SLOTS] { return m_LineToolNewOwner; }
     // Patterns each player's plan adds without a line (a castle template's): no wall object yet.
     std::vector<int32_t> (&AddPatternLists())[CASTLE_LOT_SLOTS] { return m_AddPatternList; }
+    const std::vector<int32_t> (&AddPatternLists() const)[CASTLE_LOT_SLOTS] { return m_AddPatternList; }
+    // Standing wall patterns each player's plan replaces (by a corner variant): they go with
+    // their wall objects when the plan is built.
+    std::vector<int32_t> (&RemovePatternLists())[CASTLE_LOT_SLOTS] { return m_RemovePatternList; }
+    // Towers and tower entrances each player's plan builds, paid with the plan.
+    std::vector<AddTowerRequest> (&AddTowerLists())[CASTLE_LOT_SLOTS] { return m_AddTowerList; }
+    const std::vector<AddTowerRequest> (&AddTowerLists() const)[CASTLE_LOT_SLOTS] { return m_AddTowerList; }
+    // Tower and entrance objects each player's plan replaces: they go when the plan is built.
+    std::vector<HID> (&RemoveTowerLists())[CASTLE_LOT_SLOTS] { return m_RemoveTowerList; }
 
 private:
     int32_t m_EnableLineTool = LINETOOL_OFF;
@@ -82,5 +92,8 @@ private:
     int32_t m_LineToolAssimilate = 0;
     int32_t m_LineToolNewOwner[CASTLE_LOT_SLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1};
     std::vector<int32_t> m_AddPatternList[CASTLE_LOT_SLOTS];
+    std::vector<int32_t> m_RemovePatternList[CASTLE_LOT_SLOTS];
+    std::vector<AddTowerRequest> m_AddTowerList[CASTLE_LOT_SLOTS];
+    std::vector<HID> m_RemoveTowerList[CASTLE_LOT_SLOTS];
     CastleLot m_Lots[CASTLE_LOT_SLOTS];
 };

@@ -1,6 +1,7 @@
 #include "world/CastlePlanner.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/Logger.h"
 #include "core/TextArchive.h"
@@ -210,8 +211,21 @@ int32_t CCastlePlanner::ReplaceKind(int32_t row, int32_t column, int32_t kindInd
     }
     // Where the old one stood, a level's wall at its own height too.
     made->SetTransform(previous->m_Pos, made->m_Rot);
+    made->SetUpgradeStage(previous->GetUpgradeStage());
     m_Matrix.SetPID(row, column, pid);
     return pid;
+}
+
+bool CCastlePlanner::CanReplaceKind(int32_t row, int32_t column, int32_t kindIndex) const
+{
+    const CPattern* previous = m_Engine ? m_Engine->FindPattern(GetMatrixCell(row, column)) : nullptr;
+    if (!previous || previous->m_TID != 0 || kindIndex < 0 || kindIndex >= CASTLE_PIECE_KINDS)
+        return false;
+    const uint32_t value = m_Matrix.GetValue(row, column);
+    int32_t now[CASTLE_SIDES], then[CASTLE_SIDES];
+    GetSideCodes(value & PATTERN_KIND_BITS, value & PATTERN_ORIENTATION_BITS, now);
+    GetSideCodes(PieceKind(kindIndex), value & PATTERN_ORIENTATION_BITS, then);
+    return std::equal(std::begin(now), std::end(now), std::begin(then));
 }
 
 bool CCastlePlanner::PlacePattern(int32_t pid, bool link)
@@ -456,6 +470,31 @@ CPattern* CCastlePlanner::FindTemplatePattern(const CPatternEngine& engine, int3
 {
     const PlannerPatternSlot* slot = FindTemplate(engine, kind);
     return slot ? engine.FindPattern(slot->PID) : nullptr;
+}
+
+bool CCastlePlanner::ReplaceTemplate(CPatternEngine& engine, int32_t guid, int32_t newGuid, const std::string& fileName)
+{
+    const int32_t count = std::min(std::max(m_NumPatterns, 0), PLANNER_PATTERN_SLOTS);
+    for (int32_t i = 0; i < count; ++i) {
+        PlannerPatternSlot& slot = m_Patterns[i];
+        if (slot.GUID != guid)
+            continue;
+        const CPattern* old = engine.FindPattern(slot.PID);
+        const int32_t pid = engine.LoadPattern(fileName, false);
+        CPattern* fresh = engine.FindPattern(pid);
+        // The file is outside input: a corner that is no corner would break every line.
+        if (!fresh || !fresh->GetDef() || (old && old->GetDef() && old->GetDef()->GetType() != fresh->GetDef()->GetType())) {
+            Logger().Warning("Burgplaner: Vorlage \"%s\" passt nicht zu Vorlage %d, nicht getauscht\n", fileName.c_str(), guid);
+            engine.DeletePattern(pid);
+            return false;
+        }
+        fresh->m_row = -4;
+        fresh->m_col = -4;
+        engine.DeletePattern(slot.PID);
+        slot = {newGuid, fileName, pid};
+        return true;
+    }
+    return false;
 }
 
 void CCastlePlanner::ClearTemplates(CPatternEngine& engine)

@@ -106,6 +106,9 @@ public:
     // cell's orientation, the old pattern's place): the new PID, 0 when the cell holds no
     // pattern or the kind has no template. The old pattern is left to the caller.
     int32_t ReplaceKind(int32_t row, int32_t column, int32_t kindIndex);
+    // Whether ReplaceKind may change the committed cell: its pattern exists without a tower and
+    // the kind, in the cell's orientation, joins the neighbours on the same sides.
+    bool CanReplaceKind(int32_t row, int32_t column, int32_t kindIndex) const;
     // The pattern goes into the committed cell in place of the cell's pattern, at its cell and
     // linked to the neighbours; the old pattern is left to the caller. False outside the lot,
     // for a cell without a piece or for no pattern.
@@ -172,6 +175,10 @@ public:
     // The template of the GUID; null when there is none.
     const PlannerPatternSlot* FindTemplateOfGuid(int32_t guid) const;
     void ClearTemplates(CPatternEngine& engine);
+    // The template of the GUID takes the new GUID and the file's pattern in place of its own.
+    // False, and the template kept, when none has the GUID or the file does not load as a
+    // pattern of the template's kind.
+    bool ReplaceTemplate(CPatternEngine& engine, int32_t guid, int32_t newGuid, const std::string& fileName);
     int32_t GetTemplateCount() const { return m_NumPatterns; }
     // The lot's map cells, right and bottom exclusive.
     const RectRecord& GetBuildingArea() const { return m_BuildingArea; }

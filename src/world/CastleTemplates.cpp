@@ -41,3 +41,23 @@ int32_t AddNationTemplates(CCastlePlanner& planner, CPatternEngine& engine, int3
     Logger().Info("Burgplaner Volk %d: %d Vorlagen\n", nation, added);
     return added;
 }
+
+bool ReplaceCornerTemplate(CCastlePlanner& planner, CPatternEngine& engine, int32_t id)
+{
+    const int32_t nation = CastleNation(planner.GetNation());
+    const int32_t m = id >= 0 ? id % 200 : -1;
+    const int32_t k = m / 10;
+    if (m < 0 || k >= CASTLE_TEMPLATE_NAMES)
+        return false;
+    const int32_t newId = 6000 + 200 * nation + m;
+    for (int32_t old : {9, 10, 1}) {
+        const int32_t oldId = CastleTemplateId(nation, old);
+        if (oldId == newId || !planner.FindTemplateOfGuid(oldId))
+            continue;
+        if (!planner.ReplaceTemplate(engine, oldId, newId, CastleTemplateFile(nation, k)))
+            return false;
+        Logger().Info("Burgplaner Volk %d: Ecke %d statt %d\n", nation, newId, oldId);
+        return true;
+    }
+    return false;
+}

@@ -20,3 +20,8 @@ std::string CastleTemplateFile(int32_t nation, int32_t k);
 int32_t CastleTemplateId(int32_t nation, int32_t k);
 // The planner's nation and its nine set-up templates; how many the planner took.
 int32_t AddNationTemplates(CCastlePlanner& planner, CPatternEngine& engine, int32_t nation);
+// The planner's corner switched to the variant of the id (its template within the nation is
+// id mod 200, as 6610, 6690 and 6700 name the corner, the curve and the flattened corner): the
+// first of the templates 9, 10 and 1 the planner holds under another id takes the variant's id
+// and file. False when nothing was switched.
+bool ReplaceCornerTemplate(CCastlePlanner& planner, CPatternEngine& engine, int32_t id);

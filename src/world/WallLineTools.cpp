@@ -4,6 +4,7 @@
 #include "game/GameEngine.h"
 #include "core/ValueArray.h"
 #include "game/GameFeedback.h"
+#include "game/Player.h"
 #include "objects/BuildingClick.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -77,7 +78,7 @@ bool MayPlanWallCell(const CHandleManager& manager, int32_t slot, const CastleCe
     return planner.IsCellFree(cell.row, cell.column) && manager.Castle().Lots().LotContains(slot, left, top);
 }
 
-void CWallLineTools::LineToolStep(int32_t slot, int32_t cellX, int32_t cellZ, int32_t button, const Vector3&)
+void CWallLineTools::LineToolStep(int32_t slot, int32_t cellX, int32_t cellZ, int32_t button, const Vector3& world)
 {
     CCastleLots& lots = m_Manager.Castle().Lots();
     CastleLot* lot = lots.GetLot(slot);
@@ -88,9 +89,18 @@ void CWallLineTools::LineToolStep(int32_t slot, int32_t cellX, int32_t cellZ, in
     planner.MapCellToCastleCell(cellX, cellZ, cell.row, cell.column);
     if (!planner.IsValidCell(cell.row, cell.column))
         return;
-    if (button == WALL_TOOL_TOWER0 || button == WALL_TOOL_TOWER1) {
-        if (planner.GetClickCount() == 0)
+    const bool corner = std::find(std::begin(WALL_TOOL_CORNERS), std::end(WALL_TOOL_CORNERS), button) != std::end(WALL_TOOL_CORNERS);
+    if (corner || button == WALL_TOOL_TOWER0 || button == WALL_TOOL_TOWER1 || button == WALL_TOOL_ENTRANCE) {
+        // The tools of single castle parts wait for the line being drawn.
+        if (planner.GetClickCount() != 0)
+            return;
+        if (corner)
+            CornerToolClick(slot, cell);
+        else if (button == WALL_TOOL_ENTRANCE)
+            EntranceToolClick(slot, cell, world);
+        else
             TowerToolClick(slot, cell, button);
+        UpdateCastleCosts(lot->owner, true);
         return;
     }
     if (button != WALL_TOOL_LINE && button != WALL_TOOL_GATE)
@@ -193,6 +203,16 @@ void CWallLineTools::UpdateCastleCosts(int32_t player, bool notify)
         if (const CPattern* pattern = m_Manager.Castle().PatternEngine().FindPattern(pid))
             for (size_t i = 0; i < std::size(kWallCostValueIds); ++i)
                 sums[i] += m_Manager.GetConfigStore().GetConfigValue(player, pattern->m_GUID, kWallCostValueIds[i]);
+    // Planned towers and entrances; replaced ones give back as marked objects do.
+    for (const AddTowerRequest& r : m_Manager.Castle().Lots().AddTowerLists()[player])
+        for (size_t i = 0; i < std::size(kWallCostValueIds); ++i)
+            sums[i] += m_Manager.GetConfigStore().GetConfigValue(player, r.guid, kWallCostValueIds[i]);
+    for (HID hid : m_Manager.Castle().Lots().RemoveTowerLists()[player])
+        if (const CHandle* h = m_Manager.GetHandle(hid, false)) {
+            const int32_t health = h->GetValues().GetFraction(VALUE_HITPOINTS) / kWallHealthPercent;
+            for (size_t i = 0; i < std::size(kWallCostValueIds); ++i)
+                sums[i] -= health * m_Manager.GetConfigStore().GetConfigValue(player, h->GetTypeGUID(), kWallCostValueIds[i]) / 200;
+        }
     for (int32_t sum : sums)
         any = any || sum > 0;
     auto costs = std::make_unique<CValueArray>();
@@ -249,9 +269,12 @@ bool CWallLineTools::RemoveMarked(int32_t player)
         const CPattern* pattern = m_Manager.Castle().PatternEngine().FindPatternOfHandle(static_cast<int32_t>(hid));
         if (planner && pattern && planner->GetMatrixCell(pattern->m_row, pattern->m_col) == pattern->m_PID) {
             // The wall leaves the plan with its cell, its neighbours unlinked; a tower on it goes too.
-            if (const CPatternEntrance* tower = pattern->GetTowerPattern())
+            if (const CPatternEntrance* tower = pattern->GetTowerPattern()) {
                 if (tower->m_HID != 0 && m_Manager.GetHandle(HID(tower->m_HID), false))
                     m_Manager.KillHandle(HID(tower->m_HID));
+                if (tower->m_EntranceHID > 0 && m_Manager.GetHandle(HID(tower->m_EntranceHID), false))
+                    m_Manager.KillHandle(HID(tower->m_EntranceHID));
+            }
             const int32_t row = pattern->m_row, column = pattern->m_col;
             h->SendMessage(CMessageBlock(PMSG_PATTERN_UPDATE_PATH_CELLS, {0}));
             m_Manager.KillHandle(hid);
@@ -311,7 +334,18 @@ void CWallLineTools::RemoveReplacedPattern(CCastlePlanner& planner, int32_t pid)
 bool CWallLineTools::BuildCastle(int32_t player)
 {
     CCastleLots& lots = m_Manager.Castle().Lots();
-    const bool removed = RemoveMarked(player);
+    bool removed = RemoveMarked(player);
+    // Standing walls the plan replaces (corners made anew) go before their successors rise.
+    for (int32_t pid : lots.RemovePatternLists()[player])
+        if (CPattern* pattern = m_Manager.Castle().PatternEngine().FindPattern(pid)) {
+            if (CHandle* wall = pattern->m_HID != 0 ? m_Manager.GetHandle(HID(pattern->m_HID), false) : nullptr) {
+                wall->SendMessage(CMessageBlock(PMSG_PATTERN_UPDATE_PATH_CELLS, {0}));
+                m_Manager.KillHandle(wall->GetHID());
+            }
+            m_Manager.Castle().PatternEngine().DeletePattern(pid);
+            removed = true;
+        }
+    lots.RemovePatternLists()[player].clear();
     // The lines drawn become the lot's walls: patterns linked to their neighbours, each with its
     // wall object. The command has paid the plan: the objects cost nothing more.
     int32_t raised = 0;
@@ -335,12 +369,15 @@ bool CWallLineTools::BuildCastle(int32_t player)
         if (player == m_Manager.GetLocalPlayer())
             m_Manager.Castle().SetBuildMode(slot, false);
     }
+    const int32_t towers = BuildPlannedTowers(player);
     UpdateCastleCosts(player, false);
     if (raised > 0)
         Logger().Info("Burg von Spieler %d: %d Mauern im Bau\n", player, raised);
-    if (raised > 0 || removed)
+    if (towers > 0)
+        Logger().Info("Burg von Spieler %d: %d T\xfcrme und Eing\xe4nge im Bau\n", player, towers);
+    if (raised > 0 || towers > 0 || removed)
         m_Manager.RefreshHud(player, kWallHudFlags);
-    return raised > 0 || removed;
+    return raised > 0 || towers > 0 || removed;
 }
 
 void CWallLineTools::DiscardPlan(int32_t slot, bool reopen)
@@ -368,6 +405,21 @@ void CWallLineTools::DiscardPlan(int32_t slot, bool reopen)
             }
             it = adds.erase(it);
         }
+        // Planned towers leave their walls; corners planned anew give the cell back to the
+        // standing one, which the planner's backup still holds.
+        std::vector<AddTowerRequest>& towers = lots.AddTowerLists()[lot->owner];
+        std::vector<int32_t>& replaced = lots.RemovePatternLists()[lot->owner];
+        const bool restore = !replaced.empty();
+        for (const AddTowerRequest& r : towers)
+            if (r.LineToolID == slot && r.TowerType != TOWER_PLAN_ENTRANCE && lot->planner->IsValidCell(r.row, r.col))
+                if (CPattern* pattern = engine.FindPattern(lot->planner->GetMatrixCell(r.row, r.col)))
+                    if (pattern->m_TID == r.TowerID)
+                        pattern->RemoveTower();
+        std::erase_if(towers, [&](const AddTowerRequest& r) { return r.LineToolID == slot; });
+        replaced.clear();
+        lots.RemoveTowerLists()[lot->owner].clear();
+        if (restore)
+            lot->planner->Restore();
     }
     lots.LineToolLastClicks()[slot] = {-1, -1};
     UpdateCastleCosts(lot->owner, false);
@@ -376,22 +428,6 @@ void CWallLineTools::DiscardPlan(int32_t slot, bool reopen)
         if (reopen)
             m_Manager.Castle().SetBuildMode(slot, true);
     }
-}
-
-bool CWallLineTools::TowerToolClick(int32_t slot, const CastleCell& cell, int32_t tool)
-{
-    const CastleLot* lot = m_Manager.Castle().Lots().GetLot(slot);
-    const CPattern* pattern = m_Manager.Castle().PatternEngine().FindPattern(lot->planner->GetMatrixCell(cell.row, cell.column));
-    if (!pattern || lot->owner < 0)
-        return false;
-    const int32_t player = lot->owner;
-    const CGameEngine* game = m_Manager.GetGameEngine();
-    const GUID base = WALL_TOWER_GUIDS[tool == WALL_TOOL_TOWER1 ? 1 : 0];
-    const GUID guid = game ? game->GetNationGuid(player, base % 1000) : base;
-    if (!m_Manager.Costs().CanAfford(player, guid, false, -1) || !PlaceTower(player, guid, pattern->m_PID))
-        return false;
-    m_Manager.Costs().ChargeCosts(player, guid, kPayFull);
-    return true;
 }
 
 bool CWallLineTools::RebuildTower(CHandle& tower)
@@ -527,7 +563,7 @@ bool CWallLineTools::RebuildCastlePart(HID hid)
     return true;
 }
 
-bool CWallLineTools::BuildOnPattern(int32_t player, GUID guid, int32_t pid, int32_t)
+bool CWallLineTools::BuildOnPattern(int32_t player, GUID guid, int32_t pid, int32_t entrance)
 {
     CPatternEngine& engine = m_Manager.Castle().PatternEngine();
     CPattern* pattern = engine.FindPattern(pid);
@@ -538,7 +574,21 @@ bool CWallLineTools::BuildOnPattern(int32_t player, GUID guid, int32_t pid, int3
     CGameEngine* game = m_Manager.GetGameEngine();
     if (game && !game->TestBuildable(player, guid))
         return false;
-    return PlaceTower(player, guid, pid);
+    if (!PlaceTower(player, guid, pid))
+        return false;
+    // The stairs the caller names, where the player may build them: a computer player pays them
+    // now (the command pays the tower alone).
+    const CPatternEntrance* tower = pattern->GetTowerPattern();
+    const GUID stairs = game ? game->GetNationGuid(player, WALL_ENTRANCE_GUID % 1000) : WALL_ENTRANCE_GUID;
+    const int32_t slot = LotOfPattern(player, *pattern);
+    if (entrance < 0 || !tower || tower->m_EntranceHID > 0 || slot < 0 || (game && !game->TestBuildable(player, stairs)))
+        return true;
+    if (CreateEntranceObject(pattern->m_TID, stairs, slot, *pattern, entrance)) {
+        const CPlayer* owner = game ? game->GetPlayer(player) : nullptr;
+        if (owner && owner->GetType() == PLAYER_TYPE_COMPUTER)
+            m_Manager.Costs().ChargeCosts(player, stairs, kPayFull);
+    }
+    return true;
 }
 
 bool CWallLineTools::PlaceTower(int32_t player, GUID guid, int32_t pid)

@@ -16,10 +16,11 @@
 // castle cell; they give back up to half their price, as much as they have hit points left. A
 // removal click on a planned cell not built yet takes it out of the plan.
 //
-// The tower tools put a tower of their type on a standing wall of the lot at once, paid then.
-//
-// TODO: corner variants and entrances and the building placement click of the pattern engine are
-// not built: those tools change nothing.
+// The corner tools switch the lot's corner template (corner, curve, flattened corner) and plan a
+// standing corner anew in that variant; the tower tools plan a tower of their type on a standing
+// wall with the entrance on the side of the castle's middle, the entrance tool another entrance
+// of a standing or planned tower. All of it is paid and built with the plan; the old corner,
+// tower or entrance goes then.
 #include "core/RecordForms.h"
 #include "objects/HID.h"
 #include "world/CastleTools.h"
@@ -41,6 +42,13 @@ inline constexpr int32_t WALL_TOOL_LINE = -1;
 inline constexpr int32_t WALL_TOOL_GATE = 6670;
 inline constexpr int32_t WALL_TOOL_TOWER0 = 6802;
 inline constexpr int32_t WALL_TOOL_TOWER1 = 6803;
+inline constexpr int32_t WALL_TOOL_ENTRANCE = 6804;
+// The corner tools: the corner, the curve and the flattened corner.
+inline constexpr int32_t WALL_TOOL_CORNERS[3] = {6610, 6690, 6700};
+// Kinds of a tower plan record besides the tower types 0 and 1.
+inline constexpr int32_t TOWER_PLAN_ENTRANCE = 2;
+// The first nation's tower entrance.
+inline constexpr GUID WALL_ENTRANCE_GUID = 1810;
 // The towers' GUIDs of the first nation by type: 0 the small, 1 the large.
 inline constexpr GUID WALL_TOWER_GUIDS[2] = {1790, 1780};
 // The kind index of a line's first piece after a gate tool click.
@@ -77,7 +85,8 @@ public:
 
     void LineToolStep(int32_t slot, int32_t cellX, int32_t cellZ, int32_t button, const Vector3& world) override;
     bool CancelLine(int32_t slot, int32_t worldX, int32_t worldZ) override;
-    void LoadTemplate(int32_t, int32_t) override {}
+    // The slot's corner template switched to the tool's variant.
+    void LoadTemplate(int32_t slot, int32_t templateId) override;
     bool BuildCastle(int32_t player) override;
     void DiscardPlan(int32_t slot, bool reopen) override;
     // A castle template (index a, orientation b) laid out on the lot as its plan.
@@ -118,9 +127,23 @@ private:
     // a tower the pattern took over from the one it replaced stands on it. Null when the
     // object cannot be made.
     CHandle* RaiseWallObject(int32_t player, int32_t pid);
-    // A tower tool's click on the cell of the slot's lot: the tower of its type on the cell's
-    // standing wall, paid; false when none was built.
+    // A tower tool's click on the cell of the slot's lot: a tower of its type planned on the
+    // cell's standing wall, with its entrance; false when none was planned.
     bool TowerToolClick(int32_t slot, const CastleCell& cell, int32_t tool);
+    // A corner tool's click: the standing corner of the cell planned anew as the lot's corner
+    // template; false when nothing was planned.
+    bool CornerToolClick(int32_t slot, const CastleCell& cell);
+    // The entrance tool's click: the entrance of the cell's tower nearest to the world point
+    // planned; false when nothing was planned.
+    bool EntranceToolClick(int32_t slot, const CastleCell& cell, const Vector3& world);
+    // The wall object of the cell's committed pattern is still rising.
+    bool IsRising(const CPattern& pattern) const;
+    // Builds the player's planned towers and entrances and removes the objects they replace;
+    // how many objects were made.
+    int32_t BuildPlannedTowers(int32_t player);
+    // The entrance object of the record's entrance (index) on the pattern's tower; null when
+    // it cannot be made.
+    CHandle* CreateEntranceObject(int32_t tid, GUID guid, int32_t slot, CPattern& pattern, int32_t index);
     // The tower of the GUID on the player's standing wall, without the toolbar's leave.
     bool PlaceTower(int32_t player, GUID guid, int32_t pid);
     // A tower object built anew on its wall (RebuildCastlePart of a tower).

@@ -709,6 +709,8 @@ TEST(KIMessages, AbilitiesAndSpecialOrdersPostTheCommandsOfTheirRows)
         {"sapping on", 50300, {1, probe.soldierA, probe.house}, {KIHex(PCMD_SAP, " " + u + " " + b + " 1")}},
         {"elite unit", 50732, {1, probe.house}, {KIHex(PCMD_TAKE_ELITE_UNIT, " " + b)}},
         {"a tower on a wall pattern", 50004, {1, 1790, 33, -1}, {KIHex(PCMD_BUILD_ON_PATTERN, " 1 1790 33 -1")}},
+        {"a wall or tower built anew", 50710, {1, probe.house}, {KIHex(PCMD_REPLACE_PATTERN, " " + b)}},
+        {"a wall piece's next pattern", 50730, {1, probe.house}, {KIHex(PCMD_UPGRADE_PATTERN, " 1 " + b)}},
         {"banner of two and its formation", 50735, {1, probe.soldierA, probe.soldierB},
          {KIHex(PCMD_FORM_BANNER, " 2 " + u + " " + std::to_string(probe.soldierB)),
           KIHex(PCMD_SET_FORMATION, " 6 2 " + u + " " + std::to_string(probe.soldierB))}},
@@ -722,7 +724,8 @@ TEST(KIMessages, AbilitiesAndSpecialOrdersPostTheCommandsOfTheirRows)
                        PCMD_KILLER_ORDER, PCMD_RECONNOITRE, PCMD_START_HEALING, PCMD_STOP_HEALING, PCMD_START_MASKING,
                        PCMD_END_MASKING, PCMD_ASSASSIN_GO_DOWN, PCMD_DIVE, PCMD_SURFACE, PCMD_SIEGE_SET,
                        PCMD_TRAIN_FORWARD, PCMD_SET_BUILDING_VALUE, PCMD_TURN_TO, PCMD_SAP, PCMD_TAKE_ELITE_UNIT,
-                       PCMD_FORM_BANNER, PCMD_SET_FORMATION, PCMD_HEADHUNTER, PCMD_BUILD_ON_PATTERN});
+                       PCMD_FORM_BANNER, PCMD_SET_FORMATION, PCMD_HEADHUNTER, PCMD_BUILD_ON_PATTERN,
+                       PCMD_REPLACE_PATTERN, PCMD_UPGRADE_PATTERN});
         k.Ask(c.id, c.slots);
         EXPECT_EQ(posted, c.posted) << c.name;
     }

@@ -1,7 +1,7 @@
 // The real program on the demo level, putting a tower on a wall as a player does: a line of
 // wall is planned and built with the wall tool; once it stands (and the player has the right to
 // build towers), the wall tool again, the pattern section's small-tower button and a click on the
-// wall put a tower on it, rising there.
+// wall plan a tower on it, which the build button builds, rising there.
 // The savegame holds the tower standing on that wall's pattern.
 #include <gtest/gtest.h>
 
@@ -65,8 +65,8 @@ TEST(HudTowerEndToEnd, TheSmallTowerButtonPutsATowerOnTheStandingWallClicked)
     // click lets it up, the second starts the tool): the tower button, then the wall at the
     // line's start.
     steps.After(20, "screenshot built.bmp");
-    // The tower buttons are the player's with the tower-building right (9180), which the demo
-    // level offers nowhere: the console grants it.
+    // The tower buttons are the player's with the tower-building right (9180): the console grants
+    // it here (the keep's button that teaches it is CastleToolsEndToEnd's).
     steps.Console("game/hm/AddUpgrade(0,9180)");
     steps.After(5, std::string("click left ") + kWallButton);
     steps.After(10, std::string("click left ") + kWallButton);
@@ -76,6 +76,10 @@ TEST(HudTowerEndToEnd, TheSmallTowerButtonPutsATowerOnTheStandingWallClicked)
     steps.After(10, std::string("mousemove ") + kLineStart);
     steps.After(10, "screenshot tool.bmp");
     steps.After(1, std::string("click left ") + kLineStart);
+    // The click plans the tower; the build button builds the plan.
+    steps.After(1, "waitlog 60 Turm 1790 geplant auf Burgfeld");
+    steps.After(10, std::string("mousemove ") + kBuildButton);
+    steps.After(2, std::string("click left ") + kBuildButton);
     steps.After(1, "waitlog 60 Turm 1790 im Bau auf Burgfeld");
     steps.After(20, "mousemove 700 100");
     steps.Console("serialize(\"end.sav\",1)");

@@ -73,13 +73,13 @@ TEST(DemoLevelCastleTemplate, TheEastsTemplateIsLaidOutAsItsPlanAndBuiltAsRising
     EXPECT_EQ(planner.GetMatrixCell(kWallRow, 0), standingWall);
     EXPECT_GT(hm.GetConfigStore().GetConfigValue(kEast, CASTLE_PLAN_GUID, 10), 0) << "the plan has its price";
 
-    // The tower entry names the second piece.
+    // The tower entry names the second piece and the stairs of its tower.
     GUID tower = 0;
     int32_t pid = 0, entrance = 0;
     ASSERT_TRUE(castle.GetTemplatePatternInfo(kEast, 0, 0, 0, 0, tower, pid, entrance));
     EXPECT_EQ(tower, 1790 + 1000 * engine.GetPlayer(kEast)->GetNationID());
     EXPECT_EQ(pid, planner.GetMatrixCell(kWallRow, 2));
-    EXPECT_EQ(entrance, -1);
+    EXPECT_EQ(entrance, 1);
     EXPECT_FALSE(castle.GetTemplatePatternInfo(kEast, 0, 0, 1, 0, tower, pid, entrance));
 
     engine.GetPlayer(kEast)->AddResource(RESOURCE_STONE, 1000);

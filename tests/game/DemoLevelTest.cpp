@@ -143,10 +143,14 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
     // farmstead, mason's lodge, tent and travois; the gate that the castle's gate tool shows;
     // rider, scout, ferryman, boat, ship and horse; the second nation's healer, assassin and smith;
     // the standard bearer of rank; the market, the trader and the two nations' headquarters; the
-    // ram, the sapper and the cannon; locomotive, goods wagon and track; the horse and cart.
-    EXPECT_EQ(catalog.GetObjectCount(), 50);
+    // ram, the sapper and the cannon; locomotive, goods wagon and track; the horse and cart; the
+    // start marker; the markers of the castle tools for corners, towers and stairs, the two towers
+    // and the stairs of a tower.
+    EXPECT_EQ(catalog.GetObjectCount(), 60);
     ASSERT_NE(catalog.GetObjectEntry(5541), nullptr);
     EXPECT_EQ(catalog.GetObjectEntry(5541)->m_FileName, "data\\q3d\\demo\\karren.qmo");
+    ASSERT_NE(catalog.GetObjectEntry(1810), nullptr);
+    EXPECT_EQ(catalog.GetObjectEntry(1810)->m_FileName, "data\\q3d\\demo\\burg_treppe.qmo");
     // Grass, rock, river bed, meadow, sand, dirt path and the water of the river.
     EXPECT_EQ(catalog.GetTextureCount(), 7);
     EXPECT_EQ(catalog.GetColorCount(), 2);

@@ -515,10 +515,12 @@ TEST(WallLineTool, ATowerIsBuiltOnAStandingWallOfItsOwner)
 namespace {
 constexpr GUID kSmallTower = 1790, kGreatTower = 1780;
 constexpr int32_t kTowerGold = 50;
+constexpr int32_t kStairsGold = 5;
 
 // A wall along row 1 standing, its towers buildable (the wall's toolbar offers them) and priced.
 struct TowerWorld : WallWorld {
-    TowerWorld()
+    // Without the wall for a savegame to load into.
+    explicit TowerWorld(bool wall = true)
     {
         {
             std::ofstream("towers.ini") << "GUID 6000\nBUTTONID 1\nBUTTONMSG 1790\nBUILD_MSG\nBUTTONID 2\nBUTTONMSG 1780\n"
@@ -527,6 +529,9 @@ struct TowerWorld : WallWorld {
         ready = hm().GetEconomy().Toolbar().Read("towers.ini");
         world.SetDefaults(kSmallTower, {{kGoldCost, kTowerGold}, {14, 400}});
         world.SetDefaults(kGreatTower, {{kGoldCost, kTowerGold}, {14, 400}});
+        world.SetDefaults(WALL_ENTRANCE_GUID, {{kGoldCost, kStairsGold}, {14, 200}});
+        if (!wall)
+            return;
         Click(1, 0);
         Click(1, 3);
         Click(1, 3);
@@ -548,7 +553,7 @@ struct TowerWorld : WallWorld {
 };
 } // namespace
 
-TEST(WallLineTool, TheTowerToolsPutTheirTowerOnAStandingWallForItsPrice)
+TEST(WallLineTool, TheTowerToolsPlanATowerWithItsEntranceOnAStandingWallBuiltForItsPriceWithThePlan)
 {
     struct Case {
         const char* name;
@@ -560,7 +565,7 @@ TEST(WallLineTool, TheTowerToolsPutTheirTowerOnAStandingWallForItsPrice)
     const Case cases[] = {
         {"the small tower's tool", WALL_TOOL_TOWER0, 1, 1000, kSmallTower},
         {"the great tower's tool", WALL_TOOL_TOWER1, 2, 1000, kGreatTower},
-        {"too dear", WALL_TOOL_TOWER0, 1, kTowerGold - 1, 0},
+        {"too dear", WALL_TOOL_TOWER0, 1, kTowerGold + kStairsGold - 1, 0},
         {"no wall in the cell", WALL_TOOL_TOWER0, -1, 1000, 0},
     };
     for (const Case& c : cases) {
@@ -573,18 +578,48 @@ TEST(WallLineTool, TheTowerToolsPutTheirTowerOnAStandingWallForItsPrice)
         w.hm().Castle().SetBuildMode(kBuilder, true);
         EXPECT_EQ(w.hm().Castle().TrackTool(kBuilder, x, z, c.tool), c.column >= 0) << "the preview: a standing wall";
         w.Click(row, column, c.tool);
-        CHandle* tower = c.column < 0 ? nullptr : w.TowerAt(row, column);
+        const std::vector<AddTowerRequest>& plans = w.hm().Castle().Lots().AddTowerLists()[kBuilder];
+        EXPECT_EQ(w.TowerAt(row, column), nullptr) << "the click plans, the plan builds";
+        EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), c.gold) << "nothing paid yet";
+        if (c.column < 0) {
+            EXPECT_TRUE(plans.empty());
+            continue;
+        }
+        // The tower and, on the side of the castle's middle (row 1 of 3), its stairs.
+        ASSERT_EQ(plans.size(), 2u);
+        EXPECT_EQ(plans[0].TowerType, c.tool == WALL_TOOL_TOWER1 ? 1 : 0);
+        EXPECT_EQ(plans[0].guid, c.tool == WALL_TOOL_TOWER1 ? kGreatTower : kSmallTower);
+        EXPECT_EQ(plans[1].TowerType, TOWER_PLAN_ENTRANCE);
+        EXPECT_EQ(plans[1].guid, WALL_ENTRANCE_GUID);
+        EXPECT_EQ(plans[1].TowerID, plans[0].TowerID);
+        EXPECT_EQ(w.hm().GetConfigStore().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost), kTowerGold + kStairsGold);
+        // No second tower beside it, planned or standing.
+        w.Click(1, column + 1, c.tool);
+        EXPECT_EQ(plans.size(), 2u) << "a tower beside the planned one is refused";
+        w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+        CHandle* tower = w.TowerAt(row, column);
         if (!c.built) {
             EXPECT_EQ(tower, nullptr);
             EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), c.gold);
+            EXPECT_EQ(plans.size(), 2u) << "the plan stays for later";
             continue;
         }
         ASSERT_NE(tower, nullptr);
         EXPECT_EQ(tower->GetTypeGUID(), c.built);
-        EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), c.gold - kTowerGold);
-        // No second tower beside it.
+        EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), c.gold - kTowerGold - kStairsGold);
+        EXPECT_TRUE(plans.empty());
+        const CPatternEntrance* record = w.PatternAt(row, column)->GetTowerPattern();
+        ASSERT_NE(record, nullptr);
+        CHandle* stairs = w.hm().GetHandle(HID(record->m_EntranceHID), false);
+        ASSERT_NE(stairs, nullptr) << "the tower's entrance stands";
+        EXPECT_EQ(stairs->GetTypeGUID(), WALL_ENTRANCE_GUID);
+        EXPECT_EQ(stairs->SendMessage(CMessageBlock(PMSG_TOWER_GET_PID, {})), w.PatternAt(row, column)->m_PID);
+        // The castle's middle is the north-west corner of its centre cell (1, 2), north of the
+        // wall's middle line: the stairs stand on its north side.
+        EXPECT_EQ(record->m_EntranceIndex, 1);
+        EXPECT_GT(FixedToInt(stairs->GetPosZ()), MidZ(1));
         w.Click(1, column + 1, c.tool);
-        EXPECT_EQ(w.TowerAt(1, column + 1), nullptr);
+        EXPECT_TRUE(plans.empty()) << "nor beside the standing one";
     }
 }
 
@@ -593,6 +628,7 @@ TEST(WallLineTool, ATowerIsRebuiltOnItsWallAndAWallRebuiltTakesItsTowerAlong)
     TowerWorld w;
     ASSERT_TRUE(w.ready);
     w.Click(1, 1, WALL_TOOL_TOWER0);
+    w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
     CHandle* tower = w.TowerAt(1, 1);
     ASSERT_NE(tower, nullptr);
     for (int32_t t = 0; t < 600; ++t)
@@ -623,4 +659,264 @@ TEST(WallLineTool, ATowerIsRebuiltOnItsWallAndAWallRebuiltTakesItsTowerAlong)
     EXPECT_NE(third->GetHID(), second);
     EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), gold - kCellGold - kTowerGold);
     EXPECT_EQ(w.hm().GetHandle(second, false), nullptr) << "the old tower is gone";
+}
+
+TEST(WallLineTool, TheCornerToolsPlanAStandingCornerAnewInTheVariantChosenAndTheBuildReplacesIt)
+{
+    WallWorld w;
+    w.Click(0, 0);
+    w.Click(0, 2);
+    w.Click(1, 2);
+    w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    w.UntilStanding(0, 2);
+    const HID oldCorner = w.WallAt(0, 2)->GetHID();
+    const int32_t gold = w.player(kBuilder).GetResource(RESOURCE_GOLD);
+    CCastleLots& lots = w.hm().Castle().Lots();
+    constexpr GUID kCurve = 6090, kFlattened = 6100;
+
+    // The curve's button switches the lot's corner template, its click plans the corner anew.
+    w.Run(kBuilder, {PCMD_LOAD_CASTLE_TEMPLATE, kBuilder, 6690});
+    EXPECT_NE(w.planner().FindTemplateOfGuid(kCurve), nullptr);
+    EXPECT_EQ(w.planner().FindTemplateOfGuid(kCorner), nullptr);
+    w.Click(0, 1, 6690);
+    EXPECT_TRUE(lots.AddPatternLists()[kBuilder].empty()) << "a straight wall does not become a corner";
+    w.Click(0, 2, 6690);
+    ASSERT_EQ(lots.AddPatternLists()[kBuilder].size(), 1u);
+    const CPattern* planned = w.hm().Castle().PatternEngine().FindPattern(lots.AddPatternLists()[kBuilder][0]);
+    ASSERT_NE(planned, nullptr);
+    EXPECT_EQ(planned->m_GUID, kCurve);
+    EXPECT_EQ(lots.RemovePatternLists()[kBuilder].size(), 1u);
+    EXPECT_NE(w.hm().GetHandle(oldCorner, false), nullptr) << "the old corner stands until the plan is built";
+    EXPECT_EQ(w.hm().GetConfigStore().GetConfigValue(kBuilder, CASTLE_PLAN_GUID, kGoldCost), kCellGold);
+
+    // Another variant clicked on the planned corner takes its place in the plan.
+    w.Run(kBuilder, {PCMD_LOAD_CASTLE_TEMPLATE, kBuilder, 6700});
+    w.Click(0, 2, 6700);
+    ASSERT_EQ(lots.AddPatternLists()[kBuilder].size(), 1u);
+    EXPECT_EQ(w.hm().Castle().PatternEngine().FindPattern(lots.AddPatternLists()[kBuilder][0])->m_GUID, kFlattened);
+    EXPECT_EQ(lots.RemovePatternLists()[kBuilder].size(), 1u);
+
+    // Discarded, the standing corner is the cell's again; planned anew and built, it goes.
+    w.Run(kBuilder, {PCMD_CANCEL_CASTLE_PLAN, kBuilder});
+    EXPECT_TRUE(lots.AddPatternLists()[kBuilder].empty());
+    EXPECT_TRUE(lots.RemovePatternLists()[kBuilder].empty());
+    ASSERT_NE(w.WallAt(0, 2), nullptr);
+    EXPECT_EQ(w.WallAt(0, 2)->GetHID(), oldCorner);
+    w.Click(0, 2, 6700);
+    w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    EXPECT_TRUE(w.Walls().count({kFlattened, 0, 2}));
+    EXPECT_FALSE(w.Walls().count({kCorner, 0, 2}));
+    EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), gold - kCellGold);
+    EXPECT_GT(w.RiseLeft(0, 2), 0) << "the new corner rises";
+    for (int32_t t = 0; t < 600 && w.hm().GetHandle(oldCorner, true); ++t)
+        w.hm().DoGameTick(100);
+    EXPECT_EQ(w.hm().GetHandle(oldCorner, true), nullptr);
+    w.UntilStanding(0, 2);
+    const CPattern* corner = w.hm().Castle().PatternEngine().FindPattern(w.planner().GetMatrixCell(0, 2));
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(corner->GetNeighbourPID(PATTERN_LEFT), w.planner().GetMatrixCell(0, 1)) << "linked to the wall";
+    EXPECT_EQ(corner->GetNeighbourPID(PATTERN_DOWN), w.planner().GetMatrixCell(1, 2));
+
+    // The corner's own button switches back; a wall still rising takes no corner tool.
+    w.Run(kBuilder, {PCMD_LOAD_CASTLE_TEMPLATE, kBuilder, 6610});
+    EXPECT_NE(w.planner().FindTemplateOfGuid(kCorner), nullptr);
+    EXPECT_EQ(w.planner().FindTemplateOfGuid(kFlattened), nullptr);
+    w.Click(1, 2);
+    w.Click(1, 3);
+    w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    ASSERT_GT(w.RiseLeft(1, 2), 0);
+    w.Click(1, 2, 6610);
+    EXPECT_TRUE(lots.AddPatternLists()[kBuilder].empty());
+}
+
+TEST(WallLineTool, TheEntranceToolPlansTheStairsOfAStandingTowerOnTheSideClicked)
+{
+    TowerWorld w;
+    ASSERT_TRUE(w.ready);
+    CCastleLots& lots = w.hm().Castle().Lots();
+    const std::vector<AddTowerRequest>& plans = lots.AddTowerLists()[kBuilder];
+    const auto southClick = [&](int32_t column) {
+        const int32_t x = MidX(column), z = MidZ(1) - 1;
+        w.Run(kBuilder, {PCMD_LINE_TOOL, kBuilder, x, z, WALL_TOOL_ENTRANCE, x * kTestTile, z * kTestTile});
+    };
+    southClick(1);
+    EXPECT_TRUE(plans.empty()) << "no tower, no entrance";
+    w.Click(1, 1, WALL_TOOL_TOWER0);
+    w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    for (int32_t t = 0; t < 600; ++t)
+        w.hm().DoGameTick(100);
+    const CPatternEntrance* record = w.PatternAt(1, 1)->GetTowerPattern();
+    ASSERT_NE(record, nullptr);
+    const HID north = HID(record->m_EntranceHID);
+    ASSERT_NE(w.hm().GetHandle(north, false), nullptr);
+    const int32_t gold = w.player(kBuilder).GetResource(RESOURCE_GOLD);
+
+    // A click south of the wall's middle: the southern stairs, for their price, in place of
+    // the northern ones, which stand until the plan is built.
+    southClick(1);
+    ASSERT_EQ(plans.size(), 1u);
+    EXPECT_EQ(plans[0].TowerType, TOWER_PLAN_ENTRANCE);
+    EXPECT_EQ(plans[0].EntranceIndex, 0);
+    EXPECT_EQ(lots.RemoveTowerLists()[kBuilder], std::vector<HID>{north});
+    southClick(1);
+    EXPECT_EQ(plans.size(), 1u) << "a second click replaces the first";
+    w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    w.Ticks(2);
+    EXPECT_EQ(w.hm().GetHandle(north, false), nullptr);
+    CHandle* south = w.hm().GetHandle(HID(record->m_EntranceHID), false);
+    ASSERT_NE(south, nullptr);
+    EXPECT_EQ(record->m_EntranceIndex, 0);
+    EXPECT_LT(FixedToInt(south->GetPosZ()), MidZ(1));
+    // Half the old stairs' price comes back (they had all their hit points).
+    EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), gold - kStairsGold + kStairsGold / 2);
+}
+
+TEST(WallLineTool, AGameSavedWithTowersAndACornerPlannedBuildsThemAsIfNeverSaved)
+{
+    const auto save = [](CHandleManager& hm) {
+        return SaveArchiveText([&](CTextArchive& a) { a.Member("m_HandleManager", hm, 0); });
+    };
+    const auto plan = [](TowerWorld& w) {
+        // Row 1's west end turns north: a corner.
+        w.Click(1, 0);
+        w.Click(0, 0);
+        w.Click(0, 0);
+        w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+        w.UntilStanding(1, 0);
+    };
+    TowerWorld played;
+    ASSERT_TRUE(played.ready);
+    plan(played);
+    played.Run(kBuilder, {PCMD_LOAD_CASTLE_TEMPLATE, kBuilder, 6690});
+    played.Click(1, 0, 6690);
+    played.Click(1, 2, WALL_TOOL_TOWER1);
+    ASSERT_EQ(played.hm().Castle().Lots().AddTowerLists()[kBuilder].size(), 2u);
+    ASSERT_EQ(played.hm().Castle().Lots().AddPatternLists()[kBuilder].size(), 1u);
+    const std::string text = save(played.hm());
+
+    TowerWorld loaded(false);
+    ASSERT_TRUE(loaded.ready);
+    LogCapture log;
+    ASSERT_TRUE(LoadArchiveText(text, [&](CTextArchive& a) { a.Member("m_HandleManager", loaded.hm(), 0); }))
+        << log.All();
+    EXPECT_EQ(save(loaded.hm()), text);
+    // The players are not the handle manager's: the loaded one gets the gold the played one has.
+    loaded.player(kBuilder).SetResource(RESOURCE_GOLD, played.player(kBuilder).GetResource(RESOURCE_GOLD));
+    for (TowerWorld* w : {&played, &loaded})
+        w->Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    EXPECT_EQ(loaded.Walls(), played.Walls());
+    EXPECT_TRUE(loaded.Walls().count({6090, 1, 0}));
+    ASSERT_NE(loaded.TowerAt(1, 2), nullptr);
+    EXPECT_EQ(loaded.TowerAt(1, 2)->GetTypeGUID(), kGreatTower);
+    EXPECT_EQ(loaded.player(kBuilder).GetResource(RESOURCE_GOLD), played.player(kBuilder).GetResource(RESOURCE_GOLD));
+    EXPECT_EQ(save(loaded.hm()), save(played.hm()));
+
+    // A plan record whose tower record is missing fails the load, naming it.
+    std::string broken = text;
+    const size_t at = broken.find("<TowerID>");
+    ASSERT_NE(at, std::string::npos);
+    broken.replace(broken.find('>', at) + 1, 1, "9");
+    TowerWorld refused(false);
+    LogCapture refusal;
+    EXPECT_FALSE(LoadArchiveText(broken, [&](CTextArchive& a) { a.Member("m_HandleManager", refused.hm(), 0); }));
+    EXPECT_TRUE(refusal.Contains("Turmplan")) << refusal.All();
+}
+
+TEST(WallLineTool, ATowerBuiltOnAPatternGetsTheStairsNamedWhereThePlayerMayBuildThem)
+{
+    struct Case {
+        const char* name;
+        int32_t entrance;
+        bool stairsBuildable;
+        bool computer;
+        int32_t stairsIndex; // -1: none
+    };
+    const Case cases[] = {
+        {"the stairs named", 1, true, false, 1},
+        {"the other stairs", 0, true, false, 0},
+        {"none named", -1, true, false, -1},
+        {"stairs the player may not build", 1, false, false, -1},
+        {"a computer player pays its stairs", 1, true, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TowerWorld w;
+        ASSERT_TRUE(w.ready);
+        if (c.stairsBuildable) {
+            std::ofstream("stairs.ini") << "GUID 6800\nBUTTONID 1\nBUTTONMSG 1810\nBUILD_MSG\nENDGUID\n";
+            ASSERT_TRUE(w.hm().GetEconomy().Toolbar().Read("stairs.ini"));
+        }
+        if (c.computer)
+            w.player(kBuilder).SetType(PLAYER_TYPE_COMPUTER);
+        const int32_t gold = w.player(kBuilder).GetResource(RESOURCE_GOLD);
+        w.Run(kBuilder, {PCMD_BUILD_ON_PATTERN, kBuilder, int32_t(kSmallTower), w.planner().GetMatrixCell(1, 1), c.entrance});
+        ASSERT_NE(w.TowerAt(1, 1), nullptr);
+        const CPatternEntrance* record = w.PatternAt(1, 1)->GetTowerPattern();
+        CHandle* stairs = record->m_EntranceHID > 0 ? w.hm().GetHandle(HID(record->m_EntranceHID), false) : nullptr;
+        const int32_t paid = kTowerGold + (c.computer && c.stairsIndex >= 0 ? kStairsGold : 0);
+        EXPECT_EQ(w.player(kBuilder).GetResource(RESOURCE_GOLD), gold - paid);
+        if (c.stairsIndex < 0) {
+            EXPECT_EQ(stairs, nullptr);
+            continue;
+        }
+        ASSERT_NE(stairs, nullptr);
+        EXPECT_EQ(stairs->GetTypeGUID(), WALL_ENTRANCE_GUID);
+        EXPECT_EQ(record->m_EntranceIndex, c.stairsIndex);
+    }
+}
+
+TEST(WallLineTool, APlannedTowerGoesOverToItsWallMadeAnewByALineOfTheSamePlan)
+{
+    TowerWorld w;
+    ASSERT_TRUE(w.ready);
+    w.Click(1, 3, WALL_TOOL_TOWER1);
+    ASSERT_EQ(w.hm().Castle().Lots().AddTowerLists()[kBuilder].size(), 2u);
+    // A line from the row's east end southwards: the end becomes a corner when the plan is built.
+    w.Click(1, 3);
+    w.Click(2, 3);
+    w.Click(2, 3);
+    w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    EXPECT_TRUE(w.Walls().count({kCorner, 1, 3}));
+    CHandle* tower = w.TowerAt(1, 3);
+    ASSERT_NE(tower, nullptr) << "the tower stands on the new corner";
+    EXPECT_EQ(tower->GetTypeGUID(), kGreatTower);
+    EXPECT_EQ(tower->SendMessage(CMessageBlock(PMSG_TOWER_GET_PID, {})), w.PatternAt(1, 3)->m_PID);
+    const CPatternEntrance* record = w.PatternAt(1, 3)->GetTowerPattern();
+    ASSERT_NE(record, nullptr);
+    EXPECT_NE(w.hm().GetHandle(HID(record->m_EntranceHID), false), nullptr) << "and its stairs";
+    EXPECT_TRUE(w.hm().Castle().Lots().AddTowerLists()[kBuilder].empty());
+}
+
+TEST(WallLineTool, TheCornerAndEntranceToolsShowWhereTheyMayBePlaced)
+{
+    TowerWorld w;
+    ASSERT_TRUE(w.ready);
+    // Row 1's west end turned north: a corner at (1, 0), standing.
+    w.Click(1, 0);
+    w.Click(0, 0);
+    w.Click(0, 0);
+    w.Run(kBuilder, {PCMD_BUILD_CASTLE_PLAN, kBuilder});
+    w.UntilStanding(1, 0);
+    w.UntilStanding(0, 0);
+    w.Click(1, 2, WALL_TOOL_TOWER0);
+    w.hm().Castle().SetBuildMode(kBuilder, true);
+    const auto shows = [&](int32_t row, int32_t column, int32_t tool) {
+        int32_t x = MidX(column) * kTestTile, z = MidZ(row) * kTestTile;
+        return w.hm().Castle().TrackTool(kBuilder, x, z, tool);
+    };
+    struct Case {
+        const char* name;
+        int32_t row, column, tool;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"a corner for the curve", 1, 0, 6690, true},
+        {"a straight wall for no corner tool", 1, 1, 6700, false},
+        {"free ground for no corner tool", 2, 1, 6610, false},
+        {"a planned tower's stairs", 1, 2, WALL_TOOL_ENTRANCE, true},
+        {"stairs of no tower", 1, 1, WALL_TOOL_ENTRANCE, false},
+        {"a tower beside the planned one", 1, 3, WALL_TOOL_TOWER1, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shows(c.row, c.column, c.tool), c.shown) << c.name;
 }

@@ -108,13 +108,14 @@ TEST(SavegameMembers, EveryMemberOfTheWorldTakenOutOrMisnamedFailsTheLoadNamingI
     ASSERT_GT(members.size(), 100u);
 
     // Every member of today's savegames is required of them but the info frames, the cut
-    // scene's mode and speed, the castle templates' plan, the lots changing hands and the level
-    // script's settings for the handle manager, which savegames written before they were saved
-    // lack; the earlier builds' savegames, which lack the later members, still load (the
-    // savegame fuzz target's seeds).
+    // scene's mode and speed, the castle templates' plan, the planned towers, the lots changing
+    // hands and the level script's settings for the handle manager, which savegames written before
+    // they were saved lack; the earlier builds' savegames, which lack the later members, still load
+    // (the savegame fuzz target's seeds).
     const std::set<std::string> optional = {"m_AddPatternList",    "m_InfoFrames",       "m_IsCinemaScope",
                                             "m_LineToolAssimilate", "m_LineToolNewOwner",  "m_SavedGameSpeed",
-                                            "m_TriggerSetting1",    "m_TriggerSetting2",   "m_HandleTable"};
+                                            "m_TriggerSetting1",    "m_TriggerSetting2",   "m_HandleTable",
+                                            "m_AddTowerList"};
     std::set<std::string> loadedWithout;
     for (const Element& member : members) {
         for (const bool misnamed : {false, true}) {
