@@ -27,8 +27,9 @@ constexpr int kGateGuid = 6070;
 // The east wall runs along z at x 10560; its middle cell (z 10176) becomes the gate. The view and
 // the objects are those of the siege engine test on riverford, moved by (6912, 2688).
 constexpr int kShiftX = 6912, kShiftZ = 2688;
-// The ram stands a cell before the gate, within reach of its blows: set up, it cannot move.
-constexpr int kRamX = 3520 + kShiftX, kRamZ = 7488 + kShiftZ;
+// The ram stands a cell and a half before the gate, within reach of its blows and with its crew's
+// seats clear of the gate posts' cells: set up, it cannot move.
+constexpr int kRamX = 3520 - 64 + kShiftX, kRamZ = 7488 + kShiftZ;
 constexpr int kPikeX = 2880 + kShiftX, kPikeZ1 = 7488 + kShiftZ, kPikeZ2 = 7616 + kShiftZ;
 constexpr const char* kFrameFrom = "435 350";
 constexpr const char* kFrameTo = "515 425";
@@ -137,6 +138,7 @@ TEST(RamGateEndToEnd, TheMannedRamTakesTheEnemyGateForItsTargetAndStrikesIt)
     const size_t attacking = log.find("PID 17: Attacking", aimed);
     ASSERT_NE(attacking, std::string::npos) << "the right click at the gate made the ram attack it";
     EXPECT_NE(log.find("PID 18: Treffer", attacking), std::string::npos) << "the ram's blow fell on the gate";
+    EXPECT_NE(log.find("Mauerteil 0 zeigt Stufe 0", attacking), std::string::npos) << "the broken gate shows its rubble";
     std::string saved;
     ASSERT_TRUE(CGameSavegame::ReadText((dir / "savegame" / "broken.sav").string(), saved)) << log;
     const std::string gate = SavedObjectOf(saved, kGateGuid, kEast);
