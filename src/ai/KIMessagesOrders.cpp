@@ -12,6 +12,8 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerCastle.h"
 #include "objects/HandleStatus.h"
+#include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
 #include "world/CastleLots.h"
@@ -385,6 +387,34 @@ void PlaceCastleLayout(KIMessageContext& c)
 // A tower or gate the computer player builds on one of its wall patterns.
 void BuildOnPattern(KIMessageContext& c) { c.Post(PCMD_BUILD_ON_PATTERN, {c.Player(), c.Get(1), c.Get(2), c.Get(3)}); }
 
+// Siege engines: man one with a unit, set it up or take it apart, send it to set up at a target.
+void SiegeCrewOrder(KIMessageContext& c)
+{
+    if (c.Object(c.Get(1)))
+        c.Post(PCMD_MAN_SIEGE_ENGINE, {c.Get(1), 1, c.Get(2)});
+}
+void SiegeSetUp(KIMessageContext& c) { c.Post(PCMD_SIEGE_ORDER_A, {1, c.Get(1)}); }
+void SiegeTakeApart(KIMessageContext& c) { c.Post(PCMD_SIEGE_ORDER_B, {1, c.Get(1)}); }
+void SiegeMoveTo(KIMessageContext& c) { c.Post(PCMD_SIEGE_AIM, {c.Get(1), c.Get(2)}); }
+
+// The point of building b's outline nearest to engine h, on h's path plane (map cells).
+void NearestBuildingPos(KIMessageContext& c)
+{
+    CHandle* engine = c.Object(c.Get(1));
+    CHandle* building = c.Object(c.Get(2));
+    if (!engine || !building) {
+        c.Set(0, 0);
+        return;
+    }
+    const int32_t plane = engine->SendMessage(CMessageBlock(PMSG_PTTOPT_GETPPHANDLE_NXN, {}));
+    CMessageBlock nearest(PMSG_BUILDING_GETNEARESTPOS,
+                          {engine->GetPos().m_x, engine->GetPos().m_z, static_cast<int32_t>(engine->GetHID()), plane});
+    building->SendMessage(nearest);
+    c.Set(3, FixedToInt(nearest.Param(0)));
+    c.Set(4, FixedToInt(nearest.Param(1)));
+    c.Set(0, 1);
+}
+
 constexpr KIMessageEntry kKIOrderMessages[] = {
     {20044, 3, RunCommandRow},
     {20202, 3, RunCommandRow},
@@ -460,13 +490,13 @@ constexpr KIMessageEntry kKIOrderMessages[] = {
     {50006, 3, Nothing},
     {50700, 3, NotPossible},
     {50710, 2, Nothing},
-    {50720, 5, NotPossible},
+    {50720, 5, NearestBuildingPos},
     {50730, 2, Nothing},
     {50731, 2, Nothing},
-    {50110, 3, Nothing},
-    {50120, 2, Nothing},
-    {50121, 2, Nothing},
-    {50122, 3, Nothing},
+    {50110, 3, SiegeCrewOrder},
+    {50120, 2, SiegeSetUp},
+    {50121, 2, SiegeTakeApart},
+    {50122, 3, SiegeMoveTo},
     // Expects the engine and a unit; its script call sends the engine alone.
     {50111, 3, Nothing},
     {50100, 2, NotPossible},

@@ -660,9 +660,17 @@ TEST(KIMessages, QuestionsAboutWorkersUpgradesIncomesAndReach)
         {"tower: not possible", 50007, {1, k.house}, 0},
         {"tower entrance: not possible", 50733, {1, 3}, 0},
         {"castle free: not possible", 50008, {1}, 0},
+        {"nearest building point for no engine", 50720, {1, missing, k.house, 0, 0}, 0},
+        {"nearest point of no building", 50720, {1, k.soldierA, missing, 0, 0}, 0},
+        {"nearest building point", 50720, {1, k.soldierA, k.house, 0, 0}, 1},
     };
     for (const KIAnswerCase& c : cases)
         EXPECT_EQ(k.Answer(c.id, c.slots), c.expected) << c.name;
+    // The building's outline point nearest to the engine, in map cells: beside the house's cell.
+    const std::vector<int32_t> nearest = k.Ask(50720, {1, k.soldierA, k.house, -9, -9});
+    const CHandle* house = k.Object(k.house);
+    EXPECT_LE(std::abs(nearest[3] - FixedToInt(house->GetPosX())), 3);
+    EXPECT_LE(std::abs(nearest[4] - FixedToInt(house->GetPosZ())), 3);
     // The reach question keeps the asked cell in its outputs when it finds nothing.
     const std::vector<int32_t> reach = k.Ask(20021, {1, missing, 5, 6, 0, 0});
     EXPECT_EQ(reach[4], 5);
@@ -709,6 +717,13 @@ TEST(KIMessages, AbilitiesAndSpecialOrdersPostTheCommandsOfTheirRows)
         {"sapping on", 50300, {1, probe.soldierA, probe.house}, {KIHex(PCMD_SAP, " " + u + " " + b + " 1")}},
         {"elite unit", 50732, {1, probe.house}, {KIHex(PCMD_TAKE_ELITE_UNIT, " " + b)}},
         {"a tower on a wall pattern", 50004, {1, 1790, 33, -1}, {KIHex(PCMD_BUILD_ON_PATTERN, " 1 1790 33 -1")}},
+        // Siege engines: a crew member sent to an engine that exists, set up, taken apart, sent on.
+        {"a crew member to an engine", 50110, {1, probe.house, probe.soldierA}, {KIHex(PCMD_MAN_SIEGE_ENGINE, " " + b + " 1 " + u)}},
+        {"a crew member to no engine", 50110, {1, missing, probe.soldierA}, {}},
+        {"an engine set up", 50120, {1, probe.house}, {KIHex(PCMD_SIEGE_ORDER_A, " 1 " + b)}},
+        {"an engine taken apart", 50121, {1, probe.house}, {KIHex(PCMD_SIEGE_ORDER_B, " 1 " + b)}},
+        {"an engine sent to a target", 50122, {1, probe.house, probe.enemy},
+         {KIHex(PCMD_SIEGE_AIM, " " + b + " " + std::to_string(probe.enemy))}},
         {"banner of two and its formation", 50735, {1, probe.soldierA, probe.soldierB},
          {KIHex(PCMD_FORM_BANNER, " 2 " + u + " " + std::to_string(probe.soldierB)),
           KIHex(PCMD_SET_FORMATION, " 6 2 " + u + " " + std::to_string(probe.soldierB))}},
@@ -722,7 +737,8 @@ TEST(KIMessages, AbilitiesAndSpecialOrdersPostTheCommandsOfTheirRows)
                        PCMD_KILLER_ORDER, PCMD_RECONNOITRE, PCMD_START_HEALING, PCMD_STOP_HEALING, PCMD_START_MASKING,
                        PCMD_END_MASKING, PCMD_ASSASSIN_GO_DOWN, PCMD_DIVE, PCMD_SURFACE, PCMD_SIEGE_SET,
                        PCMD_TRAIN_FORWARD, PCMD_SET_BUILDING_VALUE, PCMD_TURN_TO, PCMD_SAP, PCMD_TAKE_ELITE_UNIT,
-                       PCMD_FORM_BANNER, PCMD_SET_FORMATION, PCMD_HEADHUNTER, PCMD_BUILD_ON_PATTERN});
+                       PCMD_FORM_BANNER, PCMD_SET_FORMATION, PCMD_HEADHUNTER, PCMD_BUILD_ON_PATTERN,
+                       PCMD_MAN_SIEGE_ENGINE, PCMD_SIEGE_ORDER_A, PCMD_SIEGE_ORDER_B, PCMD_SIEGE_AIM});
         k.Ask(c.id, c.slots);
         EXPECT_EQ(posted, c.posted) << c.name;
     }
