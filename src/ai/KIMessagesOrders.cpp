@@ -397,6 +397,46 @@ void SiegeSetUp(KIMessageContext& c) { c.Post(PCMD_SIEGE_ORDER_A, {1, c.Get(1)})
 void SiegeTakeApart(KIMessageContext& c) { c.Post(PCMD_SIEGE_ORDER_B, {1, c.Get(1)}); }
 void SiegeMoveTo(KIMessageContext& c) { c.Post(PCMD_SIEGE_AIM, {c.Get(1), c.Get(2)}); }
 
+// A siege engine's state for the asking player, its setting by its own player, its free load
+// places, its largest crew and its crew.
+void GetSiegeState(KIMessageContext& c)
+{
+    CHandle* engine = c.Object(c.Get(1));
+    c.Set(0, engine ? engine->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_GET_KISTATUS, {c.Player()})) : -1);
+}
+void SetSiegeState(KIMessageContext& c)
+{
+    CHandle* engine = c.Object(c.Get(1));
+    if (engine && engine->GetHandleList() == c.Player())
+        c.Set(0, engine->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_SET_KISTATUS, {c.Get(2)})));
+}
+void GetSiegeFreeLoad(KIMessageContext& c)
+{
+    CHandle* engine = c.Object(c.Get(1));
+    CMessageBlock places(PMSG_SIEGEENGINE_GET_FREE_PLACES, {0, 0});
+    c.Set(0, engine && engine->SendMessage(places) != -1 ? places.Param(0) : 0);
+}
+void GetSiegeMaxCrew(KIMessageContext& c)
+{
+    CHandle* engine = c.Object(c.Get(1));
+    CMessageBlock limits(PMSG_SIEGEENGINE_GET_CREW_LIMITS, {0, 0, 0});
+    c.Set(0, engine && engine->SendMessage(limits) != -1 ? limits.Param(0) : 0);
+}
+void GetSiegeCrew(KIMessageContext& c)
+{
+    constexpr int32_t kCrewReplies = 10;
+    CHandle* engine = c.Object(c.Get(1));
+    if (!engine) {
+        c.Set(0, 0);
+        return;
+    }
+    CMessageBlock crew = CMessageBlock::WithCount(PMSG_SIEGEENGINE_GET_CREW, kCrewReplies);
+    const int32_t n = std::clamp(engine->SendMessage(crew), 0, kCrewReplies);
+    c.Set(0, n);
+    for (int32_t i = 0; i < n; ++i)
+        c.Set(2 + i, crew.Param(i));
+}
+
 // The point of building b's outline nearest to engine h, on h's path plane (map cells).
 void NearestBuildingPos(KIMessageContext& c)
 {
@@ -499,11 +539,11 @@ constexpr KIMessageEntry kKIOrderMessages[] = {
     {50122, 3, SiegeMoveTo},
     // Expects the engine and a unit; its script call sends the engine alone.
     {50111, 3, Nothing},
-    {50100, 2, NotPossible},
-    {50101, 3, NotPossible},
-    {50112, 2, NotPossible},
-    {50113, 2, NotPossible},
-    {50114, -1, NotPossible},
+    {50100, 2, GetSiegeState},
+    {50101, 3, SetSiegeState},
+    {50112, 2, GetSiegeFreeLoad},
+    {50113, 2, GetSiegeMaxCrew},
+    {50114, -1, GetSiegeCrew},
     {50005, 2, NotPossible},
     {50007, 2, NotPossible},
     {50733, 2, NotPossible},

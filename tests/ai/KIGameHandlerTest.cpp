@@ -653,9 +653,10 @@ TEST(KIMessages, QuestionsAboutWorkersUpgradesIncomesAndReach)
         {"path length for no object", 20400, {1, missing, 1, 1, 5, 5}, 0},
         {"reach near no object", 20021, {1, missing, 5, 6, 0, 0}, 0},
         {"producing an unknown type", 20106, {1, 99999}, 0},
-        {"siege state: not possible", 50100, {1, k.soldierA}, 0},
-        {"siege free load: not possible", 50112, {1, k.soldierA}, 0},
-        {"siege crew size: not possible", 50113, {1, k.soldierA}, 0},
+        {"siege state of no object", 50100, {1, missing}, -1},
+        {"siege free load of no object", 50112, {1, missing}, 0},
+        {"siege crew size of no object", 50113, {1, missing}, 0},
+        {"a soldier has no free load places", 50112, {1, k.soldierA}, 0},
         {"tower value: not possible", 50005, {1, 3}, 0},
         {"tower: not possible", 50007, {1, k.house}, 0},
         {"tower entrance: not possible", 50733, {1, 3}, 0},
@@ -675,6 +676,34 @@ TEST(KIMessages, QuestionsAboutWorkersUpgradesIncomesAndReach)
     const std::vector<int32_t> reach = k.Ask(20021, {1, missing, 5, 6, 0, 0});
     EXPECT_EQ(reach[4], 5);
     EXPECT_EQ(reach[5], 6);
+}
+
+// The siege questions on the demo's ram (set up, no crew): its state for its own player and for
+// another, the state its player sets, its free places, its largest crew and its crew.
+TEST(KIMessages, SiegeQuestionsAnswerFromTheEngine)
+{
+    KIMessageWorld k;
+    CHandle* ram = k.w.world.Create(5504, 1, 50, 50, CREATE_COUNTS_FOR_PLAYER);
+    ASSERT_NE(ram, nullptr);
+    const int32_t h = KIMessageWorld::Id(ram);
+    EXPECT_EQ(k.Answer(50100, {1, h}), ram->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_GET_KISTATUS, {1})));
+    EXPECT_EQ(k.Answer(50100, {0, h}), 2) << "another player's set-up engine without load";
+    EXPECT_EQ(k.Answer(50101, {1, h, 12}), ram->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_SET_KISTATUS, {12})));
+    EXPECT_EQ(k.Answer(50100, {1, h}), 12) << "the state its player set";
+    k.Ask(50101, {0, h, 5});
+    EXPECT_EQ(k.Answer(50100, {1, h}), 12) << "another player sets nothing";
+    CMessageBlock places(PMSG_SIEGEENGINE_GET_FREE_PLACES, {0, 0});
+    ram->SendMessage(places);
+    EXPECT_EQ(k.Answer(50112, {1, h}), places.Param(0));
+    CMessageBlock limits(PMSG_SIEGEENGINE_GET_CREW_LIMITS, {0, 0, 0});
+    ram->SendMessage(limits);
+    EXPECT_GT(limits.Param(0), 0);
+    EXPECT_EQ(k.Answer(50113, {1, h}), limits.Param(0));
+    std::vector<int32_t> crew(12, 0);
+    crew[0] = 1;
+    crew[1] = h;
+    EXPECT_EQ(k.Ask(50114, crew).at(0), 0) << "nobody aboard";
+    EXPECT_EQ(k.Ask(50114, {1, KIMessageWorld::Id(ram) + 99, 0, 0}).at(0), 0);
 }
 
 TEST(KIMessages, AbilitiesAndSpecialOrdersPostTheCommandsOfTheirRows)
