@@ -12,6 +12,8 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerCastle.h"
 #include "objects/HandleStatus.h"
+#include "objects/MessageBlock.h"
+#include "objects/MessageIds.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
 #include "world/CastleLots.h"
@@ -389,6 +391,74 @@ void BuildOnPattern(KIMessageContext& c) { c.Post(PCMD_BUILD_ON_PATTERN, {c.Play
 void BuildTower(KIMessageContext& c) { c.Post(PCMD_REPLACE_PATTERN, {c.Get(1)}); }
 void WallPieceCommand(KIMessageContext& c) { c.Post(PCMD_UPGRADE_PATTERN, {1, c.Get(1)}); }
 
+// Siege engines: man one with a unit, set it up or take it apart, send it to set up at a target.
+void SiegeCrewOrder(KIMessageContext& c)
+{
+    if (c.Object(c.Get(1)))
+        c.Post(PCMD_MAN_SIEGE_ENGINE, {c.Get(1), 1, c.Get(2)});
+}
+void SiegeSetUp(KIMessageContext& c) { c.Post(PCMD_SIEGE_ORDER_A, {1, c.Get(1)}); }
+void SiegeTakeApart(KIMessageContext& c) { c.Post(PCMD_SIEGE_ORDER_B, {1, c.Get(1)}); }
+void SiegeMoveTo(KIMessageContext& c) { c.Post(PCMD_SIEGE_AIM, {c.Get(1), c.Get(2)}); }
+
+// A siege engine's state for the asking player, its setting by its own player, its free load
+// places, its largest crew and its crew.
+void GetSiegeState(KIMessageContext& c)
+{
+    CHandle* engine = c.Object(c.Get(1));
+    c.Set(0, engine ? engine->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_GET_KISTATUS, {c.Player()})) : -1);
+}
+void SetSiegeState(KIMessageContext& c)
+{
+    CHandle* engine = c.Object(c.Get(1));
+    if (engine && engine->GetHandleList() == c.Player())
+        c.Set(0, engine->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_SET_KISTATUS, {c.Get(2)})));
+}
+void GetSiegeFreeLoad(KIMessageContext& c)
+{
+    CHandle* engine = c.Object(c.Get(1));
+    CMessageBlock places(PMSG_SIEGEENGINE_GET_FREE_PLACES, {0, 0});
+    c.Set(0, engine && engine->SendMessage(places) != -1 ? places.Param(0) : 0);
+}
+void GetSiegeMaxCrew(KIMessageContext& c)
+{
+    CHandle* engine = c.Object(c.Get(1));
+    CMessageBlock limits(PMSG_SIEGEENGINE_GET_CREW_LIMITS, {0, 0, 0});
+    c.Set(0, engine && engine->SendMessage(limits) != -1 ? limits.Param(0) : 0);
+}
+void GetSiegeCrew(KIMessageContext& c)
+{
+    constexpr int32_t kCrewReplies = 10;
+    CHandle* engine = c.Object(c.Get(1));
+    if (!engine) {
+        c.Set(0, 0);
+        return;
+    }
+    CMessageBlock crew = CMessageBlock::WithCount(PMSG_SIEGEENGINE_GET_CREW, kCrewReplies);
+    const int32_t n = std::clamp(engine->SendMessage(crew), 0, kCrewReplies);
+    c.Set(0, n);
+    for (int32_t i = 0; i < n; ++i)
+        c.Set(2 + i, crew.Param(i));
+}
+
+// The point of building b's outline nearest to engine h, on h's path plane (map cells).
+void NearestBuildingPos(KIMessageContext& c)
+{
+    CHandle* engine = c.Object(c.Get(1));
+    CHandle* building = c.Object(c.Get(2));
+    if (!engine || !building) {
+        c.Set(0, 0);
+        return;
+    }
+    const int32_t plane = engine->SendMessage(CMessageBlock(PMSG_PTTOPT_GETPPHANDLE_NXN, {}));
+    CMessageBlock nearest(PMSG_BUILDING_GETNEARESTPOS,
+                          {engine->GetPos().m_x, engine->GetPos().m_z, static_cast<int32_t>(engine->GetHID()), plane});
+    building->SendMessage(nearest);
+    c.Set(3, FixedToInt(nearest.Param(0)));
+    c.Set(4, FixedToInt(nearest.Param(1)));
+    c.Set(0, 1);
+}
+
 constexpr KIMessageEntry kKIOrderMessages[] = {
     {20044, 3, RunCommandRow},
     {20202, 3, RunCommandRow},
@@ -464,20 +534,20 @@ constexpr KIMessageEntry kKIOrderMessages[] = {
     {50006, 3, Nothing},
     {50700, 3, NotPossible},
     {50710, 2, BuildTower},
-    {50720, 5, NotPossible},
+    {50720, 5, NearestBuildingPos},
     {50730, 2, WallPieceCommand},
     {50731, 2, Nothing},
-    {50110, 3, Nothing},
-    {50120, 2, Nothing},
-    {50121, 2, Nothing},
-    {50122, 3, Nothing},
+    {50110, 3, SiegeCrewOrder},
+    {50120, 2, SiegeSetUp},
+    {50121, 2, SiegeTakeApart},
+    {50122, 3, SiegeMoveTo},
     // Expects the engine and a unit; its script call sends the engine alone.
     {50111, 3, Nothing},
-    {50100, 2, NotPossible},
-    {50101, 3, NotPossible},
-    {50112, 2, NotPossible},
-    {50113, 2, NotPossible},
-    {50114, -1, NotPossible},
+    {50100, 2, GetSiegeState},
+    {50101, 3, SetSiegeState},
+    {50112, 2, GetSiegeFreeLoad},
+    {50113, 2, GetSiegeMaxCrew},
+    {50114, -1, GetSiegeCrew},
     {50005, 2, NotPossible},
     {50007, 2, NotPossible},
     {50733, 2, NotPossible},

@@ -1,6 +1,8 @@
 // CIngameGui: toolbar buttons, their commands and the building placement.
 #include "hud/IngameGui.h"
 
+#include "behaviours/walls/SiegeEngineTower.h"
+
 #include "core/Fixed.h"
 #include "core/Logger.h"
 #include "core/ValueArray.h"
@@ -75,6 +77,22 @@ ButtonDef GuiRecord(int32_t word, int32_t message, uint32_t flags)
 bool IsPatternBuilding(int32_t m)
 {
     return std::find(std::begin(kPatternBuildings), std::end(kPatternBuildings), m) != std::end(kPatternBuildings);
+}
+
+// A siege engine's preview stands on the top of the tower it may be placed on.
+bool TestSiegeEngineSite(CHandleManager& hm, int32_t player, const Vector3& world, GUID guid, float direction)
+{
+    const int32_t x = int32_t(world.x / float(std::max(hm.GetTileSize(0), 1)));
+    const int32_t z = int32_t(world.z / float(std::max(hm.GetTileSize(2), 1)));
+    CHandle* tower = IsSiegeEngineType(hm, guid) ? FindSiegeEngineTower(hm, player, x, z) : nullptr;
+    if (!tower)
+        return false;
+    const CPoint3D top = SiegeEngineTowerTop(hm, *tower);
+    CMousePointer& pointer = MousePointer();
+    pointer.SetWorldPosition(FixedToFloat(top.m_x) * float(hm.GetTileSize(0)), FixedToFloat(top.m_y) * float(hm.GetTileSize(1)),
+                             FixedToFloat(top.m_z) * float(hm.GetTileSize(2)), direction);
+    const Vector3 at(FixedToFloat(top.m_x) * float(hm.GetTileSize(0)), 0.0f, FixedToFloat(top.m_z) * float(hm.GetTileSize(2)));
+    return hm.IsPositionVisible(at, player, false) && hm.Costs().CanAfford(player, guid, true, -1);
 }
 
 }  // namespace
@@ -396,9 +414,8 @@ bool CIngameGui::TestBuildingSite(int32_t player, const Vector3& world, int32_t 
     if (!entry || !type)
         return false;
     const HandleTypeEntry* building = type->FindProperty(PROPERTY_BUILDING, 0xFFFFFFFFu);
-    // TODO(hud): siege engines stand only on a tower of the player's castle.
     if (!building)
-        return false;
+        return TestSiegeEngineSite(*hm, player, world, guid, float(rotation) / kPlacementFixedOne);
     // The models the world draws with: the render context's manager.
     CRenderContext* render = CGameView(*m_GameEngine).GetRenderContext();
     C3DObject* model = render ? render->LoadSharedModel(entry->m_FileName) : nullptr;
@@ -423,8 +440,12 @@ bool CIngameGui::TestBuildingPlacement(int32_t x, int32_t y, int32_t guid, int32
     CMousePointer& pointer = MousePointer();
     const bool onMap = PlacementCell(x, y, cellX, cellZ, world);
     pointer.SetWorldPosition(world.x, world.y, world.z, float(rotation) / kPlacementFixedOne);
+    // A siege engine goes onto the tower under the pointer, not onto the ground behind it.
+    Vector3 site = world;
+    if (const CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr; onMap && hm && IsSiegeEngineType(*hm, guid))
+        site = Vector3((float(cellX) + 0.5f) * float(hm->GetTileSize(0)), world.y, (float(cellZ) + 0.5f) * float(hm->GetTileSize(2)));
     const bool ok = onMap && pointer.IsWorldPositionValid() &&
-                    (m_SiteTest ? m_SiteTest(Player(), world, guid, rotation) : TestBuildingSite(Player(), world, guid, rotation));
+                    (m_SiteTest ? m_SiteTest(Player(), site, guid, rotation) : TestBuildingSite(Player(), site, guid, rotation));
     const float* tint = ok ? kPlacementGreen : kPlacementRed;
     pointer.SetPreviewTint(tint[0], tint[1], tint[2], tint[3]);
     return ok;

@@ -2,6 +2,7 @@
 // check, the payment and the new site must depend on shared state only.
 #include "objects/BuildingClick.h"
 
+#include "behaviours/walls/SiegeEngineTower.h"
 #include "core/Logger.h"
 #include "core/ValueArray.h"
 #include "game/GameEngine.h"
@@ -58,6 +59,32 @@ CHandle* CreateSite(CHandleManager& hm, CreateHandleRequest& request, GUID paid,
     }
     return site;
 }
+// Siege engines stand only on a large tower of the player's castle; anything else that is not
+// a building is never placed by a click.
+bool PlaceSiegeEngine(CHandleManager& hm, const BuildingClick& click, CreateHandleRequest& request)
+{
+    CHandle* tower = IsSiegeEngineType(hm, click.guid) ? FindSiegeEngineTower(hm, click.player, click.mapX, click.mapZ)
+                                                       : nullptr;
+    if (!tower) {
+        hm.RefreshHud(click.player, kClickHudFlags);
+        return false;
+    }
+    hm.Costs().ChargeCosts(click.player, click.guid, kClickPay);
+    request.yRot = FixedToFloat(click.direction);
+    const CPoint3D top = SiegeEngineTowerTop(hm, *tower);
+    request.position = Vector3(FixedToFloat(top.m_x) * static_cast<float>(hm.GetTileSize(0)),
+                               FixedToFloat(top.m_y) * static_cast<float>(hm.GetTileSize(1)),
+                               FixedToFloat(top.m_z) * static_cast<float>(hm.GetTileSize(2)));
+    CHandle* engine = hm.CreateHandle(request, "");
+    if (!engine) {
+        hm.Costs().ChargeCosts(click.player, click.guid, kClickRefund);
+        hm.RefreshHud(click.player, kClickHudFlags);
+        return false;
+    }
+    PutSiegeEngineOnTower(hm, *engine, *tower);
+    hm.RefreshHud(click.player, kClickHudFlags);
+    return true;
+}
 } // namespace
 
 bool TestBuildable(CHandleManager& hm, int32_t list, GUID guid)
@@ -97,12 +124,8 @@ bool SetBuildingClick(CHandleManager& hm, const BuildingClick& click)
     }
     const CHandleType* type = hm.GetTypeCatalog().GetHandleType(click.guid);
     const HandleTypeEntry* building = type ? type->FindProperty(PROPERTY_BUILDING, 0xFFFFFFFFu) : nullptr;
-    if (!building) {
-        // Siege engines stand only on a tower of the player's castle, which the pattern engine
-        // keeps; until it does, nothing else may be placed by a click.
-        hm.RefreshHud(click.player, kClickHudFlags);
-        return false;
-    }
+    if (!building)
+        return PlaceSiegeEngine(hm, click, request);
     request.yRot = FixedToFloat(click.direction);
     const int32_t flags = building->values ? building->values->GetInt(kClickPlacementValue) : 0;
     if ((flags & kClickRandomLook & ~0xFF) && hm.GetGameEngine()) {

@@ -653,20 +653,57 @@ TEST(KIMessages, QuestionsAboutWorkersUpgradesIncomesAndReach)
         {"path length for no object", 20400, {1, missing, 1, 1, 5, 5}, 0},
         {"reach near no object", 20021, {1, missing, 5, 6, 0, 0}, 0},
         {"producing an unknown type", 20106, {1, 99999}, 0},
-        {"siege state: not possible", 50100, {1, k.soldierA}, 0},
-        {"siege free load: not possible", 50112, {1, k.soldierA}, 0},
-        {"siege crew size: not possible", 50113, {1, k.soldierA}, 0},
+        {"siege state of no object", 50100, {1, missing}, -1},
+        {"siege free load of no object", 50112, {1, missing}, 0},
+        {"siege crew size of no object", 50113, {1, missing}, 0},
+        {"a soldier has no free load places", 50112, {1, k.soldierA}, 0},
         {"tower value: not possible", 50005, {1, 3}, 0},
         {"tower: not possible", 50007, {1, k.house}, 0},
         {"tower entrance: not possible", 50733, {1, 3}, 0},
         {"castle free: not possible", 50008, {1}, 0},
+        {"nearest building point for no engine", 50720, {1, missing, k.house, 0, 0}, 0},
+        {"nearest point of no building", 50720, {1, k.soldierA, missing, 0, 0}, 0},
+        {"nearest building point", 50720, {1, k.soldierA, k.house, 0, 0}, 1},
     };
     for (const KIAnswerCase& c : cases)
         EXPECT_EQ(k.Answer(c.id, c.slots), c.expected) << c.name;
+    // The building's outline point nearest to the engine, in map cells: beside the house's cell.
+    const std::vector<int32_t> nearest = k.Ask(50720, {1, k.soldierA, k.house, -9, -9});
+    const CHandle* house = k.Object(k.house);
+    EXPECT_LE(std::abs(nearest[3] - FixedToInt(house->GetPosX())), 3);
+    EXPECT_LE(std::abs(nearest[4] - FixedToInt(house->GetPosZ())), 3);
     // The reach question keeps the asked cell in its outputs when it finds nothing.
     const std::vector<int32_t> reach = k.Ask(20021, {1, missing, 5, 6, 0, 0});
     EXPECT_EQ(reach[4], 5);
     EXPECT_EQ(reach[5], 6);
+}
+
+// The siege questions on the demo's ram (set up, no crew): its state for its own player and for
+// another, the state its player sets, its free places, its largest crew and its crew.
+TEST(KIMessages, SiegeQuestionsAnswerFromTheEngine)
+{
+    KIMessageWorld k;
+    CHandle* ram = k.w.world.Create(5504, 1, 50, 50, CREATE_COUNTS_FOR_PLAYER);
+    ASSERT_NE(ram, nullptr);
+    const int32_t h = KIMessageWorld::Id(ram);
+    EXPECT_EQ(k.Answer(50100, {1, h}), ram->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_GET_KISTATUS, {1})));
+    EXPECT_EQ(k.Answer(50100, {0, h}), 2) << "another player's set-up engine without load";
+    EXPECT_EQ(k.Answer(50101, {1, h, 12}), ram->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_SET_KISTATUS, {12})));
+    EXPECT_EQ(k.Answer(50100, {1, h}), 12) << "the state its player set";
+    k.Ask(50101, {0, h, 5});
+    EXPECT_EQ(k.Answer(50100, {1, h}), 12) << "another player sets nothing";
+    CMessageBlock places(PMSG_SIEGEENGINE_GET_FREE_PLACES, {0, 0});
+    ram->SendMessage(places);
+    EXPECT_EQ(k.Answer(50112, {1, h}), places.Param(0));
+    CMessageBlock limits(PMSG_SIEGEENGINE_GET_CREW_LIMITS, {0, 0, 0});
+    ram->SendMessage(limits);
+    EXPECT_GT(limits.Param(0), 0);
+    EXPECT_EQ(k.Answer(50113, {1, h}), limits.Param(0));
+    std::vector<int32_t> crew(12, 0);
+    crew[0] = 1;
+    crew[1] = h;
+    EXPECT_EQ(k.Ask(50114, crew).at(0), 0) << "nobody aboard";
+    EXPECT_EQ(k.Ask(50114, {1, KIMessageWorld::Id(ram) + 99, 0, 0}).at(0), 0);
 }
 
 TEST(KIMessages, AbilitiesAndSpecialOrdersPostTheCommandsOfTheirRows)
@@ -711,6 +748,13 @@ TEST(KIMessages, AbilitiesAndSpecialOrdersPostTheCommandsOfTheirRows)
         {"a tower on a wall pattern", 50004, {1, 1790, 33, -1}, {KIHex(PCMD_BUILD_ON_PATTERN, " 1 1790 33 -1")}},
         {"a wall or tower built anew", 50710, {1, probe.house}, {KIHex(PCMD_REPLACE_PATTERN, " " + b)}},
         {"a wall piece's next pattern", 50730, {1, probe.house}, {KIHex(PCMD_UPGRADE_PATTERN, " 1 " + b)}},
+        // Siege engines: a crew member sent to an engine that exists, set up, taken apart, sent on.
+        {"a crew member to an engine", 50110, {1, probe.house, probe.soldierA}, {KIHex(PCMD_MAN_SIEGE_ENGINE, " " + b + " 1 " + u)}},
+        {"a crew member to no engine", 50110, {1, missing, probe.soldierA}, {}},
+        {"an engine set up", 50120, {1, probe.house}, {KIHex(PCMD_SIEGE_ORDER_A, " 1 " + b)}},
+        {"an engine taken apart", 50121, {1, probe.house}, {KIHex(PCMD_SIEGE_ORDER_B, " 1 " + b)}},
+        {"an engine sent to a target", 50122, {1, probe.house, probe.enemy},
+         {KIHex(PCMD_SIEGE_AIM, " " + b + " " + std::to_string(probe.enemy))}},
         {"banner of two and its formation", 50735, {1, probe.soldierA, probe.soldierB},
          {KIHex(PCMD_FORM_BANNER, " 2 " + u + " " + std::to_string(probe.soldierB)),
           KIHex(PCMD_SET_FORMATION, " 6 2 " + u + " " + std::to_string(probe.soldierB))}},
@@ -725,7 +769,8 @@ TEST(KIMessages, AbilitiesAndSpecialOrdersPostTheCommandsOfTheirRows)
                        PCMD_END_MASKING, PCMD_ASSASSIN_GO_DOWN, PCMD_DIVE, PCMD_SURFACE, PCMD_SIEGE_SET,
                        PCMD_TRAIN_FORWARD, PCMD_SET_BUILDING_VALUE, PCMD_TURN_TO, PCMD_SAP, PCMD_TAKE_ELITE_UNIT,
                        PCMD_FORM_BANNER, PCMD_SET_FORMATION, PCMD_HEADHUNTER, PCMD_BUILD_ON_PATTERN,
-                       PCMD_REPLACE_PATTERN, PCMD_UPGRADE_PATTERN});
+                       PCMD_REPLACE_PATTERN, PCMD_UPGRADE_PATTERN, PCMD_MAN_SIEGE_ENGINE, PCMD_SIEGE_ORDER_A,
+                       PCMD_SIEGE_ORDER_B, PCMD_SIEGE_AIM});
         k.Ask(c.id, c.slots);
         EXPECT_EQ(posted, c.posted) << c.name;
     }

@@ -116,6 +116,8 @@ private:
     int32_t Share() const;
     void SetPieceStage(CPattern& pattern, int32_t piece, int32_t stage);
     int32_t GetPieceStage(const CPattern& pattern, int32_t piece) const;
+    // At its last demolition stage, or, for a piece without stages, out of hit points.
+    bool IsPieceRazed(CPattern& pattern, int32_t piece) const;
     void SpreadDamage(int32_t piece, int32_t stage);
     void UpdatePathCells(bool standing, bool grid);
     int32_t SetUpgradeStage(int32_t stage);

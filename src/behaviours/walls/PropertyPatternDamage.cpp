@@ -106,7 +106,7 @@ void CPropertyPattern::UpdateDamage()
             SetPieceStage(*pattern, i, stage);
             damaged = true;
         }
-        if (GetPieceStage(*pattern, i) != n - 1)
+        if (!IsPieceRazed(*pattern, i))
             allDemolished = false;
     }
     CHandleValues& values = m_Handle->GetValues();
@@ -206,6 +206,16 @@ int32_t CPropertyPattern::GetPieceStage(const CPattern& pattern, int32_t piece) 
     }
     return piece >= 0 && piece < static_cast<int32_t>(m_PieceStages.size()) ? m_PieceStages[static_cast<size_t>(piece)]
                                                                            : -1;
+}
+
+bool CPropertyPattern::IsPieceRazed(CPattern& pattern, int32_t piece) const
+{
+    const int32_t stages = pattern.GetPieceDemolitionStageCount(piece);
+    if (stages > 0)
+        return GetPieceStage(pattern, piece) == stages - 1;
+    // Stairs, arms and knots have no rubble to show: they stand until their hit points are gone.
+    const PatternSubTileState* state = pattern.GetPieceState(piece);
+    return !state || state->m_Hitpoints <= 0;
 }
 
 int32_t CPropertyPattern::OnGetPieceStage(CMessageBlock& msg)
@@ -348,7 +358,7 @@ void CPropertyPattern::UpdatePathCells(bool standing, bool grid)
                     const Vector3 cellCentre{(static_cast<float>(x) + 0.5f) * static_cast<float>(manager->GetTileSize(0)), 0.0f,
                                              (static_cast<float>(z) + 0.5f) * static_cast<float>(manager->GetTileSize(2))};
                     const int32_t piece = NearestPiece(*pattern, cellCentre);
-                    blocked = piece < 0 || GetPieceStage(*pattern, piece) != pattern->GetPieceDemolitionStageCount(piece) - 1;
+                    blocked = piece < 0 || !IsPieceRazed(*pattern, piece);
                 }
                 game->UpdatePathCell(-1, x, z, blocked);
             }

@@ -12,17 +12,21 @@
 // the cost stays near the routes of that length instead of every simple path of the castle.
 // Routes never exceed WALL_ROUTE_MAX patterns.
 //
+// A unit put onto a tower's top (a siege engine placed there) stands at the tower's height
+// above the ground; falling, death turns and the walk on the wall itself are not there yet.
+//
 // TODO: the orders (onto, along and off the wall), the walk-path messages built from a route,
 // reservations of standing places and climbing come with the pattern geometry's walk-path
-// query (CPattern::FindWalkPath) and the castle planner's placed-pattern lookup; until then
-// the behaviour is saved by name and answers every message with not handled, and CanCross
+// query (CPattern::FindWalkPath); until then those messages answer not handled, and CanCross
 // tests the straight line between entry and exit against the damaged pieces.
 #include "behaviours/Property.h"
+#include "core/Fixed.h"
 #include "core/Point2D.h"
 #include "engine/maths/Vector3.h"
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 struct CPattern;
@@ -41,6 +45,17 @@ class CPropertyPatternWalking : public CProperty {
 public:
     explicit CPropertyPatternWalking(CHandle* owner) : CProperty(owner) {}
     bool Init(const CValueArray* values, int32_t handleList, bool flag) override;
+    int32_t HandleMessage(CMessageBlock& msg) override;
+    bool IsBusy() override { return m_isBusy; }
+    std::string toString() override;
+    bool SerializeMembers(CTextArchive& archive) override;
+    bool SerializeChecksumMembers(CTextArchive& archive) override;
+
+    // The height above the ground on the wall or tower (Fixed vertical cells), 0 on the ground.
+    Fixed GetWallHeight() const { return m_IsOnWall; }
+    // The tower level of the pattern: h itself when it lies within a cell of the tower's top, else
+    // the top; -1 without a standing tower.
+    Fixed GetTowerLevel(const CPattern* pattern, Fixed h) const;
 
     // The route from the own pattern to the target pattern for the target point t (map units);
     // false when there is none.
@@ -66,5 +81,19 @@ private:
     bool IsReachable(Search& search, CPattern* target);
     bool IsStanding(const CPattern& pattern) const;
 
+    // The wall pattern whose castle cell holds the unit's map cell, of any player's lot.
+    CPattern* PatternUnder() const;
+    int32_t OnPlaceOnWall(const CMessageBlock& msg);
+    int32_t GetHeight(const CMessageBlock& msg) const;
+
     int32_t m_SearchVisits = 0;
+    bool m_Run = false;
+    bool m_Retry = false;
+    bool m_Checkpos = false;
+    bool m_isBusy = false;
+    Fixed m_FallDown = 0;
+    Fixed m_IsOnWall = 0;
+    int32_t m_FinalTargetHID = 0;
+    int32_t m_RegPatternID = 0;
+    int32_t m_RetryCounter = 0;
 };

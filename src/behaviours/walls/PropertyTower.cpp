@@ -2,6 +2,7 @@
 
 #include "core/Logger.h"
 #include "core/TextArchive.h"
+#include "engine/models/ModelGeometry.h"
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
 #include "game/Player.h"
@@ -34,6 +35,8 @@ constexpr int32_t kTowerBuildTimeScale = 10;
 constexpr int32_t kTowerRiseStep = 5;
 constexpr Fixed kTowerSideOffset = 6144;
 constexpr int32_t kTowerRasterPointsMax = 10;
+// World units of battlements above the walk on a tower's top.
+constexpr float kTowerBattlementHeight = 75.0f;
 constexpr int32_t kTowerRepairInfo = 8;
 constexpr uint32_t kTowerRepairInfoFlags = 0x3010000;
 constexpr GUID kTowerUpgradeGuids[] = {9180, 9185, 9580, 9585, 9980, 9985};
@@ -112,6 +115,18 @@ CHandle* CPropertyTower::WallHandle() const
     return pattern && manager ? manager->GetHandle(HID(pattern->m_HID), false) : nullptr;
 }
 
+Fixed CPropertyTower::TopHeight() const
+{
+    CHandleManager* manager = m_Handle->GetHandleManager();
+    const ModelGeometry* model = m_Handle->GetGeometry();
+    if (!GetTowerPattern() || !manager || !model)
+        return 0;
+    // The model's height less the battlements, in vertical cells above the ground it stands on
+    // (its model starts at the ground).
+    const float height = model->m_Bounds.m_Corners[7].y - model->m_Bounds.m_Corners[0].y - kTowerBattlementHeight;
+    return std::max<Fixed>(FloatToFixed(height / static_cast<float>(std::max(manager->GetTileSize(1), 1))), 0);
+}
+
 int32_t CPropertyTower::StageOfPercent(int32_t percent, int32_t stages)
 {
     return percent > 24 ? -1 : (stages * 4 - 4) * (25 - percent) / 100;
@@ -141,6 +156,8 @@ int32_t CPropertyTower::HandleMessage(CMessageBlock& msg)
         if (!GetTowerPattern() || !m_BuildFinished)
             return -1;
         return UpdateDemolition();
+    case PMSG_TOWER_WALLPOINT:
+        return TopHeight();
     case PMSG_TOWER_IS_FREE: {
         CMessageBlock engine(PMSG_TOWER_GET_SIEGEENGINE, {});
         return m_curDemolition == -1 && m_BuildFinished && HandleMessage(engine) == -1 ? 1 : 0;

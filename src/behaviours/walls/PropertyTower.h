@@ -6,11 +6,12 @@
 // top fall when it is damaged.
 //
 // TODO: placing units on the top (the battlement ray test against the tower model), the
-// footprint cells under the model's bounds, the stairs and hit-zone points, the top height and
+// footprint cells under the model's bounds, the stairs and hit-zone points and
 // the dust effects come with the pattern render handle's model geometry; until then
 // PMSG_TOWER_REGISTER refuses, the tower covers no cells of its own, and the geometry queries
 // answer as for a model without those points.
 #include "behaviours/Property.h"
+#include "core/Fixed.h"
 #include "world/PatternRecords.h"
 
 #include <cstdint>
@@ -40,6 +41,9 @@ public:
     // Places a unit on the top without the battlement test (the wall-walking behaviour's
     // climbing, and tests).
     void AddRegistration(const PatternRegistration& registration) { m_Registrations.push_back(registration); }
+    // The walk on its top above the ground at the tower, in vertical cells; 0 without a tower
+    // pattern or model.
+    Fixed TopHeight() const;
     // The demolition stage of a tower at that share of its hit points, for n model stages.
     static int32_t StageOfPercent(int32_t percent, int32_t stages);
 
