@@ -147,8 +147,8 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
     // rider, scout, ferryman, boat, ship and horse; the second nation's healer, assassin and smith;
     // the standard bearer of rank; the market, the trader and the two nations' headquarters; the
     // ram, the sapper and the cannon; locomotive, goods wagon and track; the head hunter, the
-    // stable and the horse it keeps.
-    EXPECT_EQ(catalog.GetObjectCount(), 51);
+    // stable and the horse it keeps; the fever swamp's reeds.
+    EXPECT_EQ(catalog.GetObjectCount(), 52);
     // Grass, rock, river bed, meadow, sand, dirt path and the water of the river.
     EXPECT_EQ(catalog.GetTextureCount(), 7);
     EXPECT_EQ(catalog.GetColorCount(), 2);
