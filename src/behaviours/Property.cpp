@@ -48,6 +48,14 @@ bool CProperty::SerializeBase(CTextArchive& archive)
     return true;
 }
 
+void CProperty::SerializeTimers(CTextArchive& archive, const char* time, const char* timers, const char* events,
+                                int flags)
+{
+    archive.MemberInt(time, m_CurPropTime, flags);
+    archive.MemberObject(timers, m_TimersWS, flags);
+    archive.MemberObject(events, m_Events, flags);
+}
+
 bool CProperty::Serialize(CTextArchive& archive)
 {
     SerializeBase(archive);

@@ -126,6 +126,8 @@ public:
 protected:
     // Shared form of Init: read the values, succeed.
     bool InitFromValues(const CValueArray* values);
+    // The timers alone, under names of the behaviour's own record (flags as the archive's).
+    void SerializeTimers(CTextArchive& archive, const char* time, const char* timers, const char* events, int flags);
 
     CHandle* m_Handle;
     CGameEngine* m_GameEngine;

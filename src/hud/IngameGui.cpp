@@ -10,6 +10,7 @@
 #include "hud/BuildingPlacementLayer.h"
 #include "hud/GameViewLayer.h"
 #include "hud/HudInfo.h"
+#include "hud/HuntTargets.h"
 #include "hud/MinimapWidget.h"
 #include "gui/MousePointer.h"
 #include "hud/ToolbarButton.h"
@@ -444,9 +445,16 @@ int CIngameGui::OnMessage(int32_t* block)
             StoreGroundPoint(block[2], block[3]);
         return 0;
     case GAMEVIEW_RIGHT_UP: EndRightDrag(); return 0;
-    // The controller's offered buttons (a trader's partners) take the command section until it
-    // closes them; the block stays as it came.
+    // The controller's offered buttons (a trader's partners, a head hunter's choices) take the
+    // command section until it closes them. Asked for a head hunter's targets, the four words
+    // of the block become the types proposed.
     case GUINOTIFY_CLEAR_SLOTS:
+        if (m_AskingHuntTargets && m_GameEngine && m_GameEngine->GetHandleManager()) {
+            m_AskingHuntTargets = false;
+            const auto words = HuntTargetCandidates(*m_GameEngine->GetHandleManager(),
+                                                    m_CommandController->m_HeadHunterTargetPlayer);
+            std::copy(words.begin(), words.end(), block);
+        }
         if (m_Toolbar)
             m_Toolbar->BeginOffer();
         return 0;

@@ -289,6 +289,9 @@ private:
     CTargetOrderLayer* m_TargetOrderLayer = nullptr;
     CTargetPickLayer* m_TargetPickLayer = nullptr;
     int32_t m_LastTaxRate = -1;
+    // While a hunted player's colour is pressed: the controller's next clearing block asks for
+    // the head hunter's target types.
+    bool m_AskingHuntTargets = false;
     uint32_t m_LastBuildMenuRefresh = 0;
     int32_t m_UpdateMask = 0;
     bool m_ProcessingUpdates = false;

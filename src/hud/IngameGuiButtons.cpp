@@ -319,7 +319,9 @@ void CIngameGui::OnToolbarClick(int32_t message, uint32_t flags)
     }
     if (kind == KIND_MAKE)
         message = CHandleManager::GetBaseBuildingGuid(message);
+    m_AskingHuntTargets = kind == KIND_HUNTED_COLOUR;
     m_CommandController->HandleGuiCommand(GuiRecord(kToolbarCommandWord, message, flags), true);
+    m_AskingHuntTargets = false;
 }
 
 void CIngameGui::CancelProduction(int32_t message, uint32_t flags)

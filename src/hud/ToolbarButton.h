@@ -49,6 +49,7 @@ enum ToolbarButtonKind : int32_t {
     KIND_TARGET = 0x07,
     KIND_TARGET_DO = 0x08,
     KIND_DIRECT = 0x0A,
+    KIND_HUNTED_COLOUR = 0x0C,
     KIND_ONLYONCE = 0x0D,
     KIND_COUNTER_UPGRADE = 0x10,
     KIND_MAKEONLY_ONCE = 0x11,

@@ -51,6 +51,7 @@ constexpr int32_t kMarketFirst = 920;
 constexpr int32_t kEliteFirst = 9302;
 constexpr int32_t kBackSlot = 13;
 constexpr int32_t kOfferedHunterSlots = 3;
+constexpr int32_t kHunterButtonFirst = 4100;
 constexpr int32_t kReconnoitreRange = 30;
 constexpr int32_t kReconnoitreTime = 5000;
 
@@ -90,7 +91,9 @@ void CCommandController::Post(const std::vector<int32_t>& block)
     network->PostCommand(block);
 }
 
-int CCommandController::Notify(std::vector<int32_t> block)
+int CCommandController::Notify(std::vector<int32_t> block) { return NotifyInPlace(block); }
+
+int CCommandController::NotifyInPlace(std::vector<int32_t>& block)
 {
     return m_Receiver ? m_Receiver->OnMessage(block.data()) : -1;
 }
@@ -285,7 +288,7 @@ void CCommandController::SelectHeadHunterTarget(int32_t colour)
     }
     // Four words that the receiver may overwrite with candidate GUIDs; word i offers slot i.
     std::vector<int32_t> candidates{GUINOTIFY_CLEAR_SLOTS, 0, 0, 0};
-    Notify(candidates);
+    NotifyInPlace(candidates);
     if (!m_GameEngine || !m_HandleManager || !m_GameEngine->GetPlayer(m_HeadHunterTargetPlayer))
         return;
     auto offer = [&](int32_t slot) {
@@ -300,6 +303,24 @@ void CCommandController::SelectHeadHunterTarget(int32_t colour)
         offered = offer(i) || offered;
     if (!offered && m_HandleManager->GetHeadHunter(m_HeadHunterSlot))
         offer(kOfferedHunterSlots);
+    Notify({GUINOTIFY_OFFER_BUTTON, 5, kBackSlot, 0x04000000, kBackSlot, 409, 0, 0, 0, 0, 0});
+}
+
+// A head-hunter button picks the hunter whom the next order hires, and offers the players he
+// may hunt by their colours.
+void CCommandController::OfferHuntedPlayers(int32_t guiId)
+{
+    m_HeadHunterSlot = guiId - kHunterButtonFirst;
+    Notify({GUINOTIFY_CLEAR_SLOTS, 0});
+    const int32_t local = LocalPlayerId();
+    int32_t slot = 0;
+    for (int32_t i = 0; i < 8 && m_GameEngine && m_HandleManager; ++i) {
+        const CPlayer* player = m_GameEngine->GetPlayer(i);
+        if (i == local || !player || !m_HandleManager->Registry().First(i))
+            continue;
+        Notify({GUINOTIFY_OFFER_BUTTON, 5, slot, 0x0c000000, slot, kColourFirst + player->GetColor(), 0, 0, 0, 0, 0});
+        ++slot;
+    }
     Notify({GUINOTIFY_OFFER_BUTTON, 5, kBackSlot, 0x04000000, kBackSlot, 409, 0, 0, 0, 0, 0});
 }
 
@@ -443,6 +464,9 @@ bool CCommandController::ExecuteGuiCommand(const ButtonDef& button, bool refresh
     case 409:
     case 417:
     case 494: Notify({GUINOTIFY_CLOSE_SUBMENU, 0}); return true;
+    case 4100:
+    case 4101:
+    case 4102: OfferHuntedPlayers(id); return true;
     case 411:
     case 577: return true;
     case 415:

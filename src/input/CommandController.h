@@ -84,6 +84,7 @@ public:
     void CancelProduction(const ButtonDef& button);
     void SelectHeadHunterTarget(int32_t colour);
     void OrderHeadHunter(int32_t message);
+    void OfferHuntedPlayers(int32_t guiId);
     void SelectByShortcut(GUID guid);
     void ShowTradePartners(int32_t guiId);
     void Trade(int32_t guiId);
@@ -111,6 +112,8 @@ private:
     void RefreshFromSelection();
     void Post(const std::vector<int32_t>& block);
     int Notify(std::vector<int32_t> block);
+    // For blocks the receiver may answer in.
+    int NotifyInPlace(std::vector<int32_t>& block);
     bool KeyActive(const char* binding) const;
     CHandle* FirstSelected() const;
     int32_t LocalPlayerId() const;

@@ -84,4 +84,44 @@ TEST(PlagueEndToEnd, SoldiersBesideAPlagueSourceFallSickUnderItsClouds)
     EXPECT_GE(onUnit, 1u) << "a soldier fell sick";
 }
 
+// The shipped castle level has a fever swamp's reeds beside the east camp: as it stands, the
+// reeds let clouds go and the east's soldiers fall sick.
+TEST(PlagueEndToEnd, TheCastleLevelsSwampMakesTheEastsSoldiersSick)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("plaguelevele2e");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    fs::create_directories(dir / "savegame");
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
+    StepScript steps;
+    steps.After(0, "waitlog 180 Versuche, LevelScript");
+    // The first cloud goes after five seconds of play; a sick soldier's cloud lasts ten.
+    for (int i = 0; i < 4; ++i) {
+        steps.After(3000 / kPacedPassMs, "mousemove 400 300");
+        steps.Console("serialize(\"swamp" + std::to_string(i) + ".sav\",1)");
+    }
+    steps.After(10, "quit");
+    const RealGameRun run = Undrawn({{"-level", "multiplayer/burgtal"}, 1000000, {{"KORVANTH_AUDIO", "null"}}});
+    ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(600)), 0);
+    const std::string log = RealGameLog(dir);
+    size_t free = 0, onUnit = 0;
+    for (int i = 0; i < 4; ++i) {
+        std::string saved;
+        const fs::path file = dir / "savegame" / ("swamp" + std::to_string(i) + ".sav");
+        ASSERT_TRUE(CGameSavegame::ReadText(file.string(), saved)) << file << "\n" << log;
+        for (size_t at = saved.find("<ParticleID>14</>"); at != std::string::npos;
+             at = saved.find("<ParticleID>14</>", at + 1)) {
+            const std::string record = saved.substr(at, 400);
+            free += record.find("<m_Type>1</>") != std::string::npos ? 1 : 0;
+            onUnit += record.find("<m_Type>2</>") != std::string::npos &&
+                              record.find("<m_InfectedHID>0</>") == std::string::npos
+                          ? 1
+                          : 0;
+        }
+    }
+    EXPECT_GE(free, 1u) << "the swamp lets a cloud go";
+    EXPECT_GE(onUnit, 1u) << "a soldier fell sick";
+}
+
 } // namespace plague_e2e

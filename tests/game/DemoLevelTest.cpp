@@ -49,8 +49,9 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
     ASSERT_FALSE(engine.HasLevelFailed()) << log.All();
     // The only warnings: the two values the .lvl file sets over the defaults (the value array
     // reports every replaced entry), and the let-out, shoot-from-inside and meeting-point
-    // buttons that keep and barracks share with the house, and the ship's let-out button (a
-    // message another toolbar registered already is reported and stays in its toolbar).
+    // buttons that keep and barracks share with the house, the ship's let-out button, the
+    // head-hunter button of both nations' headquarters and the stable's horse, bred and counted
+    // (a message another toolbar registered already is reported and stays in its toolbar).
     std::vector<std::string> warnings = log.Texts(LOG_ERROR | LOG_WARNING);
     size_t values = 0, shared = 0;
     for (const std::string& w : warnings) {
@@ -58,13 +59,15 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
             ++values;
         else if (w.find("doppelte buttonmsg 416") != std::string::npos ||
                  w.find("doppelte buttonmsg 410") != std::string::npos ||
-                 w.find("doppelte buttonmsg 447") != std::string::npos)
+                 w.find("doppelte buttonmsg 447") != std::string::npos ||
+                 w.find("doppelte buttonmsg 4100") != std::string::npos ||
+                 w.find("doppelte buttonmsg 4000") != std::string::npos)
             ++shared;
         else
             ADD_FAILURE() << w;
     }
     EXPECT_EQ(values, 2u) << log.All();
-    EXPECT_EQ(shared, 7u) << log.All();
+    EXPECT_EQ(shared, 9u) << log.All();
     ASSERT_FALSE(progress.empty());
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(progress.back(), 100);
@@ -145,8 +148,9 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
     // the standard bearer of rank; the market, the trader and the two nations' headquarters; the
     // ram, the sapper and the cannon; locomotive, goods wagon and track; the horse and cart; the
     // start marker; the markers of the castle tools for corners, towers and stairs, the two towers
-    // and the stairs of a tower.
-    EXPECT_EQ(catalog.GetObjectCount(), 60);
+    // and the stairs of a tower; the head hunter, the stable and the horse it keeps; the fever
+    // swamp's reeds.
+    EXPECT_EQ(catalog.GetObjectCount(), 64);
     ASSERT_NE(catalog.GetObjectEntry(5541), nullptr);
     EXPECT_EQ(catalog.GetObjectEntry(5541)->m_FileName, "data\\q3d\\demo\\karren.qmo");
     ASSERT_NE(catalog.GetObjectEntry(1810), nullptr);

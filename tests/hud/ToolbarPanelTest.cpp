@@ -632,6 +632,73 @@ TEST_F(ToolbarWorld, AChosenWareOffersTheTradePartnersUntilOneIsChosen)
     EXPECT_EQ(PostedWith(PCMD_TRADE).size(), 1u);
 }
 
+// A headquarters' head-hunter button offers the other players who have anything, by colour; a
+// colour offers the first three unit types of that player that he still has; a type posts the
+// hire of that hunter at the headquarters. A player with only buildings offers his building
+// only while the hunter is already in the game.
+TEST_F(ToolbarWorld, AHeadHunterIsHiredThroughAColourAndATypeOfThatPlayer)
+{
+    constexpr GUID kHunter = 4100;
+    constexpr int32_t kColourFirst = 470, kBack = 409, kBackSlot = 13;
+    // Counted as the player's, as a level's objects are: the offer asks the counts.
+    auto create = [&](GUID guid, int32_t list, int32_t x, int32_t z) {
+        return world.Create(guid, list, x, z, CREATE_COUNTS_FOR_PLAYER);
+    };
+    CHandle* hq = create(GUID_HOUSE, 0, 10, 10);
+    ASSERT_TRUE(hq && create(GUID_SOLDIER, 1, 30, 30) && create(GUID_WORKER, 1, 31, 30) &&
+                create(GUID_SOLDIER, 1, 32, 30) && create(GUID_HOUSE, 1, 40, 40) && create(GUID_HOUSE, 2, 50, 20));
+    CHandle* dead = create(GUID_WORKER, 2, 51, 20);
+    ASSERT_NE(dead, nullptr);
+    dead->SetStatus(STATUS_DIED, true);
+    Select({hq});
+    const std::map<int, int32_t> own = Commands();
+    const int32_t colour1 = kColourFirst + world.engine.GetPlayer(1)->GetColor();
+    const int32_t colour2 = kColourFirst + world.engine.GetPlayer(2)->GetColor();
+    auto click = [&](int32_t message, uint32_t kind) {
+        int32_t block[] = {TOOLBAR_CLICK, 2, message, int32_t(kind)};
+        hud->OnMessage(block);
+    };
+    auto hireButtons = [&] {
+        click(kHunter, SELECTHEADHUNTER_MSG);
+        ASSERT_TRUE(Panel().IsOffering());
+        ASSERT_EQ(Commands(), (std::map<int, int32_t>{{0, colour1}, {1, colour2}, {kBackSlot, kBack}}))
+            << "the players with objects, not the own one";
+    };
+    struct Row {
+        const char* name;
+        bool hunterInGame;
+        int colourSlot;
+        std::map<int, int32_t> offered;
+    };
+    const Row rows[] = {
+        {"units, each type once", false, 0, {{0, GUID_SOLDIER}, {1, GUID_WORKER}, {kBackSlot, kBack}}},
+        {"only a building, no hunter yet", false, 1, {{kBackSlot, kBack}}},
+        {"only a building, the hunter out", true, 1, {{3, GUID_HOUSE}, {kBackSlot, kBack}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CHandle* hunter = row.hunterInGame ? world.Create(kHunter, HANDLE_LIST_NEUTRAL, 20, 20) : nullptr;
+        if (row.hunterInGame) {
+            ASSERT_EQ(world.hm().GetHeadHunter(0), hunter);
+        }
+        hireButtons();
+        Panel().GetCommandButton(row.colourSlot)->OnLClick(GuiPoint{0, 0});
+        EXPECT_EQ(Commands(), row.offered);
+        Panel().GetCommandButton(kBackSlot)->OnLClick(GuiPoint{0, 0});
+        EXPECT_EQ(Commands(), own) << "back";
+    }
+    EXPECT_TRUE(PostedWith(PCMD_HEADHUNTER).empty());
+
+    hireButtons();
+    Panel().GetCommandButton(0)->OnLClick(GuiPoint{0, 0});
+    Panel().GetCommandButton(1)->OnLClick(GuiPoint{0, 0});
+    EXPECT_EQ(PostedWith(PCMD_HEADHUNTER),
+              (std::vector<Block>{{PCMD_HEADHUNTER, 4, 0, 1, GUID_WORKER, int32_t(hq->GetHID())}}))
+        << "hunter slot 0, player 1's workers, at this headquarters";
+    EXPECT_FALSE(Panel().IsOffering());
+    EXPECT_EQ(Commands(), own);
+}
+
 TEST_F(ToolbarWorld, ButtonBlocksReachTheirButtonOrAll)
 {
     CToolbarButton a(GuiRect{0, 0, 10, 10}, nullptr, nullptr, 1, true, nullptr);

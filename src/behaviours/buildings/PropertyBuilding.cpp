@@ -266,6 +266,8 @@ int32_t CPropertyBuilding::HandleMessage(CMessageBlock& msg)
         return m_AttackMode;
     case PMSG_BUILDING_DESTROY:
         return OnDestroy();
+    case PMSG_BUILDING_EXPLODE:
+        return OnExplode();
     case PMSG_BUILDING_GETOUTLINEPOINT:
         return OnGetOutlinePoint(msg);
     case PMSG_BUILDING_DEMOLISH:

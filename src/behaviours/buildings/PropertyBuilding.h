@@ -169,6 +169,7 @@ private:
     int32_t Construct(int32_t work);
     void Complete();
     int32_t OnDestroy();
+    int32_t OnExplode();
     int32_t OnDemolish();
     int32_t OnCollapseMove(CMessageBlock& msg);
     // The collapse movement counted by the step (saved); the frame only shows it.

@@ -3,8 +3,11 @@
 
 #include "core/Logger.h"
 #include "game/GameEngine.h"
+#include "game/GameFeedback.h"
 #include "game/Player.h"
 #include "game/WorkerPool.h"
+#include "objects/FogOfWar.h"
+#include "objects/GuidGroups.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
@@ -35,6 +38,14 @@ constexpr int32_t kAccountLost = 7;
 constexpr int32_t kAccountDestroyed = 5;
 constexpr int32_t kNoStatsBits = 0x2000003;
 constexpr int32_t kSleeperBits = 0x100003;
+// The fall: the crash's sound, the player's sight of the place for ten seconds, and for a
+// building that blows up the blast a moment later.
+constexpr int32_t kFallSound = 101, kFallSoundFlags = 35;
+constexpr int32_t kFallViewSize = 8, kFallViewMs = 10000, kFallViewFlags = 3;
+constexpr int32_t kHudRefreshDead = 4;
+constexpr int32_t kExplodeDelayMs = 700;
+const char* const kExplosionEffect = "data/effects/explosion_pulverhaus.pef";
+constexpr int32_t kExplosionShakeMs = 3000, kExplosionShakeStrength = 5;
 
 // The five resource shares of one build unit.
 struct BuildCosts {
@@ -263,13 +274,22 @@ int32_t CPropertyBuilding::OnDestroy()
             owner->AddMakingGuidCount(owner->GetTypeGUID(), -1);
         m_IsBuildBuilding = false;
     }
+    if (hm && attacker != -1)
+        hm->GetGuidGroups().AddBodyCount(HIDList(attacker), owner->GetTypeGUID(), 1);
     owner->SetStatus(kStatusDying, true);
     if (hm)
         hm->GetSelection().RemoveFromSelection(owner);
+    owner->RefreshHudIfSelected(kHudRefreshDead);
+    owner->SetSelectable(false);
     m_DyingCounter = 0;
     m_MoveTime = 0.0f;
     if (CHeightMap* map = hm ? hm->World().GetHeightMap() : nullptr)
         map->RegisterHandle(*owner, true);
+    if (hm)
+        hm->GetEconomy().Feedback().PlayActionSound3D(kFallSound, kFallSoundFlags, owner->GetWorldPos(owner->GetPos()),
+                                                      owner->GetTypeGUID(), -1);
+    if (m_IsExplode)
+        AddTimer(kExplodeDelayMs, CMessageBlock(PMSG_BUILDING_EXPLODE, {}), false, kTimerGroup);
     m_IsDead = true;
     m_IsDying = true;
     owner->RemoveShowStatus(2);
@@ -287,7 +307,20 @@ int32_t CPropertyBuilding::OnDestroy()
     AddTimer(100, CMessageBlock(PMSG_BUILDING_FIREOFF, {}), false, kTimerGroup);
     const bool quick = HasMatchBits(kNoStatsBits) || HasMatchBits(kSleeperBits);
     AddTimer(quick ? 1300 : 4500, CMessageBlock(PMSG_BUILDING_ENDDESTRUCTION, {}), false, kTimerGroup);
+    if (hm)
+        hm->GetFog().AddTempView(FixedToInt(owner->GetPosX()), FixedToInt(owner->GetPosZ()), kFallViewSize,
+                                 owner->GetHandleList(), kFallViewMs, false, kFallViewFlags);
     return 1;
+}
+
+int32_t CPropertyBuilding::OnExplode()
+{
+    CHandle* owner = GetHandle();
+    owner->AddLinkedEffect(kExplosionEffect, Vector3(0.0f, 0.0f, 0.0f), -1);
+    if (CHandleManager* hm = owner->GetHandleManager())
+        hm->GetEconomy().Feedback().PlaySoundEvent3D("SFX_BUILDINGEXPLODE", owner->GetWorldPos(owner->GetPos()));
+    owner->StartCameraShake(kExplosionShakeMs, kExplosionShakeStrength, 0);
+    return 0;
 }
 
 int32_t CPropertyBuilding::OnCollapseMove(CMessageBlock& msg)

@@ -13,6 +13,7 @@
 #include "objects/HandleManagerEconomy.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
+#include "objects/MatchRule.h"
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
 #include "objects/PlayerUpgrades.h"
@@ -60,6 +61,12 @@ constexpr int32_t kDyingDrownMs = 7500;
 constexpr int32_t kDyingSinkSpeed = 1;
 constexpr int32_t kDyingDrownSpeed = 3;
 constexpr uint32_t kDyingCrewBits = 0x1000000 | 0x4000000;
+// The rider's kind of animation list for a fall from the saddle; the sapper underground and the
+// dust that rises where he dies.
+constexpr int32_t kDyingRiderAnimKind = 8;
+constexpr int32_t kDyingSapperUnderground = 0x0134;
+const char* const kDyingSapperDust = "data/effects/einsturzstaubwolken.pef";
+constexpr int32_t kDyingSapperDustMs = 3000;
 // Behaviours a corpse keeps: walking (to lie where it fell), dying, edible animal, wall walking.
 constexpr int32_t kDyingCorpseKeeps[] = {PROPERTY_WALKING, PROPERTY_DYING, PROPERTY_EDIBLE_ANIMAL, PROPERTY_PATTERN_WALKING};
 
@@ -221,6 +228,30 @@ int32_t CPropertyDying::HandleMessage(CMessageBlock& msg)
     }
 }
 
+// A rider falls from the saddle, a swimmer goes under, a healer drops his work and a sapper
+// dies underground: each its own way, the rest with the type's animation.
+int32_t CPropertyDying::DeathAnimation()
+{
+    auto ask = [&](int32_t id, std::initializer_list<int32_t> params) {
+        CMessageBlock question(id, params);
+        return m_Handle->SendMessage(question);
+    };
+    if (m_Handle->HasStatus(STATUS_ISMOUNTED))
+        return ask(PMSG_RIDING_GETANIM, {kDyingRiderAnimKind, 0});
+    if (m_Handle->HasStatus(STATUS_ISMOUNTEDONBOAT))
+        return ask(PMSG_RIDINGBOAT_GETANIM, {kDyingRiderAnimKind, 0});
+    if (m_Handle->HasStatus(STATUS_SWIMMING))
+        return ask(PMSG_SWIM_GETDIEANIM, {});
+    if (m_Handle->HasStatus(STATUS_HEAL))
+        return ask(PMSG_HEALING_DIE, {});
+    if (m_Handle->HasProperty(PROPERTY_SAPPING, false) &&
+        m_Handle->CheckMatchBits(kDyingSapperUnderground, MM2_NOHITPOINTS, false)) {
+        m_Handle->AddLinkedEffect(kDyingSapperDust, Vector3(0.0f, 0.0f, 0.0f), kDyingSapperDustMs);
+        return ask(PMSG_SAPPING_GET_DIE_ANIM, {});
+    }
+    return m_DieAnim;
+}
+
 int32_t CPropertyDying::Die(CMessageBlock& msg)
 {
     if (m_Handle->HasStatus(STATUS_DIED))
@@ -256,9 +287,7 @@ int32_t CPropertyDying::Die(CMessageBlock& msg)
     if (m_Handle->HasStatus(STATUS_ISMOUNTEDONBOAT))
         if (CHandle* boat = m_Handle->GetLinkedHandle())
             return boat->SendMessage(msg);
-    // TODO: riders, swimmers, healers and sappers take their death animations from their own
-    // behaviours once those exist.
-    const int32_t anim = m_DieAnim;
+    const int32_t anim = DeathAnimation();
     // The dead leave their movement group first: the walk's abort forgets the group.
     m_Handle->GetHandleManager()->GetGroupManager().ReleaseUnit(m_Handle, own);
     m_Handle->AbortAllProperties();

@@ -30,6 +30,7 @@ public:
     int32_t GetPestParticleID() const { return m_PestParticleID; }
 
 private:
+    int32_t DeathAnimation();
     int32_t Die(CMessageBlock& msg);
     void NotifyDeathListeners();
     void StartCorpseTimers();

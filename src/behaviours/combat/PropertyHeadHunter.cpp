@@ -20,6 +20,9 @@
 #include "objects/PropertyIds.h"
 #include "objects/SavegameChecks.h"
 #include "objects/VisualProxy.h"
+#include "objects/HandleManagerWorld.h"
+#include "path/PathPlanner.h"
+#include "path/PathWalker.h"
 #include "world/SectorGrid.h"
 
 #include <cmath>
@@ -134,10 +137,24 @@ void CPropertyHeadHunter::WaitAndSearch()
     AddTimer(kSearchAgainMs, CMessageBlock(PMSG_HEADHUNTER_HUNT, {}), false, kHunterTimerGroup);
 }
 
+// A hunter made by a building stands inside its outline until its walk out ends: a walk planned
+// from there fails, and the hunt would turn to dynamite at once, from wherever it stands.
+bool CPropertyHeadHunter::StillWalkingOut() const
+{
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    const PathPlanner* planner = hm ? hm->World().GetPathPlanner() : nullptr;
+    const IPathWalker* walker = PathWalkerOf(*m_Handle);
+    return planner && walker && m_Handle->HasStatus(STATUS_MOVE) &&
+           planner->GetCellCost(FixedToInt(m_Handle->GetPosX()), FixedToInt(m_Handle->GetPosZ()), walker->GetPlaneNxN()) != 0;
+}
+
 int32_t CPropertyHeadHunter::Hunt()
 {
     if (m_LastTargetStatus == kSeeking) {
-        Search();
+        if (StillWalkingOut())
+            AddTimer(kRestartMs, CMessageBlock(PMSG_HEADHUNTER_HUNT, {}), false, kHunterTimerGroup);
+        else
+            Search();
         return 1;
     }
     if (m_LastTargetStatus >= 1 && m_LastTargetStatus <= 5) {
@@ -400,6 +417,7 @@ int32_t CPropertyHeadHunter::HandleMessage(CMessageBlock& msg)
         NearKill(msg.Count() > 0 ? msg.Param(0) : 0);
         return 0;
     case PMSG_HEADHUNTER_VANISH:
+        Logger().InfoObject(int(m_Handle->GetHID()), "Kopfjaeger verschwindet\n");
         if (CHandleManager* hm = m_Handle->GetHandleManager())
             hm->KillHandle(m_Handle->GetHID());
         return 0;

@@ -33,6 +33,7 @@ private:
     void RestartSearch();
     void WaitAndSearch();
     int32_t Hunt();
+    bool StillWalkingOut() const;
     void Search();
     int32_t Reached();
     int32_t Missed();

@@ -30,6 +30,9 @@ constexpr int32_t kNaturPestEveryMs = 5000;
 constexpr int32_t kNaturPestCloudMs = 50000;
 constexpr int32_t kNaturTimerGroup = 128;
 constexpr int32_t kNaturTickMs = 100;
+constexpr const char* kPestTimeMember = "m_PestPropTime";
+constexpr const char* kPestTimersMember = "m_PestTimers";
+constexpr const char* kPestEventsMember = "m_PestEvents";
 constexpr Fixed kFlagReach = 4 * 4096;
 constexpr int32_t kFlagTakenByMe = 228;
 constexpr int32_t kFlagTakenByList = 220;
@@ -95,8 +98,13 @@ bool CPropertyNatur::Serialize(CTextArchive& archive)
 {
     archive.MemberInt("m_NaturSize", m_NaturSize, 0);
     archive.MemberInt("m_Timer", m_Timer, 0);
-    if (!archive.IsLoading())
+    if (!archive.IsLoading()) {
+        // A plague source's clouds keep their beat over a save: its timer goes with it.
+        if (HasMatchBits(kPlagueSourceCode)) {
+            SerializeTimers(archive, kPestTimeMember, kPestTimersMember, kPestEventsMember, 0);
+        }
         return true;
+    }
     // The record leaves the match word out: it comes from the type again, as at Init, or a
     // loaded game would part from the one that went on.
     CHandleManager* hm = m_Handle->GetHandleManager();
@@ -105,9 +113,14 @@ bool CPropertyNatur::Serialize(CTextArchive& archive)
             m_MatchInt = entry->values->GetInt(kNaturMatchValue);
     if (BlocksPathsOnLand())
         m_Handle->SnapToGrid(m_NaturSize, kNaturSnapKind, false, true, 1);
-    // The record keeps no timers: a plague source starts its five seconds anew.
-    if (HasMatchBits(kPlagueSourceCode))
-        AddTimer(kNaturPestEveryMs, CMessageBlock(PMSG_NATUR_PEST, {}), true, kNaturTimerGroup);
+    if (HasMatchBits(kPlagueSourceCode)) {
+        if (archive.HasMember(kPestEventsMember)) {
+            SerializeTimers(archive, kPestTimeMember, kPestTimersMember, kPestEventsMember, -1);
+        } else {
+            // An older record keeps no timer: the source starts its five seconds anew.
+            AddTimer(kNaturPestEveryMs, CMessageBlock(PMSG_NATUR_PEST, {}), true, kNaturTimerGroup);
+        }
+    }
     return true;
 }
 
