@@ -61,8 +61,8 @@ void CGameEngine::SetAktPlayer(int32_t index)
     // Fog display, selection, local messages, hero portraits and elite slot buttons are the local player's.
     if (m_HandleManager) {
         m_HandleManager->SetLocalPlayer(index);
-        m_HandleManager->ShowHeroPortraits(index);
-        m_HandleManager->ShowEliteSlots();
+        m_HandleManager->Guids().ShowHeroPortraits(index);
+        m_HandleManager->Guids().ShowEliteSlots();
     }
 }
 

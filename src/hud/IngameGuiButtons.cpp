@@ -300,7 +300,7 @@ void CIngameGui::OnToolbarClick(int32_t message, uint32_t flags)
         return;
     }
     if (kind == KIND_MAKE)
-        message = CHandleManager::GetBaseBuildingGuid(message);
+        message = CHandleManagerGuids::GetBaseBuildingGuid(message);
     m_CommandController->HandleGuiCommand(GuiRecord(kToolbarCommandWord, message, flags), true);
 }
 
@@ -310,7 +310,7 @@ void CIngameGui::CancelProduction(int32_t message, uint32_t flags)
     if (flags == uint32_t(KIND_UPGRADE) << 24)
         record.flags = flags;
     if (flags == uint32_t(KIND_MAKE) << 24)
-        record.buttonMsg = CHandleManager::GetBaseBuildingGuid(message);
+        record.buttonMsg = CHandleManagerGuids::GetBaseBuildingGuid(message);
     m_CommandController->HandleGuiCommand(record, true);
 }
 
@@ -413,7 +413,7 @@ bool CIngameGui::TestBuildingSite(int32_t player, const Vector3& world, int32_t 
     const float direction = float(rotation) / kPlacementFixedOne;
     if (!hm->Costs().CheckBuildingPlacement(geometry, c1, c7, world, direction, flags, player, -1, -1))
         return false;
-    return hm->IsPositionVisible(world, player, false) && hm->Costs().CanAfford(player, guid, true, -1);
+    return hm->FogQueries().IsPositionVisible(world, player, false) && hm->Costs().CanAfford(player, guid, true, -1);
 }
 
 bool CIngameGui::TestBuildingPlacement(int32_t x, int32_t y, int32_t guid, int32_t rotation)

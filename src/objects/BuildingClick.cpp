@@ -37,7 +37,7 @@ CHandle* CreateSite(CHandleManager& hm, CreateHandleRequest& request, GUID paid,
     const int32_t player = request.handleList;
     if (pay)
         hm.Costs().ChargeCosts(player, paid, kClickPay);
-    if (CHandleManager::IsHeadquartersGuid(paid))
+    if (CHandleManagerGuids::IsHeadquartersGuid(paid))
         request.flags |= CREATE_COUNTS_FOR_PLAYER2;
     request.position = world;
     CHandle* site = hm.CreateHandle(request, "");
@@ -45,15 +45,15 @@ CHandle* CreateSite(CHandleManager& hm, CreateHandleRequest& request, GUID paid,
         // Nothing stands there: the player keeps what it paid.
         if (pay)
             hm.Costs().ChargeCosts(player, paid, kClickRefund);
-        hm.RefreshHud(player, kClickHudFlags);
+        hm.GetEconomy().RefreshHud(player, kClickHudFlags);
         return nullptr;
     }
-    if (CHandleManager::IsGuidGroup4900(request.guid)) {
+    if (CHandleManagerGuids::IsGuidGroup4900(request.guid)) {
         if (site->CheckMatchBits(kClickNoStats)) {
             site->SetSelectable(false);
             site->RemoveShowStatus(kClickShowSelectable);
         }
-    } else if (!CHandleManager::IsHeadquartersGuid(request.guid)) {
+    } else if (!CHandleManagerGuids::IsHeadquartersGuid(request.guid)) {
         hm.GetEconomy().WorkerPool().AddConstructingOrder(site->GetHID(), player);
     }
     return site;
@@ -90,7 +90,7 @@ bool SetBuildingClick(CHandleManager& hm, const BuildingClick& click)
     request.flags = kClickCreate;
     request.guid = click.guid;
     request.handleList = click.player;
-    request.color = hm.GetPlayerColor(click.player);
+    request.color = hm.Services().GetPlayerColor(click.player);
     if (!hm.Costs().CanAfford(click.player, click.guid, false, (click.mapX << 16) | (click.mapZ & 0xFFFF))) {
         Logger().Info("not enoug resources for setbuildingklick!\n");
         return false;
@@ -100,7 +100,7 @@ bool SetBuildingClick(CHandleManager& hm, const BuildingClick& click)
     if (!building) {
         // Siege engines stand only on a tower of the player's castle, which the pattern engine
         // keeps; until it does, nothing else may be placed by a click.
-        hm.RefreshHud(click.player, kClickHudFlags);
+        hm.GetEconomy().RefreshHud(click.player, kClickHudFlags);
         return false;
     }
     request.yRot = FixedToFloat(click.direction);
@@ -120,9 +120,9 @@ bool SetBuildingClick(CHandleManager& hm, const BuildingClick& click)
     if (!site)
         return false;
     // The extra word widens the building's blocked ground by as many cells on every side.
-    if (click.extra >= 1 && !CHandleManager::IsGuidGroup4900(request.guid))
+    if (click.extra >= 1 && !CHandleManagerGuids::IsGuidGroup4900(request.guid))
         site->SendMessage(CMessageBlock(PMSG_BUILDING_SETVALUE, {click.extra}));
-    hm.RefreshHud(click.player, kClickHudFlags);
+    hm.GetEconomy().RefreshHud(click.player, kClickHudFlags);
     return true;
 }
 
@@ -134,7 +134,7 @@ CHandle* CreateBuildingSite(CHandleManager& hm, int32_t player, GUID guid, const
     request.flags = kClickCreate;
     request.guid = guid;
     request.handleList = player;
-    request.color = hm.GetPlayerColor(player);
+    request.color = hm.Services().GetPlayerColor(player);
     request.yRot = yRot;
     return CreateSite(hm, request, guid, world, pay);
 }

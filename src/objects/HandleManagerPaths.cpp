@@ -3,7 +3,7 @@
 
 #include "objects/Handle.h"
 
-bool CHandleManager::FindPathForHandle(CHandle* handle, int32_t planeNxN, int32_t plane1x1, CPoint2D& target,
+bool CHandleManagerAreas::FindPathForHandle(CHandle* handle, int32_t planeNxN, int32_t plane1x1, CPoint2D& target,
                                        bool notPlainFindTo, int32_t flags, int32_t delivered)
 {
     // The kind of order and the delivered flag do not change the search; the path order that
@@ -12,5 +12,5 @@ bool CHandleManager::FindPathForHandle(CHandle* handle, int32_t planeNxN, int32_
     (void)delivered;
     if (!handle)
         return false;
-    return PlanPath(handle, planeNxN, plane1x1, target, false, flags, true);
+    return m_Manager.Areas().PlanPath(handle, planeNxN, plane1x1, target, false, flags, true);
 }

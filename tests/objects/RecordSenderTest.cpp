@@ -40,7 +40,7 @@ TEST(RecordSender, AReplayRefusesWhatWasRefusedLive)
     std::string live;
     {
         SenderGame game;
-        ASSERT_TRUE(game.w.hm().StartRecording(folder.File("s.rec"), 1, CommandRecordHeader{}));
+        ASSERT_TRUE(game.w.hm().Recording().StartRecording(folder.File("s.rec"), 1, CommandRecordHeader{}));
         // Player 0 gives itself nothing from player 1's stock and orders player 1's units.
         game.w.Run(kSenderMe, {PCMD_ADD_RESOURCE, kSenderOther, RESOURCE_GOLD, 500});
         game.Steps(1);
@@ -59,7 +59,7 @@ TEST(RecordSender, AReplayRefusesWhatWasRefusedLive)
         live = game.w.StateText();
     }
     SenderGame replay;
-    ASSERT_TRUE(replay.w.hm().StartPlayback(folder.File("s.rec"),
+    ASSERT_TRUE(replay.w.hm().Recording().StartPlayback(folder.File("s.rec"),
                                             CommandRecordHeader::FirstCommandOffset(folder.File("s.rec"))));
     replay.Steps(4);
     EXPECT_EQ(replay.w.player(kSenderOther).GetResource(RESOURCE_GOLD), 0);

@@ -154,7 +154,7 @@ void PutInGroup(CHandleManager& hm, int32_t player, CHandle* object, int32_t gro
     CPlayer* record = hm.GetGameEngine()->GetPlayer(player);
     ASSERT_NE(record, nullptr);
     hm.GetSelection().ClearSelection();
-    hm.SelectHandleByHID(object->GetHID());
+    hm.GetSelection().SelectHandleByHID(object->GetHID());
     record->StoreGroup(group);
     hm.GetSelection().ClearSelection();
     ASSERT_EQ(record->FindGroupOfHID(object->GetHID()), group);

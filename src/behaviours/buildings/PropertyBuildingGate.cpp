@@ -125,7 +125,7 @@ void CPropertyBuilding::SetGate(bool open, bool forced)
     SetGatePassage(!open, !m_Loading);
     owner->SetAnimation(open ? 0 : 1, kGateAnimationSpeed, false, true, false);
     if (hm && !m_Loading)
-        hm->RefreshHud(owner->GetHandleList(), kGateHudFlag);
+        hm->GetEconomy().RefreshHud(owner->GetHandleList(), kGateHudFlag);
     if (CHeightMap* map = hm && !m_Loading ? hm->World().GetHeightMap() : nullptr) {
         map->RemoveHID(owner->GetHID());
         map->RegisterHandle(*owner, open);

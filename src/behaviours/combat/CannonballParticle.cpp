@@ -174,7 +174,7 @@ void CCannonballParticle::Impact()
         feedback.PlayActionSound3D(water ? kSoundWater : kSoundGround, kBallSoundFlags, m_Position, guid, -1);
         // The crater is the game's own mark, kept in its savegame.
         if (!water)
-            m_Manager->AddParticle(std::make_unique<CFootprintState>(
+            m_Manager->Services().AddParticle(std::make_unique<CFootprintState>(
                                        FootprintMembers::Make(m_Position, 0.0f, true, kBallCraterType, kBallCraterLife)),
                                    0);
         std::vector<HID> hids;

@@ -235,7 +235,7 @@ void CPropertyGetResource::EndDelivery()
     if (kind >= LOAD_WOOD && kind <= LOAD_GOLD && hm) {
         if (CPlayer* player = m_Handle->GetPlayer())
             player->AddResource(kind, amount);
-        hm->AddAccountingEvent(list, kAccountingKind[kind], amount);
+        hm->GetEconomy().AddAccountingEvent(list, kAccountingKind[kind], amount);
     }
     m_Handle->SetLoad(0, -1);
     if (hq) {

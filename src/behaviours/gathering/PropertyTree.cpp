@@ -220,7 +220,7 @@ void CPropertyTree::DoFrameTick(int32_t)
     } else if (m_Status == FALLING && m_FallingDuration != 0) {
         // The fall time left as the step counts it, less the time since the tree's last step.
         const CHandleManager* hm = m_Handle->GetHandleManager();
-        const int32_t since = hm ? std::max(0, hm->GetSinceLastGameTick(m_Handle)) : 0;
+        const int32_t since = hm ? std::max(0, hm->Tick().GetSinceLastGameTick(m_Handle)) : 0;
         const int32_t left = std::max(0, m_FallingDuration - since);
         const float s = static_cast<float>(kFallFrameMs - left) * 0.001f;
         m_Handle->SetShownZRot(s * s * kFallRate);

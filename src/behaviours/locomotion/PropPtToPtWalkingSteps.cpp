@@ -291,7 +291,7 @@ void CPropPtToPtWalking::DoFrameTick(int32_t)
     if (!m_Handle->HasStatus(STATUS_MOVE))
         return;
     CHandleManager* manager = GetManager();
-    const int32_t since = manager ? manager->GetSinceLastGameTick(m_Handle) : 0;
+    const int32_t since = manager ? manager->Tick().GetSinceLastGameTick(m_Handle) : 0;
     if (m_Handle->HasStatus(STATUS_WALK_WAITING) || since == 0 || m_Trajectory.empty()) {
         m_Handle->StoreShownPosition(m_Handle->GetWorldPos(m_Handle->GetPos()));
     } else if (m_Status == WALK_WALKING) {

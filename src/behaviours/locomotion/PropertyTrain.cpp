@@ -154,7 +154,7 @@ int32_t CPropertyTrain::HandleMessage(CMessageBlock& msg)
         msg.SetParam(0, m_Direction.m_x);
         msg.SetParam(1, m_Direction.m_z);
         const CHandleManager* hm = m_Handle->GetHandleManager();
-        msg.SetParam(2, hm ? hm->GetSinceLastGameTick(m_Handle) : 0);
+        msg.SetParam(2, hm ? hm->Tick().GetSinceLastGameTick(m_Handle) : 0);
         return (m_Status & TRAIN_MOVING) ? m_NextGameSpeed : -1;
     }
     default:
@@ -254,7 +254,7 @@ bool CPropertyTrain::CheckTrackAhead()
     tracks.m_MatchCode = kTrackMatchCode;
     const int32_t points = n + ((m_Status & TRAIN_BACKWARD) ? kTrackPointsExtraBackward : kTrackPointsExtra);
     CPoint2D p = pos;
-    for (int32_t i = 0; i < points && hm->IsInsideMap(p); ++i) {
+    for (int32_t i = 0; i < points && hm->Areas().IsInsideMap(p); ++i) {
         if (!grid->FindNearest(p, tracks, kTrackSearchRadius, m_Handle->GetHandleList(), -1)) {
             LogDebug("Stop, no more tracks found on %d %d\n", FixedToInt(p.m_x), FixedToInt(p.m_z));
             break;
@@ -412,7 +412,7 @@ void CPropertyTrain::DoFrameTick(int32_t)
 void CPropertyTrain::ShowMotion(const CPoint2D& direction, Fixed nextSpeed)
 {
     const CHandleManager* hm = m_Handle->GetHandleManager();
-    const int32_t since = hm ? std::clamp(hm->GetSinceLastGameTick(m_Handle), 0, 100) : 0;
+    const int32_t since = hm ? std::clamp(hm->Tick().GetSinceLastGameTick(m_Handle), 0, 100) : 0;
     const CPoint3D& pos = m_Handle->GetPos();
     CPoint3D ahead = pos;
     ahead.m_x = WrapAdd(ahead.m_x, FixedMul(direction.m_x, nextSpeed));
@@ -426,7 +426,7 @@ void CPropertyTrain::ShowMotion(const CPoint2D& direction, Fixed nextSpeed)
                        static_cast<double>(shown.z), since);
     CGameEngine* game = m_Handle->GetGameEngine();
     const ITerrainGround* terrain = game ? game->GetTerrainGround() : nullptr;
-    if (terrain && hm && hm->IsInsideMap(CPoint2D(pos.m_x, pos.m_z)))
+    if (terrain && hm && hm->Areas().IsInsideMap(CPoint2D(pos.m_x, pos.m_z)))
         shown.y = terrain->GetGroundHeight(shown.x, shown.y, shown.z);
     m_Handle->StoreShownPosition(shown);
 }

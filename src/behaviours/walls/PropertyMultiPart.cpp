@@ -50,7 +50,7 @@ void CPropertyMultiPart::ReadTypeValues(const CValueArray* values)
     request.flags = kNextCreateFlags;
     request.guid = next;
     request.handleList = m_Handle->GetHandleList();
-    request.color = hm->GetPlayerColor(request.handleList);
+    request.color = hm->Services().GetPlayerColor(request.handleList);
     const CPoint3D& pos = m_Handle->GetPos();
     request.position = Vector3(FixedToFloat(WrapAdd(pos.m_x, WrapMul(2, radius))) * static_cast<float>(hm->GetTileSize(0)),
                                FixedToFloat(pos.m_y), FixedToFloat(pos.m_z) * static_cast<float>(hm->GetTileSize(2)));

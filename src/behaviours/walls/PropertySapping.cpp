@@ -143,7 +143,7 @@ void CPropertySapping::SetUnderground(bool on)
     m_Handle->SetStatus(STATUS_DONTCHANGEANIM, on);
     m_Handle->SendMessage(CMessageBlock(PMSG_PTTOPT_SETCANMOVE, {on ? 0 : 1}));
     if (CHandleManager* manager = m_Handle->GetHandleManager(); manager && m_Handle->IsSelected())
-        manager->RefreshHud(m_Handle->GetHandleList(), kSapHudFlag);
+        manager->GetEconomy().RefreshHud(m_Handle->GetHandleList(), kSapHudFlag);
 }
 
 void CPropertySapping::Stop()

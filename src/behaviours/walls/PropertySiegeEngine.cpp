@@ -326,7 +326,7 @@ int32_t CPropertySiegeEngine::AddUnit(int32_t a)
     unit->SendMessage(CMessageBlock(PMSG_HANDLE_MARKTRIGGERFLAG, {}));
     if (!HasBits(kSiegeRunning))
         m_Handle->SendMessage(CMessageBlock(PMSG_STAND_SHOW_STAND_ANIM, {1}));
-    manager->UpdateActiveTargets();
+    manager->Services().UpdateActiveTargets();
     m_Handle->RefreshHudIfSelected(kSiegeHudCrew);
     return 1;
 }

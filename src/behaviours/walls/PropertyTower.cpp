@@ -400,7 +400,7 @@ void CPropertyTower::DoGameTick(int32_t ms)
                 if (GetTowerPattern())
                     if (CHeightMap* map = manager->World().GetHeightMap())
                         map->RegisterHandle(*m_Handle, true);
-                manager->AddGuidCount(m_Handle->GetHandleList(), m_Handle->GetTypeGUID(), 1);
+                manager->Guids().AddGuidCount(m_Handle->GetHandleList(), m_Handle->GetTypeGUID(), 1);
             }
         }
     }

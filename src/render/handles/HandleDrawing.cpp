@@ -84,7 +84,7 @@ void DrawHandle(CHandle& handle, uint32_t passBits)
     float brightness = 1.0f;
     if (manager && handle.GetHandleList() != manager->GetLocalPlayer() &&
         manager->GetFog().GetShowMode() == 0)
-        brightness = manager->GetFogBrightness(handle.GetRasterPos().x, handle.GetRasterPos().y);
+        brightness = manager->FogDisplay().GetFogBrightness(handle.GetRasterPos().x, handle.GetRasterPos().y);
     handle.GetRenderHandle()->SetFogColor(brightness);
     uint32_t bits = (passBits & shown) | (passBits & kUnmaskedPassBits);
     if (handle.HasProperty(PROPERTY_MULTI_PART, true))
@@ -316,7 +316,7 @@ void DrawRankIcon(CHandle& handle)
         if (handle.HasStatus(STATUS_MASKED | STATUS_QUARTERED))
             return;
         const RasterPos& cell = handle.GetRasterPos();
-        if (!(manager->GetFogStateAround(cell.x, cell.y, manager->GetLocalPlayer(), 0) & FOG_VISIBLE))
+        if (!(manager->FogQueries().GetFogStateAround(cell.x, cell.y, manager->GetLocalPlayer(), 0) & FOG_VISIBLE))
             return;
     }
     if (handle.GetExperienceRank() < 1 || handle.HasStatus(STATUS_QUARTERED))
