@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-class CGameEngine;
+class IGameContext;
 class CHandle;
 class CHandleManager;
 struct COrder;
@@ -128,7 +128,7 @@ protected:
     bool InitFromValues(const CValueArray* values);
 
     CHandle* m_Handle;
-    CGameEngine* m_GameEngine;
+    IGameContext* m_GameEngine;
 
 private:
     bool SerializeBase(CTextArchive& archive);

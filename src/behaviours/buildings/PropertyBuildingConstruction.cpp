@@ -2,7 +2,7 @@
 #include "behaviours/buildings/PropertyBuilding.h"
 
 #include "core/Logger.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/Player.h"
 #include "game/WorkerPool.h"
 #include "objects/Handle.h"
@@ -201,7 +201,7 @@ void CPropertyBuilding::BurnDownStep()
 {
     CHandle* owner = GetHandle();
     const int32_t h = owner->GetValues().GetFraction(VALUE_HITPOINTS) / kPercentScale;
-    CGameEngine* engine = owner->GetGameEngine();
+    IGameContext* engine = GameContextOf(owner);
     const int32_t limit = engine && engine->IsEditorGameTest() ? kDamagedPercentNegativeGame : kDamagedPercent;
     if (h < limit && m_BurnDown)
         owner->GetValues().AddFraction(VALUE_HITPOINTS, -300);

@@ -4,7 +4,7 @@
 
 #include "core/Logger.h"
 #include "game/Player.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/GameFeedback.h"
 #include "objects/AttackModeMsg.h"
 #include "objects/CreateHandleRequest.h"
@@ -299,7 +299,7 @@ CHandle* CPropertyBuilding::CreateUnit(GUID guid, int32_t handleList, int32_t st
     hm->GetEconomy().AddAccountingEvent(building->GetHandleList(), kAccountProduced, guid);
     Logger().InfoObject(building->GetHID(), "CPropertyBuilding: Einheit %d hergestellt\n", guid);
     unit->AddGuidCount(1);
-    if (!hm->GetGameEngine() || !hm->GetGameEngine()->IsCinemaScope())
+    if (!GameContextOf(hm) || !GameContextOf(hm)->IsCinemaScope())
         unit->PlayLocalActionSound(ACTION_SOUND_READY);
     SetNewUnitsFightMode(*unit);
     SendToMeetingPoint(unit->GetHID());

@@ -5,7 +5,7 @@
 #include "core/Point2D.h"
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/Player.h"
 #include "game/WorkerPool.h"
 #include "objects/AttackModeMsg.h"
@@ -434,7 +434,7 @@ int32_t CPropertyQuarter::Arrived(HID hid)
 int32_t CPropertyQuarter::Empty()
 {
     CHandleManager* hm = m_Handle->GetHandleManager();
-    CGameEngine* engine = hm ? hm->GetGameEngine() : nullptr;
+    IGameContext* engine = hm ? GameContextOf(hm) : nullptr;
     const HID attacker = m_Handle->GetLastAttackerHID();
     if (OwnerIsBuilding()) {
         const CIntList inside = m_QuarterList;
@@ -476,7 +476,7 @@ int32_t CPropertyQuarter::Empty()
 void CPropertyQuarter::Capture()
 {
     CHandleManager* hm = m_Handle->GetHandleManager();
-    CGameEngine* engine = hm ? hm->GetGameEngine() : nullptr;
+    IGameContext* engine = hm ? GameContextOf(hm) : nullptr;
     const CHandle* last = Unit(*std::prev(m_EnemyQuarterList.end()));
     const int32_t capturer = last ? last->GetHandleList() : HIDList(*std::prev(m_EnemyQuarterList.end()));
     for (HID hid : m_QuarterList)

@@ -2,7 +2,7 @@
 
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/GameFeedback.h"
 #include "game/Player.h"
 #include "objects/Handle.h"
@@ -107,7 +107,7 @@ int32_t CPropertyTrading::TaxFor(int32_t level, int32_t maxTax, int32_t payers)
 int32_t CPropertyTrading::NationOfList(int32_t list) const
 {
     CHandleManager* hm = m_Handle ? m_Handle->GetHandleManager() : nullptr;
-    CGameEngine* engine = hm ? hm->GetGameEngine() : nullptr;
+    IGameContext* engine = hm ? GameContextOf(hm) : nullptr;
     const CPlayer* player = engine ? engine->GetPlayer(list) : nullptr;
     return player ? player->GetNationID() : -1;
 }

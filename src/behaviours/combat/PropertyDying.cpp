@@ -4,7 +4,7 @@
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
 #include "engine/maths/Vector3.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/GameFeedback.h"
 #include "game/Player.h"
 #include "objects/CounterUpgrades.h"

@@ -2,7 +2,7 @@
 
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "objects/CreateHandleRequest.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -115,7 +115,7 @@ void CPropertyMultiHead::CreatePart()
         return;
     }
     m_LinkedHID = part->GetHID();
-    if (CGameEngine* game = m_Handle->GetGameEngine())
+    if (IGameContext* game = GameContextOf(m_Handle))
         game->InheritUnitName(m_Handle->GetHID(), m_LinkedHID, "tail");
     const Fixed r = part->SendMessage(CMessageBlock(PMSG_MULTIPART_GET_RADIUS, {}));
     m_Handle->SetColRadius(WrapAdd(m_Handle->GetColRadius(), r));

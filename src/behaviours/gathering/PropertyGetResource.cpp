@@ -3,7 +3,7 @@
 
 #include "core/TextArchive.h"
 #include "game/Accounting.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/GameFeedback.h"
 #include "game/Player.h"
 #include "game/WorkerPool.h"

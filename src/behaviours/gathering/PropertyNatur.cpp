@@ -3,7 +3,7 @@
 #include "behaviours/combat/PestCloudParticle.h"
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -38,7 +38,7 @@ constexpr uint32_t kFlagMessageFlags = 0x10000;
 
 bool CPropertyNatur::BlocksPathsOnLand() const
 {
-    const CGameEngine* engine = m_Handle->GetGameEngine();
+    const IGameContext* engine = GameContextOf(m_Handle);
     return m_Handle->IsObjectBlockPath() && engine &&
            engine->GetTerrainHeightAt(m_Handle->GetPos()) >= engine->GetWaterLevel();
 }
@@ -47,7 +47,7 @@ CPropertyNatur::~CPropertyNatur()
 {
     CHandle* owner = GetHandle();
     CHandleManager* hm = owner ? owner->GetHandleManager() : nullptr;
-    const CGameEngine* engine = hm ? hm->GetGameEngine() : nullptr;
+    const IGameContext* engine = hm ? GameContextOf(hm) : nullptr;
     // While the game shuts down the engine has let go of its manager: nothing to give back.
     if (!engine || engine->GetHandleManager() != hm || !hm->World().GetPathPlanner() || !BlocksPathsOnLand())
         return;

@@ -3,7 +3,7 @@
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
 #include "engine/maths/MathsUtil.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -50,7 +50,7 @@ bool CPropertyTree::Init(const CValueArray* values, int32_t, bool)
     InitFromValues(values);
     // The sway is saved with the tree: drawn from the game's sequence so that every machine
     // and every load of the level starts it alike.
-    if (CGameEngine* engine = m_Handle->GetGameEngine())
+    if (IGameContext* engine = GameContextOf(m_Handle))
         m_RotCount = engine->NextRandom() * 100 / 32767 - 50;
     m_MatchInt = m_TypeMatch | kFreeCode;
     m_MatchInt &= ~0xFF;
@@ -72,7 +72,7 @@ bool CPropertyTree::Init(const CValueArray* values, int32_t, bool)
 
 void CPropertyTree::BlockCell(bool blocked)
 {
-    if (CGameEngine* engine = m_Handle->GetGameEngine())
+    if (IGameContext* engine = GameContextOf(m_Handle))
         engine->UpdatePathCell(PATH_MASK_ALL, FixedToInt(m_Handle->GetPosX()), FixedToInt(m_Handle->GetPosZ()), blocked);
 }
 

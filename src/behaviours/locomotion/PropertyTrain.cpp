@@ -4,7 +4,7 @@
 #include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -196,7 +196,7 @@ void CPropertyTrain::Brake()
         m_HasSupplyLoaded = false;
         m_TimeCounter = 0;
         m_OutsideStatus = TRAIN_INSIDE;
-        if (CGameEngine* game = m_Handle->GetGameEngine())
+        if (IGameContext* game = GameContextOf(m_Handle))
             game->OnTrainDelivered(m_Handle);
     }
 }
@@ -311,7 +311,7 @@ void CPropertyTrain::UpdatePathBlocking()
         return;
     m_BlockedCell[0] = cell.x;
     m_BlockedCell[1] = cell.y;
-    CGameEngine* game = m_Handle->GetGameEngine();
+    IGameContext* game = GameContextOf(m_Handle);
     PathPlanner* planner = game ? game->GetPathPlanner() : nullptr;
     if (!planner)
         return;
@@ -344,7 +344,7 @@ void CPropertyTrain::CheckLeavingMap(int32_t ms)
                 hm->GetSelection().RemoveFromSelection(m_Handle);
             const bool forward = (m_Status & TRAIN_FORWARD) != 0;
             m_OutsideStatus = forward ? TRAIN_LEFT_FORWARD : TRAIN_LEFT_BACKWARD;
-            if (CGameEngine* game = m_Handle->GetGameEngine())
+            if (IGameContext* game = GameContextOf(m_Handle))
                 game->OnTrainLeftMap(m_Handle, forward);
         }
     } else if (m_OutsideStatus == TRAIN_INSIDE) {
@@ -424,7 +424,7 @@ void CPropertyTrain::ShowMotion(const CPoint2D& direction, Fixed nextSpeed)
     if (!m_IsSlave)
         LogDebug("Frametick %d ->(%d%%)-> %f -> %f (at %d ms)\n", nextSpeed, since, static_cast<double>(shown.x),
                        static_cast<double>(shown.z), since);
-    CGameEngine* game = m_Handle->GetGameEngine();
+    IGameContext* game = GameContextOf(m_Handle);
     const ITerrainGround* terrain = game ? game->GetTerrainGround() : nullptr;
     if (terrain && hm && hm->Areas().IsInsideMap(CPoint2D(pos.m_x, pos.m_z)))
         shown.y = terrain->GetGroundHeight(shown.x, shown.y, shown.z);

@@ -4,7 +4,7 @@
 
 #include "core/Logger.h"
 #include "core/Point3D.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -60,7 +60,7 @@ int32_t CPropertyPattern::OnGate(CMessageBlock& msg, bool close)
     if (ms < 0 && standing)
         m_locked = false;
     else if ((old || !standing) && close) {
-        CGameEngine* game = m_Handle->GetGameEngine();
+        IGameContext* game = GameContextOf(m_Handle);
         CHandleManager* manager = m_Handle->GetHandleManager();
         if (game && manager && m_Handle->GetHandleList() == game->GetAktPlayerIndex())
             manager->GetEconomy().Feedback().ShowInfoMessageAtCell(kWallGateOutOfOrderInfo, m_Handle->GetPos().m_x >> 12,
@@ -87,7 +87,7 @@ int32_t CPropertyPattern::OnGate(CMessageBlock& msg, bool close)
 void CPropertyPattern::UpdateGateCells()
 {
     CHandleManager* manager = m_Handle->GetHandleManager();
-    CGameEngine* game = m_Handle->GetGameEngine();
+    IGameContext* game = GameContextOf(m_Handle);
     if (!manager || !game)
         return;
     const bool closed = IsClosed();

@@ -3,7 +3,7 @@
 #include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/GameFeedback.h"
 #include "game/Player.h"
 #include "objects/Handle.h"
@@ -186,7 +186,7 @@ void CPropertySapping::Underground()
 void CPropertySapping::Marker()
 {
     CHandleManager* manager = m_Handle->GetHandleManager();
-    CGameEngine* game = m_Handle->GetGameEngine();
+    IGameContext* game = GameContextOf(m_Handle);
     const CHandle* target = Target();
     if (m_Type == DISCOVERED || !target || !manager || !game)
         return;

@@ -3,7 +3,7 @@
 #include "behaviours/walls/PropertySiegeEngine.h"
 
 #include "core/Logger.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/GameFeedback.h"
 #include "game/Player.h"
 #include "objects/AttackModeMsg.h"
