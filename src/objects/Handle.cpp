@@ -183,8 +183,6 @@ bool CHandle::SetupRender(bool count, bool count2)
     UpdateWorldMatrix();
     InitHitZones();
     InitFireArray();
-    const IHandleDrawing* drawing = m_HandleManager ? m_HandleManager->Visuals().GetHandleDrawing() : nullptr;
-    m_HealthBarTexture = drawing ? drawing->GetHealthBarTexture() : nullptr;
     if ((count || count2) && GetHandleList() < HANDLE_LIST_PLAYER_COUNT) {
         if (CPlayer* player = GetPlayer()) {
             player->AddResource(RESOURCE_LIVINGSPACE_USED, m_HandleValues.GetCurrent(VALUE_HOUSING));

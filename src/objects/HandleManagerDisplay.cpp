@@ -43,9 +43,6 @@ void CHandleManagerVisuals::SetHandleDrawing(std::unique_ptr<IHandleDrawing> dra
 {
     // The new passes took their icons before the old ones give theirs back.
     m_Drawing = std::move(drawing);
-    TextureEntry* bar = m_Drawing ? m_Drawing->GetHealthBarTexture() : nullptr;
-    // The objects hold the bar of the device they were set up with.
-    m_Manager.Registry().ForEach([bar](CHandle& handle) { handle.SetHealthBarTexture(bar); });
 }
 
 void CHandleManagerFogDisplay::UpdateFogDisplay(bool immediate)

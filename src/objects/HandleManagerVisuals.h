@@ -20,7 +20,7 @@ public:
 
     void SetVisualServices(IVisualServices* visuals) { m_VisualServices = visuals; }
     IVisualServices* GetVisualServices() const { return m_VisualServices; }
-    // Every object takes the new passes' health bar (none without passes).
+    // The passes hold what they draw with (icons, the health bar); the objects hold none of it.
     void SetHandleDrawing(std::unique_ptr<IHandleDrawing> drawing);
     IHandleDrawing* GetHandleDrawing() const { return m_Drawing.get(); }
 

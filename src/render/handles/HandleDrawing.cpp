@@ -269,7 +269,8 @@ void DrawOverheadDisplay(CHandle& handle)
     const Matrix4& view = context->GetViewMatrix();
     Vector3 anchor = OverheadAnchor(handle, kAnchorAboveBounds);
     const int32_t maxHitPoints = handle.GetValues().GetMax(VALUE_HITPOINTS);
-    if (maxHitPoints > 0 && handle.GetHealthBarTexture()) {
+    const TextureEntry* bar = drawing->GetHealthBarTexture();
+    if (maxHitPoints > 0 && bar) {
         const float f =
             std::clamp(float(handle.GetValues().GetCurrent(VALUE_HITPOINTS)) / float(maxHitPoints), 0.0f, 1.0f);
         Matrix4 identity;
@@ -277,7 +278,7 @@ void DrawOverheadDisplay(CHandle& handle)
         device->ApplyStateBlock("Font");
         device->SetWorldTransform(identity);
         if (IGfxDevice* d = device->GetD3DDevice())
-            d->SetTexture(0, handle.GetHealthBarTexture()->texture);
+            d->SetTexture(0, bar->texture);
         DrawFacingQuad(*device, view, anchor, -kBarHalfWidth, kBarHalfWidth, kBarHalfHeight, kBarBackground, 1.0f);
         DrawFacingQuad(*device, view, anchor, -kBarHalfWidth, 2.0f * kBarHalfWidth * f - kBarHalfWidth,
                        kBarHalfHeight, kBarFill, f);
