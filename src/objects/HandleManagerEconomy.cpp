@@ -138,7 +138,7 @@ void CHandleManagerEconomy::ReadEconomyRules(const std::string& folder)
 
 void CHandleManagerEconomy::AddAccountingEvent(int32_t list, int32_t type, int32_t parm)
 {
-    CAccounting* accounting = m_Manager.GetEconomy().GetAccounting();
+    CAccounting* accounting = GetAccounting();
     if (!accounting)
         return;
     Logger().Info("Accounting Event for %d: %d %d %d\n", list, type, m_Manager.Tick().GetGameTickCounter(), parm);
@@ -196,7 +196,7 @@ bool CHandleManagerEconomy::IsComputerList(int32_t list) const
 void CHandleManagerEconomy::RefreshHud(int32_t list, int32_t flags)
 {
     if (list == m_Manager.GetLocalPlayer())
-        m_Manager.GetEconomy().Feedback().RefreshHud(flags);
+        Feedback().RefreshHud(flags);
 }
 
 void CHandleManagerEconomy::SetDiplomacy(int32_t a, int32_t b, int32_t relation)
@@ -223,7 +223,7 @@ void CHandleManagerEconomy::SetDiplomacy(int32_t a, int32_t b, int32_t relation)
     default:
         return;
     }
-    m_Manager.GetEconomy().Feedback().ShowInfoMessage(info, ((kInfoWordOther | b) << 8) | a, 0);
+    Feedback().ShowInfoMessage(info, ((kInfoWordOther | b) << 8) | a, 0);
 }
 
 int32_t CHandleManagerEconomy::GetTradeValue(EMarketGood good, int32_t quantity) const
@@ -237,15 +237,15 @@ int32_t CHandleManagerEconomy::GetTradeValue(EMarketGood good, int32_t quantity)
 
 int32_t CHandleManagerEconomy::GetWoodTradeValue(int32_t quantity) const
 {
-    return m_Manager.GetEconomy().GetTradeValue(MARKET_WOOD, quantity);
+    return GetTradeValue(MARKET_WOOD, quantity);
 }
 
 int32_t CHandleManagerEconomy::GetOreTradeValue(int32_t quantity) const
 {
-    return m_Manager.GetEconomy().GetTradeValue(MARKET_ORE, quantity);
+    return GetTradeValue(MARKET_ORE, quantity);
 }
 
 int32_t CHandleManagerEconomy::GetStoneTradeValue(int32_t quantity) const
 {
-    return m_Manager.GetEconomy().GetTradeValue(MARKET_STONE, quantity);
+    return GetTradeValue(MARKET_STONE, quantity);
 }

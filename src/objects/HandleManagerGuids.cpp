@@ -1,4 +1,4 @@
-// CHandleManager: fixed GUID classes, upgraded building variants, head hunters and the
+// CHandleManagerGuids: fixed GUID classes, upgraded building variants, head hunters and the
 // per-player flags, percentages and fight modes.
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"

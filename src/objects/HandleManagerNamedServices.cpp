@@ -1,5 +1,5 @@
-// CHandleManager: world effects, the selection, the worker display, the console's services,
-// the lists' set-up and the playback flag, under the names their callers use.
+// CHandleManagerServices: world effects, the selection, the worker display and the console's
+// services; CHandleManager: the lists' set-up.
 #include "objects/HandleManager.h"
 
 #include "core/Logger.h"

@@ -12,5 +12,5 @@ bool CHandleManagerAreas::FindPathForHandle(CHandle* handle, int32_t planeNxN, i
     (void)delivered;
     if (!handle)
         return false;
-    return m_Manager.Areas().PlanPath(handle, planeNxN, plane1x1, target, false, flags, true);
+    return PlanPath(handle, planeNxN, plane1x1, target, false, flags, true);
 }

@@ -1,4 +1,4 @@
-// CHandleManager: small per-player services for the game engine, the triggers, the console and
+// CHandleManagerServices: small per-player services for the game engine, the triggers, the console and
 // the computer players. Lists outside their ranges and unknown objects answer "nothing".
 #include "objects/HandleManager.h"
 

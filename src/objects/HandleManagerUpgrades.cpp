@@ -1,4 +1,4 @@
-// The manager's upgrade calls, kept by the player upgrades part.
+// The economy part's upgrade calls, kept by the player upgrades part.
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/PlayerUpgrades.h"

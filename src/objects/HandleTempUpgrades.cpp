@@ -2,6 +2,7 @@
 // upgrades that run on an object for a while.
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/PlayerUpgrades.h"
 #include "objects/UpgradeTable.h"
 

@@ -5,6 +5,7 @@
 #include "game/GameEngine.h"
 #include "game/Player.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/PlayerCommandIds.h"
 
 namespace {

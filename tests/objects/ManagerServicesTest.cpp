@@ -1,6 +1,7 @@
 // The handle manager's small services: finding a player by colour, messages to a whole list,
 // the trading building's tax answer, clearing away dead neutrals and changing one value.
 #include "ObjectTestWorld.h"
+#include "objects/HandleManagerEconomy.h"
 
 #include "game/Player.h"
 #include "objects/HandleStatus.h"
