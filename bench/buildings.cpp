@@ -115,7 +115,7 @@ struct ProducingLevel {
                 produce.SetParam(0, h->GetHID());
                 produce.SetParam(1, kPikeman);
                 produce.SetParam(2, h->GetHandleList());
-                hm().ExecuteCommandFrom(produce, h->GetHandleList(), true, true);
+                hm().Commands().ExecuteCommandFrom(produce, h->GetHandleList(), true, true);
             }
         }
         return made;

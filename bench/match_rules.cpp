@@ -88,7 +88,7 @@ void BM_MatchAreaQuery(benchmark::State& state)
     for (auto _ : state) {
         found.clear();
         const CellRect rect{corner, corner, corner + kQueryCells - 1, corner + kQueryCells - 1};
-        level.hm().CollectHandlesInArea(rect, level.rule, found, 0);
+        level.hm().Areas().CollectHandlesInArea(rect, level.rule, found, 0);
         corner = (corner + 37) % (kMapSize - kQueryCells);
         benchmark::DoNotOptimize(found.data());
     }

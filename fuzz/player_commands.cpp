@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 word = handles[(static_cast<uint32_t>(word) & 0xFFu) % handles.size()];
             block.SetParam(i, word);
         }
-        hm.ExecuteCommandFrom(block, sender, (n & 1) == 0, false);
+        hm.Commands().ExecuteCommandFrom(block, sender, (n & 1) == 0, false);
         if (n % 8 == 7) {
             hm.DoGameTick(100);
             hm.GetEconomy().DoEconomyTick();

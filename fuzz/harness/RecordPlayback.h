@@ -40,7 +40,7 @@ inline RecordReach PlayRecord(const uint8_t* data, size_t size, const std::strin
         request.position = Vector3(128.0f * static_cast<float>(4 + i) + 64.0f, 0.0f, 128.0f * 5 + 64.0f);
         manager.CreateHandle(request, "");
     }
-    if (!manager.StartPlayback(path, offset))
+    if (!manager.Recording().StartPlayback(path, offset))
         return reach;
     reach.playing = manager.GetRecorder().IsPlayingBack();
     for (int step = 0; step < 16 && manager.GetRecorder().IsPlayingBack(); ++step)

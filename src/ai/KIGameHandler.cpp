@@ -41,7 +41,7 @@ bool KIMessageContext::Post(int32_t command, const std::vector<int32_t>& params)
         block.SetParam(static_cast<int32_t>(i), params[i]);
     // The AI runs inside the game step on every machine alike, so its commands run at once
     // (and are not recorded: a replay's AI gives them again).
-    return Manager().ExecuteCommandFrom(block, Sender(), true, false);
+    return Manager().Commands().ExecuteCommandFrom(block, Sender(), true, false);
 }
 
 bool KIMessageContext::Post(int32_t command, std::initializer_list<int32_t> params) const

@@ -99,7 +99,7 @@ void GetPlayerParity(KIMessageContext& c) { c.Set(0, c.Player() & 1); }
 void IsOwnColor(KIMessageContext& c)
 {
     const CHandle* h = c.Object(c.Get(1));
-    c.Set(0, h && h->GetColorID() == c.Manager().GetPlayerColor(c.Player()) ? 1 : 0);
+    c.Set(0, h && h->GetColorID() == c.Manager().Services().GetPlayerColor(c.Player()) ? 1 : 0);
 }
 // {own, text id}: the text of the table goes to every player as the module player's chat line.
 // Without a text table (a headless run) or for an unknown id nothing is said.
@@ -148,7 +148,7 @@ void HasCounterUpgrade(KIMessageContext& c) { c.Set(0, c.Manager().GetUpgrades()
 void IsFriendColor(KIMessageContext& c)
 {
     const CHandle* h = c.Object(c.Get(1));
-    c.Set(0, h && c.Manager().GetFog().IsFriend(c.Manager().FindPlayerByColor(h->GetColorID()), c.Player()) ? 1 : 0);
+    c.Set(0, h && c.Manager().GetFog().IsFriend(c.Manager().Services().FindPlayerByColor(h->GetColorID()), c.Player()) ? 1 : 0);
 }
 bool IsPlayer(int32_t p) { return p >= 0 && p < MAX_PLAYERS; }
 void CountConstructingWorkers(KIMessageContext& c)

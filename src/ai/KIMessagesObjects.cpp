@@ -75,7 +75,7 @@ void MatchesTarget(KIMessageContext& c)
     if (!h)
         return;
     MatchRule rule;
-    const bool known = c.Manager().GetButtonCommand(c.Get(2), rule);
+    const bool known = c.Manager().Services().GetButtonCommand(c.Get(2), rule);
     c.Set(0, known && h->Match(rule, c.Player(), nullptr) ? 1 : 0);
 }
 void IsKISelected(KIMessageContext& c)
@@ -214,9 +214,9 @@ void AllTargetsMatchBits(KIMessageContext& c)
     constexpr int32_t kKIWholeMap = 1000;
     MatchRule rule;
     std::vector<CHandle*> found;
-    if (c.Manager().GetButtonCommand(c.Get(1), rule)) {
+    if (c.Manager().Services().GetButtonCommand(c.Get(1), rule)) {
         CellRect rect{0, 0, kKIWholeMap, kKIWholeMap};
-        c.Manager().CollectListHandlesInRect(c.Player(), rule, rect, found);
+        c.Manager().Areas().CollectListHandlesInRect(c.Player(), rule, rect, found);
     }
     const bool all = std::all_of(found.begin(), found.end(), [](const CHandle* h) { return h->CheckMatchBits(kKIProducingMatchCode); });
     c.Set(0, all ? 1 : 0);
@@ -224,7 +224,7 @@ void AllTargetsMatchBits(KIMessageContext& c)
 // {i, out customer, out target GUID, out reward}: the head hunter of slot i, -1 when none.
 void GetHeadHunter(KIMessageContext& c)
 {
-    CHandle* hunter = c.Manager().GetHeadHunter(c.Get(1));
+    CHandle* hunter = c.Manager().Guids().GetHeadHunter(c.Get(1));
     if (!hunter) {
         c.Set(0, -1);
         return;
@@ -242,17 +242,17 @@ void CountAttackableNear(KIMessageContext& c)
 {
     CHandle* h = c.Object(c.Get(1));
     MatchRule rule;
-    if (!h || !c.Manager().GetButtonCommand(c.Get(2), rule)) {
+    if (!h || !c.Manager().Services().GetButtonCommand(c.Get(2), rule)) {
         c.Set(0, 0);
         return;
     }
     const int32_t range = h->GetValues().GetCurrent(VALUE_WEAPON_RANGE) / 4;
     const int32_t x = h->GetRasterPos().x, z = h->GetRasterPos().y;
     std::vector<CHandle*> found;
-    c.Manager().CollectHandlesInArea(CellRect{x - range, z - range, x + range, z + range}, rule, found, c.Player());
+    c.Manager().Areas().CollectHandlesInArea(CellRect{x - range, z - range, x + range, z + range}, rule, found, c.Player());
     int32_t count = 0;
     for (CHandle* other : found) {
-        if ((c.Manager().GetFogState(other->GetRasterPos().x, other->GetRasterPos().y, c.Player()) & FOG_VISIBLE) == 0)
+        if ((c.Manager().FogQueries().GetFogState(other->GetRasterPos().x, other->GetRasterPos().y, c.Player()) & FOG_VISIBLE) == 0)
             continue;
         CMessageBlock ask(PMSG_PTTOPT_CANATTACKUNIT, {static_cast<int32_t>(other->GetHID())});
         count += h->SendMessage(ask) == 2 ? 1 : 0;
@@ -266,7 +266,7 @@ void FindNearestInRange(KIMessageContext& c)
     constexpr int32_t kKIValueLeastRange = 35;
     CHandle* h = c.Object(c.Get(1));
     MatchRule rule;
-    if (!h || !c.Manager().GetButtonCommand(c.Get(2), rule)) {
+    if (!h || !c.Manager().Services().GetButtonCommand(c.Get(2), rule)) {
         c.Set(0, 0);
         return;
     }
@@ -274,13 +274,13 @@ void FindNearestInRange(KIMessageContext& c)
     const int32_t range = weaponRange / 4;
     const int32_t x = h->GetRasterPos().x, z = h->GetRasterPos().y;
     std::vector<CHandle*> found;
-    c.Manager().CollectHandlesInArea(CellRect{x - range, z - range, x + range, z + range}, rule, found, c.Player());
+    c.Manager().Areas().CollectHandlesInArea(CellRect{x - range, z - range, x + range, z + range}, rule, found, c.Player());
     const Fixed least = IntToFixed10(h->GetValues().GetCurrent(kKIValueLeastRange));
     const Fixed most = IntToFixed(weaponRange);
     CHandle* nearest = nullptr;
     Fixed nearestDistance = 0;
     for (CHandle* other : found) {
-        if ((c.Manager().GetFogState(other->GetRasterPos().x, other->GetRasterPos().y, c.Player()) & FOG_VISIBLE) == 0)
+        if ((c.Manager().FogQueries().GetFogState(other->GetRasterPos().x, other->GetRasterPos().y, c.Player()) & FOG_VISIBLE) == 0)
             continue;
         const Fixed d = WrapAdd(h->GetDistanceToHandle(*other), h->GetColRadius());
         if (d < least || d > most)

@@ -291,7 +291,7 @@ void HireHeadHunter(KIMessageContext& c)
     if (!p)
         return;
     const CHandle* hq =
-        c.Manager().Registry().FindNearestToOrigin(c.Player(), CHandleManager::GetNationHeadquartersGuid(p->GetNationID()));
+        c.Manager().Registry().FindNearestToOrigin(c.Player(), CHandleManagerGuids::GetNationHeadquartersGuid(p->GetNationID()));
     if (!hq)
         return;
     c.Post(PCMD_HEADHUNTER, {c.Get(1), c.Get(2), c.Get(3), static_cast<int32_t>(hq->GetHID())});

@@ -78,7 +78,7 @@ void RunSearch(KIMessageContext& c, const KISearchRow& row)
     for (int32_t slot : row.targets) {
         if (slot < 0)
             break;
-        hm.GetButtonCommand(c.Get(slot), nodes[static_cast<size_t>(count)]);
+        hm.Services().GetButtonCommand(c.Get(slot), nodes[static_cast<size_t>(count)]);
         ++count;
     }
     if (count == 0) {
@@ -135,7 +135,7 @@ void FindHeadquarters(KIMessageContext& c)
     CGameEngine& game = c.Game();
     CHandleManager& hm = c.Manager();
     const CPlayer* target = game.GetPlayer(c.Get(1));
-    const GUID hq = target ? CHandleManager::GetNationHeadquartersGuid(target->GetNationID()) : 0;
+    const GUID hq = target ? CHandleManagerGuids::GetNationHeadquartersGuid(target->GetNationID()) : 0;
     MatchRule rule;
     rule.m_Mode = MM_HL_MYLIST | MM_ANDALL | MM_CHECKGUID;
     rule.m_MatchGUID = hq;
@@ -175,7 +175,7 @@ int32_t CountWithProperty(CHandleManager& hm, int32_t player, int32_t property)
     MatchRule rule;
     rule.m_Mode = MM_CHECKPROPERTY;
     rule.m_PropertyId = property;
-    return hm.CountMatchingHandles(player, rule);
+    return hm.Areas().CountMatchingHandles(player, rule);
 }
 
 // The block carries the player in slot 0 (both forms).
@@ -192,13 +192,13 @@ void CountTarget(KIMessageContext& c)
         return;
     }
     MatchRule rule;
-    if (!hm.GetButtonCommand(target, rule)) {
+    if (!hm.Services().GetButtonCommand(target, rule)) {
         c.Set(0, 0);
         return;
     }
     rule.m_Mode |= MM_CHECKPROPERTY;
     rule.m_PropertyId = PROPERTY_BUILDING;
-    c.Set(0, hm.CountMatchingHandles(player, rule));
+    c.Set(0, hm.Areas().CountMatchingHandles(player, rule));
 }
 
 constexpr KIMessageEntry kKISearchMessages[] = {

@@ -134,11 +134,11 @@ void PlaceBuilding(KIMessageContext& c)
 // the player may know of the map, nothing more.
 void IsSquareDiscovered(KIMessageContext& c)
 {
-    c.Set(0, c.Manager().IsFogStateInRect(c.Get(1), Square(c.Get(2), c.Get(3), c.Get(4)), FOG_DISCOVERED) ? 1 : 0);
+    c.Set(0, c.Manager().FogQueries().IsFogStateInRect(c.Get(1), Square(c.Get(2), c.Get(3), c.Get(4)), FOG_DISCOVERED) ? 1 : 0);
 }
 void IsSquareSeen(KIMessageContext& c)
 {
-    c.Set(0, c.Manager().IsFogStateInRect(c.Get(1), Square(c.Get(2), c.Get(3), c.Get(4)), FOG_VISIBLE) ? 1 : 0);
+    c.Set(0, c.Manager().FogQueries().IsFogStateInRect(c.Get(1), Square(c.Get(2), c.Get(3), c.Get(4)), FOG_VISIBLE) ? 1 : 0);
 }
 
 constexpr KIMessageEntry kKIServiceMessages[] = {

@@ -15,6 +15,7 @@
 #include "gui/TextManager.h"
 #include "gui/KeyChord.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/Tournament.h"
 
 namespace {
@@ -197,12 +198,12 @@ bool CGuiTextValues::ExpandTag(MarkupTag tag, const std::string& args, const CTe
 int32_t CGuiTextValues::TradeValue(const CHandleManager& handles, MarkupTag tag)
 {
     switch (tag) {
-    case MarkupTag::SELLWOOD: return handles.GetWoodTradeValue(kTradeQuantity);
-    case MarkupTag::SELLORE: return handles.GetOreTradeValue(kTradeQuantity);
-    case MarkupTag::SELLSTONE: return handles.GetStoneTradeValue(kTradeQuantity);
-    case MarkupTag::BUYWOOD: return handles.GetWoodTradeValue(-kTradeQuantity);
-    case MarkupTag::BUYORE: return handles.GetOreTradeValue(-kTradeQuantity);
-    default: return handles.GetStoneTradeValue(-kTradeQuantity);
+    case MarkupTag::SELLWOOD: return handles.GetEconomy().GetWoodTradeValue(kTradeQuantity);
+    case MarkupTag::SELLORE: return handles.GetEconomy().GetOreTradeValue(kTradeQuantity);
+    case MarkupTag::SELLSTONE: return handles.GetEconomy().GetStoneTradeValue(kTradeQuantity);
+    case MarkupTag::BUYWOOD: return handles.GetEconomy().GetWoodTradeValue(-kTradeQuantity);
+    case MarkupTag::BUYORE: return handles.GetEconomy().GetOreTradeValue(-kTradeQuantity);
+    default: return handles.GetEconomy().GetStoneTradeValue(-kTradeQuantity);
     }
 }
 

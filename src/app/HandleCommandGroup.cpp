@@ -201,7 +201,7 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
          }},
         {kAddHitPoints, "addhitpoints", {{"add", I}}, [](Self& g, const Command&) -> std::string {
              // The command executor rules on what the message may do.
-             g.Handles().SendMessageToSelected(g.IntParam(0));
+             g.Handles().Services().SendMessageToSelected(g.IntParam(0));
              return std::string();
          }},
         {kGetMeat, "getmeat", {{"meat", I}}, [](Self& g, const Command&) -> std::string {
@@ -220,7 +220,7 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
              const std::string path = g.FileOfParam(0, true);
              const CommandRecordHeader header =
                  g.m_Services.recordHeader ? g.m_Services.recordHeader() : CommandRecordHeader{};
-             if (path.empty() || !g.Handles().StartRecording(path, kFlushEveryCommand, header))
+             if (path.empty() || !g.Handles().Recording().StartRecording(path, kFlushEveryCommand, header))
                  return "error open file";
              return std::string();
          }},
@@ -228,7 +228,7 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
              // The commands start after the record's header, never at the file's first byte.
              const std::string path = g.FileOfParam(0, false);
              const int64_t offset = path.empty() ? -1 : CommandRecordHeader::FirstCommandOffset(path);
-             if (offset < 0 || !g.Handles().StartPlayback(path, offset))
+             if (offset < 0 || !g.Handles().Recording().StartPlayback(path, offset))
                  return "error open file";
              return std::string();
          }},
@@ -308,7 +308,7 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
          }},
         {kSelectHid, "selecthid", {{"HID", S}}, [](Self& g, const Command&) -> std::string {
              if (CHandle* handle = g.HandleOfHexParam(0))
-                 g.Handles().SelectHandleByHID(handle->GetHID());
+                 g.Handles().GetSelection().SelectHandleByHID(handle->GetHID());
              return std::string();
          }},
         {kBeginLineMode, "BeginLineMode", {{"PlayerID", I}}, &Self::NotBuilt},
@@ -431,7 +431,7 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
              if (!first)
                  return kNoHandle;
              const int32_t value = g.IntParam(0);
-             if (!g.Handles().ChangeHandleValue(first->GetHID(), value, g.IntParam(1), false))
+             if (!g.Handles().Services().ChangeHandleValue(first->GetHID(), value, g.IntParam(1), false))
                  return Format("Dieses Handle hat keine LVLVAL_ID %d", value);
              return Format("Wert von LVLVAL_ID %d ge\xE4ndert auf %d(neu)\n", value, first->GetValues().GetCurrent(value));
          }},
@@ -469,7 +469,7 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
              return Format("%d - %d", g.Handles().GetGuidGroups().GetGuidCount(list, guid), g.Handles().GetGuidGroups().GetMakingGuidCount(list, guid));
          }},
         {kShowInfos, "showinfos", {},
-         [](Self& g, const Command&) -> std::string { return g.Handles().GetRenderInfoText(); }},
+         [](Self& g, const Command&) -> std::string { return g.Handles().Services().GetRenderInfoText(); }},
         {kSetSelectedHandlePos, "SetSelectedHandlePos", {{"XPos", I}, {"ZPos", I}},
          [](Self& g, const Command&) -> std::string {
              CHandle* first = g.FirstSelected();

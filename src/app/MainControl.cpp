@@ -722,7 +722,7 @@ void CMainControl::HandleGameMessage(const int32_t* block)
     else if (IsPlayerCommandId(block[0]) && m_GameEngine && m_GameEngine->GetHandleManager())
         // The local player's own commands (the HUD's orders), at the turn the network engine
         // gave them; the record keeps them with their sender.
-        m_GameEngine->GetHandleManager()->ExecuteCommandFrom(CMessageBlock::FromWords(block),
+        m_GameEngine->GetHandleManager()->Commands().ExecuteCommandFrom(CMessageBlock::FromWords(block),
                                                              m_GameEngine->GetAktPlayerIndex(), true, true);
 }
 
@@ -742,7 +742,7 @@ void CMainControl::HandleTurnCommand(const int32_t* block, int32_t netComId)
                          unsigned(block[0]), netComId);
         return;
     }
-    m_GameEngine->GetHandleManager()->ExecuteCommandFrom(CMessageBlock::FromWords(block), player, true, true);
+    m_GameEngine->GetHandleManager()->Commands().ExecuteCommandFrom(CMessageBlock::FromWords(block), player, true, true);
 }
 
 int32_t CMainControl::GetPlayerOfNetComId(int32_t netComId) const

@@ -18,6 +18,7 @@
 #include "app/KIDebugService.h"
 #include "game/LevelInfo.h"
 #include "app/LoadingScreen.h"
+#include "app/MainControlLevelCatalogue.h"
 #include "app/MainControlMessages.h"
 #include "app/MessageQueues.h"
 #include "app/Profiler.h"
@@ -95,7 +96,12 @@ private:
     mutable std::atomic<int32_t> m_LastSeen{0};
 };
 
-class CMainControl : public CNetComSink, public CLoadProgressTarget, public IMenuHost {
+class CMainControl : public CNetComSink,
+                     public CLoadProgressTarget,
+                     public IMenuHost,
+                     public CMainControlLevelCatalogue {
+    friend class CMainControlLevelCatalogue;
+
 public:
     // The game speed of a level started by name (the game's own normal speed).
     static constexpr int32_t kNormalGameSpeed = 10;
@@ -268,19 +274,6 @@ public:
     LevelInfo& GetCurLevel() { return m_CurLevel; }
     const LevelInfo& GetCurLevel() const { return m_CurLevel; }
     const std::string& GetCurLevelFile() const { return m_curLevelfile; }
-    // The chosen game in lines of label and value (map, size, players, for a random map its
-    // terrain, landscape and daytime, start resources, game type), as the markup's level-infos
-    // tag inserts it (MainControlLevelInfos.cpp).
-    std::u16string BuildCurLevelInfos() const;
-    // The level's description from its level file and its .wld: the player sections (taken as
-    // the lobby's slots with registerPlayers), the checksum that tells peers they have the same
-    // level, and the map size. False when either file cannot be read (out then partly filled).
-    bool FillLevelInfos(const std::string& path, LevelInfo& out, bool registerPlayers);
-    // The byte sum of a line, each byte signed.
-    static int32_t LineChecksum(const std::string& line);
-    // The size and player-count texts of the chosen level.
-    std::u16string GetCurLevelSize() const;
-    std::u16string GetCurLevelPlayers() const;
     bool IsGameActive() const { return m_bGameActive; }
     // A character the window paired with a key (UTF-16), handed to the widget tree next frame.
     void OnTypedCharacter(char16_t character);

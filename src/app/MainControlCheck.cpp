@@ -94,7 +94,7 @@ void CMainControl::HandleCheckMessage(const int32_t* block)
         if (!host || n != 1 || HIDList(hid) >= HANDLE_LIST_COUNT)
             return;
         handles->GetSelection().ClearSelection();
-        handles->SelectHandleByHID(hid);
+        handles->GetSelection().SelectHandleByHID(hid);
         Logger().Info("Checksumerror bei Handle %X\n", unsigned(hid));
         [[fallthrough]];
     case NETMSG_CHECK_HANDLE_EQUAL:

@@ -399,13 +399,13 @@ void CMainControl::FinishGameStart()
     const int autoRecord = g_pSettings ? g_pSettings->IsAutoRecord : 0;
     if (m_GameEngine && autoRecord != 0 && !m_bAutoplayRunning &&
         !(autoRecord == kAutoRecordUnlessPlayback && m_bPlaybackActive)) {
-        if (!m_GameEngine->GetHandleManager()->StartRecording(m_RecordFile, autoRecord, SessionRecordHeader()))
+        if (!m_GameEngine->GetHandleManager()->Recording().StartRecording(m_RecordFile, autoRecord, SessionRecordHeader()))
             Logger().Warning("Aufnahme \"%s\" kann nicht angelegt werden.\n", m_RecordFile.c_str());
     }
     // A requested playback replays from its first command with the whole map shown.
     if (m_GameEngine && m_bPlaybackActive) {
         CHandleManager* handles = m_GameEngine->GetHandleManager();
-        if (!handles->StartPlayback(m_PlaybackFile, m_PlaybackOffset))
+        if (!handles->Recording().StartPlayback(m_PlaybackFile, m_PlaybackOffset))
             Logger().Warning("Recordfile \"%s\" kann nicht abgespielt werden.\n", m_PlaybackFile.c_str());
         handles->GetFog().SetShowMode(0);
         // The replayed commands select for the recorded player; the watcher selects nothing.

@@ -67,7 +67,10 @@ static std::string LevelInfoTrimLeft(const std::string& line)
     return line.substr(i);
 }
 
-int32_t CMainControl::LineChecksum(const std::string& line)
+CMainControl& CMainControlLevelCatalogue::Main() { return static_cast<CMainControl&>(*this); }
+const CMainControl& CMainControlLevelCatalogue::Main() const { return static_cast<const CMainControl&>(*this); }
+
+int32_t CMainControlLevelCatalogue::LineChecksum(const std::string& line)
 {
     int32_t sum = 0;
     for (char c : line)
@@ -75,7 +78,7 @@ int32_t CMainControl::LineChecksum(const std::string& line)
     return sum;
 }
 
-bool CMainControl::FillLevelInfos(const std::string& path, LevelInfo& out, bool registerPlayers)
+bool CMainControlLevelCatalogue::FillLevelInfos(const std::string& path, LevelInfo& out, bool registerPlayers)
 {
     Logger().Info("filllevelinfos %s\n", path.c_str());
     out.SetPath(path);
@@ -104,7 +107,7 @@ bool CMainControl::FillLevelInfos(const std::string& path, LevelInfo& out, bool 
     const std::vector<LobbyPlayerRecord> slots = ReadLevelPlayerSlots(sections);
     out.SpielerCount = static_cast<int32_t>(slots.size());
     if (registerPlayers)
-        m_LobbyRecords = slots;
+        Main().m_LobbyRecords = slots;
 
     if (path.size() < kLevelExtensionChars)
         return false;
@@ -126,19 +129,19 @@ bool CMainControl::FillLevelInfos(const std::string& path, LevelInfo& out, bool 
     return true;
 }
 
-std::u16string CMainControl::GetCurLevelSize() const
+std::u16string CMainControlLevelCatalogue::GetCurLevelSize() const
 {
-    return TextAt(kFirstSizeText, m_CurLevel.MapSize);
+    return TextAt(kFirstSizeText, Main().m_CurLevel.MapSize);
 }
 
-std::u16string CMainControl::GetCurLevelPlayers() const
+std::u16string CMainControlLevelCatalogue::GetCurLevelPlayers() const
 {
-    return TextAt(kFirstPlayerCountText, m_CurLevel.SpielerCount);
+    return TextAt(kFirstPlayerCountText, Main().m_CurLevel.SpielerCount);
 }
 
-std::u16string CMainControl::BuildCurLevelInfos() const
+std::u16string CMainControlLevelCatalogue::BuildCurLevelInfos() const
 {
-    const LevelInfo& level = m_CurLevel;
+    const LevelInfo& level = Main().m_CurLevel;
     const bool random = level.LevelType == LEVELTYPE_RANDOM;
     std::u16string name;
     for (char16_t c : level.LevelName) {
@@ -156,7 +159,7 @@ std::u16string CMainControl::BuildCurLevelInfos() const
         AppendLine(out, kDaytimeLabel, TextAt(kFirstDaytimeText, level.RandomDaytime));
     }
     AppendLine(out, kResourcesLabel, TextAt(kFirstResourcesText, g_pSettings ? g_pSettings->Resourcen : 0));
-    AppendLine(out, kGameTypeLabel, TextAt(kFirstGameTypeText, m_DescriptorGameType));
+    AppendLine(out, kGameTypeLabel, TextAt(kFirstGameTypeText, Main().m_DescriptorGameType));
     if (out.size() > kMaxInfoUnits)
         out.resize(kMaxInfoUnits);
     return out;

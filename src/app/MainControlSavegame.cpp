@@ -98,7 +98,7 @@ void CMainControl::StartAutoRecording()
     char name[32];
     std::strftime(name, sizeof name, "%y%m%d-%H%M", &local);
     const std::string path = std::string(kSavegameFolders[kAutoplayFolder - 1]) + "/" + name;
-    if (handles->StartRecording(path, kReplayFlushMode, SessionRecordHeader()))
+    if (handles->Recording().StartRecording(path, kReplayFlushMode, SessionRecordHeader()))
         Logger().Info("Aufnahme nach %s\n", path.c_str());
     else
         Logger().Warning("Aufnahme \"%s\" kann nicht angelegt werden.\n", path.c_str());
@@ -313,7 +313,7 @@ void CMainControl::InstallLoadedGame(std::unique_ptr<CGameEngine> game)
     // The player takes the loaded game over with the same controls a new game gives.
     OpenGameControls();
     m_GameEngine->StartLevel(true, false);
-    m_GameEngine->GetHandleManager()->UpdateHeadHunterButtons();
+    m_GameEngine->GetHandleManager()->Guids().UpdateHeadHunterButtons();
     m_bGameActive = true;
     m_StateFlags |= MCSTATE_GAME;
     ResetScreenFade();

@@ -4,6 +4,7 @@
 #include "core/TextArchive.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "game/GameContext.h"
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
 #include "objects/SavegameChecks.h"
@@ -18,7 +19,7 @@ constexpr size_t kLogTextMax = 200;
 } // namespace
 
 CProperty::CProperty(CHandle* owner)
-    : m_Handle(owner), m_GameEngine(owner ? owner->GetGameEngine() : nullptr)
+    : m_Handle(owner), m_GameEngine(owner ? GameContextOf(owner) : nullptr)
 {
 }
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-class CGameEngine;
+class IGameContext;
 class CHandle;
 class CHandleManager;
 struct COrder;
@@ -130,7 +130,7 @@ protected:
     void SerializeTimers(CTextArchive& archive, const char* time, const char* timers, const char* events, int flags);
 
     CHandle* m_Handle;
-    CGameEngine* m_GameEngine;
+    IGameContext* m_GameEngine;
 
 private:
     bool SerializeBase(CTextArchive& archive);

@@ -1,5 +1,6 @@
 // CGameEngine: construction, ownership and the services the application hands over.
 #include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/StartObjects.h"
 #include "game/GameWorldView.h"
 #include "world/TerrainGround.h"
@@ -16,6 +17,7 @@ CGameEngine::CGameEngine() : m_Clock([] { return CClock::GetTimeMs(); })
 {
     // Simple ground until the application hands over "TerrainQuality" (SetDrawingQuality).
     MakeTerrain();
+    m_Context = MakeGameEngineContext(*this);
     m_HandleManager = std::make_unique<CHandleManager>(this);
     m_StartObjects = std::make_unique<CStartObjects>();
     for (int32_t i = 0; i < MAX_PLAYERS; ++i) {
@@ -61,8 +63,8 @@ void CGameEngine::SetAktPlayer(int32_t index)
     // Fog display, selection, local messages, hero portraits and elite slot buttons are the local player's.
     if (m_HandleManager) {
         m_HandleManager->SetLocalPlayer(index);
-        m_HandleManager->ShowHeroPortraits(index);
-        m_HandleManager->ShowEliteSlots();
+        m_HandleManager->Guids().ShowHeroPortraits(index);
+        m_HandleManager->Guids().ShowEliteSlots();
     }
 }
 

@@ -58,6 +58,7 @@
 
 class CHandle;
 class CHandleManager;
+class IGameContext;
 class IModelService;
 class IGameWorldView;
 class CKIControl;
@@ -121,6 +122,8 @@ public:
 
     // ---- ownership ----
     CHandleManager* GetHandleManager() const { return m_HandleManager.get(); }
+    // What behaviours reach of the game (game/GameContext.h).
+    IGameContext& GetContext() const { return *m_Context; }
     // Null outside 0..7.
     CPlayer* GetPlayer(int32_t index) const;
     CPlayer* GetAktPlayer() const { return GetPlayer(m_AktPlayer); }
@@ -256,6 +259,7 @@ private:
 
     std::array<CPlayer, PLAYER_RECORD_COUNT> m_Player;
     std::unique_ptr<CTerrainGround> m_Terrain;
+    std::unique_ptr<IGameContext> m_Context;
     std::unique_ptr<CHandleManager> m_HandleManager;
     std::unique_ptr<CKIControl> m_KIEngine;
     std::unique_ptr<CGameChecker> m_VictoryChecker;

@@ -23,9 +23,9 @@ int32_t CGameEngineUnits::GetGuidCountInArea(int32_t list, int32_t targetId, con
 {
     const SArea* rect = Game().FindArea(area);
     MatchRule rule;
-    if (!Game().GetHandleManager() || !rect || targetId == 0 || !Game().GetHandleManager()->GetButtonCommand(targetId, rule))
+    if (!Game().GetHandleManager() || !rect || targetId == 0 || !Game().GetHandleManager()->Services().GetButtonCommand(targetId, rule))
         return 0;
-    return Game().GetHandleManager()->CountHandlesInArea(ToCellRect(*rect), rule, list);
+    return Game().GetHandleManager()->Areas().CountHandlesInArea(ToCellRect(*rect), rule, list);
 }
 
 bool CGameEngineUnits::IsAreaInSight(int32_t player, const std::string& area, int32_t mode) const
@@ -33,19 +33,19 @@ bool CGameEngineUnits::IsAreaInSight(int32_t player, const std::string& area, in
     const SArea* rect = Game().FindArea(area);
     if (!Game().GetHandleManager() || !rect || (mode != 0 && mode != 1))
         return false;
-    return Game().GetHandleManager()->IsFogStateInRect(player, ToCellRect(*rect), mode == 0 ? FOG_VISIBLE : FOG_DISCOVERED);
+    return Game().GetHandleManager()->FogQueries().IsFogStateInRect(player, ToCellRect(*rect), mode == 0 ? FOG_VISIBLE : FOG_DISCOVERED);
 }
 
 void CGameEngineUnits::AddAreaView(int32_t player, const std::string& area)
 {
     if (Game().GetHandleManager())
-        Game().GetHandleManager()->SetAreaView(player, area, kPermanentView, true);
+        Game().GetHandleManager()->Areas().SetAreaView(player, area, kPermanentView, true);
 }
 
 void CGameEngineUnits::RemoveAreaView(int32_t player, const std::string& area)
 {
     if (Game().GetHandleManager())
-        Game().GetHandleManager()->RemoveAreaView(player, area);
+        Game().GetHandleManager()->Areas().RemoveAreaView(player, area);
 }
 
 bool CGameEngineUnits::TestBuildable(int32_t player, GUID guid) const

@@ -167,10 +167,10 @@ void CGameEngineFrameState::SetCinemaScope(bool on)
     // with the next offer.
     if (Game().GetHandleManager()) {
         if (on) {
-            Game().GetHandleManager()->HideSlotButtons();
+            Game().GetHandleManager()->Guids().HideSlotButtons();
         } else {
-            Game().GetHandleManager()->ShowHeroPortraits(Game().GetAktPlayerIndex());
-            Game().GetHandleManager()->ShowEliteSlots();
+            Game().GetHandleManager()->Guids().ShowHeroPortraits(Game().GetAktPlayerIndex());
+            Game().GetHandleManager()->Guids().ShowEliteSlots();
         }
     }
     // A scene of a single-player level hides the pointer; whatever hid it, the scene's end

@@ -390,10 +390,10 @@ void CGameEngineUnits::RemoveUnitsInArea(int32_t player, int32_t targetId, const
 {
     MatchRule rule;
     const SArea* rect = Game().FindArea(area);
-    if (!Game().GetHandleManager() || !rect || !Game().GetHandleManager()->GetButtonCommand(targetId, rule))
+    if (!Game().GetHandleManager() || !rect || !Game().GetHandleManager()->Services().GetButtonCommand(targetId, rule))
         return;
     std::vector<CHandle*> found;
-    Game().GetHandleManager()->CollectHandlesInArea(CellRect{rect->left, rect->top, rect->right, rect->bottom}, rule, found, player);
+    Game().GetHandleManager()->Areas().CollectHandlesInArea(CellRect{rect->left, rect->top, rect->right, rect->bottom}, rule, found, player);
     for (CHandle* handle : found)
         Game().GetHandleManager()->KillHandle(handle->GetHID());
 }
@@ -407,7 +407,7 @@ void CGameEngineUnits::StopUnitsInArea(const std::string& area)
     rule.m_Mode = MM_CHECKPROPERTY;
     rule.m_PropertyId = PROPERTY_WALKING;
     std::vector<CHandle*> found;
-    Game().GetHandleManager()->CollectHandlesInArea(CellRect{rect->left, rect->top, rect->right, rect->bottom}, rule, found, 0);
+    Game().GetHandleManager()->Areas().CollectHandlesInArea(CellRect{rect->left, rect->top, rect->right, rect->bottom}, rule, found, 0);
     for (CHandle* handle : found)
         handle->AbortAllProperties();
 }
@@ -434,10 +434,10 @@ bool CGameEngineUnits::AreUnitsInArea(const std::string& unitName, const std::st
 int32_t CGameEngineUnits::CountUnits(int32_t player, int32_t targetId) const
 {
     MatchRule rule;
-    if (!Game().GetHandleManager() || !Game().GetHandleManager()->GetButtonCommand(targetId, rule))
+    if (!Game().GetHandleManager() || !Game().GetHandleManager()->Services().GetButtonCommand(targetId, rule))
         return 0;
     rule.m_Mode2 |= MM2_DONOTIGNOREQUARTEREDUNITS;
-    return Game().GetHandleManager()->CountMatchingHandles(player, rule);
+    return Game().GetHandleManager()->Areas().CountMatchingHandles(player, rule);
 }
 
 int32_t CGameEngineUnits::GetPlayerResource(int32_t player, int32_t resource) const
@@ -449,9 +449,9 @@ int32_t CGameEngineUnits::GetPlayerResource(int32_t player, int32_t resource) co
 bool CGameEngineUnits::HasUnitTriggerFlag(int32_t player, int32_t targetId, int32_t bit) const
 {
     MatchRule rule;
-    if (!Game().GetHandleManager() || !Game().GetHandleManager()->GetButtonCommand(targetId, rule))
+    if (!Game().GetHandleManager() || !Game().GetHandleManager()->Services().GetButtonCommand(targetId, rule))
         return false;
-    const CHandle* first = Game().GetHandleManager()->FindFirstMatchingHandle(rule, player);
+    const CHandle* first = Game().GetHandleManager()->Areas().FindFirstMatchingHandle(rule, player);
     return first && Game().GetHandleManager()->Players().HasTriggerFlag(first->GetHID(), bit);
 }
 

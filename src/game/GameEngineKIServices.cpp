@@ -38,10 +38,10 @@ constexpr int32_t kKICountedLists = 7;
 int32_t CGameEngineKIServices::CountTargetsInRect(int32_t list, int32_t targetId, const CellRect& rect) const
 {
     MatchRule rule;
-    if (!Game().GetHandleManager() || !Game().GetHandleManager()->GetButtonCommand(targetId, rule))
+    if (!Game().GetHandleManager() || !Game().GetHandleManager()->Services().GetButtonCommand(targetId, rule))
         return 0;
     std::vector<CHandle*> found;
-    Game().GetHandleManager()->CollectHandlesInArea(rect, rule, found, list);
+    Game().GetHandleManager()->Areas().CollectHandlesInArea(rect, rule, found, list);
     return static_cast<int32_t>(
         std::count_if(found.begin(), found.end(), [list](const CHandle* h) { return h->GetHandleList() == list; }));
 }
@@ -278,7 +278,7 @@ bool CGameEngineKIServices::BuildBuildingByName(const std::string& unitName, GUI
         for (size_t i = 0; i < params.size(); ++i)
             block.SetParam(static_cast<int32_t>(i), params[i]);
         // The builder's player places: the executor checks it as for a human's click.
-        Game().GetHandleManager()->ExecuteCommandFrom(block, list, true, true);
+        Game().GetHandleManager()->Commands().ExecuteCommandFrom(block, list, true, true);
     }
     return true;
 }

@@ -285,9 +285,9 @@ void CGameEngineLevel::StartLevel(bool fromSavegame, bool noAI)
             if (CHandle* handle = Game().GetHandleManager()->GetHandle(hid, false))
                 handle->SendMessage(CMessageBlock(PMSG_PATTERNWALKING_PLACE_ON_WALL, {list}));
     ReadCastleTemplates();
-    Game().GetHandleManager()->UpdateFogDisplay(true);
+    Game().GetHandleManager()->FogDisplay().UpdateFogDisplay(true);
     // The slot list was rebuilt while the objects came in, before the HUD was there to show it.
-    Game().GetHandleManager()->ShowEliteSlots();
+    Game().GetHandleManager()->Guids().ShowEliteSlots();
     if (!fromSavegame && (Game().GetGameType() < kFirstGameType || Game().GetGameType() > kLastGameType))
         Logger().Warning("unknown gametype %d\n", Game().GetGameType());
 }

@@ -85,7 +85,7 @@ void CGameEngineMarkers::GetTexturePoolSizes(int32_t& statics, int32_t& frames) 
 
 std::unique_ptr<IVisualProxy> CGameEngineMarkers::CreateMeshHandle(const std::string& model, CHandle& owner)
 {
-    IVisualServices* looks = Game().GetHandleManager() ? Game().GetHandleManager()->GetVisualServices() : nullptr;
+    IVisualServices* looks = Game().GetHandleManager() ? Game().GetHandleManager()->Visuals().GetVisualServices() : nullptr;
     return looks ? looks->CreateModelVisual(owner, model) : nullptr;
 }
 

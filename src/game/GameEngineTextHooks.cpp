@@ -109,7 +109,7 @@ std::optional<std::u16string> CGameEngineTextHooks::GetCostText(GUID guid, int32
         return std::nullopt;
     const CHandleManager& hm = *Game().GetHandleManager();
     const int32_t percent = hm.Costs().GetCostPercent(guid, player);
-    const CValueArray* values = hm.GetConfigStore().GetConfigData(player, CHandleManager::GetBaseBuildingGuid(guid));
+    const CValueArray* values = hm.GetConfigStore().GetConfigData(player, CHandleManagerGuids::GetBaseBuildingGuid(guid));
     std::string text;
     for (int32_t i = 0; i < kCostResources; ++i) {
         const int32_t amount = i == RESOURCE_LIVINGSPACE_USED
@@ -265,7 +265,7 @@ HeadHunterContract AskHeadHunter(const CHandleManager* hm, int32_t code)
 {
     HeadHunterContract c;
     const int32_t slot = code - kFirstHeadHunterCode;
-    CHandle* hunter = hm && slot >= 0 && slot < kHeadHunterSlots ? hm->GetHeadHunter(slot) : nullptr;
+    CHandle* hunter = hm && slot >= 0 && slot < kHeadHunterSlots ? hm->Guids().GetHeadHunter(slot) : nullptr;
     if (!hunter)
         return c;
     CMessageBlock ask(PMSG_HEADHUNTER_GETINFO, {0, -1, 0, -1});
@@ -316,7 +316,7 @@ std::u16string CGameEngineTextHooks::GetHeadHunterCostText(int32_t code) const
 {
     int32_t price = kDefaultHeadHunterPrice;
     const int32_t slot = code - kFirstHeadHunterCode;
-    if (slot >= 0 && slot < kHeadHunterSlots && Game().GetHandleManager() && Game().GetHandleManager()->GetHeadHunter(slot)) {
+    if (slot >= 0 && slot < kHeadHunterSlots && Game().GetHandleManager() && Game().GetHandleManager()->Guids().GetHeadHunter(slot)) {
         price = AskHeadHunter(Game().GetHandleManager(), code).price;
     } else if (Game().GetHandleManager()) {
         bool present = false;
@@ -367,7 +367,7 @@ std::u16string CGameEngineTextHooks::GetUpgradeText(GUID guid, int32_t player) c
             continue;
         if (u <= 0)
             continue;
-        const GUID upgraded = Game().GetHandleManager() ? Game().GetHandleManager()->GetUpgradedBuildingGuid(player, u) : u;
+        const GUID upgraded = Game().GetHandleManager() ? Game().GetHandleManager()->Guids().GetUpgradedBuildingGuid(player, u) : u;
         text += u"[CR]" + textOf(int32_t(upgraded));
     }
     text += u"[DEFAULTCOLOR]";

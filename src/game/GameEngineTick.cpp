@@ -16,6 +16,7 @@
 #include "objects/Handle.h"
 #include "objects/CommandRecorder.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerFrame.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/MessageIds.h"
 #include "objects/MessageBlock.h"
@@ -369,7 +370,7 @@ void CGameEngine::OnTrainDelivered(CHandle* train)
         request.flags = CREATE_VALID | CREATE_HAS_POSITION | CREATE_LIST_CHOSEN | CREATE_HAS_COLOR | CREATE_COUNTS_FOR_PLAYER2;
         request.guid = entry.guid;
         request.handleList = player;
-        request.color = m_HandleManager->GetPlayerColor(player);
+        request.color = m_HandleManager->Services().GetPlayerColor(player);
         request.position = Vector3(at.x + static_cast<float>(entry.column) * cellX, at.y,
                                    at.z + static_cast<float>(entry.row) * cellZ);
         m_HandleManager->CreateHandle(request, std::string());
@@ -443,7 +444,7 @@ void CGameEngineClock::FrameUpdate(int32_t frameMs)
     if (Game().GetCamera() && Game().GetCamera()->Update())
         Game().m_IsNewCamera = true;
     const bool halted = IsPaused() || IsKIHalted();
-    Game().GetHandleManager()->FrameUpdate(halted ? 0 : frameMs);
+    Game().GetHandleManager()->Frame().FrameUpdate(halted ? 0 : frameMs);
     if (!halted)
         SetTerrainFrameTime(frameMs);
 }
@@ -504,7 +505,7 @@ int32_t CGameEngineClock::ChangeGameSpeed(int32_t value, bool absolute)
         if (Game().GetNetwork())
             Game().GetNetwork()->PostCommand({PCMD_SET_GAMESPEED, 1, speed});
         else
-            Game().GetHandleManager()->ExecuteCommand(CMessageBlock(PCMD_SET_GAMESPEED, {speed}), true, true);
+            Game().GetHandleManager()->Commands().ExecuteCommand(CMessageBlock(PCMD_SET_GAMESPEED, {speed}), true, true);
     }
     Logger().Info("new GameSpeed is %d\n", m_GameSpeed);
     return changed ? speed : -1;

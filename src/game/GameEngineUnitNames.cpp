@@ -229,7 +229,7 @@ void CGameEngineUnits::SetUnitsToArea(int32_t player, int32_t count, GUID guid, 
         request.flags = kScriptCreateFlags;
         request.guid = guid;
         request.handleList = player;
-        request.color = Game().GetHandleManager()->GetPlayerColor(player);
+        request.color = Game().GetHandleManager()->Services().GetPlayerColor(player);
         request.position = Vector3(float(Game().GetHandleManager()->GetTileSize(0)) * float(cx) + kPlacementInset, 1.0f,
                                    float(Game().GetHandleManager()->GetTileSize(2)) * float(cz) + kPlacementInset);
         CHandle* handle = Game().GetHandleManager()->CreateHandle(request, std::string());
@@ -261,7 +261,7 @@ void CGameEngineUnits::ReColorHandles(int32_t targetId, int32_t colour, const st
     if (!found || !Game().GetHandleManager() || colour < 0 || colour > HANDLE_LIST_PLAYER_COUNT)
         return;
     MatchRule rule;
-    if (!Game().GetHandleManager()->GetButtonCommand(targetId, rule)) {
+    if (!Game().GetHandleManager()->Services().GetButtonCommand(targetId, rule)) {
         rule = MatchRule::MakeCleared();
         rule.m_Mode = MM_CHECKGUID;
         rule.m_MatchGUID = targetId;
@@ -269,7 +269,7 @@ void CGameEngineUnits::ReColorHandles(int32_t targetId, int32_t colour, const st
     // Objects of every list, not only the questioner's own.
     rule.m_Mode &= ~MM_HL_MYLIST;
     std::vector<CHandle*> matching;
-    Game().GetHandleManager()->CollectHandlesInArea(Normalised(*found), rule, matching, colour);
+    Game().GetHandleManager()->Areas().CollectHandlesInArea(Normalised(*found), rule, matching, colour);
     for (CHandle* handle : matching) {
         handle->SetColorID(colour);
         Game().GetHandleManager()->ChangeHandleList(handle->GetHID(), colour);

@@ -292,7 +292,7 @@ void CGameEngineLevel::HandleObjectBlock(const std::string& header)
     SLevelObjectRecord record;
     std::string name;
     ReadWldObjectBlock(
-        m_WldFile, header, record, name, [this](int32_t player) { return Game().GetHandleManager()->GetPlayerColor(player); },
+        m_WldFile, header, record, name, [this](int32_t player) { return Game().GetHandleManager()->Services().GetPlayerColor(player); },
         m_ConfigMap);
     if (!m_HasTerrain) {
         Logger().Warning("%s: [OBJECT] vor [TERRAIN], \xfc" "bersprungen\n", m_WldFileName.c_str());
@@ -526,7 +526,7 @@ bool CGameEngineKIServices::CreateStartUnits(int32_t nation, int32_t player, con
                         CREATE_COUNTS_FOR_PLAYER2;
         request.guid = entry.guid;
         request.handleList = player;
-        request.color = Game().GetHandleManager()->GetPlayerColor(player);
+        request.color = Game().GetHandleManager()->Services().GetPlayerColor(player);
         request.position = Vector3(position.x + static_cast<float>(entry.column) * cellX, position.y,
                                    position.z + static_cast<float>(entry.row) * cellZ);
         if (!Game().GetHandleManager()->GetTypeCatalog().GetHandleType(entry.guid)) {

@@ -15,8 +15,8 @@ CHeadlessWorldView::CHeadlessWorldView(CGameEngine& game, IModelService& models)
 CHeadlessWorldView::~CHeadlessWorldView()
 {
     if (CHandleManager* handles = m_Game.GetHandleManager())
-        if (handles->GetVisualServices() == this)
-            handles->SetVisualServices(nullptr);
+        if (handles->Visuals().GetVisualServices() == this)
+            handles->Visuals().SetVisualServices(nullptr);
 }
 
 std::unique_ptr<CTerrainGround> CHeadlessWorldView::MakeTerrain(bool layered)
@@ -81,6 +81,6 @@ void AttachHeadlessWorldView(CGameEngine& game, IModelService& models)
     CHeadlessWorldView* raw = view.get();
     game.SetWorldView(std::move(view));
     // No passes: nothing is drawn or picked.
-    game.GetHandleManager()->SetHandleDrawing(nullptr);
-    game.GetHandleManager()->SetVisualServices(raw);
+    game.GetHandleManager()->Visuals().SetHandleDrawing(nullptr);
+    game.GetHandleManager()->Visuals().SetVisualServices(raw);
 }

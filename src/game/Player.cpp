@@ -6,6 +6,7 @@
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/SavedMembers.h"
 
 #include <algorithm>
@@ -267,10 +268,10 @@ bool CPlayer::SelectGroupAt(int32_t group, uint32_t nowMs)
     if (m_HandleManager) {
         m_HandleManager->GetSelection().ClearSelection();
         for (int32_t hid : m_Groups[group])
-            m_HandleManager->SelectHandleByHID(hid);
+            m_HandleManager->GetSelection().SelectHandleByHID(hid);
         if (m_HandleManager->GetSelection().GetSelectionCount() > 0)
             m_SelectedGroup = group;
-        m_HandleManager->RefreshHud(m_PlayerID, kHudRefreshSelectedGroup);
+        m_HandleManager->GetEconomy().RefreshHud(m_PlayerID, kHudRefreshSelectedGroup);
     }
     s_GroupKeyDeadline = nowMs + PLAYER_GROUP_REPEAT_MS;
     return true;

@@ -173,7 +173,7 @@ bool CProductionQueue::Finish(const ProductionEntry& entry, int32_t player)
     const GUID producer = ProducerOf(entry.guid, player, isUpgrade, known);
     if (isUpgrade) {
         m_Manager->GetUpgrades().ApplyUpgrade(player, entry.guid, false);
-        m_Manager->RefreshHud(player, kHudUpgradeDone);
+        m_Manager->GetEconomy().RefreshHud(player, kHudUpgradeDone);
         return true;
     }
     CHandle* building = m_Manager->Registry().FindNearestToOrigin(player, producer);
@@ -182,7 +182,7 @@ bool CProductionQueue::Finish(const ProductionEntry& entry, int32_t player)
     if (InGuidList(kSpecialProducts, entry.guid)) {
         building->SendMessage(CMessageBlock(PMSG_BUILDING_STOREOBJECT, {entry.guid}));
         if (building->IsSelected())
-            m_Manager->RefreshHud(player, kQueueHudSelected);
+            m_Manager->GetEconomy().RefreshHud(player, kQueueHudSelected);
         return true;
     }
     if (building->SendMessage(CMessageBlock(PMSG_BUILDING_CREATEUNIT, {entry.guid, player})) != 0)
@@ -191,7 +191,7 @@ bool CProductionQueue::Finish(const ProductionEntry& entry, int32_t player)
         p->AddResource(RESOURCE_LIVINGSPACE_USED, m_Manager->GetConfigStore().GetConfigValue(player, entry.guid, kQueueValueHousing));
         p->AddResource(RESOURCE_LIVINGSPACE, m_Manager->GetConfigStore().GetConfigValue(player, entry.guid, kQueueValueLivingSpace));
     }
-    m_Manager->RefreshHud(player, kHudCounts);
+    m_Manager->GetEconomy().RefreshHud(player, kHudCounts);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "objects/FindToMsg.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/MatchRule.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
@@ -75,7 +76,7 @@ int32_t CWorkerPool::GiveJob(HID worker, int32_t kind, int32_t flag) const
     return h ? h->SendMessage(CMessageBlock(PMSG_BONDSLAVE_SETSTATUS, {kind, flag, -1})) : -1;
 }
 
-void CWorkerPool::RefreshHud(int32_t player) const { m_Manager->RefreshHud(player, kHudWorkers); }
+void CWorkerPool::RefreshHud(int32_t player) const { m_Manager->GetEconomy().RefreshHud(player, kHudWorkers); }
 
 CWorkerPool::HidList& CWorkerPool::ResourcePool(int32_t kind, int32_t player)
 {
@@ -268,7 +269,7 @@ void CWorkerPool::Tick()
             Rebalance(p);
     }
     for (int32_t p = 0; p < kWorkerPoolPlayers; ++p) {
-        if (!m_Manager->IsPlayerActive(p) || m_Alarm[p] != 0)
+        if (!m_Manager->GetEconomy().IsPlayerActive(p) || m_Alarm[p] != 0)
             continue;
         HidList work = m_ConstructingPool[p];
         const HidList* orders[] = {&m_FireguardingOrders[p], &m_RepairingOrders[p], &m_ConstructingOrders[p],
@@ -337,7 +338,7 @@ bool CWorkerPool::CheckResourceSites(int32_t player)
     };
     const auto siteOf = [&](int32_t command) {
         MatchRule rule;
-        return m_Manager->GetButtonCommand(command, rule) && found(rule);
+        return m_Manager->Services().GetButtonCommand(command, rule) && found(rule);
     };
     MatchRule treeRule;
     treeRule.m_Mode = MM_HL_TREELIST | MM_ANDALL | MM_CHECKPROPERTY;

@@ -106,7 +106,7 @@ void CBuildingPlacementLayer::SetBuilding(int32_t guid)
     // A site without a model of its own must not bring back the last building's preview.
     m_ModelName.clear();
     CMousePointer& pointer = MousePointer();
-    if (CHandleManager::IsAreaBlockingPatternGuid(guid)) {
+    if (CHandleManagerGuids::IsAreaBlockingPatternGuid(guid)) {
         m_Model = nullptr;
         pointer.SetPreviewVisible(false);
         pointer.SetPreviewTint(kLayerRed[0], kLayerRed[1], kLayerRed[2], kLayerRed[3]);
@@ -124,8 +124,8 @@ void CBuildingPlacementLayer::SetBuilding(int32_t guid)
     pointer.SetWorldPosition(at.x, at.y, at.z, 0.0f);
     const CHandleManager* hm = m_Engine->GetHandleManager();
     const CHandleType* handleType = hm ? hm->GetTypeCatalog().GetHandleType(guid) : nullptr;
-    if (hm && CHandleManager::GetPatternVariant(guid) == -1 && !CHandleManager::IsGuidGroup4900(guid) &&
-        !CHandleManager::IsGuidGroup1810(guid) && !(handleType && handleType->FindProperty(PROPERTY_SIEGE_ENGINE, 0xFFFFFFFFu))) {
+    if (hm && CHandleManagerGuids::GetPatternVariant(guid) == -1 && !CHandleManagerGuids::IsGuidGroup4900(guid) &&
+        !CHandleManagerGuids::IsGuidGroup1810(guid) && !(handleType && handleType->FindProperty(PROPERTY_SIEGE_ENGINE, 0xFFFFFFFFu))) {
         m_ShowFootprint = true;
         m_HalfTileX = float(hm->GetTileSize(0)) / 2.0f;
         m_HalfTileZ = float(hm->GetTileSize(2)) / 2.0f;
@@ -153,7 +153,7 @@ bool CBuildingPlacementLayer::LoadPreview()
     CModelRef model = models ? CModelRef::Adopt(models->CreateObject(m_ModelName, 0, 0)) : CModelRef();
     if (!model)
         return false;
-    if (CHandleManager::IsGuidGroup4900(m_Guid))
+    if (CHandleManagerGuids::IsGuidGroup4900(m_Guid))
         model->StartAnimation(kAnimatedPreviewAnimation, kAnimatedPreviewSpeed, true, 0);
     m_Model = model.Get();
     pointer.SetPreviewObject(std::move(model));

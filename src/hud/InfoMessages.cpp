@@ -272,7 +272,7 @@ void CInfoMessages::AddChatLine(const std::u16string& text, uint32_t colour, int
 void CInfoMessages::ShowWorldNumber(int32_t number, uint32_t colour, const Vector3& world)
 {
     const CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
-    if (!hm || !hm->IsPositionVisible(world, -1, false))
+    if (!hm || !hm->FogQueries().IsPositionVisible(world, -1, false))
         return;
     InfoMessageEntry e;
     e.start = e.position = world;

@@ -295,7 +295,7 @@ void CIngameGui::ProcessUpdates()
     if (bits & UPDATE_COUNTS) {
         RefreshBuildMenu();
         if (hm)
-            hm->UpdateActiveTargets();
+            hm->Services().UpdateActiveTargets();
         refresh(CToolbarPanel::SECTION_COMMANDS);
     }
     if (bits & UPDATE_SELECTION)

@@ -80,7 +80,7 @@ bool CIngameGui::SetButtonProgress(GUID guid, int32_t progress, int32_t count)
 {
     // A building's button names the upgraded type the player builds now.
     const CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
-    const GUID shown = hm && guid != -1 ? hm->GetUpgradedBuildingGuid(hm->GetLocalPlayer(), guid) : guid;
+    const GUID shown = hm && guid != -1 ? hm->Guids().GetUpgradedBuildingGuid(hm->GetLocalPlayer(), guid) : guid;
     int32_t block[] = {BUTTON_SET_PROGRESS, 3, int32_t(shown), progress, count};
     if (m_BuildMenuFrame && m_BuildMenuFrame->HandleMessage(block))
         return true;
@@ -251,7 +251,7 @@ void CIngameGui::RefreshBuildMenu()
             Post({PCMD_PRELOAD_MODEL, 1, e.id});
             m_Preloaded.insert(e.id);
         }
-        const GUID d = hm->GetUpgradedBuildingGuid(player, e.id);
+        const GUID d = hm->Guids().GetUpgradedBuildingGuid(player, e.id);
         ButtonDef shown = *button->GetDef();
         shown.buttonMsg = d;
         button->SetDef(&shown);

@@ -92,7 +92,7 @@ bool TestSiegeEngineSite(CHandleManager& hm, int32_t player, const Vector3& worl
     pointer.SetWorldPosition(FixedToFloat(top.m_x) * float(hm.GetTileSize(0)), FixedToFloat(top.m_y) * float(hm.GetTileSize(1)),
                              FixedToFloat(top.m_z) * float(hm.GetTileSize(2)), direction);
     const Vector3 at(FixedToFloat(top.m_x) * float(hm.GetTileSize(0)), 0.0f, FixedToFloat(top.m_z) * float(hm.GetTileSize(2)));
-    return hm.IsPositionVisible(at, player, false) && hm.Costs().CanAfford(player, guid, true, -1);
+    return hm.FogQueries().IsPositionVisible(at, player, false) && hm.Costs().CanAfford(player, guid, true, -1);
 }
 
 }  // namespace
@@ -318,7 +318,7 @@ void CIngameGui::OnToolbarClick(int32_t message, uint32_t flags)
         return;
     }
     if (kind == KIND_MAKE)
-        message = CHandleManager::GetBaseBuildingGuid(message);
+        message = CHandleManagerGuids::GetBaseBuildingGuid(message);
     m_AskingHuntTargets = kind == KIND_HUNTED_COLOUR;
     m_CommandController->HandleGuiCommand(GuiRecord(kToolbarCommandWord, message, flags), true);
     m_AskingHuntTargets = false;
@@ -330,7 +330,7 @@ void CIngameGui::CancelProduction(int32_t message, uint32_t flags)
     if (flags == uint32_t(KIND_UPGRADE) << 24)
         record.flags = flags;
     if (flags == uint32_t(KIND_MAKE) << 24)
-        record.buttonMsg = CHandleManager::GetBaseBuildingGuid(message);
+        record.buttonMsg = CHandleManagerGuids::GetBaseBuildingGuid(message);
     m_CommandController->HandleGuiCommand(record, true);
 }
 
@@ -432,7 +432,7 @@ bool CIngameGui::TestBuildingSite(int32_t player, const Vector3& world, int32_t 
     const float direction = float(rotation) / kPlacementFixedOne;
     if (!hm->Costs().CheckBuildingPlacement(geometry, c1, c7, world, direction, flags, player, -1, -1))
         return false;
-    return hm->IsPositionVisible(world, player, false) && hm->Costs().CanAfford(player, guid, true, -1);
+    return hm->FogQueries().IsPositionVisible(world, player, false) && hm->Costs().CanAfford(player, guid, true, -1);
 }
 
 bool CIngameGui::TestBuildingPlacement(int32_t x, int32_t y, int32_t guid, int32_t rotation)

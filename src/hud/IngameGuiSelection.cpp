@@ -50,7 +50,7 @@ void CIngameGui::RefreshToolbarMode()
     CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
     if (!hm)
         return;
-    hm->UpdateActiveTargets();
+    hm->Services().UpdateActiveTargets();
     // The build mode's sections stay while its tool is out.
     if (m_PatternLayer && m_PatternLayer->IsVisible())
         return;
@@ -127,7 +127,7 @@ void CIngameGui::SelectOnly(HID hid)
     if (!hm)
         return;
     hm->GetSelection().ClearSelection();
-    hm->SelectHandleByHID(hid);
+    hm->GetSelection().SelectHandleByHID(hid);
     RefreshToolbarMode();
 }
 

@@ -141,7 +141,7 @@ void CMinimap::WriteRows(IGfxTexture* texture, int32_t first, int32_t count, boo
         for (int32_t x = 0; x < m_Width; ++x) {
             uint32_t colour = m_CellColors[size_t(x + m_Width * z)];
             if (fogged)
-                colour = FoggedColour(colour, m_Handles.GetFogStateAround(x, z, local, 0));
+                colour = FoggedColour(colour, m_Handles.FogQueries().GetFogStateAround(x, z, local, 0));
             const uint32_t texel = PackTexel(colour, info, !fogged);
             if (info.bits == 32)
                 reinterpret_cast<uint32_t*>(row)[x] = texel;

@@ -61,7 +61,7 @@ std::vector<MinimapDot> CollectMinimapDots(CHandleManager& hm)
     if (filter == 0 && hm.World().GetDiscoveredList()) {
         hm.World().GetDiscoveredList()->ForEach([&](const CDiscoveredHandle& snapshot) {
             if (snapshot.GetHandleList() == kSnapshotSkippedList || !snapshot.HasSnapshot() ||
-                !hm.IsPositionDiscovered(snapshot.GetWorldPos(), -1, false))
+                !hm.FogQueries().IsPositionDiscovered(snapshot.GetWorldPos(), -1, false))
                 return;
             out.push_back({snapshot.GetWorldPos().x, snapshot.GetWorldPos().z, MinimapPlayerColour(snapshot.GetPlayerColor())});
         });

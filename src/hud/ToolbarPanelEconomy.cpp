@@ -67,7 +67,7 @@ void CToolbarPanel::FillEconomySection()
         return;
     const int32_t player = Player();
     int32_t builders = 0, resourceWorkers = 0;
-    const int32_t ratio = hm->GetWorkerCounts(player, builders, resourceWorkers);
+    const int32_t ratio = hm->Services().GetWorkerCounts(player, builders, resourceWorkers);
     const int32_t workers = hm->GetEconomy().WorkerPool().GetWorkerCount(player);
     const int32_t gathering = workers * ratio / 100;
     m_LeftNumber->SetText(Number(workers - gathering));
@@ -78,6 +78,6 @@ void CToolbarPanel::FillEconomySection()
     hm->GetEconomy().WorkerPool().GetRates(player, lumbering, stone, ore);
     m_WorkerPoolPanel->SetValues(lumbering, stone, ore);
     int32_t priorities[WORKER_PRIORITY_COUNT] = {};
-    hm->GetWorkerPriorities(player, priorities);
+    hm->Services().GetWorkerPriorities(player, priorities);
     m_PriorityPanel->SetPriorities(priorities);
 }

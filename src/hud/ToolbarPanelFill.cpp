@@ -322,7 +322,7 @@ bool CToolbarPanel::SelectListType(GUID guid)
         e.button->SetHighlight(match ? (e.button->GetHighlight() | 1) : (e.button->GetHighlight() & ~1));
         if (match && !any && hm) {
             hm->GetSelection().MoveToFrontOfSelection(e.hid);
-            hm->UpdateActiveTargets();
+            hm->Services().UpdateActiveTargets();
         }
         any = any || match;
     }
@@ -392,7 +392,7 @@ void CToolbarPanel::FillInfoSection()
     }
     const int32_t owner = first->GetHandleList();
     const int32_t player = owner < HANDLE_LIST_PLAYER_COUNT ? owner : Player();
-    const GUID u = hm->GetUpgradedBuildingGuid(player, m_ShownGuid);
+    const GUID u = hm->Guids().GetUpgradedBuildingGuid(player, m_ShownGuid);
     m_Title->SetTextId(u);
     const int32_t icon = u + PortraitLevelOf(*hm, player, m_ShownGuid);
     m_Info->SetIcon(icon);

@@ -11,6 +11,7 @@
 #include "input/KeyMap.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/PlayerCommandIds.h"
@@ -301,7 +302,7 @@ void CCommandController::SelectHeadHunterTarget(int32_t colour)
     bool offered = false;
     for (int32_t i = 0; i < kOfferedHunterSlots; ++i)
         offered = offer(i) || offered;
-    if (!offered && m_HandleManager->GetHeadHunter(m_HeadHunterSlot))
+    if (!offered && m_HandleManager->Guids().GetHeadHunter(m_HeadHunterSlot))
         offer(kOfferedHunterSlots);
     Notify({GUINOTIFY_OFFER_BUTTON, 5, kBackSlot, 0x04000000, kBackSlot, 409, 0, 0, 0, 0, 0});
 }
@@ -727,7 +728,7 @@ void CCommandController::IssueObjectOrder(const TargetOrder& order, int32_t orde
     };
     auto attack = [&](int32_t flags) {
         if (order.m_RememberedTarget) {
-            const CDiscoveredHandle* snapshot = m_HandleManager ? m_HandleManager->FindDiscoveredHandle(target) : nullptr;
+            const CDiscoveredHandle* snapshot = m_HandleManager ? m_HandleManager->World().FindDiscoveredHandle(target) : nullptr;
             if (!snapshot)
                 return;
             const Vector3& at = snapshot->GetWorldPos();

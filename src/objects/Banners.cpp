@@ -8,6 +8,7 @@
 #include "objects/GroupCommandMsg.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandleStatus.h"
 #include "objects/MatchRule.h"
 #include "objects/MessageBlock.h"
@@ -148,7 +149,7 @@ void CBanners::AddToBanner(HID leaderHID, HID memberHID)
         banners::SendFormationSpeed(member);
     member->ShowBannerEffect(member->GetProperty(PROPERTY_FIGHT_FAR) ? banners::kFarFightEffect
                                                                      : banners::kNearFightEffect);
-    m_Manager.RefreshHud(m_Manager.GetLocalPlayer(), banners::kHudRefreshBanner);
+    m_Manager.GetEconomy().RefreshHud(m_Manager.GetLocalPlayer(), banners::kHudRefreshBanner);
 }
 
 void CBanners::RemoveFromBanner(HID leaderHID, HID memberHID)
@@ -179,7 +180,7 @@ void CBanners::RemoveFromBanner(HID leaderHID, HID memberHID)
     member->SendMessage(CMessageBlock(PMSG_ATTACK_RESTOREBACKUP, {}));
     member->SendMessage(CMessageBlock(PMSG_PTTOPT_RESTOREBACKUPSETTINGS, {}));
     member->RemoveBannerEffect();
-    m_Manager.RefreshHud(m_Manager.GetLocalPlayer(), banners::kHudRefreshBanner);
+    m_Manager.GetEconomy().RefreshHud(m_Manager.GetLocalPlayer(), banners::kHudRefreshBanner);
 }
 
 void CBanners::DissolveBanner(HID leaderHID)
@@ -279,7 +280,7 @@ bool CBanners::ReformBanner(HID leaderHID)
     }
     if (ready != static_cast<int32_t>(list->size()))
         return false;
-    m_Manager.ExecuteCommand(*order.GetBlock(), true, false);
+    m_Manager.Commands().ExecuteCommand(*order.GetBlock(), true, false);
     return true;
 }
 
@@ -297,9 +298,9 @@ void CBanners::SelectBanner(HID hid)
     std::vector<HID>* list = leader ? FindBanner(leaderHID) : nullptr;
     if (!list)
         return;
-    m_Manager.SelectHandleByHID(leaderHID);
+    m_Manager.GetSelection().SelectHandleByHID(leaderHID);
     for (HID member : *list)
-        m_Manager.SelectHandleByHID(member);
+        m_Manager.GetSelection().SelectHandleByHID(member);
     m_FormationID = leader->GetBannerFormation() - BANNER_FORMATION_BASE;
 }
 

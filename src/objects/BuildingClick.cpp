@@ -38,7 +38,7 @@ CHandle* CreateSite(CHandleManager& hm, CreateHandleRequest& request, GUID paid,
     const int32_t player = request.handleList;
     if (pay)
         hm.Costs().ChargeCosts(player, paid, kClickPay);
-    if (CHandleManager::IsHeadquartersGuid(paid))
+    if (CHandleManagerGuids::IsHeadquartersGuid(paid))
         request.flags |= CREATE_COUNTS_FOR_PLAYER2;
     request.position = world;
     CHandle* site = hm.CreateHandle(request, "");
@@ -46,15 +46,15 @@ CHandle* CreateSite(CHandleManager& hm, CreateHandleRequest& request, GUID paid,
         // Nothing stands there: the player keeps what it paid.
         if (pay)
             hm.Costs().ChargeCosts(player, paid, kClickRefund);
-        hm.RefreshHud(player, kClickHudFlags);
+        hm.GetEconomy().RefreshHud(player, kClickHudFlags);
         return nullptr;
     }
-    if (CHandleManager::IsGuidGroup4900(request.guid)) {
+    if (CHandleManagerGuids::IsGuidGroup4900(request.guid)) {
         if (site->CheckMatchBits(kClickNoStats)) {
             site->SetSelectable(false);
             site->RemoveShowStatus(kClickShowSelectable);
         }
-    } else if (!CHandleManager::IsHeadquartersGuid(request.guid)) {
+    } else if (!CHandleManagerGuids::IsHeadquartersGuid(request.guid)) {
         hm.GetEconomy().WorkerPool().AddConstructingOrder(site->GetHID(), player);
     }
     return site;
@@ -66,7 +66,7 @@ bool PlaceSiegeEngine(CHandleManager& hm, const BuildingClick& click, CreateHand
     CHandle* tower = IsSiegeEngineType(hm, click.guid) ? FindSiegeEngineTower(hm, click.player, click.mapX, click.mapZ)
                                                        : nullptr;
     if (!tower) {
-        hm.RefreshHud(click.player, kClickHudFlags);
+        hm.GetEconomy().RefreshHud(click.player, kClickHudFlags);
         return false;
     }
     hm.Costs().ChargeCosts(click.player, click.guid, kClickPay);
@@ -78,11 +78,11 @@ bool PlaceSiegeEngine(CHandleManager& hm, const BuildingClick& click, CreateHand
     CHandle* engine = hm.CreateHandle(request, "");
     if (!engine) {
         hm.Costs().ChargeCosts(click.player, click.guid, kClickRefund);
-        hm.RefreshHud(click.player, kClickHudFlags);
+        hm.GetEconomy().RefreshHud(click.player, kClickHudFlags);
         return false;
     }
     PutSiegeEngineOnTower(hm, *engine, *tower);
-    hm.RefreshHud(click.player, kClickHudFlags);
+    hm.GetEconomy().RefreshHud(click.player, kClickHudFlags);
     return true;
 }
 } // namespace
@@ -117,7 +117,7 @@ bool SetBuildingClick(CHandleManager& hm, const BuildingClick& click)
     request.flags = kClickCreate;
     request.guid = click.guid;
     request.handleList = click.player;
-    request.color = hm.GetPlayerColor(click.player);
+    request.color = hm.Services().GetPlayerColor(click.player);
     if (!hm.Costs().CanAfford(click.player, click.guid, false, (click.mapX << 16) | (click.mapZ & 0xFFFF))) {
         Logger().Info("not enoug resources for setbuildingklick!\n");
         return false;
@@ -143,9 +143,9 @@ bool SetBuildingClick(CHandleManager& hm, const BuildingClick& click)
     if (!site)
         return false;
     // The extra word widens the building's blocked ground by as many cells on every side.
-    if (click.extra >= 1 && !CHandleManager::IsGuidGroup4900(request.guid))
+    if (click.extra >= 1 && !CHandleManagerGuids::IsGuidGroup4900(request.guid))
         site->SendMessage(CMessageBlock(PMSG_BUILDING_SETVALUE, {click.extra}));
-    hm.RefreshHud(click.player, kClickHudFlags);
+    hm.GetEconomy().RefreshHud(click.player, kClickHudFlags);
     return true;
 }
 
@@ -157,7 +157,7 @@ CHandle* CreateBuildingSite(CHandleManager& hm, int32_t player, GUID guid, const
     request.flags = kClickCreate;
     request.guid = guid;
     request.handleList = player;
-    request.color = hm.GetPlayerColor(player);
+    request.color = hm.Services().GetPlayerColor(player);
     request.yRot = yRot;
     return CreateSite(hm, request, guid, world, pay);
 }

@@ -200,14 +200,14 @@ bool CHandle::RunMsgQueue()
     if (entry.Id() == PCMD_MSGQUEUE) {
         m_MsgQueue.erase(it);
         if (m_HandleManager)
-            m_HandleManager->ExecuteCommand(*inner, false, false);
+            m_HandleManager->Commands().ExecuteCommand(*inner, false, false);
         m_IsWaiting = false;
         for (CHandle* member : members)
             member->RemoveCurrentMsg();
         return true;
     }
     if (m_HandleManager)
-        m_HandleManager->ExecuteCommand(*inner, false, false);
+        m_HandleManager->Commands().ExecuteCommand(*inner, false, false);
     m_MsgDoneOneTime = true;
     m_IsWaiting = false;
     for (CHandle* member : members)
@@ -238,7 +238,7 @@ std::vector<CPoint3D> CHandle::GetGroupCommandTargets() const
 
 void CHandle::DrawGroupCommandMarkers()
 {
-    IHandleDrawing* drawing = m_HandleManager ? m_HandleManager->GetHandleDrawing() : nullptr;
+    IHandleDrawing* drawing = m_HandleManager ? m_HandleManager->Visuals().GetHandleDrawing() : nullptr;
     if (!drawing)
         return;
     for (const CPoint3D& target : GetGroupCommandTargets())

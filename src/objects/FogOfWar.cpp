@@ -207,7 +207,7 @@ void CFogOfWar::StampOtherFogSources(int32_t player)
         StampSight(x, z, view.size, player, view.flags);
     }
     CByteGrid& discovered = *m_Manager.World().GetFOGDiscovered();
-    for (const CHandleManager::AreaView& view : m_Manager.World().GetAreaViews()) {
+    for (const AreaView& view : m_Manager.World().GetAreaViews()) {
         if (view.player != player)
             continue;
         const int32_t left = std::min(view.rect[0], view.rect[2]), right = std::max(view.rect[0], view.rect[2]);
@@ -261,7 +261,7 @@ void CFogOfWar::UpdateFog()
         return;
     }
     if (m_FogHandlesProcessed == FOG_CYCLE_DISPLAY_DUE) {
-        m_Manager.UpdateFogDisplay(false);
+        m_Manager.FogDisplay().UpdateFogDisplay(false);
         if (CDiscoveredHandleList* discovered = m_Manager.World().GetDiscoveredList())
             discovered->SetDirty();
         m_FogHandlesProcessed = FOG_CYCLE_NEW;

@@ -149,7 +149,7 @@ bool CHandle::CreateProperties(const CHandleType* type, const CreateHandleReques
         // that choose its kind exist.
     }
     SetColorID((request.flags & CREATE_HAS_COLOR) ? request.color
-                                                  : (m_HandleManager ? m_HandleManager->GetPlayerColor(GetHandleList()) : 0));
+                                                  : (m_HandleManager ? m_HandleManager->Services().GetPlayerColor(GetHandleList()) : 0));
     const int32_t list = std::min(request.handleList, kHandleListForBehavioursMax);
     const bool flag = (request.flags & (CREATE_COUNTS_FOR_PLAYER | CREATE_COUNTS_FOR_PLAYER2)) != 0;
     if (type) {
@@ -183,8 +183,6 @@ bool CHandle::SetupRender(bool count, bool count2)
     UpdateWorldMatrix();
     InitHitZones();
     InitFireArray();
-    const IHandleDrawing* drawing = m_HandleManager ? m_HandleManager->GetHandleDrawing() : nullptr;
-    m_HealthBarTexture = drawing ? drawing->GetHealthBarTexture() : nullptr;
     if ((count || count2) && GetHandleList() < HANDLE_LIST_PLAYER_COUNT) {
         if (CPlayer* player = GetPlayer()) {
             player->AddResource(RESOURCE_LIVINGSPACE_USED, m_HandleValues.GetCurrent(VALUE_HOUSING));
@@ -201,7 +199,7 @@ uint32_t CHandle::SetStatus(uint32_t bits, bool set)
     if (m_Status != old) {
         m_Changed = true;
         if (m_HandleManager)
-            m_HandleManager->UpdateActiveTargets();
+            m_HandleManager->Services().UpdateActiveTargets();
     }
     return old;
 }
@@ -218,7 +216,7 @@ void CHandle::SetLoad(int32_t amount, int32_t kind)
     m_LoadType = kind;
     m_HandleValues.SetCurrent(VALUE_CAPACITY, amount);
     if (m_HandleManager)
-        m_HandleManager->UpdateActiveTargets();
+        m_HandleManager->Services().UpdateActiveTargets();
 }
 
 int32_t CHandle::GetConfigValue(GUID guid, uint32_t id) const
@@ -263,8 +261,8 @@ void CHandle::SetLastAttacker(HID attacker)
     m_NumTicksSinceLastAttack = 0;
     m_LastAttackerHID = attacker;
     SendMessage(CMessageBlock(PMSG_ATTACK_ATTACKHANDLE, {attacker}));
-    if (m_HandleManager && m_HandleManager->IsComputerList(GetHandleList()))
-        m_HandleManager->NoteAttackedHandle(m_HID, m_RasterPos.x, m_RasterPos.y);
+    if (m_HandleManager && m_HandleManager->GetEconomy().IsComputerList(GetHandleList()))
+        m_HandleManager->Services().NoteAttackedHandle(m_HID, m_RasterPos.x, m_RasterPos.y);
 }
 
 std::unique_ptr<CProperty> CHandle::CreateProperty(int32_t id)
@@ -284,7 +282,7 @@ void CHandle::SetProperty(int32_t id, std::unique_ptr<CProperty> property)
 
 GUID CHandle::GetPlayerTypeGUID() const
 {
-    return m_HandleManager ? m_HandleManager->GetUpgradedBuildingGuid(GetHandleList(), m_GUID) : m_GUID;
+    return m_HandleManager ? m_HandleManager->Guids().GetUpgradedBuildingGuid(GetHandleList(), m_GUID) : m_GUID;
 }
 
 void CHandle::ApplyUpgradeBits(uint32_t mask)
@@ -480,5 +478,5 @@ void CHandle::RefreshHudIfSelected(int32_t flags)
 {
     CHandleManager* hm = GetHandleManager();
     if (hm && m_IsSelected)
-        hm->RefreshHud(GetHandleList(), flags);
+        hm->GetEconomy().RefreshHud(GetHandleList(), flags);
 }

@@ -42,7 +42,6 @@ class CSectorGrid;
 class ModelGeometry;
 class IModelInstance;
 class CDiscoveredHandle;
-struct TextureEntry;
 
 inline constexpr size_t MSG_QUEUE_MAX = 25;
 // The action sound of a unit that came out of its building and of a building just finished.
@@ -388,9 +387,6 @@ public:
     HID GetQuarterParentHID() const { return m_QuarterParent; }
     void SetQuarterParentHID(HID building) { m_QuarterParent = building; }
     bool IsObjectBlockPath() const { return m_ObjectBlockPath; }
-    // The handle manager's, held while the manager keeps its device.
-    TextureEntry* GetHealthBarTexture() const { return m_HealthBarTexture; }
-    void SetHealthBarTexture(TextureEntry* texture) { m_HealthBarTexture = texture; }
     int32_t GetBlinkTime() const { return m_BlinkTime; }
     void SetBlinkTime(int32_t ms) { m_BlinkTime = ms; }
     // The view sector's angle in degrees; -1 none.
@@ -672,8 +668,6 @@ private:
     bool m_IsClearingUp = false;
     bool m_ObjectBlockPath = false;
     int32_t m_LastExperienceRank = 0;
-    // The handle manager's, held while the manager keeps its device.
-    TextureEntry* m_HealthBarTexture = nullptr;
     int32_t m_BannerEffectID = 0;
     int32_t m_VisionConeAngle = -1;
 

@@ -130,7 +130,7 @@ void CHandle::SetRenderHandle(std::unique_ptr<IVisualProxy> handle)
 
 void CHandle::CreateRenderHandle(GUID guid, IModelInstance* object, bool swap)
 {
-    IVisualServices* visuals = m_HandleManager ? m_HandleManager->GetVisualServices() : nullptr;
+    IVisualServices* visuals = m_HandleManager ? m_HandleManager->Visuals().GetVisualServices() : nullptr;
     if (!visuals)
         return;
     if (guid >= kPatternGuidFirst && guid <= kPatternGuidLast) {
@@ -160,7 +160,7 @@ void CHandle::CreateRenderHandle(GUID guid, IModelInstance* object, bool swap)
         m_RenderHandle = std::move(made);
         if (m_DiscoveredHandle)
             m_DiscoveredHandle->SetRenderHandle(m_RenderHandle.get());
-        if (object || CHandleManager::IsGuidGroup1810(guid))
+        if (object || CHandleManagerGuids::IsGuidGroup1810(guid))
             m_RenderHandle->SetOwnsObject(false);
         m_RenderHandle->SetWorldMatrix(m_WorldMatrix);
     }
@@ -188,15 +188,15 @@ bool CHandle::IsShownToLocalPlayer() const
     const bool fixedKind = HasProperty(PROPERTY_BUILDING, true) || HasProperty(PROPERTY_TREE, true) ||
                            HasProperty(PROPERTY_PATTERN, true) || HasProperty(PROPERTY_TOWER, true);
     if (!fixedKind)
-        return (m_HandleManager->GetFogStateAround(m_RasterPos.x, m_RasterPos.y, local, 0) & FOGSTATE_VISIBLE) != 0;
+        return (m_HandleManager->FogQueries().GetFogStateAround(m_RasterPos.x, m_RasterPos.y, local, 0) & FOGSTATE_VISIBLE) != 0;
     return m_DiscoveredHandle &&
-           m_HandleManager->GetFogStateAround(m_DiscoveredHandle->GetCellX(), m_DiscoveredHandle->GetCellZ(), local, 0) != 0;
+           m_HandleManager->FogQueries().GetFogStateAround(m_DiscoveredHandle->GetCellX(), m_DiscoveredHandle->GetCellZ(), local, 0) != 0;
 }
 
 uint32_t CHandle::GetShowStatusFor(int32_t player, bool force) const
 {
     const int32_t who = player < 0 && m_HandleManager ? m_HandleManager->GetLocalPlayer() : player;
-    const int32_t f = m_HandleManager ? m_HandleManager->GetFogStateAround(m_RasterPos.x, m_RasterPos.y, who, 0)
+    const int32_t f = m_HandleManager ? m_HandleManager->FogQueries().GetFogStateAround(m_RasterPos.x, m_RasterPos.y, who, 0)
                                         : FOGSTATE_VISIBLE;
     if (f == 0 && !force)
         return 0;

@@ -163,7 +163,7 @@ float CHandle::GetTopHeight() const
 
 bool CHandle::IsInScreenRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
-    const IHandleDrawing* drawing = m_HandleManager ? m_HandleManager->GetHandleDrawing() : nullptr;
+    const IHandleDrawing* drawing = m_HandleManager ? m_HandleManager->Visuals().GetHandleDrawing() : nullptr;
     return drawing && drawing->IsHandleInScreenRect(*this, left, top, right, bottom);
 }
 

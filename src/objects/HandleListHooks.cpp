@@ -30,7 +30,7 @@ Fixed CHandle::GetPathLength(const CPoint2D& target)
         return NO_PATH_LENGTH;
     CPoint2D end = target;
     std::vector<CPoint2D> waypoints;
-    if (!m_HandleManager->PlanPath(this, plane, smoothing, end, true, 0, false, &waypoints))
+    if (!m_HandleManager->Areas().PlanPath(this, plane, smoothing, end, true, 0, false, &waypoints))
         return NO_PATH_LENGTH;
     Fixed length = 0;
     CPoint2D from(m_Pos);

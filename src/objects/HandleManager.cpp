@@ -127,21 +127,21 @@ bool CHandleManager::InitLevel(const int32_t (&capacities)[HANDLE_LIST_COUNT], i
 
 CHandle* CHandleManager::LivingOrNull(CHandle* handle) { return handle->HasStatus(STATUS_DIED) ? nullptr : handle; }
 
-int32_t CHandleManager::GetPlayerColor(int32_t list) const
+int32_t CHandleManagerServices::GetPlayerColor(int32_t list) const
 {
     // Lists without a player draw in grey.
     const CPlayer* player =
-        m_GameEngine && list >= 0 && list < HANDLE_LIST_PLAYER_COUNT ? m_GameEngine->GetPlayer(list) : nullptr;
+        m_Manager.GetGameEngine() && list >= 0 && list < HANDLE_LIST_PLAYER_COUNT ? m_Manager.GetGameEngine()->GetPlayer(list) : nullptr;
     return player ? player->GetColor() : kNoPlayerColourIndex;
 }
 
-int32_t CHandleManager::GetHitFactor(int32_t list) const
+int32_t CHandleManagerServices::GetHitFactor(int32_t list) const
 {
-    const int32_t factor = m_PlayerFactors.GetHitFactor(list);
+    const int32_t factor = m_Manager.PlayerFactors().GetHitFactor(list);
     if (list < 0 || list > HANDLE_LIST_PLAYER_COUNT)
         return factor;
     // Cinema scenes fight at full strength, except where the factor switched damage off.
-    if (m_GameEngine && m_GameEngine->IsCinemaScope())
+    if (m_Manager.GetGameEngine() && m_Manager.GetGameEngine()->IsCinemaScope())
         return factor != 0 ? kFactorNeutral : 0;
     return factor;
 }
@@ -149,9 +149,4 @@ int32_t CHandleManager::GetHitFactor(int32_t list) const
 void CHandleManager::DoGameTick(int32_t elapsed)
 {
     m_Tick.DoGameTick(elapsed);
-}
-
-int32_t CHandleManager::GetSinceLastGameTick(const CHandle* handle) const
-{
-    return m_Tick.GetSinceLastGameTick(handle ? handle->GetGameTickListIndex() : 0);
 }

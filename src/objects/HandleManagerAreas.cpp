@@ -1,5 +1,6 @@
-// CHandleManager: questions about the objects of a map region or a handle list, the area views
+// CHandleManagerAreas: questions about the objects of a map region or a handle list, the area views
 // that scripts grant, and path requests of objects.
+#include "objects/HandleManagerAreas.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerWorld.h"
 
@@ -27,82 +28,66 @@ constexpr int32_t kNeighbours[8][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}, {-1, -1
 constexpr int32_t kDirectNeighbours = 4;
 } // namespace
 
-void CHandleManager::CollectHandlesInArea(const CellRect& rect, const MatchRule& filter, std::vector<CHandle*>& out,
+void CHandleManagerAreas::CollectHandlesInArea(const CellRect& rect, const MatchRule& filter, std::vector<CHandle*>& out,
                                           int32_t player) const
 {
-    m_SectorGrid->CollectInRect(rect, out, filter, player);
+    m_Manager.GetSectorGrid()->CollectInRect(rect, out, filter, player);
 }
 
-int32_t CHandleManager::CountHandlesInArea(const CellRect& rect, const MatchRule& filter, int32_t player) const
+int32_t CHandleManagerAreas::CountHandlesInArea(const CellRect& rect, const MatchRule& filter, int32_t player) const
 {
     std::vector<CHandle*> found;
     CollectHandlesInArea(rect, filter, found, player);
     return static_cast<int32_t>(found.size());
 }
 
-int32_t CHandleManager::CountMatchingHandles(int32_t list, const MatchRule& rule) const
+int32_t CHandleManagerAreas::CountMatchingHandles(int32_t list, const MatchRule& rule) const
 {
     if (list < 0 || list >= HANDLE_LIST_PLAYER_COUNT)
         return 0;
     int32_t count = 0;
-    m_Registry.ForEachInList(list, [&](CHandle& handle) {
+    m_Manager.Registry().ForEachInList(list, [&](CHandle& handle) {
         if (handle.Match(rule, list, nullptr))
             ++count;
     });
     return count;
 }
 
-int32_t CHandleManager::CountMatchingInSight(const MatchRule& rule, CHandle& handle) const
+int32_t CHandleManagerAreas::CountMatchingInSight(const MatchRule& rule, CHandle& handle) const
 {
     const CPoint2D centre(IntToFixed(handle.GetRasterPos().x), IntToFixed(handle.GetRasterPos().y));
     const Fixed radius = IntToFixed10(handle.GetValues().GetCurrent(kValueSightRange));
     std::vector<CHandle*> found;
-    m_SectorGrid->CollectInRange(found, centre, rule, radius, handle.GetHandleList(), false);
+    m_Manager.GetSectorGrid()->CollectInRange(found, centre, rule, radius, handle.GetHandleList(), false);
     // Only the object's own list counts; a rule without list bits would pass every list.
     return static_cast<int32_t>(std::count_if(found.begin(), found.end(), [&handle](const CHandle* h) {
         return h->GetHandleList() == handle.GetHandleList();
     }));
 }
 
-CHandle* CHandleManager::FindFirstMatchingHandle(const MatchRule& rule, int32_t list) const
+CHandle* CHandleManagerAreas::FindFirstMatchingHandle(const MatchRule& rule, int32_t list) const
 {
     if (list < 0 || list >= HANDLE_LIST_COUNT)
         return nullptr;
-    const int32_t capacity = m_Registry.GetCapacity(list);
+    const int32_t capacity = m_Manager.Registry().GetCapacity(list);
     for (int32_t slot = 0; slot < capacity; ++slot)
-        if (CHandle* handle = m_Registry.InSlot(list, slot); handle && handle->Match(rule, -1, nullptr))
+        if (CHandle* handle = m_Manager.Registry().InSlot(list, slot); handle && handle->Match(rule, -1, nullptr))
             return handle;
     return nullptr;
 }
 
-void CHandleManager::CollectListHandlesInRect(int32_t list, const MatchRule& rule, CellRect& rect,
+void CHandleManagerAreas::CollectListHandlesInRect(int32_t list, const MatchRule& rule, CellRect& rect,
                                               std::vector<CHandle*>& out) const
 {
     ++rect.right;
     ++rect.bottom;
     if (list < 0 || list >= HANDLE_LIST_COUNT)
         return;
-    m_Registry.ForEachInList(list, [&](CHandle& handle) {
+    m_Manager.Registry().ForEachInList(list, [&](CHandle& handle) {
         const int32_t x = handle.GetRasterPos().x, z = handle.GetRasterPos().y;
         if (x >= rect.left && x < rect.right && z >= rect.top && z < rect.bottom && handle.Match(rule, -1, nullptr))
             out.push_back(&handle);
     });
-}
-
-bool CHandleManager::IsFogStateInRect(int32_t player, const CellRect& rect, int32_t bits) const
-{
-    if (player < 0 || player >= HANDLE_LIST_PLAYER_COUNT)
-        return false;
-    // Clipped to the map: cells outside have no fog state to find.
-    const int32_t left = std::max(0, std::min(rect.left, rect.right));
-    const int32_t right = std::min(m_LevelXSize - 1, std::max(rect.left, rect.right));
-    const int32_t top = std::max(0, std::min(rect.top, rect.bottom));
-    const int32_t bottom = std::min(m_LevelZSize - 1, std::max(rect.top, rect.bottom));
-    for (int32_t z = top; z <= bottom; ++z)
-        for (int32_t x = left; x <= right; ++x)
-            if (GetFogState(x, z, player) & bits)
-                return true;
-    return false;
 }
 
 void CHandleManagerWorld::DefineNamedArea(const std::string& name, const CellRect& rect)
@@ -118,54 +103,54 @@ const std::vector<int32_t>* CHandleManagerWorld::FindNamedArea(const std::string
     return it == m_NamedAreas.end() ? nullptr : &it->second;
 }
 
-void CHandleManager::SetAreaView(int32_t player, const std::string& name, uint8_t flag, bool add)
+void CHandleManagerAreas::SetAreaView(int32_t player, const std::string& name, uint8_t flag, bool add)
 {
     if (player < 0 || player >= HANDLE_LIST_PLAYER_COUNT)
         return;
     std::string key = name;
     MakeLowerUmlaut(key);
-    const std::vector<int32_t>* area = m_World->FindNamedArea(key);
+    const std::vector<int32_t>* area = m_Manager.World().FindNamedArea(key);
     if (!area)
         return;
     const std::vector<int32_t>& r = *area;
     if (add) {
-        m_World->AreaViews().push_back({key, {r[0], r[1], r[2], r[3]}, player, flag});
+        m_Manager.World().AreaViews().push_back({key, {r[0], r[1], r[2], r[3]}, player, flag});
         return;
     }
-    if (!m_World->GetFOGDiscovered())
+    if (!m_Manager.World().GetFOGDiscovered())
         return;
     const uint8_t clear = static_cast<uint8_t>(~(1u << player));
     for (int32_t z = r[1]; z < r[3]; ++z)
         for (int32_t x = r[0]; x <= r[2]; ++x)
-            m_World->GetFOGDiscovered()->Set(x, z, static_cast<uint8_t>(m_World->GetFOGDiscovered()->Get(x, z) & clear));
+            m_Manager.World().GetFOGDiscovered()->Set(x, z, static_cast<uint8_t>(m_Manager.World().GetFOGDiscovered()->Get(x, z) & clear));
 }
 
-void CHandleManager::RemoveAreaView(int32_t player, const std::string& name)
+void CHandleManagerAreas::RemoveAreaView(int32_t player, const std::string& name)
 {
     std::string key = name;
     MakeLowerUmlaut(key);
-    const auto it = std::find_if(m_World->AreaViews().begin(), m_World->AreaViews().end(),
+    const auto it = std::find_if(m_Manager.World().AreaViews().begin(), m_Manager.World().AreaViews().end(),
                                  [&](const AreaView& v) { return v.player == player && v.name == key; });
-    if (it != m_World->AreaViews().end())
-        m_World->AreaViews().erase(it);
+    if (it != m_Manager.World().AreaViews().end())
+        m_Manager.World().AreaViews().erase(it);
 }
 
-bool CHandleManager::IsInsideMap(const CPoint2D& point) const
+bool CHandleManagerAreas::IsInsideMap(const CPoint2D& point) const
 {
-    return point.m_x >= 0 && point.m_z >= 0 && point.m_x <= IntToFixed(m_LevelXSize) &&
-           point.m_z <= IntToFixed(m_LevelZSize);
+    return point.m_x >= 0 && point.m_z >= 0 && point.m_x <= IntToFixed(m_Manager.GetLevelXSize()) &&
+           point.m_z <= IntToFixed(m_Manager.GetLevelZSize());
 }
 
-bool CHandleManager::PlanPath(CHandle* handle, int32_t plane, int32_t smoothingPlane, CPoint2D& target,
+bool CHandleManagerAreas::PlanPath(CHandle* handle, int32_t plane, int32_t smoothingPlane, CPoint2D& target,
                               bool claimTarget, int32_t kind, bool send, std::vector<CPoint2D>* waypointsOut)
 {
-    if (!handle || !m_World->GetPathPlanner())
+    if (!handle || !m_Manager.World().GetPathPlanner())
         return false;
     std::vector<CPoint2D> waypoints;
     const bool ownCell =
         FixedToInt(target.m_x) == handle->GetRasterPos().x && FixedToInt(target.m_z) == handle->GetRasterPos().y;
     if (!ownCell) {
-        PathPlanner& planner = *m_World->GetPathPlanner();
+        PathPlanner& planner = *m_Manager.World().GetPathPlanner();
         PathCell start{FixedToInt(handle->GetPos().m_x), FixedToInt(handle->GetPos().m_z)};
         const PathCell goal{FixedToInt(target.m_x), FixedToInt(target.m_z)};
         const uint16_t goalRegion = planner.GetRegionId(plane, goal.x, goal.z);
@@ -238,8 +223,8 @@ bool CHandleManager::PlanPath(CHandle* handle, int32_t plane, int32_t smoothingP
                                   handle->GetColRadius(), plane != kPlaneCorners);
             // The path display on the ground shows the cells of the last path planned; nobody
             // looks at them while it is off, so they are not copied then.
-            if (m_GameEngine && m_GameEngine->IsRenderPath())
-                m_GameEngine->SetMarkedCells(std::vector<std::pair<int32_t, int32_t>>(points.begin(), points.end()));
+            if (CGameEngine* game = m_Manager.GetGameEngine(); game && game->IsRenderPath())
+                game->SetMarkedCells(std::vector<std::pair<int32_t, int32_t>>(points.begin(), points.end()));
             cells.clear();
             for (const auto& [x, z] : points)
                 cells.push_back(PathCell{x, z});
@@ -249,7 +234,7 @@ bool CHandleManager::PlanPath(CHandle* handle, int32_t plane, int32_t smoothingP
             waypoints.emplace_back(IntToFixed(c.x) + half, IntToFixed(c.z) + half);
         // A target touching an obstacle is never walked onto: the search's end cell must stay
         // the last waypoint, even when the smoothing left none.
-        if (m_SectorGrid->GetStaticCostForUnit(target.m_x, target.m_z, handle, plane) > 0 && !(reached == PathCell{0, 0})) {
+        if (m_Manager.GetSectorGrid()->GetStaticCostForUnit(target.m_x, target.m_z, handle, plane) > 0 && !(reached == PathCell{0, 0})) {
             const CPoint2D again(IntToFixed(reached.x) + half, IntToFixed(reached.z) + half);
             if (waypoints.empty() || waypoints.back() != again)
                 waypoints.push_back(again);

@@ -1,4 +1,4 @@
-// CHandleManager: the attack-position test of the match rules (MM2_CHECKATTACKPOSITION), which
+// CHandleManagerServices: the attack-position test of the match rules (MM2_CHECKATTACKPOSITION), which
 // walking and the attack behaviours use to find a place to fight from.
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerWorld.h"
@@ -10,15 +10,15 @@
 #include "path/PathPlanner.h"
 #include "world/HeightMap.h"
 
-bool CHandleManager::IsLineOfFireFreeFrom(const PathCell& cell, HID target)
+bool CHandleManagerServices::IsLineOfFireFreeFrom(const PathCell& cell, HID target)
 {
-    if (m_SearchQuestionerHID == 0 || !GetHandle(static_cast<HID>(m_SearchQuestionerHID), false) ||
-        !GetHandle(target, false) || !m_World->GetHeightMap())
+    if (m_SearchQuestionerHID == 0 || !m_Manager.GetHandle(static_cast<HID>(m_SearchQuestionerHID), false) ||
+        !m_Manager.GetHandle(target, false) || !m_Manager.World().GetHeightMap())
         return false;
-    return m_World->GetHeightMap()->IsLineOfFireFreeAt(static_cast<HID>(m_SearchQuestionerHID), target, *this, cell, true);
+    return m_Manager.World().GetHeightMap()->IsLineOfFireFreeAt(static_cast<HID>(m_SearchQuestionerHID), target, m_Manager, cell, true);
 }
 
-bool CHandleManager::CheckAttackPositionFrom(CHandle& questioner, const CHandle& object, const CallTarget& target,
+bool CHandleManagerServices::CheckAttackPositionFrom(CHandle& questioner, const CHandle& object, const CallTarget& target,
                                              int32_t* outPosition)
 {
     CallTarget part = target;
@@ -31,16 +31,16 @@ bool CHandleManager::CheckAttackPositionFrom(CHandle& questioner, const CHandle&
     if (part.m_MinRange <= d && d <= part.m_MaxRange) {
         if (!part.m_CheckHeight)
             return true;
-        if (m_World->GetHeightMap() && m_World->GetHeightMap()->IsLineOfFireFree(questioner.GetHID(), object.GetHID(), *this))
+        if (m_Manager.World().GetHeightMap() && m_Manager.World().GetHeightMap()->IsLineOfFireFree(questioner.GetHID(), object.GetHID(), m_Manager))
             return true;
     }
-    if (part.m_SearchPosition == 0 || !m_World->GetPathPlanner())
+    if (part.m_SearchPosition == 0 || !m_Manager.World().GetPathPlanner())
         return false;
     m_SearchQuestionerHID = questioner.GetHID();
     int32_t x = FixedToInt(object.GetPos().m_x), z = FixedToInt(object.GetPos().m_z);
     // The planner asks the object for its plane, region and outline; none of that changes it.
     CHandle& approached = const_cast<CHandle&>(object);
-    const bool found = m_World->GetPathPlanner()->FindNearestReachable(part.m_PlaneIndex, questioner.GetPos(), x, z,
+    const bool found = m_Manager.World().GetPathPlanner()->FindNearestReachable(part.m_PlaneIndex, questioner.GetPos(), x, z,
                                                                    FixedToInt(part.m_MaxRange) + 1, &part, &approached);
     m_SearchQuestionerHID = 0;
     if (found && outPosition) {

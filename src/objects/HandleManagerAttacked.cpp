@@ -1,7 +1,7 @@
 // Where the computer players' objects were attacked: the AI takes the nearest place to defend.
 #include "objects/HandleManager.h"
 
-void CHandleManager::NoteAttackedHandle(HID hid, int32_t x, int32_t z)
+void CHandleManagerServices::NoteAttackedHandle(HID hid, int32_t x, int32_t z)
 {
-    m_Players.NoteAttacked(hid, m_Tick.GetGameTickCounter(), x, z);
+    m_Manager.Players().NoteAttacked(hid, m_Manager.Tick().GetGameTickCounter(), x, z);
 }

@@ -302,7 +302,7 @@ void CHandleManagerCastle::SetBuildMode(int32_t slot, bool on)
     if (lots.GetLineToolMode() != old) {
         m_Manager.GetEconomy().Feedback().SendToolbarMessage(
             {kToolbarSetMode, 1, on ? kPatternSections : kNoSelectionSections});
-        m_Manager.UpdateFogDisplay(true);
+        m_Manager.FogDisplay().UpdateFogDisplay(true);
     }
     CGameEngine* game = m_Manager.GetGameEngine();
     IGameCamera* camera = game ? game->GetCamera() : nullptr;
@@ -394,7 +394,7 @@ void CHandleManagerCastle::TransferLot(int32_t slot, int32_t player)
     std::vector<CHandle*> found;
     const int32_t from = lot->owner;
     if (from >= 0)
-        m_Manager.CollectHandlesInArea(LotRect(*lot), rule, found, from);
+        m_Manager.Areas().CollectHandlesInArea(LotRect(*lot), rule, found, from);
     auto main = std::find_if(found.begin(), found.end(), [from](const CHandle* h) { return h->GetHandleList() == from; });
     if (main != found.end()) {
         CHandle& building = **main;
@@ -405,7 +405,7 @@ void CHandleManagerCastle::TransferLot(int32_t slot, int32_t player)
         if (m_Manager.GetGuidGroups().GetGuidCount(player, taken) == 0) {
             m_Manager.ChangeHandleList(building.GetHID(), player);
             if (taken != old) {
-                m_Manager.AddGuidCount(from, old, -1);
+                m_Manager.Guids().AddGuidCount(from, old, -1);
                 building.SetGUID(taken);
             }
         } else {
@@ -473,10 +473,10 @@ void CHandleManagerCastle::ProcessLotHandOver()
             rule.m_Mode = MM_CHECKHANDLETYPE;
             rule.m_MatchCode = kLotBuildingCode;
             std::vector<CHandle*> buildings;
-            m_Manager.CollectListHandlesInRect(old, rule, around, buildings);
+            m_Manager.Areas().CollectListHandlesInRect(old, rule, around, buildings);
             int32_t destroyed = 0;
             for (CHandle* building : buildings)
-                if (!CHandleManager::IsHeadquartersGuid(building->GetTypeGUID())) {
+                if (!CHandleManagerGuids::IsHeadquartersGuid(building->GetTypeGUID())) {
                     building->SendMessage(CMessageBlock(PMSG_BUILDING_DESTROY, {}));
                     ++destroyed;
                 }

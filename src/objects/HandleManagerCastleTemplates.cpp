@@ -169,7 +169,7 @@ void CHandleManagerCastle::MarkPatternCells(int32_t slot, const CPattern& patter
     const CPatternDef* def = pattern.GetDef();
     if (!lot || !def)
         return;
-    const bool blocking = wholeCells || CHandleManager::IsAreaBlockingPatternGuid(pattern.m_GUID);
+    const bool blocking = wholeCells || CHandleManagerGuids::IsAreaBlockingPatternGuid(pattern.m_GUID);
     for (int32_t i = 0; i < def->GetColumns(); ++i)
         for (int32_t j = 0; j < def->GetRows(); ++j)
             if (blocking || !pattern.IsCellPassable(j, i))

@@ -136,13 +136,13 @@ void CHandleManagerEconomy::ReadEconomyRules(const std::string& folder)
     m_Toolbar.Read(prefix + TOOLBAR_INI);
 }
 
-void CHandleManager::AddAccountingEvent(int32_t list, int32_t type, int32_t parm)
+void CHandleManagerEconomy::AddAccountingEvent(int32_t list, int32_t type, int32_t parm)
 {
-    CAccounting* accounting = GetEconomy().GetAccounting();
+    CAccounting* accounting = GetAccounting();
     if (!accounting)
         return;
-    Logger().Info("Accounting Event for %d: %d %d %d\n", list, type, m_Tick.GetGameTickCounter(), parm);
-    accounting->AddEvent(list, type, m_Tick.GetGameTickCounter(), parm);
+    Logger().Info("Accounting Event for %d: %d %d %d\n", list, type, m_Manager.Tick().GetGameTickCounter(), parm);
+    accounting->AddEvent(list, type, m_Manager.Tick().GetGameTickCounter(), parm);
 }
 
 void CHandleManagerEconomy::DoEconomyTick()
@@ -181,49 +181,49 @@ bool CHandleManagerEconomy::SerializeEconomy(CTextArchive& a)
     return m_ProductionQueue.Serialize(a);
 }
 
-bool CHandleManager::IsPlayerActive(int32_t list) const
+bool CHandleManagerEconomy::IsPlayerActive(int32_t list) const
 {
-    const CPlayer* player = m_GameEngine ? m_GameEngine->GetPlayer(list) : nullptr;
+    const CPlayer* player = m_Manager.GetGameEngine() ? m_Manager.GetGameEngine()->GetPlayer(list) : nullptr;
     return player && player->IsPlayerActive();
 }
 
-bool CHandleManager::IsComputerList(int32_t list) const
+bool CHandleManagerEconomy::IsComputerList(int32_t list) const
 {
-    const CPlayer* player = m_GameEngine && list >= 0 && list < HANDLE_LIST_PLAYER_COUNT ? m_GameEngine->GetPlayer(list) : nullptr;
+    const CPlayer* player = m_Manager.GetGameEngine() && list >= 0 && list < HANDLE_LIST_PLAYER_COUNT ? m_Manager.GetGameEngine()->GetPlayer(list) : nullptr;
     return player && player->GetType() == PLAYER_TYPE_COMPUTER;
 }
 
-void CHandleManager::RefreshHud(int32_t list, int32_t flags)
+void CHandleManagerEconomy::RefreshHud(int32_t list, int32_t flags)
 {
-    if (list == m_LocalPlayer)
-        GetEconomy().Feedback().RefreshHud(flags);
+    if (list == m_Manager.GetLocalPlayer())
+        Feedback().RefreshHud(flags);
 }
 
-void CHandleManager::SetDiplomacy(int32_t a, int32_t b, int32_t relation)
+void CHandleManagerEconomy::SetDiplomacy(int32_t a, int32_t b, int32_t relation)
 {
     if (!ValidEconomyPlayer(a) || !ValidEconomyPlayer(b))
         return;
     int32_t info = 0;
     switch (relation) {
     case kRelationFriend:
-        GetFog().SetEnemy(a, b, false);
-        GetFog().SetFriend(a, b, true);
+        m_Manager.GetFog().SetEnemy(a, b, false);
+        m_Manager.GetFog().SetFriend(a, b, true);
         info = kInfoFriend;
         break;
     case kRelationEnemy:
-        GetFog().SetEnemy(a, b, true);
-        GetFog().SetFriend(a, b, false);
+        m_Manager.GetFog().SetEnemy(a, b, true);
+        m_Manager.GetFog().SetFriend(a, b, false);
         info = kInfoEnemy;
         break;
     case kRelationNeutral:
-        GetFog().SetEnemy(a, b, false);
-        GetFog().SetFriend(a, b, false);
+        m_Manager.GetFog().SetEnemy(a, b, false);
+        m_Manager.GetFog().SetFriend(a, b, false);
         info = kInfoNeutral;
         break;
     default:
         return;
     }
-    GetEconomy().Feedback().ShowInfoMessage(info, ((kInfoWordOther | b) << 8) | a, 0);
+    Feedback().ShowInfoMessage(info, ((kInfoWordOther | b) << 8) | a, 0);
 }
 
 int32_t CHandleManagerEconomy::GetTradeValue(EMarketGood good, int32_t quantity) const
@@ -235,17 +235,17 @@ int32_t CHandleManagerEconomy::GetTradeValue(EMarketGood good, int32_t quantity)
     return FixedToInt(FixedMul(value, kMarketMarkup));
 }
 
-int32_t CHandleManager::GetWoodTradeValue(int32_t quantity) const
+int32_t CHandleManagerEconomy::GetWoodTradeValue(int32_t quantity) const
 {
-    return GetEconomy().GetTradeValue(MARKET_WOOD, quantity);
+    return GetTradeValue(MARKET_WOOD, quantity);
 }
 
-int32_t CHandleManager::GetOreTradeValue(int32_t quantity) const
+int32_t CHandleManagerEconomy::GetOreTradeValue(int32_t quantity) const
 {
-    return GetEconomy().GetTradeValue(MARKET_ORE, quantity);
+    return GetTradeValue(MARKET_ORE, quantity);
 }
 
-int32_t CHandleManager::GetStoneTradeValue(int32_t quantity) const
+int32_t CHandleManagerEconomy::GetStoneTradeValue(int32_t quantity) const
 {
-    return GetEconomy().GetTradeValue(MARKET_STONE, quantity);
+    return GetTradeValue(MARKET_STONE, quantity);
 }

@@ -23,6 +23,7 @@
 class CAccounting;
 class CHandleManager;
 class CTextArchive;
+struct TempUpgradeDef;
 
 // Settings of the running game that decide which commands are accepted. Part of the host's
 // game description, so that every machine of a networked game holds the same values.
@@ -77,6 +78,24 @@ public:
     void SetMarketPrice(EMarketGood good, Fixed price);
     // Sold (quantity >= 0): quantity x price x 1.25; bought: |quantity| / price x 1.25.
     int32_t GetTradeValue(EMarketGood good, int32_t quantity) const;
+    // Positive quantity: sold for gold; negative: bought. Whole units.
+    int32_t GetWoodTradeValue(int32_t quantity) const;
+    int32_t GetOreTradeValue(int32_t quantity) const;
+    int32_t GetStoneTradeValue(int32_t quantity) const;
+    // Dropped while the economy has no accounting.
+    void AddAccountingEvent(int32_t list, int32_t type, int32_t parm);
+    // False for the neutral lists.
+    bool IsComputerList(int32_t list) const;
+    bool IsPlayerActive(int32_t list) const;
+    // The presentation's refresh of the HUD, for the local player only.
+    void RefreshHud(int32_t list, int32_t flags);
+    // Through the upgrade stack of the tick.
+    void QueueApplyUpgrade(int32_t list, GUID upgrade);
+    void QueueRemoveUpgrade(int32_t list, GUID upgrade);
+    // Starts the definition on every object of a player list whose GUID the upgrade targets.
+    void ApplyTempUpgradeToList(int32_t list, const TempUpgradeDef& def);
+    // Relation 0 friend, 1 enemy, 2 neutral of player a towards b, with its info message.
+    void SetDiplomacy(int32_t a, int32_t b, int32_t relation);
     // "m_WoodCost", "m_OreCost", "m_StoneCost".
     void SerializeMarketPrices(CTextArchive& archive);
 

@@ -5,6 +5,7 @@
 #include "objects/FrameTime.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/HandleManagerFrame.h"
 #include "objects/HandleRegistry.h"
 #include "objects/PropertyIds.h"
@@ -37,17 +38,17 @@ bool Contains(const std::vector<CHandle*>& list, const CHandle* handle)
 }
 } // namespace
 
-void CHandleManager::QueryHandlesInArea(std::vector<CHandle*>& out, bool movingOnly) const
+void CHandleManagerFrame::QueryHandlesInArea(std::vector<CHandle*>& out, bool movingOnly) const
 {
-    if (m_LevelXSize <= 0 || m_LevelZSize <= 0)
+    if (m_Manager.GetLevelXSize() <= 0 || m_Manager.GetLevelZSize() <= 0)
         return;
     CellRect view;
-    GetVisibleMapRect(view);
+    m_Manager.World().GetVisibleMapRect(view);
     const int32_t left = std::max(0, view.left), top = std::max(0, view.top);
-    const int32_t right = std::min(m_LevelXSize - 1, view.right), bottom = std::min(m_LevelZSize - 1, view.bottom);
+    const int32_t right = std::min(m_Manager.GetLevelXSize() - 1, view.right), bottom = std::min(m_Manager.GetLevelZSize() - 1, view.bottom);
     if (left > right || top > bottom)
         return;
-    m_SectorGrid->CollectInSectors(left, top, right, bottom, out, movingOnly);
+    m_Manager.GetSectorGrid()->CollectInSectors(left, top, right, bottom, out, movingOnly);
 }
 
 namespace {
@@ -102,7 +103,7 @@ void CHandleManagerFrame::Update(int32_t frameMs)
 {
     CGameEngine* engine = m_Manager.GetGameEngine();
     CHandleRegistry& registry = m_Manager.Registry();
-    IVisualServices* visuals = m_Manager.GetVisualServices();
+    IVisualServices* visuals = m_Manager.Visuals().GetVisualServices();
     const bool cameraChanged = engine && engine->IsNewCamera();
     const bool newCamera = cameraChanged || m_IsListsBehindView;
     m_IsListsBehindView = cameraChanged;
@@ -125,7 +126,7 @@ void CHandleManagerFrame::Update(int32_t frameMs)
         m_StaticRenderList.clear();
         m_BuildingStatusList.clear();
     }
-    m_Manager.QueryHandlesInArea(m_VisibleHandles, !newCamera);
+    m_Manager.Frame().QueryHandlesInArea(m_VisibleHandles, !newCamera);
     for (CHandle* handle : registry.GetNew())
         if (!Contains(m_VisibleHandles, handle))
             m_VisibleHandles.push_back(handle);
@@ -184,18 +185,19 @@ void CHandleManagerFrame::Update(int32_t frameMs)
     m_Manager.GetWorldParticleList()->UpdateFrame(frameMs);
 }
 
-void CHandleManager::FrameUpdate(int32_t frameMs)
+void CHandleManagerFrame::FrameUpdate(int32_t frameMs)
 {
     // Everything below runs at frame time: see the rule in objects/FrameTime.h.
     const CFrameTimeScope frameTime;
-    m_Frame->Update(frameMs);
+    CSelection& selection = m_Manager.GetSelection();
+    Update(frameMs);
 
-    if (m_Selection.GetHighlightedHandle() && m_Selection.GetHighlightTime() != 0 &&
-        CClock::GetTickCount() - m_Selection.GetHighlightTime() > kHighlightMs)
-        m_Selection.SetHighlightedHandle(nullptr, false);
-    m_Tick.AddFrameTime(frameMs);
-    UpdateSnapshots();
-    m_Frame->EndFrame();
+    if (selection.GetHighlightedHandle() && selection.GetHighlightTime() != 0 &&
+        CClock::GetTickCount() - selection.GetHighlightTime() > kHighlightMs)
+        selection.SetHighlightedHandle(nullptr, false);
+    m_Manager.Tick().AddFrameTime(frameMs);
+    m_Manager.World().UpdateSnapshots();
+    EndFrame();
     // The frame's work since the computer players' part: the camera, the effects, this update.
     GameProfileMark(profile_slot::kFrameTick);
 }

@@ -18,6 +18,11 @@ public:
     CHandleManagerFrame(const CHandleManagerFrame&) = delete;
     CHandleManagerFrame& operator=(const CHandleManagerFrame&) = delete;
 
+    // Once per drawn frame: the objects in the camera's rectangle (and new ones) get their
+    // frame step and are sorted, the highlight runs out, the snapshots follow the view.
+    void FrameUpdate(int32_t frameMs);
+    // In the camera's map rectangle: only the moving objects, or the fixed ones and the trees.
+    void QueryHandlesInArea(std::vector<CHandle*>& out, bool movingOnly) const;
     // The frame steps and the sorting, up to the world effects' own frame step; EndFrame drops
     // the objects looked at once the manager's frame work is done.
     void Update(int32_t frameMs);

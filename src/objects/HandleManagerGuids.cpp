@@ -1,4 +1,4 @@
-// CHandleManager: fixed GUID classes, upgraded building variants, head hunters and the
+// CHandleManagerGuids: fixed GUID classes, upgraded building variants, head hunters and the
 // per-player flags, percentages and fight modes.
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
@@ -21,7 +21,7 @@ bool IsOneOf(GUID guid, const std::array<GUID, N>& table)
 }
 } // namespace
 
-GUID CHandleManager::GetUpgradedBuildingGuid(int32_t list, GUID guid) const
+GUID CHandleManagerGuids::GetUpgradedBuildingGuid(int32_t list, GUID guid) const
 {
     struct Upgraded {
         GUID base, upgraded;
@@ -41,7 +41,7 @@ GUID CHandleManager::GetUpgradedBuildingGuid(int32_t list, GUID guid) const
         bool all = true, any = false;
         for (GUID need : row.needs)
             if (need != 0) {
-                const bool counted = GetGuidGroups().GetGuidCount(list, need) > 0;
+                const bool counted = m_Manager.GetGuidGroups().GetGuidCount(list, need) > 0;
                 all = all && counted;
                 any = any || counted;
             }
@@ -50,7 +50,7 @@ GUID CHandleManager::GetUpgradedBuildingGuid(int32_t list, GUID guid) const
     return guid;
 }
 
-GUID CHandleManager::GetBaseBuildingGuid(GUID guid)
+GUID CHandleManagerGuids::GetBaseBuildingGuid(GUID guid)
 {
     static constexpr std::pair<GUID, GUID> kUpgradedToBase[] = {
         {1020, 1010}, {1070, 1060}, {1170, 1160}, {2020, 2010}, {2070, 2060},
@@ -62,7 +62,7 @@ GUID CHandleManager::GetBaseBuildingGuid(GUID guid)
     return guid;
 }
 
-int32_t CHandleManager::GetPatternVariant(GUID guid)
+int32_t CHandleManagerGuids::GetPatternVariant(GUID guid)
 {
     if (IsOneOf(guid, std::array<GUID, 3>{1780, 2780, 3780}))
         return 1;
@@ -71,81 +71,81 @@ int32_t CHandleManager::GetPatternVariant(GUID guid)
     return -1;
 }
 
-bool CHandleManager::IsAreaBlockingPatternGuid(GUID guid)
+bool CHandleManagerGuids::IsAreaBlockingPatternGuid(GUID guid)
 {
     return IsOneOf(guid, std::array<GUID, 9>{1800, 2800, 3800, 6070, 6080, 6270, 6280, 6470, 6480});
 }
 
-bool CHandleManager::IsGuidGroup1810(GUID guid)
+bool CHandleManagerGuids::IsGuidGroup1810(GUID guid)
 {
     return IsOneOf(guid, std::array<GUID, 3>{1810, 2810, 3810});
 }
 
-bool CHandleManager::IsHeadquartersGuid(GUID guid)
+bool CHandleManagerGuids::IsHeadquartersGuid(GUID guid)
 {
     return IsOneOf(guid, std::array<GUID, 3>{1500, 2500, 3500});
 }
 
-bool CHandleManager::IsGuidGroup4900(GUID guid)
+bool CHandleManagerGuids::IsGuidGroup4900(GUID guid)
 {
     return IsOneOf(guid, std::array<GUID, 3>{4900, 4901, 4910});
 }
 
-GUID CHandleManager::GetNationHeadquartersGuid(int32_t nation)
+GUID CHandleManagerGuids::GetNationHeadquartersGuid(int32_t nation)
 {
     static constexpr GUID kHeadquarters[] = {1500, 2500, 3500};
     return nation >= 0 && nation < 3 ? kHeadquarters[nation] : 0;
 }
 
-CHandle* CHandleManager::GetHeadHunter(int32_t slot) const
+CHandle* CHandleManagerGuids::GetHeadHunter(int32_t slot) const
 {
-    const HID hid = m_Players.GetHeadHunter(slot);
-    return hid == HID_NONE ? nullptr : GetHandle(hid, false);
+    const HID hid = m_Manager.Players().GetHeadHunter(slot);
+    return hid == HID_NONE ? nullptr : m_Manager.GetHandle(hid, false);
 }
 
-void CHandleManager::SetHeadHunter(int32_t slot, const CHandle* handle)
+void CHandleManagerGuids::SetHeadHunter(int32_t slot, const CHandle* handle)
 {
     if (slot < 0 || slot >= kHeadHunterSlots)
         return;
-    m_Players.SetHeadHunter(slot, handle ? handle->GetHID() : HID_NONE);
+    m_Manager.Players().SetHeadHunter(slot, handle ? handle->GetHID() : HID_NONE);
     UpdateHeadHunterButtons();
 }
 
-void CHandleManager::UpdateHeadHunterButtons()
+void CHandleManagerGuids::UpdateHeadHunterButtons()
 {
     constexpr int32_t kGuiClearHeadHunters = 50, kGuiAddHeadHunter = 49;
-    GetEconomy().Feedback().SendGuiMessage({kGuiClearHeadHunters, 0});
+    m_Manager.GetEconomy().Feedback().SendGuiMessage({kGuiClearHeadHunters, 0});
     for (int32_t slot = 0; slot < kHeadHunterSlots; ++slot)
         if (const CHandle* hunter = GetHeadHunter(slot))
-            GetEconomy().Feedback().SendGuiMessage({kGuiAddHeadHunter, 1, hunter->GetTypeGUID()});
+            m_Manager.GetEconomy().Feedback().SendGuiMessage({kGuiAddHeadHunter, 1, hunter->GetTypeGUID()});
 }
 
-void CHandleManager::ShowHeroPortraits(int32_t list)
+void CHandleManagerGuids::ShowHeroPortraits(int32_t list)
 {
     constexpr int32_t kGuiClearHeroes = 37, kGuiAddHero = 35;
-    if (list < 0 || list > 7 || !Registry().IsRunning(list))
+    if (list < 0 || list > 7 || !m_Manager.Registry().IsRunning(list))
         return;
-    GetEconomy().Feedback().SendGuiMessage({kGuiClearHeroes, 0});
-    for (HID hid = GetFirstHIDOfList(list); !IsNoHID(hid); hid = Registry().NextHID(hid))
-        if (const CHandle* h = GetHandle(hid, false); h && GetGuidGroups().GetHeroIndex(h->GetTypeGUID()) >= 0)
-            GetEconomy().Feedback().SendGuiMessage({kGuiAddHero, 1, int32_t(hid)});
+    m_Manager.GetEconomy().Feedback().SendGuiMessage({kGuiClearHeroes, 0});
+    for (HID hid = m_Manager.GetFirstHIDOfList(list); !IsNoHID(hid); hid = m_Manager.Registry().NextHID(hid))
+        if (const CHandle* h = m_Manager.GetHandle(hid, false); h && m_Manager.GetGuidGroups().GetHeroIndex(h->GetTypeGUID()) >= 0)
+            m_Manager.GetEconomy().Feedback().SendGuiMessage({kGuiAddHero, 1, int32_t(hid)});
 }
 
-void CHandleManager::AddGuidCount(int32_t list, GUID guid, int32_t delta)
+void CHandleManagerGuids::AddGuidCount(int32_t list, GUID guid, int32_t delta)
 {
-    m_GuidGroups.AddGuidCount(list, guid, delta);
-    RefreshHud(m_LocalPlayer, kHudCountsChanged);
+    m_Manager.GetGuidGroups().AddGuidCount(list, guid, delta);
+    m_Manager.GetEconomy().RefreshHud(m_Manager.GetLocalPlayer(), kHudCountsChanged);
 }
 
-void CHandleManager::ClearHeadHunter(int32_t slot)
+void CHandleManagerGuids::ClearHeadHunter(int32_t slot)
 {
     SetHeadHunter(slot, nullptr);
 }
 
-void CHandleManager::ChangeFlagsCounter(int32_t list, bool increase)
+void CHandleManagerGuids::ChangeFlagsCounter(int32_t list, bool increase)
 {
-    m_Players.ChangeFlagsCounter(list, increase);
+    m_Manager.Players().ChangeFlagsCounter(list, increase);
     // A flag taken may give the flag games a new holder and start or stop their count-down.
-    if (increase && m_GameEngine)
-        m_GameEngine->UpdateFlagCountDown(m_Players.GetFlagsCounters());
+    if (increase && m_Manager.GetGameEngine())
+        m_Manager.GetGameEngine()->UpdateFlagCountDown(m_Manager.Players().GetFlagsCounters());
 }

@@ -194,7 +194,7 @@ CHandle* CHandleManager::CreateHandle(CreateHandleRequest& request, const std::s
         m_GameEngine->RegisterUnitName(name, hid);
     handle->InitFromType(request);
     if (request.flags & (CREATE_COUNTS_FOR_PLAYER | CREATE_COUNTS_FOR_PLAYER2))
-        AddGuidCount(list, handle->GetTypeGUID(), 1);
+        Guids().AddGuidCount(list, handle->GetTypeGUID(), 1);
     if (m_Registry.IsRunning(list)) {
         Registry().AddToTickList(handle);
     } else {
@@ -213,12 +213,12 @@ HID CHandleManager::GetFirstHIDOfList(int32_t list) const
     return handle ? handle->GetHID() : HID_NONE;
 }
 
-void CHandleManager::SetCommandExecutor(int32_t commandId, CommandExecutor executor)
+void CHandleManagerCommands::SetCommandExecutor(int32_t commandId, CommandExecutor executor)
 {
     m_CommandExecutors[commandId] = std::move(executor);
 }
 
-bool CHandleManager::ExecuteCommand(const CMessageBlock& command, bool direct, bool record)
+bool CHandleManagerCommands::ExecuteCommand(const CMessageBlock& command, bool direct, bool record)
 {
     // The game's own commands; commands of players come through ExecuteCommandFrom.
     return ExecuteCommandFrom(command, COMMAND_SENDER_GAME, direct, record);
@@ -235,7 +235,7 @@ void CHandleManager::UpdateEliteUnitUsed(HID hid, bool used)
     if (!m_Players.SetEliteSlotUsed(list, hid, used))
         return;
     if (list == m_LocalPlayer)
-        ShowEliteSlots();
+        Guids().ShowEliteSlots();
 }
 
 namespace {
@@ -250,19 +250,19 @@ void ClearEliteSlotButtons(IGameFeedback& feedback)
 }
 }  // namespace
 
-void CHandleManager::HideSlotButtons()
+void CHandleManagerGuids::HideSlotButtons()
 {
-    ClearEliteSlotButtons(GetEconomy().Feedback());
-    GetEconomy().Feedback().SendToolbarMessage({kGuiEliteExtraButton, 1, 0});
+    ClearEliteSlotButtons(m_Manager.GetEconomy().Feedback());
+    m_Manager.GetEconomy().Feedback().SendToolbarMessage({kGuiEliteExtraButton, 1, 0});
 }
 
-void CHandleManager::ShowEliteSlots()
+void CHandleManagerGuids::ShowEliteSlots()
 {
-    if (m_GameEngine && m_GameEngine->IsCinemaScope())
+    if (m_Manager.GetGameEngine() && m_Manager.GetGameEngine()->IsCinemaScope())
         return;
-    ClearEliteSlotButtons(GetEconomy().Feedback());
+    ClearEliteSlotButtons(m_Manager.GetEconomy().Feedback());
     int32_t n = 0;
-    for (HID hid : m_Players.GetEliteSlots(m_LocalPlayer))
-        if (GetHandle(hid, false))
-            GetEconomy().Feedback().SendToolbarMessage({kGuiEliteSlotButton, 3, n++, int32_t(hid), 1});
+    for (HID hid : m_Manager.Players().GetEliteSlots(m_Manager.GetLocalPlayer()))
+        if (m_Manager.GetHandle(hid, false))
+            m_Manager.GetEconomy().Feedback().SendToolbarMessage({kGuiEliteSlotButton, 3, n++, int32_t(hid), 1});
 }

@@ -1,5 +1,5 @@
-// CHandleManager: world effects, the selection, the worker display, the console's services,
-// the lists' set-up and the playback flag, under the names their callers use.
+// CHandleManagerServices: world effects, the selection, the worker display and the console's
+// services; CHandleManager: the lists' set-up.
 #include "objects/HandleManager.h"
 
 #include "core/Logger.h"
@@ -17,23 +17,23 @@
 
 #include <cstdio>
 
-bool CHandleManager::AddParticle(std::unique_ptr<CWorldParticle> particle, int32_t /*drawNow*/)
+bool CHandleManagerServices::AddParticle(std::unique_ptr<CWorldParticle> particle, int32_t /*drawNow*/)
 {
-    m_WorldParticleList->Add(std::move(particle));
+    m_Manager.GetWorldParticleList()->Add(std::move(particle));
     return true;
 }
 
-void CHandleManager::SendMessageToSelected(int32_t amount)
+void CHandleManagerServices::SendMessageToSelected(int32_t amount)
 {
-    IGameNetwork* network = m_GameEngine ? m_GameEngine->GetNetwork() : nullptr;
-    if (!network || network->IsNetworkGame() || m_Selection.GetSelectionCount() == 0)
+    IGameNetwork* network = m_Manager.GetGameEngine() ? m_Manager.GetGameEngine()->GetNetwork() : nullptr;
+    if (!network || network->IsNetworkGame() || m_Manager.GetSelection().GetSelectionCount() == 0)
         return;
-    network->PostCommand({PCMD_SEND_MESSAGE, 2, m_Selection.GetSelected().front()->GetHID(), amount});
+    network->PostCommand({PCMD_SEND_MESSAGE, 2, m_Manager.GetSelection().GetSelected().front()->GetHID(), amount});
 }
 
-int32_t CHandleManager::GetWorkerCounts(int32_t player, int32_t& builders, int32_t& resourceWorkers)
+int32_t CHandleManagerServices::GetWorkerCounts(int32_t player, int32_t& builders, int32_t& resourceWorkers)
 {
-    const CWorkerPool& pool = GetEconomy().WorkerPool();
+    const CWorkerPool& pool = m_Manager.GetEconomy().WorkerPool();
     builders = static_cast<int32_t>(pool.GetConstructingPool(player).size());
     resourceWorkers = static_cast<int32_t>(pool.GetIdleResourcePool(player).size());
     for (int32_t kind = 1; kind <= 3; ++kind)
@@ -41,21 +41,21 @@ int32_t CHandleManager::GetWorkerCounts(int32_t player, int32_t& builders, int32
     return pool.GetResourceWorkerFactor(player);
 }
 
-void CHandleManager::GetWorkerPriorities(int32_t player, int32_t (&out)[5])
+void CHandleManagerServices::GetWorkerPriorities(int32_t player, int32_t (&out)[5])
 {
     static_assert(WORKER_PRIORITY_COUNT == 5);
-    const int32_t* priorities = GetEconomy().WorkerPool().GetPriorities(player);
+    const int32_t* priorities = m_Manager.GetEconomy().WorkerPool().GetPriorities(player);
     std::copy(priorities, priorities + WORKER_PRIORITY_COUNT, out);
 }
 
-std::string CHandleManager::GetRenderInfoText() const
+std::string CHandleManagerServices::GetRenderInfoText() const
 {
-    const CDiscoveredHandleList* discovered = m_World->GetDiscoveredList();
+    const CDiscoveredHandleList* discovered = m_Manager.World().GetDiscoveredList();
     char text[160];
     std::snprintf(text, sizeof text, "DiscoveredHandles: %d\nRenderList: %d\nStaticRenderList: %d\n",
                   discovered ? static_cast<int>(discovered->GetCount()) : 0,
-                  static_cast<int>(m_Frame->GetDynamicRenderList().size()),
-                  static_cast<int>(m_Frame->GetStaticRenderList().size()));
+                  static_cast<int>(m_Manager.Frame().GetDynamicRenderList().size()),
+                  static_cast<int>(m_Manager.Frame().GetStaticRenderList().size()));
     return text;
 }
 

@@ -3,7 +3,7 @@
 
 #include "objects/Handle.h"
 
-bool CHandleManager::FindPathForHandle(CHandle* handle, int32_t planeNxN, int32_t plane1x1, CPoint2D& target,
+bool CHandleManagerAreas::FindPathForHandle(CHandle* handle, int32_t planeNxN, int32_t plane1x1, CPoint2D& target,
                                        bool notPlainFindTo, int32_t flags, int32_t delivered)
 {
     // The kind of order and the delivered flag do not change the search; the path order that

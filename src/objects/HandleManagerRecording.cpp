@@ -19,20 +19,20 @@ void ReplayRecordedCommands(CHandleManager& manager)
             // the game must be what the recording game was there.
             if (command.Id() == PCMD_CHECKSUM)
                 manager.Tick().SetLastCheckSum(manager.GetGameChecksum());
-            manager.ExecuteCommandFrom(command, sender, true, true);
+            manager.Commands().ExecuteCommandFrom(command, sender, true, true);
         });
 }
 } // namespace
 
-bool CHandleManager::StartRecording(const std::string& file, int32_t flushMode, const CommandRecordHeader& header)
+bool CHandleManagerRecording::StartRecording(const std::string& file, int32_t flushMode, const CommandRecordHeader& header)
 {
-    if (!m_Recorder->StartRecording(file, flushMode, header))
+    if (!m_Manager.GetRecorder().StartRecording(file, flushMode, header))
         return false;
-    m_Tick.SetGameTickCounter(0);
-    if (m_GameEngine && m_GameEngine->IsControlOtherUnits())
-        m_Recorder->RecordControlOtherUnits(true, m_Tick.GetRecordStamp());
+    m_Manager.Tick().SetGameTickCounter(0);
+    if (m_Manager.GetGameEngine() && m_Manager.GetGameEngine()->IsControlOtherUnits())
+        m_Manager.GetRecorder().RecordControlOtherUnits(true, m_Manager.Tick().GetRecordStamp());
     // Each call in which the camera moved records the view, so that a replay shows it.
-    m_Tick.SetTickService(TICKSERVICE_RECORD_CAMERA, [](CHandleManager& manager, int32_t) {
+    m_Manager.Tick().SetTickService(TICKSERVICE_RECORD_CAMERA, [](CHandleManager& manager, int32_t) {
         CGameEngine* game = manager.GetGameEngine();
         IGameCamera* camera = game ? game->GetCamera() : nullptr;
         if (!manager.GetRecorder().IsRecording() || !camera || !game->IsNewCamera())
@@ -41,11 +41,11 @@ bool CHandleManager::StartRecording(const std::string& file, int32_t flushMode, 
         const Vector3 eye = camera->GetEye();
         const float lookAt[3] = {at.x, at.y, at.z};
         const float from[3] = {eye.x, eye.y, eye.z};
-        manager.RecordCamera(lookAt, from);
+        manager.Recording().RecordCamera(lookAt, from);
     });
     // Every n-th cycle (n: the game's checksum period) the record notes what the game is at
     // the start of that cycle, before anything of it runs, so that its replay can check itself.
-    m_Tick.SetTickService(TICKSERVICE_RECORD_CHECKSUM, [](CHandleManager& manager, int32_t) {
+    m_Manager.Tick().SetTickService(TICKSERVICE_RECORD_CHECKSUM, [](CHandleManager& manager, int32_t) {
         CGameEngine* game = manager.GetGameEngine();
         const int32_t period = game ? game->GetCheckSumTime() : 0;
         CHandleManagerTick& tick = manager.Tick();
@@ -58,32 +58,32 @@ bool CHandleManager::StartRecording(const std::string& file, int32_t flushMode, 
     return true;
 }
 
-void CHandleManager::RecordCommand(const CMessageBlock& command, int32_t sender)
+void CHandleManagerRecording::RecordCommand(const CMessageBlock& command, int32_t sender)
 {
-    m_Recorder->RecordCommand(command, sender, m_Tick.GetRecordStamp());
+    m_Manager.GetRecorder().RecordCommand(command, sender, m_Manager.Tick().GetRecordStamp());
 }
 
-void CHandleManager::RecordCamera(const float lookAt[3], const float eye[3])
+void CHandleManagerRecording::RecordCamera(const float lookAt[3], const float eye[3])
 {
-    m_Recorder->RecordCamera(lookAt, eye, m_Tick.GetRecordStamp());
+    m_Manager.GetRecorder().RecordCamera(lookAt, eye, m_Manager.Tick().GetRecordStamp());
 }
 
-bool CHandleManager::StartPlayback(const std::string& file, int64_t offset)
+bool CHandleManagerRecording::StartPlayback(const std::string& file, int64_t offset)
 {
-    if (!m_Recorder->StartPlayback(file, offset))
+    if (!m_Manager.GetRecorder().StartPlayback(file, offset))
         return false;
     // The recorded commands of a call run before anything else of it.
-    m_Tick.SetTickService(TICKSERVICE_PLAYBACK, [](CHandleManager& manager, int32_t) { ReplayRecordedCommands(manager); });
-    m_Tick.SetGameTickCounter(0);
+    m_Manager.Tick().SetTickService(TICKSERVICE_PLAYBACK, [](CHandleManager& manager, int32_t) { ReplayRecordedCommands(manager); });
+    m_Manager.Tick().SetGameTickCounter(0);
     return true;
 }
 
-bool CHandleManager::ContinuePlayback(const std::string& file, int64_t offset)
+bool CHandleManagerRecording::ContinuePlayback(const std::string& file, int64_t offset)
 {
-    const int32_t counter = m_Tick.GetGameTickCounter();
+    const int32_t counter = m_Manager.Tick().GetGameTickCounter();
     if (!StartPlayback(file, offset))
         return false;
-    m_Tick.SetGameTickCounter(counter);
-    m_Recorder->SkipRecordsBefore(m_Tick.GetRecordStamp());
+    m_Manager.Tick().SetGameTickCounter(counter);
+    m_Manager.GetRecorder().SkipRecordsBefore(m_Manager.Tick().GetRecordStamp());
     return true;
 }

@@ -71,7 +71,7 @@ void CHandleManager::DeleteHandle(HID hid)
         return;
     handle->SendMessage(CMessageBlock(PMSG_DIE, {0}));
     if (handle->IsSelected())
-        RefreshHud(HIDList(hid), -1);
+        GetEconomy().RefreshHud(HIDList(hid), -1);
     if (m_World->GetHeightMap())
         m_World->GetHeightMap()->RemoveHID(hid);
     GetBanners().RemoveFromAllBanners(hid);
@@ -81,7 +81,7 @@ void CHandleManager::DeleteHandle(HID hid)
     handle->EndAllTempUpgrades();
     handle->AbortAllProperties();
     ForgetHandle(handle);
-    AddGuidCount(HIDList(hid), handle->GetTypeGUID(), -1);
+    Guids().AddGuidCount(HIDList(hid), handle->GetTypeGUID(), -1);
     CWorkerPool& pool = GetEconomy().WorkerPool();
     pool.RemoveFireguardingOrder(hid, HIDList(hid));
     pool.RemoveRepairingOrder(hid, HIDList(hid));
@@ -178,8 +178,8 @@ bool CHandleManager::MoveHandleToList(HID hid, int32_t list, HID& newHid)
     handle->OnHandleListChanged(hid, newHid);
     m_Registry.AddNew(handle);
     m_Registry.RemoveOnDemand(hid);
-    AddGuidCount(oldList, handle->GetTypeGUID(), -1);
-    AddGuidCount(list, handle->GetTypeGUID(), 1);
+    Guids().AddGuidCount(oldList, handle->GetTypeGUID(), -1);
+    Guids().AddGuidCount(list, handle->GetTypeGUID(), 1);
     if (grid)
         grid->AddHandle(handle);
     if (CHandle* linked = handle->GetLinkedHandle())

@@ -350,7 +350,7 @@ bool CHandleManager::Serialize(CTextArchive& a)
     // heroes as they now are.
     if (PathPlanner* planner = World().GetPathPlanner())
         planner->Serialize(a);
-    ShowHeroPortraits(m_LocalPlayer);
+    Guids().ShowHeroPortraits(m_LocalPlayer);
     return true;
 }
 

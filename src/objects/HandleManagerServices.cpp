@@ -1,4 +1,4 @@
-// CHandleManager: small per-player services for the game engine, the triggers, the console and
+// CHandleManagerServices: small per-player services for the game engine, the triggers, the console and
 // the computer players. Lists outside their ranges and unknown objects answer "nothing".
 #include "objects/HandleManager.h"
 
@@ -19,34 +19,34 @@ constexpr int32_t kExperiencePerRoomPoint = 11;
 constexpr int32_t kExperiencePerPoint = 10;
 } // namespace
 
-int32_t CHandleManager::FindPlayerByColor(int32_t color) const
+int32_t CHandleManagerServices::FindPlayerByColor(int32_t color) const
 {
     for (int32_t list = 0; list < HANDLE_LIST_PLAYER_COUNT; ++list) {
-        const CPlayer* player = m_GameEngine ? m_GameEngine->GetPlayer(list) : nullptr;
+        const CPlayer* player = m_Manager.GetGameEngine() ? m_Manager.GetGameEngine()->GetPlayer(list) : nullptr;
         if (player && player->GetColor() == color)
             return list;
     }
     return HANDLE_LIST_NEUTRAL;
 }
 
-void CHandleManager::SendMessageToList(int32_t list, const CMessageBlock& block)
+void CHandleManagerServices::SendMessageToList(int32_t list, const CMessageBlock& block)
 {
     if (list < 0 || list >= HANDLE_LIST_PLAYER_COUNT)
         return;
-    for (int32_t slot = 0; slot < m_Registry.GetCapacity(list); ++slot)
-        if (CHandle* h = m_Registry.InSlot(list, slot)) {
+    for (int32_t slot = 0; slot < m_Manager.Registry().GetCapacity(list); ++slot)
+        if (CHandle* h = m_Manager.Registry().InSlot(list, slot)) {
             // A receiver may write its answer into the block: every object gets the block as sent.
             CMessageBlock copy = block;
             h->SendMessage(copy);
         }
 }
 
-int32_t CHandleManager::NotifyTradingBuilding(int32_t list)
+int32_t CHandleManagerServices::NotifyTradingBuilding(int32_t list)
 {
     if (list < 0 || list > HANDLE_LIST_NEUTRAL)
         return 0;
-    for (int32_t slot = 0; slot < m_Registry.GetCapacity(list); ++slot) {
-        CHandle* h = m_Registry.InSlot(list, slot);
+    for (int32_t slot = 0; slot < m_Manager.Registry().GetCapacity(list); ++slot) {
+        CHandle* h = m_Manager.Registry().InSlot(list, slot);
         if (!h)
             continue;
         for (GUID guid : kTradingBuildingGuids)
@@ -56,17 +56,17 @@ int32_t CHandleManager::NotifyTradingBuilding(int32_t list)
     return 0;
 }
 
-void CHandleManager::KillDeadNeutrals()
+void CHandleManagerServices::KillDeadNeutrals()
 {
-    for (int32_t slot = 0; slot < m_Registry.GetCapacity(HANDLE_LIST_NEUTRAL); ++slot)
-        if (CHandle* h = m_Registry.InSlot(HANDLE_LIST_NEUTRAL, slot))
+    for (int32_t slot = 0; slot < m_Manager.Registry().GetCapacity(HANDLE_LIST_NEUTRAL); ++slot)
+        if (CHandle* h = m_Manager.Registry().InSlot(HANDLE_LIST_NEUTRAL, slot))
             if (h->HasStatus(STATUS_DIED))
-                KillHandle(h->GetHID());
+                m_Manager.KillHandle(h->GetHID());
 }
 
-bool CHandleManager::ChangeHandleValue(HID hid, int32_t valueId, int32_t amount, bool setCurrent)
+bool CHandleManagerServices::ChangeHandleValue(HID hid, int32_t valueId, int32_t amount, bool setCurrent)
 {
-    CHandle* handle = GetHandle(hid, false);
+    CHandle* handle = m_Manager.GetHandle(hid, false);
     if (!handle || !handle->GetValues().HasValue(valueId))
         return false;
     CHandleValues& values = handle->GetValues();

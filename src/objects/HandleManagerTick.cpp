@@ -144,6 +144,11 @@ int32_t CHandleManagerTick::GetSinceLastGameTick(int32_t tickListIndex) const
     return since > GAME_OBJECT_TICK_MS ? GAME_OBJECT_TICK_MS : since;
 }
 
+int32_t CHandleManagerTick::GetSinceLastGameTick(const CHandle* handle) const
+{
+    return GetSinceLastGameTick(handle ? handle->GetGameTickListIndex() : 0);
+}
+
 void CHandleManagerTick::AddFrameTime(int32_t frameMs)
 {
     for (int32_t& since : m_SinceLastGameTick)

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 
+class CHandle;
 class CHandleManager;
 class CTextArchive;
 
@@ -41,6 +42,8 @@ public:
     void SetGameTickCounter(int32_t counter) { m_GameTickCounter = counter; }
     // Game ms since the game-tick list was last ticked, at most 100 (-100 before the first).
     int32_t GetSinceLastGameTick(int32_t tickListIndex) const;
+    // The same for the object's game-tick list: drawing interpolates with it.
+    int32_t GetSinceLastGameTick(const CHandle* handle) const;
     // Frame time passes for the drawing's interpolation, saturating.
     void AddFrameTime(int32_t frameMs);
 

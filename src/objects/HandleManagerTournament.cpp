@@ -5,9 +5,9 @@
 #include "objects/ProjectCatalog.h"
 #include "objects/Tournament.h"
 
-void CHandleManager::PreloadModel(GUID guid)
+void CHandleManagerServices::PreloadModel(GUID guid)
 {
-    CGameEngine* engine = GetGameEngine();
+    CGameEngine* engine = m_Manager.GetGameEngine();
     const ProjectObjectEntry* entry = engine ? engine->FindObjectType(guid) : nullptr;
     if (!entry)
         return;

@@ -14,6 +14,7 @@
 #include "world/Area.h"
 #include "world/BitGrid.h"
 #include "world/ByteGrid.h"
+#include "world/DiscoveredHandle.h"
 #include "world/DiscoveredHandleList.h"
 #include "world/FogMap.h"
 #include "world/HeightMap.h"
@@ -27,7 +28,6 @@ CHandleManagerWorld::~CHandleManagerWorld() = default;
 
 namespace {
 constexpr int32_t kDiscoveredBucket = 16;
-constexpr int32_t kWideReach = 2;
 // The heights (world units) between which the ground and the objects on it are looked for.
 constexpr float kViewGroundLow = -2000.0f;
 constexpr float kViewGroundHigh = 6000.0f;
@@ -80,60 +80,9 @@ bool CHandleManager::InitWorldGrids(int32_t xSize, int32_t zSize, const ITerrain
     return true;
 }
 
-int32_t CHandleManager::GetFogState(int32_t x, int32_t z, int32_t player) const
-{
-    if (player < 0)
-        player = m_LocalPlayer;
-    if (player < 0 || player >= HANDLE_LIST_PLAYER_COUNT || !m_World->GetFOGDiscovered() ||
-        !m_World->GetFOGDiscovered()->IsInside(x, z))
-        return 0;
-    // The players whose sight this one shares; a player without its own bit sees nothing.
-    const uint32_t viewers = m_Fog->GetViewers(player);
-    if (!(viewers & (1u << player)))
-        return 0;
-    if (m_World->GetFOGClearedUp()->Get(x, z) & viewers)
-        return FOG_STATE_CLEAREDUP;
-    if (m_World->GetFOGVisible()->Get(x, z) & viewers)
-        return FOG_STATE_VISIBLE;
-    return (m_World->GetFOGDiscovered()->Get(x, z) & viewers) ? FOG_DISCOVERED : 0;
-}
 
-int32_t CHandleManager::GetFogStateAtPoint(const CPoint2D& point, int32_t player) const
-{
-    return GetFogState(FixedToInt(point.m_x), FixedToInt(point.m_z), player);
-}
 
-namespace {
-// The cell of a world position; presentation only (the local player's view), never the simulation.
-void WorldToCell(const Vector3& world, int32_t tileX, int32_t tileZ, int32_t& x, int32_t& z)
-{
-    const float fx = std::floor(world.x / static_cast<float>(std::max(1, tileX)));
-    const float fz = std::floor(world.z / static_cast<float>(std::max(1, tileZ)));
-    // Anything off the map lands on a cell outside the grid.
-    x = (fx > -2.0f && fx < 1.0e6f) ? static_cast<int32_t>(fx) : -1 - kWideReach * 2;
-    z = (fz > -2.0f && fz < 1.0e6f) ? static_cast<int32_t>(fz) : -1 - kWideReach * 2;
-}
-} // namespace
 
-bool CHandleManager::IsPositionVisible(const Vector3& world, int32_t player, bool wide) const
-{
-    int32_t x, z;
-    WorldToCell(world, m_TileSize[0], m_TileSize[2], x, z);
-    if (!wide)
-        return (GetFogStateAround(x, z, player, 0) & FOG_VISIBLE) != 0;
-    int32_t rect[4] = {x - kWideReach, z - kWideReach, x + kWideReach, z + kWideReach};
-    return (GetFogStateInRect(rect, player) & FOG_VISIBLE) != 0;
-}
-
-bool CHandleManager::IsPositionDiscovered(const Vector3& world, int32_t player, bool wide) const
-{
-    int32_t x, z;
-    WorldToCell(world, m_TileSize[0], m_TileSize[2], x, z);
-    if (!wide)
-        return (GetFogStateAround(x, z, player, 0) & FOG_DISCOVERED) != 0;
-    int32_t rect[4] = {x - kWideReach, z - kWideReach, x + kWideReach, z + kWideReach};
-    return (GetFogStateInRect(rect, player) & FOG_DISCOVERED) != 0;
-}
 
 void CHandleManagerWorld::RegisterDiscovered(CHandle* handle)
 {
@@ -205,21 +154,22 @@ void CHandleManagerWorld::UpdateDiscovered(const CellRect& view)
     m_DiscoveredList->UpdateRect(view, m_Manager.GetLocalPlayer());
 }
 
-void CHandleManager::UpdateSnapshots()
+void CHandleManagerWorld::UpdateSnapshots()
 {
     CellRect view;
     GetVisibleMapRect(view);
-    m_World->UpdateDiscovered(view);
+    UpdateDiscovered(view);
 }
 
-void CHandleManager::GetVisibleMapRect(CellRect& out) const
+
+void CHandleManagerWorld::GetVisibleMapRect(CellRect& out) const
 {
-    out = CellRect{0, 0, m_LevelXSize, m_LevelZSize};
-    if (!m_VisualServices)
+    out = CellRect{0, 0, m_Manager.GetLevelXSize(), m_Manager.GetLevelZSize()};
+    if (!m_Manager.Visuals().GetVisualServices())
         return;
     CellRect rect;
-    const EViewCells seen = m_VisualServices->GetViewCells(
-        m_TileSize[0], m_TileSize[2], kViewGroundLow, kViewGroundHigh, rect.left, rect.top, rect.right, rect.bottom);
+    const EViewCells seen = m_Manager.Visuals().GetVisualServices()->GetViewCells(
+        m_Manager.GetTileSize(0), m_Manager.GetTileSize(2), kViewGroundLow, kViewGroundHigh, rect.left, rect.top, rect.right, rect.bottom);
     if (seen == EViewCells::WholeMap)
         return;
     if (seen == EViewCells::None) {
@@ -228,9 +178,21 @@ void CHandleManager::GetVisibleMapRect(CellRect& out) const
     }
     out.left = std::max(0, std::min(rect.left, rect.right));
     out.top = std::max(0, std::min(rect.top, rect.bottom));
-    out.right = std::min(m_LevelXSize, std::max(rect.left, rect.right));
-    out.bottom = std::min(m_LevelZSize, std::max(rect.top, rect.bottom));
+    out.right = std::min(m_Manager.GetLevelXSize(), std::max(rect.left, rect.right));
+    out.bottom = std::min(m_Manager.GetLevelZSize(), std::max(rect.top, rect.bottom));
 }
+
+
+CDiscoveredHandle* CHandleManagerWorld::FindDiscoveredHandle(HID hid) const
+{
+    if (IsNoHID(hid) || HIDList(hid) >= HANDLE_LIST_COUNT)
+        return nullptr;
+    for (const std::unique_ptr<CDiscoveredHandle>& moving : m_DynamicDiscovered)
+        if (moving && moving->GetHID() == hid)
+            return moving.get();
+    return m_DiscoveredList ? m_DiscoveredList->Find(hid) : nullptr;
+}
+
 
 void CHandleManagerWorld::ExploreWholeMap()
 {

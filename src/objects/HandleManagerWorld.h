@@ -4,6 +4,8 @@
 // objects, and the named areas with the views scripts open on them.
 //
 // Threads: game thread only.
+#include "objects/HID.h"
+
 #include <cstdint>
 #include <list>
 #include <map>
@@ -68,6 +70,12 @@ public:
     void UpdateDiscovered(const CellRect& view);
     // Whether the cell lies in the rectangle of the last snapshot pass.
     bool IsCellInView(int32_t x, int32_t z) const;
+    // Once per drawn frame: the snapshot pass with the camera's map rectangle.
+    void UpdateSnapshots();
+    // Clipped to the map; the whole map without a camera.
+    void GetVisibleMapRect(CellRect& out) const;
+    // A moving object's snapshot first, else the map's; null for no object and lists 11 and up.
+    CDiscoveredHandle* FindDiscoveredHandle(HID hid) const;
 
     // The level reader hands every named area of the level over (names without case); the
     // views look names up there. Null for a name the level has not.

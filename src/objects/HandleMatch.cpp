@@ -7,6 +7,7 @@
 #include "objects/CombatRules.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/MatchEvaluation.h"
 #include "objects/MatchRule.h"
 #include "objects/MessageBlock.h"
@@ -98,7 +99,7 @@ CHandle* FindQuestioner(const CHandle& h, const MatchRule& rule, bool skipDying 
 bool IsComputerList(const CHandle& h, int32_t list)
 {
     const CHandleManager* hm = h.GetHandleManager();
-    return hm && hm->IsComputerList(list);
+    return hm && hm->GetEconomy().IsComputerList(list);
 }
 } // namespace
 
@@ -152,7 +153,7 @@ uint32_t CHandle::GetPropertyMatchInt(int32_t id) const
 
 bool CHandle::IsSeenByEnemy() const
 {
-    return m_HandleManager && m_HandleManager->IsCellClearedUpByEnemy(m_RasterPos.x, m_RasterPos.y, GetHandleList());
+    return m_HandleManager && m_HandleManager->FogQueries().IsCellClearedUpByEnemy(m_RasterPos.x, m_RasterPos.y, GetHandleList());
 }
 
 // ---- the steps that need the live object ----
@@ -371,7 +372,7 @@ bool LiveSteps::CheckAttackPosition(const CHandle& object, const MatchRule& rule
                             : building->GetDistanceToPos(object.GetPos());
         return WrapSub(part.m_MinRange, q->GetColRadius()) <= d && d <= WrapSub(part.m_MaxRange, q->GetColRadius());
     }
-    return object.GetHandleManager()->CheckAttackPositionFrom(*q, object, part, outPosition);
+    return object.GetHandleManager()->Services().CheckAttackPositionFrom(*q, object, part, outPosition);
 }
 
 } // namespace match_detail

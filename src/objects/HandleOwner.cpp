@@ -44,7 +44,7 @@ void CHandle::OnHandleListChanged(HID oldHid, HID newHid)
         now->AddResource(RESOURCE_LIVINGSPACE, living);
     }
     if (m_HandleManager)
-        SetColorID(m_HandleManager->GetPlayerColor(HIDList(newHid)));
+        SetColorID(m_HandleManager->Services().GetPlayerColor(HIDList(newHid)));
     for (int32_t id = 0; id < PROPERTY_SLOT_COUNT; ++id)
         if (CProperty* p = GetProperty(id))
             p->OnOwnerChange(oldHid, newHid);
@@ -106,7 +106,7 @@ void CHandle::RemoveFromPlayerStats()
 void CHandle::AddGuidCount(int32_t delta)
 {
     if (m_HandleManager)
-        m_HandleManager->AddGuidCount(GetHandleList(), m_GUID, delta);
+        m_HandleManager->Guids().AddGuidCount(GetHandleList(), m_GUID, delta);
 }
 
 void CHandle::AddMakingGuidCount(GUID guid, int32_t delta)

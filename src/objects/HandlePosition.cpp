@@ -130,7 +130,7 @@ bool CHandle::SetPosition(const CPoint3D& cells, bool onGround, bool noGridUpdat
 
 void CHandle::PlaceOnGround()
 {
-    if (!m_HandleManager || !m_HandleManager->IsInsideMap(m_Pos))
+    if (!m_HandleManager || !m_HandleManager->Areas().IsInsideMap(m_Pos))
         return;
     // Without a game there is no ground to stand on: the height stays.
     if (const CGameEngine* engine = m_HandleManager->GetGameEngine()) {

@@ -95,25 +95,15 @@ void CHandle::MarkTriggerFlag()
         linked->SendMessage(CMessageBlock(PMSG_HANDLE_MARKTRIGGERFLAG, {static_cast<int32_t>(linked->GetHID()), 1}));
 }
 
-CDiscoveredHandle* CHandleManager::FindDiscoveredHandle(HID hid) const
+void CHandleManagerServices::DumpHandleDebugInfo(HID hid, int32_t level)
 {
-    if (IsNoHID(hid) || HIDList(hid) >= HANDLE_LIST_COUNT)
-        return nullptr;
-    for (const std::unique_ptr<CDiscoveredHandle>& moving : m_World->GetDynamicDiscovered())
-        if (moving && moving->GetHID() == hid)
-            return moving.get();
-    return m_World->GetDiscoveredList() ? m_World->GetDiscoveredList()->Find(hid) : nullptr;
-}
-
-void CHandleManager::DumpHandleDebugInfo(HID hid, int32_t level)
-{
-    if (CHandle* handle = GetHandle(hid, false))
+    if (CHandle* handle = m_Manager.GetHandle(hid, false))
         handle->DumpDebugInfo(level);
 }
 
-bool CHandleManager::IsCounterUpgradeActive(GUID upgrade) const
+bool CHandleManagerServices::IsCounterUpgradeActive(GUID upgrade) const
 {
-    return m_Upgrades->CounterUpgrades().Contains(upgrade);
+    return m_Manager.GetUpgrades().CounterUpgrades().Contains(upgrade);
 }
 
 int32_t CHandle::GetAnimationChance(uint32_t draw) const

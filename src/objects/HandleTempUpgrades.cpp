@@ -143,13 +143,13 @@ void CHandle::EndTempUpgrade(const TempUpgradeEntry& entry)
     }
 }
 
-void CHandleManager::ApplyTempUpgradeToList(int32_t list, const TempUpgradeDef& def)
+void CHandleManagerEconomy::ApplyTempUpgradeToList(int32_t list, const TempUpgradeDef& def)
 {
     if (list < 0 || list >= HANDLE_LIST_PLAYER_COUNT)
         return;
-    const std::vector<GUID> targets = m_Upgrades->GetUpgradeTargets(def.UpgradeGUID);
-    for (int32_t slot = 0; slot < m_Registry.GetCapacity(list); ++slot)
-        if (CHandle* h = m_Registry.InSlot(list, slot))
+    const std::vector<GUID> targets = m_Manager.GetUpgrades().GetUpgradeTargets(def.UpgradeGUID);
+    for (int32_t slot = 0; slot < m_Manager.Registry().GetCapacity(list); ++slot)
+        if (CHandle* h = m_Manager.Registry().InSlot(list, slot))
             if (std::find(targets.begin(), targets.end(), h->GetTypeGUID()) != targets.end())
                 h->AddTempUpgrade(def);
 }

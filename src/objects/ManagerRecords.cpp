@@ -28,7 +28,7 @@ bool SerializeRecord(CTextArchive& archive, TempView& view, int flags)
     return true;
 }
 
-bool SerializeRecord(CTextArchive& archive, CHandleManager::AreaView& view, int flags)
+bool SerializeRecord(CTextArchive& archive, AreaView& view, int flags)
 {
     archive.SerializeString("areaname", view.name, flags);
     archive.MemberInt("handlelist", view.player, flags);

@@ -14,6 +14,7 @@
 #include <string>
 
 class CTextArchive;
+struct AreaView;
 
 inline constexpr int32_t UPGRADE_EFFECT_MSG_WORDS = 10;
 inline constexpr int32_t TOURNAMENT_PRIZE_COUNT = 3;
@@ -81,7 +82,7 @@ bool SerializeRecord(CTextArchive& archive, TournamentResult& result, int flags)
 bool SerializeRecord(CTextArchive& archive, FireValues& values, int flags);
 bool SerializeRecord(CTextArchive& archive, TempView& view, int flags);
 // "areaname" text, "handlelist", "isclearingup" bool, "r" rectangle.
-bool SerializeRecord(CTextArchive& archive, CHandleManager::AreaView& view, int flags);
+bool SerializeRecord(CTextArchive& archive, AreaView& view, int flags);
 bool SerializeRecord(CTextArchive& archive, UpgradeStackEntry& entry, int flags);
 bool SerializeRecord(CTextArchive& archive, TimedUpgradeEffect& effect, int flags);
 bool SerializeRecord(CTextArchive& archive, TempUpgradeEffect& effect, int flags);

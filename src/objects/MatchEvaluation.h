@@ -196,7 +196,7 @@ bool EvaluateNode(const Subject& s, const MatchRule& rule, int32_t player, int32
         const auto fogTest = [&](int32_t bits) {
             if ((status & STATUS_MASKED) && viewer != list)
                 return (status & STATUS_WAITING4KILLING) != 0 && live && LiveSteps::IsSeenByEnemy(*live);
-            return hm && (hm->GetFogState(s.CellX(), s.CellZ(), viewer) & bits) != 0;
+            return hm && (hm->FogQueries().GetFogState(s.CellX(), s.CellZ(), viewer) & bits) != 0;
         };
         if ((mode2 & MM2_CHECKFOGDISCOVERED) && rule.m_Player < HANDLE_LIST_PLAYER_COUNT &&
             decides(fogTest(FOG_DISCOVERED | FOG_VISIBLE)))

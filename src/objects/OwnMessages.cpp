@@ -115,7 +115,7 @@ int32_t COwnMessages::AddHitPoints(CHandle& h, CMessageBlock& msg)
     const int64_t armour = Contains(kArmourIgnoringAttackers, attackerGuid) || !manager
                                ? 100
                                : manager->Combat().Settings().GetArmorFactor(h.GetValues().GetCurrent(VALUE_ARMOUR));
-    const int64_t hitFactor = manager ? manager->GetHitFactor(h.GetHandleList()) : 100;
+    const int64_t hitFactor = manager ? manager->Services().GetHitFactor(h.GetHandleList()) : 100;
     int64_t t = ((armour * damage * 1000) / 100) * hitFactor / 100;
     if (h.m_IsInvulnerable)
         t = 0;

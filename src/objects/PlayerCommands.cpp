@@ -406,24 +406,24 @@ void CPlayerCommands::RunSimpleRow(const CMessageBlock& cmd)
     }
 }
 
-bool CHandleManager::ExecuteCommandFrom(const CMessageBlock& command, int32_t sender, bool direct, bool record)
+bool CHandleManagerCommands::ExecuteCommandFrom(const CMessageBlock& command, int32_t sender, bool direct, bool record)
 {
-    CHandleManagerEconomy& e = GetEconomy();
+    CHandleManagerEconomy& e = m_Manager.GetEconomy();
     e.SetDirectCommand(direct);
-    if (record && m_Recorder->IsRecording()) {
-        RecordCommand(command, sender);
+    if (record && m_Manager.GetRecorder().IsRecording()) {
+        m_Manager.Recording().RecordCommand(command, sender);
         // A checksum marker that is not recorded is not run either.
-        if (command.Id() == PCMD_CHECKSUM && GetRecorder().IsUnrecordedCommand(command))
+        if (command.Id() == PCMD_CHECKSUM && m_Manager.GetRecorder().IsUnrecordedCommand(command))
             return false;
     }
     auto own = m_CommandExecutors.find(command.Id());
     if (own != m_CommandExecutors.end() && own->second) {
-        own->second(*this, command, direct);
+        own->second(m_Manager, command, direct);
         return true;
     }
     const int32_t outer = e.GetCommandSender();
     e.SetCommandSender(sender);
-    const bool ran = CPlayerCommands(*this, sender).Execute(command);
+    const bool ran = CPlayerCommands(m_Manager, sender).Execute(command);
     e.SetCommandSender(outer);
     return ran;
 }

@@ -44,7 +44,7 @@ CHandle* CPlayerCommands::CreateBuilding(GUID guid, int32_t player, int32_t dire
     request.flags = CREATE_PLACED_BUILDING;
     request.guid = guid;
     request.handleList = player;
-    request.color = m_Manager.GetPlayerColor(player);
+    request.color = m_Manager.Services().GetPlayerColor(player);
     request.yRot = std::bit_cast<float>(directionBits);
     request.position = Vector3(std::bit_cast<float>(xBits), std::bit_cast<float>(yBits), std::bit_cast<float>(zBits));
     return m_Manager.CreateHandle(request, "");
@@ -196,7 +196,7 @@ void CPlayerCommands::Produce(const CMessageBlock& cmd)
         if (network)
             network->PostCommand({PCMD_PRELOAD_MODEL, 1, model});
         else
-            m_Manager.PreloadModel(model);
+            m_Manager.Services().PreloadModel(model);
     }
     if (buildingHid == HID_NONE) {
         m_Manager.GetEconomy().ProductionQueue().Add(guid, player);

@@ -208,7 +208,7 @@ void CPlayerCommands::TogglePlannedRemoval(const CMessageBlock& cmd)
         if (it != planned.end()) {
             planned.erase(it);
             TintHandle(*h, 1.0f, 1.0f, 1.0f);
-        } else if (!CHandleManager::IsHeadquartersGuid(h->GetTypeGUID())) {
+        } else if (!CHandleManagerGuids::IsHeadquartersGuid(h->GetTypeGUID())) {
             planned.push_back(h->GetHID());
             if (player == m_Manager.GetLocalPlayer())
                 TintHandle(*h, 1.0f, 0.0f, 0.0f);

@@ -99,7 +99,7 @@ const std::map<std::string, Cheat>& Cheats()
                  p.AddResource(r, 10000);
          }}},
         {"sendmorefolk", {false, [](CHandleManager& hm, CPlayer&, int32_t player) {
-             hm.PlayerFactors().SetHitFactor(player, hm.GetHitFactor(player) < 1 ? 100 : 0);
+             hm.PlayerFactors().SetHitFactor(player, hm.Services().GetHitFactor(player) < 1 ? 100 : 0);
          }}},
         {"copperwindmill", {true, [](CHandleManager& hm, CPlayer&, int32_t) { hm.GetEconomy().Feedback().SetWeather(1); }}},
         {"moonwheel", {true, [](CHandleManager& hm, CPlayer&, int32_t) { hm.GetEconomy().Feedback().SetWeather(0); }}},
@@ -287,7 +287,7 @@ void CPlayerCommands::SetDiplomacy(const CMessageBlock& cmd)
         Refuse(cmd, "Diplomatie eines anderen Spielers");
         return;
     }
-    m_Manager.SetDiplomacy(a, cmd.Param(1), cmd.Param(2));
+    m_Manager.GetEconomy().SetDiplomacy(a, cmd.Param(1), cmd.Param(2));
 }
 
 void CPlayerCommands::SetSharedView(const CMessageBlock& cmd)
@@ -335,7 +335,7 @@ void CPlayerCommands::PlayerFightCommand(const CMessageBlock& cmd)
         handle->SendMessage(msg);
         return;
     }
-    m_Manager.SendMessageToList(player, msg);
+    m_Manager.Services().SendMessageToList(player, msg);
 }
 
 void CPlayerCommands::MapSignal(const CMessageBlock& cmd)
@@ -347,7 +347,7 @@ void CPlayerCommands::MapSignal(const CMessageBlock& cmd)
     if (!ValidCommandPlayer(local) || !((mask >> local) & 1))
         return;
     m_Manager.GetEconomy().Feedback().PlaySoundEvent("SFX_SIGNAL");
-    const int32_t colour = std::clamp(m_Manager.GetPlayerColor(player), 0, 8);
+    const int32_t colour = std::clamp(m_Manager.Services().GetPlayerColor(player), 0, 8);
     Economy().AddMapSignal(x, z, SIGNAL_COLOURS[colour], SIGNAL_RINGS);
 }
 
@@ -471,7 +471,7 @@ void CPlayerCommands::GameControl(const CMessageBlock& cmd)
         }
         engine->SetAktPlayer(player);
         // The new player's view at once, not after the next fog cycle.
-        m_Manager.UpdateFogDisplay(true);
+        m_Manager.FogDisplay().UpdateFogDisplay(true);
         break;
     }
     default:

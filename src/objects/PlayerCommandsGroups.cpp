@@ -168,6 +168,6 @@ void CPlayerCommands::SetFormation(const CMessageBlock& cmd)
                 SendFightMode(*member, kBannerMode, false);
         }
         GroupOrder(*order.GetBlock());
-        m_Manager.RefreshHud(m_Manager.GetLocalPlayer(), kHudRefreshBanner);
+        m_Manager.GetEconomy().RefreshHud(m_Manager.GetLocalPlayer(), kHudRefreshBanner);
     }
 }

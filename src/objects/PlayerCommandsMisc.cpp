@@ -163,17 +163,17 @@ void CPlayerCommands::SetModelState(const CMessageBlock& cmd)
     const GUID leaving = a ? MODEL_COUNT_A : MODEL_COUNT_B;
     const GUID entering = a ? MODEL_COUNT_B : MODEL_COUNT_A;
     if (m_Manager.GetGuidGroups().GetGuidCount(list, leaving) > 0)
-        m_Manager.AddGuidCount(list, leaving, -1);
+        m_Manager.Guids().AddGuidCount(list, leaving, -1);
     if (m_Manager.GetGuidGroups().GetGuidCount(list, entering) == 0)
-        m_Manager.AddGuidCount(list, entering, 1);
-    m_Manager.RefreshHud(list, HUD_MODEL_STATE);
+        m_Manager.Guids().AddGuidCount(list, entering, 1);
+    m_Manager.GetEconomy().RefreshHud(list, HUD_MODEL_STATE);
 }
 
 void CPlayerCommands::PreloadModel(const CMessageBlock& cmd)
 {
     // Only the model manager's cache changes: nothing of the game state.
     if (cmd.Count() >= 1)
-        m_Manager.PreloadModel(cmd.Param(0));
+        m_Manager.Services().PreloadModel(cmd.Param(0));
 }
 
 void CPlayerCommands::Camera(const CMessageBlock& cmd)

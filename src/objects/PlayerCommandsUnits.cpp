@@ -437,7 +437,7 @@ void CPlayerCommands::MessageQueue(const CMessageBlock& cmd)
     }
     default:
         Logger().Error("sorry, Befehl wurde noch nicht f\xfcr MsgQueue implementiert \n");
-        m_Manager.ExecuteCommandFrom(inner, m_Sender, false, false);
+        m_Manager.Commands().ExecuteCommandFrom(inner, m_Sender, false, false);
         return;
     }
 }
@@ -497,7 +497,7 @@ void CPlayerCommands::HeadHunter(const CMessageBlock& cmd)
         if (employer == m_Manager.GetLocalPlayer())
             m_Manager.GetEconomy().Feedback().ShowText(TEXT_NO_SILVER, RED, SHOW_SHORT_MS);
     };
-    CHandle* hunter = m_Manager.GetHeadHunter(slot);
+    CHandle* hunter = m_Manager.Guids().GetHeadHunter(slot);
     if (hunter) {
         CMessageBlock ask(PMSG_HEADHUNTER_GETINFO, {0, 0, 0, 0});
         hunter->SendMessage(ask);
@@ -525,7 +525,7 @@ void CPlayerCommands::HeadHunter(const CMessageBlock& cmd)
             payer->AddResource(RESOURCE_ORE, -price);
         }
         headquarters->SendMessage(CMessageBlock(PMSG_BUILDING_CREATEUNIT, {guid, HANDLE_LIST_NEUTRAL}));
-        hunter = m_Manager.GetHeadHunter(slot);
+        hunter = m_Manager.Guids().GetHeadHunter(slot);
         if (!hunter)
             return;
     }
@@ -575,7 +575,7 @@ void CPlayerCommands::ManSiegeEngine(const CMessageBlock& cmd)
             ++second;
         }
     CPlayer* local = Player(m_Manager.GetLocalPlayer());
-    const int32_t walkFlags = m_Manager.IsComputerList(engine->GetHandleList()) ? WALK_FLAGS_COMPUTER : WALK_FLAGS_HUMAN;
+    const int32_t walkFlags = m_Manager.GetEconomy().IsComputerList(engine->GetHandleList()) ? WALK_FLAGS_COMPUTER : WALK_FLAGS_HUMAN;
     for (const auto& [unit, firstKind] : crew) {
         m_Manager.GetBanners().RemoveFromAllBanners(unit->GetHID());
         m_Manager.GetSelection().RemoveFromSelection(unit);

@@ -64,7 +64,7 @@ const std::list<int32_t>& CPlayerUpgrades::GetUpgradeList(int32_t list) const
 
 void CPlayerUpgrades::ApplyUpgrade(int32_t list, GUID upgrade, bool timed)
 {
-    m_Manager.AddGuidCount(list, upgrade, 1);
+    m_Manager.Guids().AddGuidCount(list, upgrade, 1);
     if (upgrade == kEliteDrawGuid) {
         m_Manager.GetTournament().Draw(list);
         return;
@@ -107,7 +107,7 @@ void CPlayerUpgrades::RemoveUpgrade(int32_t list, GUID upgrade)
 {
     if (list < 0 || list >= kUpgradePlayers)
         return;
-    m_Manager.AddGuidCount(list, upgrade, -1);
+    m_Manager.Guids().AddGuidCount(list, upgrade, -1);
         auto it = std::find(m_UpgradeList[list].begin(), m_UpgradeList[list].end(), upgrade);
     if (it != m_UpgradeList[list].end())
         m_UpgradeList[list].erase(it);
@@ -181,7 +181,7 @@ void CPlayerUpgrades::FinishCounterUpgrade(GUID upgrade)
 {
     for (int32_t i = 0; i < kUpgradePlayers; ++i)
         if (m_Manager.GetGuidGroups().GetGuidCount(i, upgrade) != 0)
-            m_Manager.AddGuidCount(i, upgrade, -1);
+            m_Manager.Guids().AddGuidCount(i, upgrade, -1);
     const std::vector<GUID> targets = GetUpgradeTargets(upgrade);
         for (GUID target : targets)
         for (int32_t v = UPGRADE_VALUE_FIRST; v <= UPGRADE_VALUE_LAST; ++v)

@@ -6,6 +6,7 @@
 #include "game/Player.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/HandlePlayerRecords.h"
 #include "objects/HandleStatus.h"
 #include "objects/MessageBlock.h"
@@ -81,6 +82,11 @@ void CSelection::Insert(CHandle* handle)
     m_Selection.insert(at, handle);
 }
 
+void CSelection::SelectHandleByHID(HID hid)
+{
+    SelectHandle(m_Manager->GetHandle(hid, false), false);
+}
+
 void CSelection::SelectHandle(CHandle* handle, bool toggle)
 {
     if (m_SelectionDisabled || !handle || !StandsOnMap(*handle))
@@ -140,7 +146,7 @@ void CSelection::ClearSelection()
     CGameEngine* engine = m_Manager->GetGameEngine();
     if (CPlayer* player = engine ? engine->GetPlayer(local) : nullptr)
         player->ClearSelectedGroup();
-    m_Manager->RefreshHud(local, kHudRefreshSelection);
+    m_Manager->GetEconomy().RefreshHud(local, kHudRefreshSelection);
 }
 
 void CSelection::RemoveNonWalkersFromSelection(int32_t propertyId)
@@ -271,7 +277,7 @@ CHandle* CSelection::SelectNextHandleOfGuid(GUID guid, int32_t list, uint32_t no
         SelectHandle(handle, false);
         cursors[guid] = slot + 1;
         if (IsSelected(handle))
-            m_Manager->RefreshHud(list, 4);
+            m_Manager->GetEconomy().RefreshHud(list, 4);
         return nullptr;
     }
     return nullptr;

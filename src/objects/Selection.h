@@ -25,6 +25,8 @@ public:
     // Adds the object under the selection rules, or removes it when it is selected and toggle
     // is set.
     void SelectHandle(CHandle* handle, bool toggle);
+    // The object of the HID, dying or not, as a plain selection.
+    void SelectHandleByHID(HID hid);
     // False when it was not selected.
     bool RemoveFromSelection(CHandle* handle);
     void ClearSelection();

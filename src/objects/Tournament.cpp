@@ -71,7 +71,7 @@ void CTournament::Draw(int32_t list)
             if (n-- == 0) {
                 drawn[i] = true;
                 offer->GUID[slot] = m_EliteUnitGuids[i];
-                m_Manager.PreloadModel(m_EliteUnitGuids[i]);
+                m_Manager.Services().PreloadModel(m_EliteUnitGuids[i]);
                 break;
             }
         }
@@ -106,7 +106,7 @@ void CTournament::MarkTaken(GUID guid)
             if (offered == guid) {
                 offered = 0;
                 if (list == m_Manager.GetLocalPlayer())
-                    m_Manager.RefreshHud(list, kHudSelection);
+                    m_Manager.GetEconomy().RefreshHud(list, kHudSelection);
             }
 }
 
@@ -120,9 +120,9 @@ void CTournament::Tick(int32_t ms)
         if (offer.TimeCounter > 0)
             continue;
         std::fill(std::begin(offer.GUID), std::end(offer.GUID), 0);
-        m_Manager.AddGuidCount(list, kTournamentGuid, -1);
+        m_Manager.Guids().AddGuidCount(list, kTournamentGuid, -1);
         if (list == m_Manager.GetLocalPlayer()) {
-            m_Manager.RefreshHud(list, kHudSelection);
+            m_Manager.GetEconomy().RefreshHud(list, kHudSelection);
             m_Manager.GetEconomy().Feedback().SendToolbarMessage({kGuiShowExtraButton, 1, 0});
         }
     }

@@ -167,7 +167,7 @@ public:
     virtual bool FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player) = 0;
     virtual bool IsHandleInScreenRect(CHandle& handle, int32_t left, int32_t top, int32_t right,
                                       int32_t bottom) const = 0;
-    // The health bar's texture, which every object set up for drawing holds; null when its file
+    // The health bar's texture the passes draw every object's bar with; null when its file
     // could not be loaded or there is no device.
     virtual TextureEntry* GetHealthBarTexture() const = 0;
 };

@@ -71,5 +71,5 @@ bool CHandlePathTarget::IsLineOfFireFree(const CPoint2D& point) const
 {
     CHandleManager* manager = m_Handle.GetHandleManager();
     return manager == nullptr ||
-           manager->IsLineOfFireFreeFrom(PathCell{FixedToInt(point.m_x), FixedToInt(point.m_z)}, m_Handle.GetHID());
+           manager->Services().IsLineOfFireFreeFrom(PathCell{FixedToInt(point.m_x), FixedToInt(point.m_z)}, m_Handle.GetHID());
 }

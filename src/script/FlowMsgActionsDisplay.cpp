@@ -267,7 +267,7 @@ void CFlowMsgHandler::ActUndiscoverArea(FlowBlock& b)
     CHandleManager* handles = m_GameEngine->GetHandleManager();
     if (!area || !handles || player < 0 || player >= MAX_PLAYERS)
         return;
-    handles->ClearDiscoveredRect(player, {area->left, area->top, area->right, area->bottom});
+    handles->FogQueries().ClearDiscoveredRect(player, {area->left, area->top, area->right, area->bottom});
 }
 
 void CFlowMsgHandler::ActRestoreLight(FlowBlock&) { m_GameEngine->RestoreLight(); }

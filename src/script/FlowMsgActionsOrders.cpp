@@ -135,14 +135,14 @@ void CFlowMsgHandler::ActChangeUnitValue(FlowBlock& b)
         const HID hid = handle->GetHID();
         const CHandleValues& values = handle->GetValues();
         switch (action) {
-        case 385: handles->ChangeHandleValue(hid, valueId, amount, false); break;
+        case 385: handles->Services().ChangeHandleValue(hid, valueId, amount, false); break;
         case 386: {
             const int64_t share = int64_t(amount) * values.GetMax(valueId) / 100;
-            handles->ChangeHandleValue(hid, valueId, int32_t(std::clamp<int64_t>(share, INT32_MIN, INT32_MAX)), true);
+            handles->Services().ChangeHandleValue(hid, valueId, int32_t(std::clamp<int64_t>(share, INT32_MIN, INT32_MAX)), true);
             break;
         }
-        case 387: handles->ChangeHandleValue(hid, valueId, WrapAdd(values.GetCurrent(valueId), amount), true); break;
-        default: handles->ChangeHandleValue(hid, valueId, amount, true); break;
+        case 387: handles->Services().ChangeHandleValue(hid, valueId, WrapAdd(values.GetCurrent(valueId), amount), true); break;
+        default: handles->Services().ChangeHandleValue(hid, valueId, amount, true); break;
         }
     }
 }
@@ -212,10 +212,10 @@ void CFlowMsgHandler::ActNameObjects(FlowBlock& b)
     const int32_t player = Word(b, cursor++);
     const std::string name = ReadString(b, cursor);
     MatchRule rule;
-    if (player < 0 || player >= HANDLE_LIST_COUNT || name.empty() || !handles->GetButtonCommand(targetId, rule))
+    if (player < 0 || player >= HANDLE_LIST_COUNT || name.empty() || !handles->Services().GetButtonCommand(targetId, rule))
         return;
     std::vector<CHandle*> found;
-    handles->CollectHandlesInArea(rect, rule, found, player);
+    handles->Areas().CollectHandlesInArea(rect, rule, found, player);
     const std::vector<HID> already = NamedUnits(name);
     for (const CHandle* handle : found)
         if (std::find(already.begin(), already.end(), handle->GetHID()) == already.end())

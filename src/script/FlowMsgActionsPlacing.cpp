@@ -97,9 +97,9 @@ std::vector<CHandle*> MatchingObjects(CHandleManager& handles, int32_t player, i
 {
     std::vector<CHandle*> found;
     MatchRule rule;
-    if (player < 0 || player >= HANDLE_LIST_PLAYER_COUNT || !handles.GetButtonCommand(targetId, rule))
+    if (player < 0 || player >= HANDLE_LIST_PLAYER_COUNT || !handles.Services().GetButtonCommand(targetId, rule))
         return found;
-    handles.CollectHandlesInArea(rect, rule, found, player);
+    handles.Areas().CollectHandlesInArea(rect, rule, found, player);
     return found;
 }
 } // namespace
@@ -141,7 +141,7 @@ void CFlowMsgHandler::ActCreateNamedUnit(FlowBlock& b)
     request.flags = kNamedUnitCreateFlags;
     request.guid = guid;
     request.handleList = player;
-    request.color = handles->GetPlayerColor(player);
+    request.color = handles->Services().GetPlayerColor(player);
     request.position = Vector3(float(handles->GetTileSize(0)) * (float(cx) + 0.5f), 1.0f,
                                float(handles->GetTileSize(2)) * (float(cz) + 0.5f));
     request.yRot = (float(facing) + kFacingToYaw) * kDegreesToRadians;
@@ -181,7 +181,7 @@ void CFlowMsgHandler::ActCreateObject(FlowBlock& b)
     request.flags = kObjectCreateFlags;
     request.guid = guid;
     request.handleList = list;
-    request.color = list < HANDLE_LIST_PLAYER_COUNT ? handles->GetPlayerColor(list) : 0;
+    request.color = list < HANDLE_LIST_PLAYER_COUNT ? handles->Services().GetPlayerColor(list) : 0;
     request.position = Vector3(FixedToFloat(x) * float(handles->GetTileSize(0)), 1.0f,
                                FixedToFloat(z) * float(handles->GetTileSize(2)));
     request.yRot = (float(facing) + kFacingToYaw) * kDegreesToRadians;
@@ -466,7 +466,7 @@ void CFlowMsgHandler::ActHeadquartersCommand(FlowBlock& b)
         return;
     HID headquarters = HID_NONE;
     handles->Registry().ForEachInList(player, [&](CHandle& handle) {
-        if (IsNoHID(headquarters) && CHandleManager::IsHeadquartersGuid(handle.GetTypeGUID()) &&
+        if (IsNoHID(headquarters) && CHandleManagerGuids::IsHeadquartersGuid(handle.GetTypeGUID()) &&
             !handle.HasStatus(kObjectDyingStatus))
             headquarters = handle.GetHID();
     });

@@ -5,6 +5,7 @@
 #include "game/GameEngine.h"
 #include "game/Player.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/PlayerCommandIds.h"
 
 namespace {
@@ -96,7 +97,7 @@ void CFlowMsgHandler::ResourceChange(FlowBlock& b, int32_t sign)
     record->AddResource(resource, amount);
     const int32_t kind = resource == 2 ? kAccountResource2 : resource == 3 ? kAccountResource3 : kAccountGeneric;
     if (handles)
-        handles->AddAccountingEvent(player, kind, amount);
+        handles->GetEconomy().AddAccountingEvent(player, kind, amount);
 }
 
 void CFlowMsgHandler::ActGiveResource(FlowBlock& b) { ResourceChange(b, 1); }

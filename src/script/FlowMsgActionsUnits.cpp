@@ -61,9 +61,9 @@ static std::vector<CHandle*> FlowObjectsInArea(CGameEngine& game, int32_t list, 
     const SArea* rect = game.FindArea(area);
     CHandleManager* handles = game.GetHandleManager();
     MatchRule rule;
-    if (!rect || !handles || !handles->GetButtonCommand(targetId, rule))
+    if (!rect || !handles || !handles->Services().GetButtonCommand(targetId, rule))
         return found;
-    handles->CollectHandlesInArea(CellRect{rect->left, rect->top, rect->right, rect->bottom}, rule, found, list);
+    handles->Areas().CollectHandlesInArea(CellRect{rect->left, rect->top, rect->right, rect->bottom}, rule, found, list);
     return found;
 }
 

@@ -365,5 +365,5 @@ void CFlowMsgHandler::Post(const FlowBlock& block) const
         return;
     FlowBlock words = block;
     words[1] = int32_t(words.size() - 2);
-    handles->ExecuteCommandFrom(CMessageBlock::FromWords(words.data()), COMMAND_SENDER_GAME, true, false);
+    handles->Commands().ExecuteCommandFrom(CMessageBlock::FromWords(words.data()), COMMAND_SENDER_GAME, true, false);
 }

@@ -222,11 +222,11 @@ void CFlowMsgHandler::QGuidCountInSight(FlowBlock& b)
     CHandleManager* handles = m_GameEngine->GetHandleManager();
     CHandle* unit = FirstNamedUnit(ReadString(b, cursor));
     MatchRule rule;
-    if (!handles || !unit || !handles->GetButtonCommand(Word(b, 2), rule)) {
+    if (!handles || !unit || !handles->Services().GetButtonCommand(Word(b, 2), rule)) {
         SetAnswer(b, -1);
         return;
     }
-    SetAnswer(b, handles->CountMatchingInSight(rule, *unit));
+    SetAnswer(b, handles->Areas().CountMatchingInSight(rule, *unit));
 }
 
 // Whether the unit sees an object of the list that matches the target inside its view cone:
@@ -241,7 +241,7 @@ void CFlowMsgHandler::QUnitSeesGuid(FlowBlock& b)
     CHandleManager* handles = m_GameEngine->GetHandleManager();
     MatchRule rule;
     if (!unit || !handles || !handles->GetSectorGrid() || !handles->World().GetHeightMap() || list < 0 ||
-        list >= HANDLE_LIST_COUNT || !handles->GetButtonCommand(target, rule))
+        list >= HANDLE_LIST_COUNT || !handles->Services().GetButtonCommand(target, rule))
         return;
     const Fixed range = IntToFixed10(unit->GetValues().GetCurrent(kFlowSightValue));
     if (range <= 0)
@@ -273,7 +273,7 @@ void CFlowMsgHandler::QUnitCellVisible(FlowBlock& b)
     const CHandle* unit = FirstNamedUnit(ReadString(b, cursor));
     const CHandleManager* handles = m_GameEngine->GetHandleManager();
     SetAnswer(b, unit && handles && IsFlowPlayer(player) &&
-                         handles->IsCellVisible(unit->GetRasterPos().x, unit->GetRasterPos().y, player)
+                         handles->FogQueries().IsCellVisible(unit->GetRasterPos().x, unit->GetRasterPos().y, player)
                      ? 1
                      : 0);
 }
@@ -320,7 +320,7 @@ void CFlowMsgHandler::QTradeValueAbove(FlowBlock& b)
 {
     const int32_t list = Word(b, 2);
     CHandleManager* handles = m_GameEngine->GetHandleManager();
-    const int32_t value = handles && list >= 0 && list <= HANDLE_LIST_NEUTRAL ? handles->NotifyTradingBuilding(list) : 0;
+    const int32_t value = handles && list >= 0 && list <= HANDLE_LIST_NEUTRAL ? handles->Services().NotifyTradingBuilding(list) : 0;
     SetAnswer(b, Word(b, 3) < value ? 1 : 0);
 }
 
@@ -328,7 +328,7 @@ void CFlowMsgHandler::QTradeValueBelow(FlowBlock& b)
 {
     const int32_t list = Word(b, 2);
     CHandleManager* handles = m_GameEngine->GetHandleManager();
-    const int32_t value = handles && list >= 0 && list <= HANDLE_LIST_NEUTRAL ? handles->NotifyTradingBuilding(list) : 0;
+    const int32_t value = handles && list >= 0 && list <= HANDLE_LIST_NEUTRAL ? handles->Services().NotifyTradingBuilding(list) : 0;
     SetAnswer(b, value < Word(b, 3) ? 1 : 0);
 }
 

@@ -48,9 +48,9 @@ int32_t CGameChecker::CountMatching(int32_t target, int32_t player) const
 {
     const CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
     MatchRule rule;
-    if (!hm || !hm->GetButtonCommand(target, rule))
+    if (!hm || !hm->Services().GetButtonCommand(target, rule))
         return 0;
-    return hm->CountMatchingHandles(player, rule);
+    return hm->Areas().CountMatchingHandles(player, rule);
 }
 
 bool CGameChecker::EvaluateCommand(const GameRule& rule, int32_t player) const
@@ -65,9 +65,9 @@ bool CGameChecker::EvaluateCommand(const GameRule& rule, int32_t player) const
     case RULE_RESOURCEGREATERTHAN: return (record ? record->GetResource(arg(0)) : 0) > arg(1);
     case RULE_CHECKGUIDTRIGGER: {
         MatchRule match;
-        if (!hm || !hm->GetButtonCommand(arg(0), match))
+        if (!hm || !hm->Services().GetButtonCommand(arg(0), match))
             return false;
-        const CHandle* first = hm->FindFirstMatchingHandle(match, player);
+        const CHandle* first = hm->Areas().FindFirstMatchingHandle(match, player);
         return first && hm->Players().HasTriggerFlag(first->GetHID(), arg(1));
     }
     case RULE_CHECKPLAYERID: return player == arg(0);

@@ -18,7 +18,7 @@ CDiscoveredHandle::CDiscoveredHandle(CHandle& object, CHandleManager* manager, b
       m_Matrix(object.GetWorldMatrix()), m_RenderHandle(object.GetRenderHandle())
 {
     const int32_t local = manager ? manager->GetLocalPlayer() : 0;
-    if (force || (manager && manager->IsPositionVisible(object.GetPosition(), local, false)))
+    if (force || (manager && manager->FogQueries().IsPositionVisible(object.GetPosition(), local, false)))
         TakeSnapshot(object);
 }
 
@@ -39,7 +39,7 @@ void CDiscoveredHandle::Draw(uint32_t passBits)
         return;
     RefreshPlacement();
     if (m_HandleManager)
-        m_RenderHandle->SetFogColor(m_HandleManager->GetFogBrightness(m_CellX, m_CellZ));
+        m_RenderHandle->SetFogColor(m_HandleManager->FogDisplay().GetFogBrightness(m_CellX, m_CellZ));
     if (const uint32_t bits = passBits & m_ShowStatus)
         m_RenderHandle->Draw(bits);
 }
@@ -81,7 +81,7 @@ void CDiscoveredHandle::Update(int32_t player)
         return;
     CHandle* object = m_HandleManager->GetHandle(m_HID, false);
     if (m_Dynamic) {
-        if (object && m_HandleManager->IsPositionVisible(object->GetPosition(), player, true)) {
+        if (object && m_HandleManager->FogQueries().IsPositionVisible(object->GetPosition(), player, true)) {
             TakeSnapshot(*object);
             m_CellX = object->GetRasterPos().x;
             m_CellZ = object->GetRasterPos().y;
@@ -90,7 +90,7 @@ void CDiscoveredHandle::Update(int32_t player)
         if (!m_Valid)
             return;
         const Vector3& place = object ? object->GetPosition() : m_WorldPos;
-        if (m_HandleManager->IsPositionVisible(place, player, true)) {
+        if (m_HandleManager->FogQueries().IsPositionVisible(place, player, true)) {
             if (!object) {
                 m_HandleManager->World().QueueDiscoveredDelete(this);
                 return;
@@ -100,15 +100,15 @@ void CDiscoveredHandle::Update(int32_t player)
             else
                 m_Valid = false;
         }
-    } else if (m_HandleManager->IsPositionVisible(m_WorldPos, player, true)) {
+    } else if (m_HandleManager->FogQueries().IsPositionVisible(m_WorldPos, player, true)) {
         if (!object) {
             m_HandleManager->World().QueueDiscoveredDelete(this);
             return;
         }
         TakeSnapshot(*object);
     }
-    if (m_HandleManager->IsPositionDiscovered(m_WorldPos, player, true) &&
-        !m_HandleManager->IsPositionVisible(m_WorldPos, player, false) && IsInView()) {
+    if (m_HandleManager->FogQueries().IsPositionDiscovered(m_WorldPos, player, true) &&
+        !m_HandleManager->FogQueries().IsPositionVisible(m_WorldPos, player, false) && IsInView()) {
         m_HandleManager->World().AddHiddenNow(this);
         m_HiddenNow = true;
     }
@@ -121,7 +121,7 @@ bool CDiscoveredHandle::IsInView() const
 
 int32_t CDiscoveredHandle::GetPlayerColor() const
 {
-    return m_HandleManager ? m_HandleManager->GetPlayerColor(GetHandleList()) : 0;
+    return m_HandleManager ? m_HandleManager->Services().GetPlayerColor(GetHandleList()) : 0;
 }
 
 bool CDiscoveredHandle::CheckMatchBits(int32_t code, uint32_t mode2) const

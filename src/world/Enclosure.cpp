@@ -29,7 +29,7 @@ bool CEnclosure::MakePiece(GUID guid, float x, float z, float angle)
     request.handleList = m_Owner;
     request.position = Vector3(x, 0.0f, z);
     request.yRot = angle;
-    request.color = m_HandleMgr.GetPlayerColor(m_Owner);
+    request.color = m_HandleMgr.Services().GetPlayerColor(m_Owner);
     CHandle* piece = m_HandleMgr.CreateHandle(request, "");
     if (!piece)
         return false;

@@ -62,7 +62,7 @@ int32_t SendAsk(CHandle* handle, int32_t id)
 bool AreFriends(const CHandle* a, const CHandle* b)
 {
     const CHandleManager* manager = a->GetHandleManager();
-    return manager && manager->IsFriendHandle(a, b);
+    return manager && manager->FogQueries().IsFriendHandle(a, b);
 }
 
 // The overlap cost of a pair that AreApartAlongAnAxis has not settled.

@@ -376,7 +376,7 @@ bool CWallLineTools::BuildCastle(int32_t player)
     if (towers > 0)
         Logger().Info("Burg von Spieler %d: %d T\xfcrme und Eing\xe4nge im Bau\n", player, towers);
     if (raised > 0 || towers > 0 || removed)
-        m_Manager.RefreshHud(player, kWallHudFlags);
+        m_Manager.GetEconomy().RefreshHud(player, kWallHudFlags);
     return raised > 0 || towers > 0 || removed;
 }
 
@@ -437,7 +437,7 @@ bool CWallLineTools::RebuildTower(CHandle& tower)
     CPattern* pattern = engine.FindPattern(pid);
     const int32_t player = tower.GetHandleList();
     const GUID guid = tower.GetTypeGUID();
-    const int32_t type = CHandleManager::GetPatternVariant(guid);
+    const int32_t type = CHandleManagerGuids::GetPatternVariant(guid);
     if (!pattern || type < 0 || pattern->m_TID == 0 || LotOfPattern(player, *pattern) < 0)
         return false;
     const CPatternEntrance* record = pattern->GetTowerPattern();
@@ -568,7 +568,7 @@ bool CWallLineTools::BuildOnPattern(int32_t player, GUID guid, int32_t pid, int3
     CPatternEngine& engine = m_Manager.Castle().PatternEngine();
     CPattern* pattern = engine.FindPattern(pid);
     CHandle* wall = pattern && pattern->m_HID != 0 ? m_Manager.GetHandle(HID(pattern->m_HID), false) : nullptr;
-    const int32_t type = CHandleManager::GetPatternVariant(guid);
+    const int32_t type = CHandleManagerGuids::GetPatternVariant(guid);
     if (!wall || wall->GetHandleList() != player || type < 0 || pattern->m_TID != 0)
         return false;
     CGameEngine* game = m_Manager.GetGameEngine();
@@ -595,7 +595,7 @@ bool CWallLineTools::PlaceTower(int32_t player, GUID guid, int32_t pid)
 {
     CPattern* pattern = m_Manager.Castle().PatternEngine().FindPattern(pid);
     CHandle* wall = pattern && pattern->m_HID != 0 ? m_Manager.GetHandle(HID(pattern->m_HID), false) : nullptr;
-    const int32_t type = CHandleManager::GetPatternVariant(guid);
+    const int32_t type = CHandleManagerGuids::GetPatternVariant(guid);
     if (!wall || wall->GetHandleList() != player || type < 0 || pattern->m_TID != 0)
         return false;
     if (wall->SendMessage(CMessageBlock(PMSG_PATTERN_GET_RISE, {})) != 0)

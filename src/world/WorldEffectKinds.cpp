@@ -181,7 +181,7 @@ int32_t FogStateUnder(const CHandleManager* owner, const Vector3& world)
     if (!owner)
         return 0;
     const int32_t w = std::max(owner->GetTileSize(0), 1), d = std::max(owner->GetTileSize(2), 1);
-    return owner->GetFogStateAround(int32_t(world.x) / w, int32_t(world.z) / d, -1, 0);
+    return owner->FogQueries().GetFogStateAround(int32_t(world.x) / w, int32_t(world.z) / d, -1, 0);
 }
 
 bool CEagleParticle::Tick()

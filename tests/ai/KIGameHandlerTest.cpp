@@ -60,7 +60,7 @@ public:
     std::vector<std::string>& Capture(std::initializer_list<int32_t> ids)
     {
         for (int32_t id : ids)
-            w.hm().SetCommandExecutor(id, [this](CHandleManager&, const CMessageBlock& cmd, bool) {
+            w.hm().Commands().SetCommandExecutor(id, [this](CHandleManager&, const CMessageBlock& cmd, bool) {
                 posted.push_back(Words(cmd));
             });
         return posted;
@@ -274,7 +274,7 @@ TEST(KIMessages, NearestInRangeIsTheNearestSeenObjectBetweenTheLeastAndTheWeapon
     CHandleManager& hm = k.w.hm();
     for (int32_t i = 0; i < 100 && hm.GetFog().GetFogCycleState() != FOG_CYCLE_FINISHED; ++i)
         hm.GetFog().UpdateFog();
-    ASSERT_EQ(hm.GetFogState(31, 31, 1) & FOG_VISIBLE, 0);
+    ASSERT_EQ(hm.FogQueries().GetFogState(31, 31, 1) & FOG_VISIBLE, 0);
     const int32_t missing = far + 77;
     const std::vector<KIAnswerCase> cases = {
         {"the nearest beyond the least range", 50202, {1, archer, GUID_SOLDIER}, near},
@@ -403,10 +403,10 @@ TEST(KIMessages, AttackedPlacesOfComputerPlayersAreTakenNearestFirst)
         EXPECT_EQ(k.Ask(20782, c.slots), c.expected) << c.name;
 
     // A tie goes to the first entry in the list's order (by HID); lists beyond 7 are ignored.
-    hm.NoteAttackedHandle(static_cast<HID>(k.soldierB), 12, 10);
-    hm.NoteAttackedHandle(static_cast<HID>(k.soldierA), 8, 10);
-    hm.NoteAttackedHandle(MakeHID(3, HANDLE_LIST_TREES, 1), 10, 10);
-    hm.NoteAttackedHandle(MakeHID(3, HANDLE_LIST_NEUTRAL, 1), 10, 10);
+    hm.Services().NoteAttackedHandle(static_cast<HID>(k.soldierB), 12, 10);
+    hm.Services().NoteAttackedHandle(static_cast<HID>(k.soldierA), 8, 10);
+    hm.Services().NoteAttackedHandle(MakeHID(3, HANDLE_LIST_TREES, 1), 10, 10);
+    hm.Services().NoteAttackedHandle(MakeHID(3, HANDLE_LIST_NEUTRAL, 1), 10, 10);
     EXPECT_EQ(hm.Players().GetAttackedPositions(1).size(), 2u);
     const std::vector<int32_t> firstCell = k.soldierA < k.soldierB ? std::vector<int32_t>{1, 8, 10}
                                                                    : std::vector<int32_t>{1, 12, 10};

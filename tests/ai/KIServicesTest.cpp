@@ -156,7 +156,7 @@ TEST(KIServices, APlaceForABuildingTypeWithoutModelIsRefusedAndNothingPosted)
 {
     KIServiceWorld k;
     std::vector<int32_t> posted;
-    k.w.hm().SetCommandExecutor(PCMD_SET_BUILDING_CLICK,
+    k.w.hm().Commands().SetCommandExecutor(PCMD_SET_BUILDING_CLICK,
                                 [&posted](CHandleManager&, const CMessageBlock& cmd, bool) { posted.push_back(cmd.Id()); });
     // {u, g, x, z, out x, out z, d}: the fixture's house has no model to measure.
     EXPECT_EQ(k.Ask(20100, {1, k.soldierA, GUID_HOUSE, 12, 12, 7, 8, 0}), (std::vector<int32_t>{0, k.soldierA, GUID_HOUSE, 12, 12, 7, 8, 0}));
@@ -175,9 +175,9 @@ TEST(KIServices, SquaresThePlayerHasDiscoveredOrSees)
     k.w.world.Create(GUID_SOLDIER, 3, 50, 20);
     for (int32_t i = 0; i < 100 && hm.GetFog().GetFogCycleState() != FOG_CYCLE_FINISHED; ++i)
         hm.GetFog().UpdateFog();
-    ASSERT_NE(hm.GetFogState(50, 20, 3) & FOG_DISCOVERED, 0);
-    ASSERT_EQ(hm.GetFogState(20, 50, 3), 0);
-    ASSERT_NE(hm.GetFogState(50, 20, 3) & FOG_VISIBLE, 0);
+    ASSERT_NE(hm.FogQueries().GetFogState(50, 20, 3) & FOG_DISCOVERED, 0);
+    ASSERT_EQ(hm.FogQueries().GetFogState(20, 50, 3), 0);
+    ASSERT_NE(hm.FogQueries().GetFogState(50, 20, 3) & FOG_VISIBLE, 0);
     const std::vector<KIServiceCase> cases = {
         {"discovered where the scout stands", 20470, {3, 3, 50, 20, 0}, 1},
         {"nothing discovered far away", 20470, {3, 3, 20, 50, 1}, 0},

@@ -687,7 +687,7 @@ TEST_F(GameStart, ARecordedGameIsPlayedBackFromTheSavegameList)
     ASSERT_TRUE(m_Control->StartLevel("data/levels/multiplayer/riverford.lvl", GAMETYPE_SINGLE_LEVEL, true));
     ASSERT_NE(m_Control->GetGameEngine(), nullptr);
     // One command of a later step: the replay still has it ahead when the game has started.
-    m_Control->GetGameEngine()->GetHandleManager()->RecordCommand(CMessageBlock(PCMD_GROUP_ORDER, {0}));
+    m_Control->GetGameEngine()->GetHandleManager()->Recording().RecordCommand(CMessageBlock(PCMD_GROUP_ORDER, {0}));
     // An object of the camp the player can select in his own game with the whole map shown, as
     // a playback shows it.
     CHandleManager* played = m_Control->GetGameEngine()->GetHandleManager();
@@ -746,7 +746,7 @@ TEST_F(GameStart, ARecordedGameIsPlayedBackFromTheSavegameList)
     EXPECT_EQ(m_Control->GetCurLevelFile(), "data/levels/multiplayer/riverford.lvl");
     EXPECT_TRUE(game->GetHandleManager()->GetRecorder().IsPlayingBack());
     EXPECT_EQ(game->GetHandleManager()->GetFog().GetShowMode(), 7) << "the whole map shown";
-    game->GetHandleManager()->SelectHandleByHID(selectable);
+    game->GetHandleManager()->GetSelection().SelectHandleByHID(selectable);
     EXPECT_EQ(game->GetHandleManager()->GetSelection().GetSelectionCount(), 0) << "a playback selects nothing";
     EXPECT_EQ(m_Settings->IsAutoRecord, 0) << "a playback records nothing";
     EXPECT_NE(log.All().find("Autoplayfile: " + folder.string() + "/game.rec\n"), std::string::npos);

@@ -164,15 +164,15 @@ TEST_F(HandleCommands, CheatsAndHitFactorsStayOutOfNetworkGames)
     CHandle* soldier = m_World.Create(GUID_SOLDIER, 0, 3, 4);
     ASSERT_TRUE(soldier);
     Select(soldier);
-    const int32_t before = m_World.hm().GetHitFactor(1);
+    const int32_t before = m_World.hm().Services().GetHitFactor(1);
     m_Network.network = true;
     EXPECT_EQ(Run("addhitpoints(40)"), "");
     EXPECT_EQ(Run("sethitfaktor(1, 250)"), "ok");
     EXPECT_TRUE(m_Network.posted.empty());
-    EXPECT_EQ(m_World.hm().GetHitFactor(1), before);
+    EXPECT_EQ(m_World.hm().Services().GetHitFactor(1), before);
     m_Network.network = false;
     EXPECT_EQ(Run("sethitfaktor(1, 250)"), "ok");
-    EXPECT_EQ(m_World.hm().GetHitFactor(1), 250);
+    EXPECT_EQ(m_World.hm().Services().GetHitFactor(1), 250);
 }
 
 // "Game"'s special moves name units by the level's names: every object of the name plays (or

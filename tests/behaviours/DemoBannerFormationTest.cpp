@@ -103,7 +103,7 @@ BannerMarch MarchOnRiverford(const char* folderName)
     if (!run.loaded)
         return run;
 
-    run.formed = hm.ExecuteCommandFrom(ListCommand(PCMD_FORM_BANNER, units), kWestmark, true, false);
+    run.formed = hm.Commands().ExecuteCommandFrom(ListCommand(PCMD_FORM_BANNER, units), kWestmark, true, false);
     const std::vector<HID>* banner = hm.GetBanners().FindBanner(units.front()->GetHID());
     run.formed = run.formed && banner && banner->size() == 29;
 
@@ -112,7 +112,7 @@ BannerMarch MarchOnRiverford(const char* folderName)
     order.Create(static_cast<int32_t>(units.size()), tx, tz, -1, kLineFormation, kFacing, -1, 0);
     for (auto it = units.rbegin(); it != units.rend(); ++it)
         order.AddUnit((*it)->GetHID());
-    run.ordered = hm.ExecuteCommandFrom(*order.GetBlock(), kWestmark, true, false);
+    run.ordered = hm.Commands().ExecuteCommandFrom(*order.GetBlock(), kWestmark, true, false);
     const CUnitGroup* group = hm.GetGroupManager().FindGroup(
         units.front()->SendMessage(CMessageBlock(PMSG_PTTOPT_GETGROUPID, {})));
     if (!run.ordered || !group || group->GetKind() != kLineFormation)

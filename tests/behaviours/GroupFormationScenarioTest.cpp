@@ -53,7 +53,7 @@ TEST(GroupFormationScenario, ABannerOfThirtyArrivesInItsFormation)
             soldiers.push_back(s);
         }
     ASSERT_EQ(soldiers.size(), 30u);
-    ASSERT_TRUE(t.hm().ExecuteCommandFrom(ListCommand(PCMD_FORM_BANNER, soldiers), kPlayer, true, false));
+    ASSERT_TRUE(t.hm().Commands().ExecuteCommandFrom(ListCommand(PCMD_FORM_BANNER, soldiers), kPlayer, true, false));
     ASSERT_EQ(t.hm().GetBanners().FindBanner(bearer->GetHID())->size(), 29u);
 
     const Fixed tx = Cells(44.5), tz = Cells(40.5), direction = 0;
@@ -61,7 +61,7 @@ TEST(GroupFormationScenario, ABannerOfThirtyArrivesInItsFormation)
     msg.Create(static_cast<int32_t>(soldiers.size()), tx, tz, -1, kLineFormation, direction, -1, 0);
     for (auto it = soldiers.rbegin(); it != soldiers.rend(); ++it)
         msg.AddUnit((*it)->GetHID());
-    ASSERT_TRUE(t.hm().ExecuteCommandFrom(*msg.GetBlock(), kPlayer, true, false));
+    ASSERT_TRUE(t.hm().Commands().ExecuteCommandFrom(*msg.GetBlock(), kPlayer, true, false));
     CUnitGroup* group = t.hm().GetGroupManager().FindGroup(
         bearer->SendMessage(CMessageBlock(PMSG_PTTOPT_GETGROUPID, {})));
     ASSERT_NE(group, nullptr);

@@ -58,17 +58,17 @@ TEST_F(HeadHunter, EachTypeHoldsItsSlotWhileItLives)
         SCOPED_TRACE(c.guid);
         CHandle* hunter = world.Create(c.guid, HANDLE_LIST_NEUTRAL, 20, 20);
         ASSERT_NE(hunter, nullptr);
-        EXPECT_EQ(world.hm().GetHeadHunter(c.slot), hunter);
+        EXPECT_EQ(world.hm().Guids().GetHeadHunter(c.slot), hunter);
         const HID hid = hunter->GetHID();
         world.hm().KillHandle(hid);
         world.hm().ProcessKillList();
         EXPECT_EQ(world.hm().GetHandle(hid, false), nullptr);
-        EXPECT_EQ(world.hm().GetHeadHunter(c.slot), nullptr) << "a removed hunter leaves its slot";
+        EXPECT_EQ(world.hm().Guids().GetHeadHunter(c.slot), nullptr) << "a removed hunter leaves its slot";
     }
     CHandle* stray = world.Create(4199, HANDLE_LIST_NEUTRAL, 20, 20);
     ASSERT_NE(stray, nullptr);
     for (int32_t slot = 0; slot < 3; ++slot)
-        EXPECT_EQ(world.hm().GetHeadHunter(slot), nullptr) << "another type takes no slot";
+        EXPECT_EQ(world.hm().Guids().GetHeadHunter(slot), nullptr) << "another type takes no slot";
 }
 
 TEST_F(HeadHunter, HiringAgainRefundsTheFormerCustomerAndRaisesThePrice)

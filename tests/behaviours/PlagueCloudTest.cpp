@@ -72,7 +72,7 @@ struct PlagueWorld : ObjectTestWorld {
     {
         auto cloud = std::make_unique<CPestCloudParticle>(&hm(), unit->GetPos(), lifetime);
         CPestCloudParticle* raw = cloud.get();
-        hm().AddParticle(std::move(cloud), 0);
+        hm().Services().AddParticle(std::move(cloud), 0);
         return raw;
     }
 };
@@ -160,7 +160,7 @@ TEST(PlagueCloud, TheCloudOnAUnitHurtsOnlyTheSickAndEndsTheirPlague)
         if (r.guid == GUID_HEALTHY)
             unit->SendMessage(CMessageBlock(PMSG_DIE_INFECT, {1, 1, 1}));
         else if (r.guid == GUID_IMMUNE)
-            world.hm().AddParticle(CPestCloudParticle::CPestCloudParticleOnUnit(&world.hm(), *unit, 10000, 1), 0);
+            world.hm().Services().AddParticle(CPestCloudParticle::CPestCloudParticleOnUnit(&world.hm(), *unit, 10000, 1), 0);
         ASSERT_EQ(world.Clouds(-1).size(), 1u);
         CPestCloudParticle* cloud = world.Clouds(-1).front();
         EXPECT_EQ(cloud->GetCloudType(), r.guid == GUID_CARRIER ? CPestCloudParticle::PEST_ON_CARRIER
@@ -230,7 +230,7 @@ TEST(PlagueCloud, APlagueSourceKeepsUpToTenClouds)
 std::vector<CPoint3D> Walk(int32_t reload)
 {
     PlagueWorld world;
-    world.hm().AddParticle(std::make_unique<CPestCloudParticle>(&world.hm(), CPoint3D(CPoint2D(IntToFixed(30), IntToFixed(30)), 0), 50000), 0);
+    world.hm().Services().AddParticle(std::make_unique<CPestCloudParticle>(&world.hm(), CPoint3D(CPoint2D(IntToFixed(30), IntToFixed(30)), 0), 50000), 0);
     std::vector<CPoint3D> walk;
     auto& particles = world.hm().GetWorldParticleList()->GetParticles();
     for (int32_t i = 0; i < 60; ++i) {

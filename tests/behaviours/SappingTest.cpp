@@ -158,7 +158,7 @@ TEST(Sapping, TheTargetsListeningPostDiscoversTheSap)
         CHandle* house = w.world.Create(GUID_HOUSE, 2, 10, 10);
         if (c.post) {
             w.world.SetDefaults(kListeningPost, {{114, c.chance}, {14, 100}});
-            w.world.hm().AddGuidCount(2, kListeningPost, 1);
+            w.world.hm().Guids().AddGuidCount(2, kListeningPost, 1);
         }
         w.DigInAt(house, CPropertySapping::BLOW_UP);
         w.TickUntilUnderground();

@@ -57,7 +57,7 @@ struct ShipWorld {
         std::vector<int32_t> words{PCMD_ENTER_BUILDING, int32_t(units.size()) + 2, ship->GetHID(), int32_t(units.size())};
         for (CHandle* u : units)
             words.push_back(u->GetHID());
-        w.hm().ExecuteCommandFrom(CMessageBlock::FromWords(words.data()), kPlayer, true, false);
+        w.hm().Commands().ExecuteCommandFrom(CMessageBlock::FromWords(words.data()), kPlayer, true, false);
     }
     void RunUntilInside(int32_t n)
     {
@@ -113,7 +113,7 @@ TEST(ShipBoarding, PassengersLetOutAtTheShoreStandAshore)
     s.Enter({a, b});
     s.RunUntilInside(2);
     ASSERT_EQ(s.Inside(), 2);
-    s.w.hm().ExecuteCommandFrom(CMessageBlock(PCMD_EMPTY_BUILDING, {s.ship->GetHID()}), kPlayer, true, false);
+    s.w.hm().Commands().ExecuteCommandFrom(CMessageBlock(PCMD_EMPTY_BUILDING, {s.ship->GetHID()}), kPlayer, true, false);
     EXPECT_EQ(s.Inside(), 0);
     for (CHandle* u : {a, b}) {
         EXPECT_FALSE(u->HasStatus(STATUS_QUARTERED));

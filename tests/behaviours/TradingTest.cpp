@@ -151,7 +151,7 @@ TEST(Trading, ThePlayersTradeCommandReachesEachListedTrader)
     CPropertyTrading* other = Trading(foreign);
     ASSERT_TRUE(t && other);
     // Ware 2 with player 1, for the two listed units: only the player's own trader takes it.
-    ASSERT_TRUE(w.world.hm().ExecuteCommandFrom(
+    ASSERT_TRUE(w.world.hm().Commands().ExecuteCommandFrom(
         CMessageBlock(PCMD_TRADE, {2, 1, 2, trader->GetHID(), foreign->GetHID()}), 0, true, false));
     trader->DoGameTick(100);
     foreign->DoGameTick(100);

@@ -45,7 +45,7 @@ struct Hunt {
     }
     int32_t Fog() const
     {
-        return world.hm().GetFogState(FixedToInt(quarry->GetPosX()), FixedToInt(quarry->GetPosZ()), 1);
+        return world.hm().FogQueries().GetFogState(FixedToInt(quarry->GetPosX()), FixedToInt(quarry->GetPosZ()), 1);
     }
     bool Seen() const { return (Fog() & FOG_VISIBLE) != 0; }
     CPropPtToPtWalking& walk() { return WalkingTestWorld::Walk(walker); }

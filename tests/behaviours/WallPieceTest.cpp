@@ -462,7 +462,7 @@ TEST(WallPiece, OnlyTheOwnersDoorCommandsMoveTheGate)
     const auto command = [&](int32_t sender, EPlayerCommand id) {
         CMessageBlock block = CMessageBlock::WithCount(id, 1);
         block.SetParam(0, static_cast<int32_t>(w.wall->GetHID()));
-        w.world.hm().ExecuteCommandFrom(block, sender, true, true);
+        w.world.hm().Commands().ExecuteCommandFrom(block, sender, true, true);
     };
     const struct {
         const char* name;
@@ -522,7 +522,7 @@ TEST(WallPiece, PitchNeedsStockAndAnIntactWall)
     ASSERT_NE(w.behaviour, nullptr);
     EXPECT_EQ(w.Ask(PMSG_PATTERN_POUR_PITCH, {}), 1);
     EXPECT_EQ(w.behaviour->GetPitchTimeout(), 0) << "no pitch in store";
-    w.world.hm().AddGuidCount(1, 914, 2);
+    w.world.hm().Guids().AddGuidCount(1, 914, 2);
     w.Ask(PMSG_PATTERN_POUR_PITCH, {});
     EXPECT_EQ(w.behaviour->GetPitchTimeout(), CPropertyPattern::PITCH_MS);
     EXPECT_EQ(w.world.hm().GetGuidGroups().GetGuidCount(1, 914), 1);

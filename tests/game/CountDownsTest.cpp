@@ -64,13 +64,13 @@ TEST(CountDowns, AFlagTakenTellsTheFlagGame)
     game.SetGameType(GAMETYPE_HOLD_FLAGS);
     GameEngineProbe(game).m_TimeLimit = 60;
     ASSERT_NE(game.GetHandleManager(), nullptr);
-    game.GetHandleManager()->ChangeFlagsCounter(3, true);
+    game.GetHandleManager()->Guids().ChangeFlagsCounter(3, true);
     EXPECT_EQ(game.GetFlagOwner(), 3);
     EXPECT_EQ(game.GetCountDownTime(0), 60);
     // A flag lost only lowers the count; the next one taken decides again.
-    game.GetHandleManager()->ChangeFlagsCounter(3, false);
+    game.GetHandleManager()->Guids().ChangeFlagsCounter(3, false);
     EXPECT_EQ(game.GetFlagOwner(), 3);
-    game.GetHandleManager()->ChangeFlagsCounter(99, true);
+    game.GetHandleManager()->Guids().ChangeFlagsCounter(99, true);
     EXPECT_EQ(game.GetFlagOwner(), GAME_FLAG_OWNER_NOBODY);
     EXPECT_TRUE(game.GetCountDowns().empty());
 }

@@ -45,7 +45,7 @@ bool RunCommand(CHandleManager& hm, const std::vector<int32_t>& words)
     CMessageBlock block = CMessageBlock::WithCount(words[0], static_cast<int32_t>(words.size()) - 1);
     for (size_t i = 1; i < words.size(); ++i)
         block.SetParam(static_cast<int32_t>(i - 1), words[i]);
-    return hm.ExecuteCommandFrom(block, kWestmark, true, true);
+    return hm.Commands().ExecuteCommandFrom(block, kWestmark, true, true);
 }
 
 TEST(DemoLevelCastleWall, APlannedWallRisesAndThenStandsInThePathsAndTheHeightMap)

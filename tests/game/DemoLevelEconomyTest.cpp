@@ -43,7 +43,7 @@ bool RunCommand(CHandleManager& hm, int32_t sender, const std::vector<int32_t>& 
     CMessageBlock block = CMessageBlock::WithCount(words[0], static_cast<int32_t>(words.size()) - 1);
     for (size_t i = 1; i < words.size(); ++i)
         block.SetParam(static_cast<int32_t>(i - 1), words[i]);
-    return hm.ExecuteCommandFrom(block, sender, true, true);
+    return hm.Commands().ExecuteCommandFrom(block, sender, true, true);
 }
 } // namespace
 

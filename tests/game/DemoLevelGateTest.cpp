@@ -46,7 +46,7 @@ bool RunCommand(CHandleManager& hm, int32_t sender, EPlayerCommand id, HID targe
 {
     CMessageBlock block = CMessageBlock::WithCount(id, 1);
     block.SetParam(0, static_cast<int32_t>(target));
-    return hm.ExecuteCommandFrom(block, sender, true, true);
+    return hm.Commands().ExecuteCommandFrom(block, sender, true, true);
 }
 
 // A square of free ground 2 * kHalfRing + 5 cells wide near the Westmark camp.

@@ -56,14 +56,14 @@ TEST(DemoLevelShip, SoldiersBoardTheShipOnTheWestBankRideAcrossAndLandOnTheEastB
     ASSERT_TRUE(ship && a && b);
     Ticks(hm, 5);
     const auto inside = [&] { return ship->SendMessage(CMessageBlock(PMSG_QUARTER_GETCOUNT, {})); };
-    hm.ExecuteCommandFrom(CMessageBlock(PCMD_ENTER_BUILDING, {ship->GetHID(), 2, a->GetHID(), b->GetHID()}), kWestPlayer, true, false);
+    hm.Commands().ExecuteCommandFrom(CMessageBlock(PCMD_ENTER_BUILDING, {ship->GetHID(), 2, a->GetHID(), b->GetHID()}), kWestPlayer, true, false);
     for (int32_t i = 0; i < 600 && inside() < 2; ++i)
         Ticks(hm, 1);
     ASSERT_EQ(inside(), 2) << "both went aboard";
     EXPECT_LT(ship->GetPosX(), IntToFixed(62)) << "the ship came over to them";
 
     // Across: the ship stops where the water ends on the far side.
-    hm.ExecuteCommandFrom(CMessageBlock(PCMD_GROUP_ORDER, {IntToFixed(kFarBank + 4), IntToFixed(57), -1, 0, -1, 0, 0, 1,
+    hm.Commands().ExecuteCommandFrom(CMessageBlock(PCMD_GROUP_ORDER, {IntToFixed(kFarBank + 4), IntToFixed(57), -1, 0, -1, 0, 0, 1,
                                                            ship->GetHID()}),
                           kWestPlayer, true, false);
     Ticks(hm, 5);
@@ -74,7 +74,7 @@ TEST(DemoLevelShip, SoldiersBoardTheShipOnTheWestBankRideAcrossAndLandOnTheEastB
     EXPECT_EQ(inside(), 2);
     EXPECT_TRUE(a->HasStatus(STATUS_QUARTERED));
 
-    hm.ExecuteCommandFrom(CMessageBlock(PCMD_EMPTY_BUILDING, {ship->GetHID()}), kWestPlayer, true, false);
+    hm.Commands().ExecuteCommandFrom(CMessageBlock(PCMD_EMPTY_BUILDING, {ship->GetHID()}), kWestPlayer, true, false);
     EXPECT_EQ(inside(), 0);
     PathPlanner& planner = *hm.World().GetPathPlanner();
     for (CHandle* u : {a, b}) {

@@ -36,7 +36,7 @@ bool Click(CHandleManager& hm, int32_t player, int32_t x, int32_t z)
     CMessageBlock block = CMessageBlock::WithCount(PCMD_SET_BUILDING_CLICK, static_cast<int32_t>(words.size()));
     for (size_t i = 0; i < words.size(); ++i)
         block.SetParam(static_cast<int32_t>(i), words[i]);
-    return hm.ExecuteCommandFrom(block, player, true, true);
+    return hm.Commands().ExecuteCommandFrom(block, player, true, true);
 }
 
 std::vector<CHandle*> Cannons(CHandleManager& hm)

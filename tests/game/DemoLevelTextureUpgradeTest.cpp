@@ -63,7 +63,7 @@ TEST(DemoLevelTextureUpgrade, TheStoneWallsUpgradeDoneAtTheHouseWallsEveryOwnDwe
     produce.SetParam(0, static_cast<int32_t>(west->GetHID()));
     produce.SetParam(1, kStoneWalls);
     produce.SetParam(2, kWestmark);
-    ASSERT_TRUE(hm.ExecuteCommandFrom(produce, kWestmark, true, true));
+    ASSERT_TRUE(hm.Commands().ExecuteCommandFrom(produce, kWestmark, true, true));
     for (int32_t t = 0; t < kTickLimit && Variant(west) == 1; ++t)
         hm.DoGameTick(100);
     EXPECT_EQ(Variant(west), 2) << "the upgrade was done";

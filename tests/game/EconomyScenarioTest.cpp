@@ -77,7 +77,7 @@ TEST(EconomyScenario, BuildTrainCancelAndAssignWorkers)
               std::vector<std::string>{"order 101 " + std::to_string(house->GetHID()) + " ok 87f fail 87f"});
     // Finished, the house counts for its player and gives living space (what its construction
     // does once the construction behaviour is built).
-    w.hm().AddGuidCount(kMe, GUID_HOUSE, 1);
+    w.hm().Guids().AddGuidCount(kMe, GUID_HOUSE, 1);
     w.player(kMe).AddResource(RESOURCE_LIVINGSPACE, 8);
 
     // Two soldiers through the queue; the second is cancelled while it runs and refunded.

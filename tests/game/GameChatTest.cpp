@@ -84,7 +84,7 @@ TEST(GameChat, TheRecordCarriesChatAndTheReplayShowsItAgain)
         CommandWorld w;
         w.player(0).SetName(u"Ada");
         w.player(2).SetName(u"Cem");
-        ASSERT_TRUE(w.hm().StartRecording(file, 1, CommandRecordHeader{}));
+        ASSERT_TRUE(w.hm().Recording().StartRecording(file, 1, CommandRecordHeader{}));
         w.Run(0, ChatCommand(0, u"los"));
         w.hm().DoGameTick(100);
         w.Run(2, ChatCommand(2, u"warte"));
@@ -97,7 +97,7 @@ TEST(GameChat, TheRecordCarriesChatAndTheReplayShowsItAgain)
     CommandWorld replay;
     replay.player(0).SetName(u"Ada");
     replay.player(2).SetName(u"Cem");
-    ASSERT_TRUE(replay.hm().StartPlayback(file, CommandRecordHeader::FirstCommandOffset(file)));
+    ASSERT_TRUE(replay.hm().Recording().StartPlayback(file, CommandRecordHeader::FirstCommandOffset(file)));
     for (int i = 0; i < 3; ++i)
         replay.hm().DoGameTick(100);
     EXPECT_EQ(ShownLines(replay), live);

@@ -389,11 +389,11 @@ TEST_F(LevelScriptPlacing, AByPassSendsOnePlayersStatisticsToAnother)
     Run("[AKTION=x552;1;2:Umleitung]\n");
     EXPECT_TRUE(log.Contains("Setze ByPass f\xfcr Spieler 1 nach Spieler 2")) << log.All();
     const int32_t one = Total(1), two = Total(2);
-    m_Handles->AddAccountingEvent(1, ACCOUNT_WOOD_DELIVERED, 50);
+    m_Handles->GetEconomy().AddAccountingEvent(1, ACCOUNT_WOOD_DELIVERED, 50);
     EXPECT_EQ(Total(1), one);
     EXPECT_GT(Total(2), two);
     Run("[AKTION=x552;1;9:kein Spieler]\n");
-    m_Handles->AddAccountingEvent(1, ACCOUNT_WOOD_DELIVERED, 50);
+    m_Handles->GetEconomy().AddAccountingEvent(1, ACCOUNT_WOOD_DELIVERED, 50);
     EXPECT_EQ(Total(1), one) << "the bypass stays";
     m_Handles->GetEconomy().SetAccounting(nullptr);
 }

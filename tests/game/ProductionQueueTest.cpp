@@ -26,7 +26,7 @@ struct ProductionWorld : CommandWorld {
         world.SetDefaults(GUID_WORKER, {{13, 2}, {14, 60}, {22, 1}, {34, 10}});
         world.SetDefaults(kFastUnit, {{13, 1}});
         house = world.Create(GUID_HOUSE, kPlayer, 10, 10);
-        hm().AddGuidCount(kPlayer, GUID_HOUSE, 1);
+        hm().Guids().AddGuidCount(kPlayer, GUID_HOUSE, 1);
         // Units need free living space besides their price.
         player(kPlayer).AddResource(RESOURCE_LIVINGSPACE, 10);
     }
@@ -91,9 +91,9 @@ TEST(ProductionQueues, SpeedUpgradesOfTheFastProducers)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProductionWorld w;
-        w.hm().AddGuidCount(kPlayer, kBarracks, 1);
+        w.hm().Guids().AddGuidCount(kPlayer, kBarracks, 1);
         for (GUID g : c.upgrades)
-            w.hm().AddGuidCount(kPlayer, g, 1);
+            w.hm().Guids().AddGuidCount(kPlayer, g, 1);
         w.queue().Add(kFastUnit, kPlayer);
         w.queue().Tick();
         ASSERT_EQ(w.queue().GetQueue(kPlayer).size(), 1u);
@@ -131,7 +131,7 @@ TEST(ProductionQueues, OnlyOnceEntriesAndMissingProducers)
     w.queue().Add(5109, kPlayer);
     EXPECT_EQ(w.queue().GetQueue(kPlayer).size(), 1u);
     // Without the house the entries are dropped.
-    w.hm().AddGuidCount(kPlayer, GUID_HOUSE, -1);
+    w.hm().Guids().AddGuidCount(kPlayer, GUID_HOUSE, -1);
     w.queue().Add(GUID_SOLDIER, kPlayer);
     w.queue().Tick();
     EXPECT_TRUE(w.queue().GetQueue(kPlayer).empty());
@@ -215,7 +215,7 @@ TEST(ProductionQueues, NationButtonsAreProducedByTheBuildingOfThePlayersNation)
                                                "REQUIRED_GUID_NATION 550\nENDGUID\n");
         w.world.SetDefaults(kNationUnit, {{13, 5}});
         w.player(kPlayer).SetNationID(c.nation);
-        w.hm().AddGuidCount(kPlayer, c.owned, 1);
+        w.hm().Guids().AddGuidCount(kPlayer, c.owned, 1);
         w.hm().GetEconomy().ProductionQueue().Add(kNationUnit, kPlayer);
         w.hm().GetEconomy().ProductionQueue().Tick();
         EXPECT_EQ(w.hm().GetEconomy().ProductionQueue().GetQueue(kPlayer).size(), c.waits ? 1u : 0u);

@@ -106,7 +106,7 @@ TEST_F(TextHooks, CostsShowWhatThePlayerCannotPayInRed)
 
 TEST_F(TextHooks, RequirementsAreMarkedMetOrMissing)
 {
-    world.hm().AddGuidCount(0, GUID_WORKER, 1);
+    world.hm().Guids().AddGuidCount(0, GUID_WORKER, 1);
     EXPECT_EQ(world.engine.GetRequirementText(901, 0), std::optional<std::u16string>(u"R:+ Worker."));
     EXPECT_EQ(world.engine.GetRequirementText(901, 1), std::optional<std::u16string>(u"R:- Worker."));
     EXPECT_EQ(world.engine.GetRequirementText(902, 0), std::optional<std::u16string>(u"R:- Dwelling."));
@@ -126,7 +126,7 @@ TEST_F(TextHooks, TheFormationNamesItsTextOrNothing)
 TEST_F(TextHooks, ButtonStatesFollowKindOwnershipLocksAndRequirements)
 {
     world.SetDefaults(903, {{1, 1}});
-    world.hm().AddGuidCount(0, GUID_WORKER, 1);
+    world.hm().Guids().AddGuidCount(0, GUID_WORKER, 1);
     struct Case {
         const char* name;
         int32_t button;
@@ -148,9 +148,9 @@ TEST_F(TextHooks, ButtonStatesFollowKindOwnershipLocksAndRequirements)
         EXPECT_EQ(world.engine.GetButtonState(GUID_WORKER, c.button, c.player, 0, nullptr), c.state);
     }
     // A one-only building the player has, or makes, is shown as such.
-    world.hm().AddGuidCount(0, 903, 1);
+    world.hm().Guids().AddGuidCount(0, 903, 1);
     EXPECT_EQ(world.engine.GetButtonState(GUID_WORKER, 903, 0, 0, nullptr), CGameEngine::BUTTON_STATE_UNIQUE_OWNED);
-    world.hm().AddGuidCount(0, 904, 1);
+    world.hm().Guids().AddGuidCount(0, 904, 1);
     EXPECT_EQ(world.engine.GetButtonState(GUID_WORKER, 904, 0, 0, nullptr), CGameEngine::BUTTON_STATE_AVAILABLE);
     // A locked button is not offered even with every requirement met.
     world.hm().Players().SetButtonLocked(901, true);
@@ -166,7 +166,7 @@ TEST_F(TextHooks, OpenUpgradesAreThoseOfStateOne)
     world.hm().SetLocalPlayer(0);
     // 906 needs nothing; 902 needs a dwelling.
     EXPECT_EQ(world.engine.CountAvailableUpgrades(GUID_WORKER, 0), 1);
-    world.hm().AddGuidCount(0, GUID_HOUSE, 1);
+    world.hm().Guids().AddGuidCount(0, GUID_HOUSE, 1);
     EXPECT_EQ(world.engine.CountAvailableUpgrades(GUID_WORKER, -1), 2);
     EXPECT_EQ(world.engine.CountAvailableUpgrades(GUID_WORKER, 1), 1);
     EXPECT_EQ(world.engine.CountAvailableUpgrades(GUID_TREE, 0), 0);
@@ -197,7 +197,7 @@ TEST_F(TextHooks, HeadHunterPricesNamesAndTargets)
     // A hunter that answers no contract names nobody and asks nothing.
     CHandle* hunter = world.Create(GUID_SOLDIER, HANDLE_LIST_NEUTRAL);
     ASSERT_NE(hunter, nullptr);
-    world.hm().SetHeadHunter(1, hunter);
+    world.hm().Guids().SetHeadHunter(1, hunter);
     EXPECT_EQ(world.engine.GetHeadHunterCostText(4101), u"[ICON INFOICONS 0]0");
     EXPECT_EQ(world.engine.GetHeadHunterTargetText(4101), u"");
     EXPECT_EQ(world.engine.GetHeadHunterOwnerText(4101), u"");
@@ -267,7 +267,7 @@ TEST_F(TextHooks, UpgradeTargetsOfThePlayersNation)
         std::u16string text = u"[CR][COLOR FF0000FF]Turns into:";
         for (GUID u : order)
             if (std::find(kept.begin(), kept.end(), u) != kept.end())
-                text += u"[CR]" + texts.GetText(int32_t(world.hm().GetUpgradedBuildingGuid(player, u)));
+                text += u"[CR]" + texts.GetText(int32_t(world.hm().Guids().GetUpgradedBuildingGuid(player, u)));
         return text + u"[DEFAULTCOLOR]";
     };
     EXPECT_EQ(world.engine.GetUpgradeText(9100, 0), expected(0, {6000, 1780, 1010}));

@@ -289,7 +289,7 @@ TEST(WorkerPools, TheWorkerDisplayReadsThePoolsSizesRatesAndPriorities)
         for (int32_t t = 0; t < s.ticks; ++t)
             w.pool().Tick();
         int32_t builders = -1, resourceWorkers = -1;
-        EXPECT_EQ(w.hm().GetWorkerCounts(kPoolPlayer, builders, resourceWorkers), 50) << "the factor";
+        EXPECT_EQ(w.hm().Services().GetWorkerCounts(kPoolPlayer, builders, resourceWorkers), 50) << "the factor";
         EXPECT_EQ(builders, s.builders);
         EXPECT_EQ(resourceWorkers, s.resourceWorkers);
     }
@@ -300,6 +300,6 @@ TEST(WorkerPools, TheWorkerDisplayReadsThePoolsSizesRatesAndPriorities)
     EXPECT_EQ(stone, 30);
     EXPECT_EQ(rest, 30);
     int32_t priorities[5] = {};
-    w.hm().GetWorkerPriorities(kPoolPlayer, priorities);
+    w.hm().Services().GetWorkerPriorities(kPoolPlayer, priorities);
     EXPECT_EQ(std::vector<int32_t>(priorities, priorities + 5), (std::vector<int32_t>{8, 7, 6, 5, 4}));
 }

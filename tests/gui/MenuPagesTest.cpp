@@ -22,6 +22,7 @@
 #include "sound/PlatformSoundInterface.h"
 #include "sound/SoundManager.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/PlayerCommandIds.h"
 #include "support/RecordingNetwork.h"
 #include "support/TestCamera.h"
@@ -1105,8 +1106,8 @@ TEST_F(MenuPages, TheDiplomacyPageShowsEachPlayersRelationAndPostsItsChanges)
         game.GetPlayer(p)->SetGameEndStatus(0);
     }
     CHandleManager& handles = *game.GetHandleManager();
-    handles.SetDiplomacy(0, 1, 1);
-    handles.SetDiplomacy(0, 2, 0);
+    handles.GetEconomy().SetDiplomacy(0, 1, 1);
+    handles.GetEconomy().SetDiplomacy(0, 2, 0);
     // The local player 0's relation to each: enemy 1, friend 0, neutral 2 (after a change).
     const struct {
         const char* control;
@@ -1116,7 +1117,7 @@ TEST_F(MenuPages, TheDiplomacyPageShowsEachPlayersRelationAndPostsItsChanges)
         EXPECT_EQ(Ask("diplomatie", r.control, CQ_VALUE), 1) << r.control;
         EXPECT_EQ(Int("int"), r.relation) << r.control;
     }
-    handles.SetDiplomacy(0, 2, 2);
+    handles.GetEconomy().SetDiplomacy(0, 2, 2);
     EXPECT_EQ(Ask("diplomatie", "status2", CQ_VALUE), 1);
     EXPECT_EQ(Int("int"), 2);
     WideStringArray rows;

@@ -169,7 +169,7 @@ TEST_F(MinimapWorld, AFoggedEnemyCampShowsNothingOnTheMap)
     camp.push_back(world.Create(GUID_HOUSE, 1, 54, 54, CREATE_COUNTS_FOR_PLAYER));
     ASSERT_TRUE(scout && std::all_of(camp.begin(), camp.end(), [](CHandle* h) { return h != nullptr; }));
     SeeAll();
-    ASSERT_EQ(world.hm().GetFogState(50, 50, 0) & FOG_DISCOVERED, 0) << "the camp lies in the fog";
+    ASSERT_EQ(world.hm().FogQueries().GetFogState(50, 50, 0) & FOG_DISCOVERED, 0) << "the camp lies in the fog";
 
     const auto map = MakeMap(device.get());
     map->RefreshAll();
@@ -210,8 +210,8 @@ TEST_F(MinimapWorld, ABuildingSeenOnceStaysOnTheMapAsRememberedAfterItIsGone)
     world.hm().World().GetFOGDiscovered()->Set(40, 40, 1u << 0);
     ASSERT_TRUE(seen->GetDiscoveredHandle());
     seen->GetDiscoveredHandle()->TakeSnapshot(*seen);
-    ASSERT_EQ(world.hm().GetFogState(30, 30, 0), FOG_DISCOVERED);
-    ASSERT_EQ(world.hm().GetFogState(50, 50, 0), 0);
+    ASSERT_EQ(world.hm().FogQueries().GetFogState(30, 30, 0), FOG_DISCOVERED);
+    ASSERT_EQ(world.hm().FogQueries().GetFogState(50, 50, 0), 0);
     // Burnt down since: the player does not know it.
     const HID seenHid = seen->GetHID();
     world.hm().DeleteHandle(seenHid);
@@ -233,7 +233,7 @@ TEST_F(MinimapWorld, ABuildingSeenOnceStaysOnTheMapAsRememberedAfterItIsGone)
         const auto remembered = std::find_if(dots.begin(), dots.end(), [&](const MinimapDot& d) { return near(d, 30, 30); });
         ASSERT_EQ(remembered != dots.end(), row.rememberedShown);
         if (row.rememberedShown) {
-            EXPECT_EQ(remembered->colour, MinimapPlayerColour(world.hm().GetPlayerColor(1)));
+            EXPECT_EQ(remembered->colour, MinimapPlayerColour(world.hm().Services().GetPlayerColor(1)));
         }
         EXPECT_TRUE(std::none_of(dots.begin(), dots.end(), [&](const MinimapDot& d) { return near(d, 40, 40); }))
             << "built on discovered ground but never seen: not on the map";

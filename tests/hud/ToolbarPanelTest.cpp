@@ -679,7 +679,7 @@ TEST_F(ToolbarWorld, AHeadHunterIsHiredThroughAColourAndATypeOfThatPlayer)
         SCOPED_TRACE(row.name);
         CHandle* hunter = row.hunterInGame ? world.Create(kHunter, HANDLE_LIST_NEUTRAL, 20, 20) : nullptr;
         if (row.hunterInGame) {
-            ASSERT_EQ(world.hm().GetHeadHunter(0), hunter);
+            ASSERT_EQ(world.hm().Guids().GetHeadHunter(0), hunter);
         }
         hireButtons();
         Panel().GetCommandButton(row.colourSlot)->OnLClick(GuiPoint{0, 0});

@@ -288,7 +288,7 @@ TEST_F(Banners, SiegeCrewLeavesItsBannerAndTheLocalControlGroups)
 
     // The nearest of the offered units becomes the crew.
     const CMessageBlock man(PCMD_MAN_SIEGE_ENGINE, {engine->GetHID(), 2, members[0]->GetHID(), members[2]->GetHID()});
-    ASSERT_TRUE(hm().ExecuteCommandFrom(man, 1, true, false));
+    ASSERT_TRUE(hm().Commands().ExecuteCommandFrom(man, 1, true, false));
     EXPECT_EQ(members[2]->GetBannerLeaderHID(), HID_NONE);
     EXPECT_EQ(Max(members[2], kAttackValue), 30);
     EXPECT_EQ(members[0]->GetBannerLeaderHID(), leader->GetHID()) << "not taken";
@@ -309,7 +309,7 @@ TEST_F(Banners, SiegeCrewWalksToTheEngineWithItsOwnersWalkFlags)
         CHandle* engine = world.Create(GUID_SOLDIER, 1, 14, 10);
         engine->SetProperty(PROPERTY_SIEGE_ENGINE, std::make_unique<CCrewWanted>(engine));
         CHandle* unit = world.Create(GUID_SOLDIER, 1, 13, 10);
-        ASSERT_TRUE(hm().ExecuteCommandFrom(CMessageBlock(PCMD_MAN_SIEGE_ENGINE, {engine->GetHID(), 1, unit->GetHID()}),
+        ASSERT_TRUE(hm().Commands().ExecuteCommandFrom(CMessageBlock(PCMD_MAN_SIEGE_ENGINE, {engine->GetHID(), 1, unit->GetHID()}),
                                             1, true, false));
         ASSERT_EQ(unit->GetMessageQueue().GetCount(), 1);
         const CMessageQueueEntry& entry = unit->GetMessageQueue().GetEntries().front();

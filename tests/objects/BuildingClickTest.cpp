@@ -63,7 +63,7 @@ TEST(BuildingClick, PlacesAPaidSiteOnlyWhereThePlayerMay)
         SCOPED_TRACE(c.name);
         ClickWorld w;
         if (c.ownsWorker)
-            w.hm().AddGuidCount(kOwner, GUID_WORKER, 1);
+            w.hm().Guids().AddGuidCount(kOwner, GUID_WORKER, 1);
         w.player(kOwner).SetResource(RESOURCE_GOLD, c.gold);
         w.Run(c.sender, c.words);
         const std::vector<CHandle*> sites = w.Barracks();
@@ -85,7 +85,7 @@ TEST(BuildingClick, TheExtraWordWidensTheSitesBlockedGround)
 {
     const auto markedWest = [](int32_t extra) {
         ClickWorld w;
-        w.hm().AddGuidCount(kOwner, GUID_WORKER, 1);
+        w.hm().Guids().AddGuidCount(kOwner, GUID_WORKER, 1);
         w.player(kOwner).SetResource(RESOURCE_GOLD, 500);
         std::vector<int32_t> words = Click(kOwner, kBarracks, 20, 24);
         words.back() = extra;
@@ -104,7 +104,7 @@ TEST(BuildingClick, TheExtraWordWidensTheSitesBlockedGround)
 TEST(BuildingClick, AtAnObjectsPlace)
 {
     ClickWorld w;
-    w.hm().AddGuidCount(kOwner, GUID_WORKER, 1);
+    w.hm().Guids().AddGuidCount(kOwner, GUID_WORKER, 1);
     w.player(kOwner).SetResource(RESOURCE_GOLD, 1000);
     CHandle* neutral = w.world.Create(GUID_GOLD, HANDLE_LIST_NEUTRAL, 30, 12);
     CHandle* foreign = w.world.Create(GUID_HOUSE, kRival, 40, 40);

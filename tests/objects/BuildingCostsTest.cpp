@@ -39,7 +39,7 @@ TEST(BuildingCosts, PercentAffordAndCharge)
         CommandWorld w;
         w.world.SetDefaults(kDiscountedUnit, {{34, 100}, {22, c.livingCost}});
         if (c.discount)
-            w.hm().AddGuidCount(0, kCheapener, 1);
+            w.hm().Guids().AddGuidCount(0, kCheapener, 1);
         w.player(0).AddResource(RESOURCE_GOLD, c.gold);
         w.player(0).AddResource(RESOURCE_LIVINGSPACE, c.freeLiving);
         w.feedback.calls.clear();  // the count's toolbar refresh
@@ -57,7 +57,7 @@ TEST(BuildingCosts, RefundReturnsTheDiscountedPrice)
 {
     CommandWorld w;
     w.world.SetDefaults(kDiscountedUnit, {{34, 100}, {11, 40}});
-    w.hm().AddGuidCount(0, kCheapener, 1);
+    w.hm().Guids().AddGuidCount(0, kCheapener, 1);
     w.hm().Costs().ChargeCosts(0, kDiscountedUnit, 100);
     EXPECT_EQ(w.player(0).GetResource(RESOURCE_GOLD), 75);
     EXPECT_EQ(w.player(0).GetResource(RESOURCE_WOOD), 30);

@@ -205,7 +205,7 @@ TEST(CarriedEffects, OneShotEffectsOfPromotionsAnimalsAndWaterThrows)
         {"a unit heals itself", GUID_SOLDIER,
          [](ObjectTestWorld& w, CHandle* u) {
              u->GetValues().SetCurrent(VALUE_HITPOINTS, 1);
-             EXPECT_TRUE(w.hm().ExecuteCommandFrom(CMessageBlock(PCMD_SELF_HEAL, {int32_t(u->GetHID()), 0}), kCarryPlayer,
+             EXPECT_TRUE(w.hm().Commands().ExecuteCommandFrom(CMessageBlock(PCMD_SELF_HEAL, {int32_t(u->GetHID()), 0}), kCarryPlayer,
                                                    true, false));
              EXPECT_EQ(u->GetValues().GetCurrent(VALUE_HITPOINTS), u->GetValues().GetMax(VALUE_HITPOINTS));
          },

@@ -230,8 +230,8 @@ TEST(CastlePlacement, LotsAndEnemySiegeEngines)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CastleWorld w;
-        w.hm().SetDiplomacy(kOwner, kRival, 1);
-        w.hm().SetDiplomacy(kRival, kOwner, 1);
+        w.hm().GetEconomy().SetDiplomacy(kOwner, kRival, 1);
+        w.hm().GetEconomy().SetDiplomacy(kRival, kOwner, 1);
         if (c.engineOwner >= 0) {
             CHandle* engine = w.world.Create(GUID_SOLDIER, c.engineOwner, c.engineX, c.z);
             w.world.Record(engine, PROPERTY_SIEGE_ENGINE);

@@ -27,7 +27,7 @@ struct RecordWorld {
     RecordWorld()
     {
         for (int32_t id : {kRecordedMove, kCmdBuild, kCmdChecksum})
-            world.hm().SetCommandExecutor(id, [this](CHandleManager& hm, const CMessageBlock& block, bool) {
+            world.hm().Commands().SetCommandExecutor(id, [this](CHandleManager& hm, const CMessageBlock& block, bool) {
                 executed.push_back({hm.Tick().GetRecordStamp(), std::vector<int32_t>(block.Words(), block.Words() + block.Size())});
             });
     }
@@ -59,19 +59,19 @@ std::string Words(std::initializer_list<uint32_t> words)
 // Records: at step 0 a move, at step 2 a build and a checksum, at step 5 a move.
 void RecordGame(RecordWorld& game, const std::string& file, int32_t flushMode)
 {
-    ASSERT_TRUE(game.world.hm().StartRecording(file, flushMode, SomeHeader()));
+    ASSERT_TRUE(game.world.hm().Recording().StartRecording(file, flushMode, SomeHeader()));
     CHandleManager& hm = game.world.hm();
     for (int step = 0; step < 7; ++step) {
         if (step == 0)
-            hm.ExecuteCommand(CMessageBlock(kRecordedMove, {1, 2, 3}), true, true);
+            hm.Commands().ExecuteCommand(CMessageBlock(kRecordedMove, {1, 2, 3}), true, true);
         if (step == 2) {
-            hm.ExecuteCommand(CMessageBlock(kCmdBuild, {}), true, true);
-            hm.ExecuteCommand(CMessageBlock(kCmdChecksum, {777}), true, true);
+            hm.Commands().ExecuteCommand(CMessageBlock(kCmdBuild, {}), true, true);
+            hm.Commands().ExecuteCommand(CMessageBlock(kCmdChecksum, {777}), true, true);
             // Not for the record: executed, never written.
-            hm.ExecuteCommand(CMessageBlock(kCmdBuild, {9}), true, false);
+            hm.Commands().ExecuteCommand(CMessageBlock(kCmdBuild, {9}), true, false);
         }
         if (step == 5)
-            hm.ExecuteCommand(CMessageBlock(kRecordedMove, {-4}), true, true);
+            hm.Commands().ExecuteCommand(CMessageBlock(kRecordedMove, {-4}), true, true);
         game.Step();
     }
     hm.GetRecorder().StopRecording();
@@ -91,7 +91,7 @@ TEST(CommandRecord, APlaybackRunsEveryRecordedCommandAtItsStamp)
     const int64_t offset = CommandRecordHeader::FirstCommandOffset(folder.File("game.rec"));
     EXPECT_EQ(offset, 4 + 412 + 4 + 3 * (4 + 108));
     RecordWorld replay;
-    ASSERT_TRUE(replay.world.hm().StartPlayback(folder.File("game.rec"), offset));
+    ASSERT_TRUE(replay.world.hm().Recording().StartPlayback(folder.File("game.rec"), offset));
     EXPECT_TRUE(replay.world.hm().GetRecorder().IsPlayingBack());
     EXPECT_TRUE(replay.world.hm().GetRecorder().IsPlayingBack());
     for (int step = 0; step < 7; ++step)
@@ -103,7 +103,7 @@ TEST(CommandRecord, APlaybackRunsEveryRecordedCommandAtItsStamp)
     // Unrecorded ids are not replayed either.
     RecordWorld filtered;
     filtered.world.hm().GetRecorder().SetUnrecordedCommands({kCmdChecksum});
-    ASSERT_TRUE(filtered.world.hm().StartPlayback(folder.File("game.rec"), offset));
+    ASSERT_TRUE(filtered.world.hm().Recording().StartPlayback(folder.File("game.rec"), offset));
     for (int step = 0; step < 7; ++step)
         filtered.Step();
     wanted.erase(wanted.begin() + 2);
@@ -132,7 +132,7 @@ TEST(CommandRecord, APlaybackContinuedAfterALoadRunsOnlyWhatWasStillToCome)
     // A game that played the record to step 3 and was saved there: a fresh load of it goes on
     // with the commands of step 5.
     RecordWorld first;
-    ASSERT_TRUE(first.world.hm().StartPlayback(folder.File("game.rec"), offset));
+    ASSERT_TRUE(first.world.hm().Recording().StartPlayback(folder.File("game.rec"), offset));
     for (int step = 0; step < 3; ++step)
         first.Step();
     const int32_t stamp = first.world.hm().Tick().GetRecordStamp();
@@ -140,7 +140,7 @@ TEST(CommandRecord, APlaybackContinuedAfterALoadRunsOnlyWhatWasStillToCome)
     for (int step = 0; step < 3; ++step)
         loaded.world.hm().DoGameTick(100);
     ASSERT_EQ(loaded.world.hm().Tick().GetRecordStamp(), stamp);
-    ASSERT_TRUE(loaded.world.hm().ContinuePlayback(folder.File("game.rec"), offset));
+    ASSERT_TRUE(loaded.world.hm().Recording().ContinuePlayback(folder.File("game.rec"), offset));
     EXPECT_EQ(loaded.world.hm().Tick().GetRecordStamp(), stamp);
     for (int step = 3; step < 7; ++step)
         loaded.Step();
@@ -154,15 +154,15 @@ TEST(CommandRecord, UnrecordedIdsAreNotWrittenAndFlushModeOneWritesAtOnce)
     RecordWorld game;
     CHandleManager& hm = game.world.hm();
     hm.GetRecorder().SetUnrecordedCommands({kCmdChecksum});
-    ASSERT_TRUE(hm.StartRecording(folder.File("flush.rec"), 1, CommandRecordHeader{}));
+    ASSERT_TRUE(hm.Recording().StartRecording(folder.File("flush.rec"), 1, CommandRecordHeader{}));
     const size_t header = 4 + 412 + 4;
     EXPECT_EQ(RecordOnDisk(folder).size(), header);
-    hm.ExecuteCommand(CMessageBlock(kRecordedMove, {1, 2}), true, true);
+    hm.Commands().ExecuteCommand(CMessageBlock(kRecordedMove, {1, 2}), true, true);
     EXPECT_EQ(RecordOnDisk(folder).size(), header + 4 * 5);
-    hm.ExecuteCommand(CMessageBlock(kCmdChecksum, {5}), true, true);
+    hm.Commands().ExecuteCommand(CMessageBlock(kCmdChecksum, {5}), true, true);
     EXPECT_EQ(RecordOnDisk(folder).size(), header + 4 * 5);
     game.Step();
-    hm.ExecuteCommand(CMessageBlock(kCmdBuild, {}), true, true);
+    hm.Commands().ExecuteCommand(CMessageBlock(kCmdBuild, {}), true, true);
     // Only a finished record takes the file's name.
     EXPECT_TRUE(folder.Read("flush.rec").empty());
     hm.GetRecorder().StopRecording();
@@ -197,7 +197,7 @@ TEST(CommandRecord, DamagedRecordsEndThePlaybackWithoutRunningBadCommands)
         ASSERT_TRUE(folder.Write("d.rec", c.bytes));
         LogCapture log;
         RecordWorld game;
-        ASSERT_TRUE(game.world.hm().StartPlayback(folder.File("d.rec"), CommandRecordHeader::FirstCommandOffset(folder.File("d.rec"))));
+        ASSERT_TRUE(game.world.hm().Recording().StartPlayback(folder.File("d.rec"), CommandRecordHeader::FirstCommandOffset(folder.File("d.rec"))));
         for (int step = 0; step < 3; ++step)
             game.Step();
         EXPECT_FALSE(game.world.hm().GetRecorder().IsPlayingBack());
@@ -205,9 +205,9 @@ TEST(CommandRecord, DamagedRecordsEndThePlaybackWithoutRunningBadCommands)
         EXPECT_EQ(log.Count(LOG_WARNING) > 0, c.warned) << log.All();
     }
     RecordWorld none;
-    EXPECT_FALSE(none.world.hm().StartPlayback(folder.File("missing.rec"), 0));
+    EXPECT_FALSE(none.world.hm().Recording().StartPlayback(folder.File("missing.rec"), 0));
     EXPECT_FALSE(none.world.hm().GetRecorder().IsPlayingBack());
-    EXPECT_FALSE(none.world.hm().StartRecording(folder.File("no/such/folder/x.rec"), 1, CommandRecordHeader{}));
+    EXPECT_FALSE(none.world.hm().Recording().StartRecording(folder.File("no/such/folder/x.rec"), 1, CommandRecordHeader{}));
     EXPECT_FALSE(none.world.hm().GetRecorder().IsRecording());
 }
 
@@ -246,7 +246,7 @@ TEST(CommandRecord, RecordsThatNoGameWritesAreRefusedWithTheirOffset)
         ASSERT_TRUE(folder.Write("r.rec", header + c.records));
         LogCapture log;
         RecordWorld game;
-        EXPECT_FALSE(game.world.hm().StartPlayback(folder.File("r.rec"), 420));
+        EXPECT_FALSE(game.world.hm().Recording().StartPlayback(folder.File("r.rec"), 420));
         EXPECT_TRUE(log.Contains(c.log)) << log.All();
         EXPECT_FALSE(game.world.hm().GetRecorder().IsPlayingBack());
         for (int step = 0; step < 3; ++step)
@@ -257,7 +257,7 @@ TEST(CommandRecord, RecordsThatNoGameWritesAreRefusedWithTheirOffset)
     ASSERT_TRUE(folder.Write("r.rec", header + Words({0, move, 0}) + first + Words({1, sender, 1, 3, 1, move, 0}) +
                                           Words({2, move, 0})));
     RecordWorld game;
-    ASSERT_TRUE(game.world.hm().StartPlayback(folder.File("r.rec"), 420));
+    ASSERT_TRUE(game.world.hm().Recording().StartPlayback(folder.File("r.rec"), 420));
     for (int step = 0; step < 5; ++step)
         game.Step();
     EXPECT_EQ(game.executed.size(), 4u);
@@ -273,7 +273,7 @@ TEST(CommandRecord, ARecordBehindTheGameEndsThePlaybackInsteadOfHoldingItBack)
                                           Words({2, static_cast<uint32_t>(kRecordedMove), 0})));
     LogCapture log;
     RecordWorld game;
-    ASSERT_TRUE(game.world.hm().StartPlayback(folder.File("b.rec"), 420));
+    ASSERT_TRUE(game.world.hm().Recording().StartPlayback(folder.File("b.rec"), 420));
     for (int step = 0; step < 6; ++step)
         game.Step();
     EXPECT_FALSE(game.world.hm().GetRecorder().IsPlayingBack());
@@ -351,7 +351,7 @@ TEST(CommandRecord, ChecksumMarkersOfTheRecordCheckTheReplayAndAStrayOnePauses)
         setUp(world);
         // Kept out of the record by the main control's list, as for the replays of network games.
         world.hm().GetRecorder().SetUnrecordedCommands({kCmdChecksum});
-        ASSERT_TRUE(world.hm().StartRecording(file, 1, SomeHeader()));
+        ASSERT_TRUE(world.hm().Recording().StartRecording(file, 1, SomeHeader()));
         for (int i = 0; i < kCalls; ++i)
             world.hm().DoGameTick(100);
         world.hm().GetRecorder().StopRecording();
@@ -366,7 +366,7 @@ TEST(CommandRecord, ChecksumMarkersOfTheRecordCheckTheReplayAndAStrayOnePauses)
         EXPECT_TRUE(folder.Write("r.rec", bytes));
         const int64_t offset = CommandRecordHeader::FirstCommandOffset(folder.File("r.rec"));
         EXPECT_GT(offset, 0);
-        EXPECT_TRUE(world.hm().StartPlayback(folder.File("r.rec"), offset));
+        EXPECT_TRUE(world.hm().Recording().StartPlayback(folder.File("r.rec"), offset));
         for (int i = 0; i < kCalls; ++i)
             world.hm().DoGameTick(100);
         (void)log;

@@ -131,7 +131,7 @@ public:
 
     bool Run(int32_t sender, const std::vector<int32_t>& words, bool direct = true)
     {
-        return hm().ExecuteCommandFrom(Block(words), sender, direct, true);
+        return hm().Commands().ExecuteCommandFrom(Block(words), sender, direct, true);
     }
 
     // Everything the commands may change: every object's saved text, the players' resources and

@@ -38,7 +38,7 @@ struct QueueWorld {
     QueueWorld()
     {
         for (int32_t id : {kCmdMove, kCmdAttack, PCMD_GROUP_ORDER})
-            world.hm().SetCommandExecutor(id, [this](CHandleManager&, const CMessageBlock& cmd, bool direct) {
+            world.hm().Commands().SetCommandExecutor(id, [this](CHandleManager&, const CMessageBlock& cmd, bool direct) {
                 EXPECT_FALSE(direct);
                 ran.push_back(cmd.Param(0)); // the tag: first parameter, first order word of a group
             });
@@ -153,7 +153,7 @@ TEST(DeferredCommands, UnknownCommandsAreIgnoredQuietly)
     LogCapture log;
     for (int32_t id : {0x50000094, 0x50000000, 0x50000005, 0x40000001}) {
         SCOPED_TRACE(id);
-        EXPECT_FALSE(world.hm().ExecuteCommand(CMessageBlock(id, {}), true, false));
+        EXPECT_FALSE(world.hm().Commands().ExecuteCommand(CMessageBlock(id, {}), true, false));
     }
     EXPECT_EQ(log.Count(LOG_WARNING), 0u);
 }
@@ -239,7 +239,7 @@ TEST(DeferredCommands, QueuedGroupOrdersMarkTheirTargetsInTheObjectsColour)
         {"an order for one unit has no group target", {Entry(PCMD_MSGQUEUE, CMessageBlock(kCmdMove, {x1, z1}))}, {}},
     };
     std::vector<Marker> drawn;
-    w.world.hm().SetHandleDrawing(std::make_unique<MarkerRecorder>(drawn));
+    w.world.hm().Visuals().SetHandleDrawing(std::make_unique<MarkerRecorder>(drawn));
     w.a->SetColorID(3);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -250,7 +250,7 @@ TEST(DeferredCommands, QueuedGroupOrdersMarkTheirTargetsInTheObjectsColour)
         w.a->DrawGroupCommandMarkers();
         EXPECT_EQ(drawn, row.marked);
     }
-    w.world.hm().SetHandleDrawing(nullptr);
+    w.world.hm().Visuals().SetHandleDrawing(nullptr);
 }
 
 TEST(DeferredCommands, MarkerColoursArePlayerTintsAndWhiteBeyondThem)

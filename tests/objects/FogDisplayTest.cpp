@@ -58,7 +58,7 @@ TEST_F(FogDisplay, CellsShowWhatTheLocalPlayerAndThoseWhoseViewItSharesKnow)
         {0, kUnknown, kUnknown},  {1, kDiscovered, kDiscovered}, {2, kVisible, kVisible},
         {3, kUnknown, kDiscovered}, {4, kUnknown, kVisible},
     };
-    hm().UpdateFogDisplay(true);
+    hm().FogDisplay().UpdateFogDisplay(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
         EXPECT_EQ(Cell(c.x, 1).m_TargetLevel, c.alone);
@@ -66,7 +66,7 @@ TEST_F(FogDisplay, CellsShowWhatTheLocalPlayerAndThoseWhoseViewItSharesKnow)
     }
     // Player 0 shares player 1's view: the next cycle's display fades toward what 1 knows.
     hm().GetFog().SetSharedView(0, 1, true);
-    hm().UpdateFogDisplay(false);
+    hm().FogDisplay().UpdateFogDisplay(false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
         EXPECT_EQ(Cell(c.x, 1).m_TargetLevel, c.shared);
@@ -83,7 +83,7 @@ TEST_F(FogDisplay, DrawingFadesTheShownLevelByTheAnimationClock)
     Mark(discovered, 6, 6, 0);
     Mark(visible, 6, 6, 0);
     hm().GetFog().SetDisplayClock(0);
-    hm().UpdateFogDisplay(false);
+    hm().FogDisplay().UpdateFogDisplay(false);
     struct Step {
         uint32_t clockMs;
         bool inSight;
@@ -96,12 +96,12 @@ TEST_F(FogDisplay, DrawingFadesTheShownLevelByTheAnimationClock)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.clockMs);
         visible.Set(6, 6, step.inSight ? 1 : 0);
-        hm().UpdateFogDisplay(false);
+        hm().FogDisplay().UpdateFogDisplay(false);
         hm().GetFog().SetDisplayClock(step.clockMs);
-        EXPECT_FLOAT_EQ(hm().GetFogBrightness(6, 6), float(step.shown) / 255.0f);
+        EXPECT_FLOAT_EQ(hm().FogDisplay().GetFogBrightness(6, 6), float(step.shown) / 255.0f);
         EXPECT_EQ(Cell(6, 6).m_Level, step.shown);
     }
-    EXPECT_FLOAT_EQ(hm().GetFogBrightness(-1, 6), 1.0f) << "outside the map nothing is hidden";
+    EXPECT_FLOAT_EQ(hm().FogDisplay().GetFogBrightness(-1, 6), 1.0f) << "outside the map nothing is hidden";
 }
 
 TEST_F(FogDisplay, WithTheFogShownOffTheMapKeepsItsValuesUntilSwitchedBack)
@@ -110,15 +110,15 @@ TEST_F(FogDisplay, WithTheFogShownOffTheMapKeepsItsValuesUntilSwitchedBack)
     CByteGrid& discovered = *hm().World().GetFOGDiscovered();
     Mark(discovered, 5, 5, 0);
     Mark(visible, 5, 5, 0);
-    hm().UpdateFogDisplay(true);
+    hm().FogDisplay().UpdateFogDisplay(true);
     ASSERT_EQ(Cell(5, 5).m_Level, kVisible);
     visible.Set(5, 5, 0);
     hm().GetFog().SetDebugShowMode(0);  // show mode 7
-    hm().UpdateFogDisplay(true);
+    hm().FogDisplay().UpdateFogDisplay(true);
     EXPECT_EQ(Cell(5, 5).m_Level, kVisible);
     EXPECT_EQ(Cell(5, 5).m_TargetLevel, kVisible);
     hm().GetFog().SetDebugShowMode(1);
-    hm().UpdateFogDisplay(true);
+    hm().FogDisplay().UpdateFogDisplay(true);
     EXPECT_EQ(Cell(5, 5).m_Level, kDiscovered);
 }
 
@@ -144,14 +144,14 @@ TEST_F(FogDisplay, DrawingBrightensACellThatCameIntoSight)
     Mark(*hm().World().GetFOGVisible(), 6, 6, 0);
     Mark(*hm().World().GetFOGDiscovered(), 6, 6, 0);
     Mark(*hm().World().GetFOGDiscovered(), 7, 6, 0);
-    hm().UpdateFogDisplay(false);
+    hm().FogDisplay().UpdateFogDisplay(false);
     ASSERT_EQ(Cell(6, 6).m_Level, kUnknown);
     // The animation clock has run beyond the 255 steps of 10 ms a full fade takes.
     hm().GetFog().SetDisplayClock(5000);
-    EXPECT_FLOAT_EQ(hm().GetFogBrightness(6, 6), 1.0f);
+    EXPECT_FLOAT_EQ(hm().FogDisplay().GetFogBrightness(6, 6), 1.0f);
     EXPECT_EQ(Cell(6, 6).m_Level, kVisible);
-    EXPECT_NEAR(hm().GetFogBrightness(7, 6), 128.0f / 255.0f, 1e-6);
-    EXPECT_FLOAT_EQ(hm().GetFogBrightness(8, 6), 0.0f) << "unknown ground stays dark";
+    EXPECT_NEAR(hm().FogDisplay().GetFogBrightness(7, 6), 128.0f / 255.0f, 1e-6);
+    EXPECT_FLOAT_EQ(hm().FogDisplay().GetFogBrightness(8, 6), 0.0f) << "unknown ground stays dark";
 }
 
 TEST_F(FogDisplay, ChangingTheLocalPlayerShowsTheNewPlayersViewAtOnce)
@@ -164,9 +164,9 @@ TEST_F(FogDisplay, ChangingTheLocalPlayerShowsTheNewPlayersViewAtOnce)
     Mark(discovered, 4, 2, 2);
     Mark(visible, 4, 2, 2);
     world.engine.SetAktPlayer(0);
-    hm().UpdateFogDisplay(true);
+    hm().FogDisplay().UpdateFogDisplay(true);
     auto setPlayer = [&](int32_t player) {
-        return hm().ExecuteCommandFrom(CMessageBlock(PCMD_SET_AKT_PLAYER, {player}), 0, true, false);
+        return hm().Commands().ExecuteCommandFrom(CMessageBlock(PCMD_SET_AKT_PLAYER, {player}), 0, true, false);
     };
     struct Case {
         int32_t x;
@@ -269,7 +269,7 @@ TEST(FogDisplayWallTool, EachModeShowsItsOverlayAndThePlotsOverIt)
                 hm.World().GetFOGDiscovered()->Set(cell.x, cell.z, 1);
             }
         lots.SetLineToolMode(c.mode);
-        hm.UpdateFogDisplay(true);
+        hm.FogDisplay().UpdateFogDisplay(true);
         const CFogMap& map = *hm.World().GetFogMap();
         for (size_t i = 0; i < std::size(cells); ++i) {
             const FogCell& shown = *map.CellAt(cells[i].x, cells[i].z);

@@ -119,10 +119,10 @@ TEST_F(FogWorld, AUnitWalkingIntoTheFogRevealsWhatItsSightCovers)
     for (const Case& c : {Case{10, 10, FOG_STATE_VISIBLE}, Case{13, 10, FOG_STATE_VISIBLE}, Case{14, 10, FOG_DISCOVERED},
                           Case{15, 10, FOG_DISCOVERED}, Case{16, 10, 0}, Case{40, 10, 0}}) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.z);
-        EXPECT_EQ(hm().GetFogState(c.x, c.z, 0), c.state);
+        EXPECT_EQ(hm().FogQueries().GetFogState(c.x, c.z, 0), c.state);
     }
     // Player 1 sees with its own house, player 0 not where that house stands.
-    EXPECT_EQ(hm().GetFogState(40, 10, 1), FOG_STATE_VISIBLE);
+    EXPECT_EQ(hm().FogQueries().GetFogState(40, 10, 1), FOG_STATE_VISIBLE);
     CDiscoveredHandle* snapshot = hm().World().GetDiscoveredList()->Find(house->GetHID());
     ASSERT_NE(snapshot, nullptr);
     EXPECT_FALSE(snapshot->HasSnapshot());
@@ -131,8 +131,8 @@ TEST_F(FogWorld, AUnitWalkingIntoTheFogRevealsWhatItsSightCovers)
     MoveTo(scout, 38, 10);
     RunCycle();
     hm().World().UpdateDiscovered(view);
-    EXPECT_EQ(hm().GetFogState(10, 10, 0), FOG_DISCOVERED);
-    EXPECT_EQ(hm().GetFogState(40, 10, 0), FOG_STATE_VISIBLE);
+    EXPECT_EQ(hm().FogQueries().GetFogState(10, 10, 0), FOG_DISCOVERED);
+    EXPECT_EQ(hm().FogQueries().GetFogState(40, 10, 0), FOG_STATE_VISIBLE);
     EXPECT_TRUE(snapshot->HasSnapshot());
     EXPECT_EQ(snapshot->GetGUID(), GUID_HOUSE);
     // The snapshot answers rules as player 0 sees it: an enemy building.
@@ -149,10 +149,10 @@ TEST_F(FogWorld, VisibleGridsChangeOnlyWhenTheCycleEnds)
     // Thirty objects: three per tick, so the cycle takes ten ticks plus the one that ends it.
     hm().GetFog().UpdateFog();
     // Discovered at once; in sight only once the whole cycle is done.
-    EXPECT_EQ(hm().GetFogState(5, 5, 0), FOG_DISCOVERED);
+    EXPECT_EQ(hm().FogQueries().GetFogState(5, 5, 0), FOG_DISCOVERED);
     EXPECT_EQ(hm().GetFog().GetFogCycleState(), 3);
     EXPECT_EQ(RunCycle(), 10);
-    EXPECT_EQ(hm().GetFogState(5, 5, 0), FOG_STATE_VISIBLE);
+    EXPECT_EQ(hm().FogQueries().GetFogState(5, 5, 0), FOG_STATE_VISIBLE);
     // The finished cycle waits one tick, the display step then starts the next one.
     hm().GetFog().UpdateFog();
     EXPECT_EQ(hm().GetFog().GetFogCycleState(), FOG_CYCLE_DISPLAY_DUE);
@@ -166,40 +166,40 @@ TEST_F(FogWorld, WhatGivesNoSight)
     CHandle* site = world.Create(GUID_HOUSE, 0, 30, 30);
     ASSERT_TRUE(blind && site);
     RunCycle();
-    EXPECT_EQ(hm().GetFogState(10, 10, 0), 0) << "sight 1 gives s = 0";
-    EXPECT_EQ(hm().GetFogState(30, 30, 0), 0) << "a building under construction";
+    EXPECT_EQ(hm().FogQueries().GetFogState(10, 10, 0), 0) << "sight 1 gives s = 0";
+    EXPECT_EQ(hm().FogQueries().GetFogState(30, 30, 0), 0) << "a building under construction";
     site->SetMatchBits(0x403);
     RunCycle();
-    EXPECT_EQ(hm().GetFogState(30, 30, 0), FOG_STATE_VISIBLE);
+    EXPECT_EQ(hm().FogQueries().GetFogState(30, 30, 0), FOG_STATE_VISIBLE);
 }
 
 TEST_F(FogWorld, SharedViewAndTheOwnBit)
 {
     ASSERT_NE(world.Create(GUID_SOLDIER, 0, 10, 10), nullptr);
     RunCycle();
-    EXPECT_EQ(hm().GetFogState(10, 10, 1), 0);
+    EXPECT_EQ(hm().FogQueries().GetFogState(10, 10, 1), 0);
     hm().GetFog().SetSharedView(1, 0, true);
-    EXPECT_EQ(hm().GetFogState(10, 10, 1), FOG_STATE_VISIBLE);
+    EXPECT_EQ(hm().FogQueries().GetFogState(10, 10, 1), FOG_STATE_VISIBLE);
     // Without its own bit a player sees nothing, not even what it shares.
     hm().GetFog().SetSharedView(0, 0, false);
     for (int32_t z = 0; z < kTestMapSize; z += 7)
         for (int32_t x = 0; x < kTestMapSize; x += 7)
-            ASSERT_EQ(hm().GetFogState(x, z, 0), 0);
+            ASSERT_EQ(hm().FogQueries().GetFogState(x, z, 0), 0);
 }
 
 TEST_F(FogWorld, ShowModeOpensTheDisplayOnly)
 {
     EXPECT_EQ(hm().GetFog().SetShowMode(0), FOG_STATE_CLEAREDUP);
-    EXPECT_EQ(hm().GetFogStateAround(5, 5, 0, 0), FOG_STATE_CLEAREDUP);
-    EXPECT_EQ(hm().GetFogState(5, 5, 0), 0);
+    EXPECT_EQ(hm().FogQueries().GetFogStateAround(5, 5, 0, 0), FOG_STATE_CLEAREDUP);
+    EXPECT_EQ(hm().FogQueries().GetFogState(5, 5, 0), 0);
     int32_t rect[4] = {0, 0, 10, 10};
-    EXPECT_EQ(hm().GetFogStateInRect(rect, 0), 0);
+    EXPECT_EQ(hm().FogQueries().GetFogStateInRect(rect, 0), 0);
     EXPECT_EQ(hm().GetFog().SetShowMode(1), 0);
     EXPECT_EQ(hm().GetFog().SetShowMode(-1), FOG_STATE_CLEAREDUP);
     EXPECT_EQ(hm().GetFog().SetShowMode(-1), 0);
     // The rectangle is clipped to the grid in place.
     int32_t wide[4] = {-5, -5, 100, 3};
-    hm().GetFogStateInRect(wide, 0);
+    hm().FogQueries().GetFogStateInRect(wide, 0);
     EXPECT_EQ(wide[0], 0);
     EXPECT_EQ(wide[2], kTestMapSize - 1);
     EXPECT_EQ(wide[3], 3);
@@ -226,11 +226,11 @@ TEST_F(FogWorld, ARectanglesStateIsTheBestStateOfItsCells)
         rect[3] = rect[1] + next(20) - 3;
         const int32_t player = next(4) - 1;
         int32_t clipped[4] = {rect[0], rect[1], rect[2], rect[3]};
-        const int32_t state = hm().GetFogStateInRect(clipped, player);
+        const int32_t state = hm().FogQueries().GetFogStateInRect(clipped, player);
         int32_t expected = 0;
         for (int32_t z = std::max(rect[1], 0); z <= std::min(rect[3], kTestMapSize - 1); ++z)
             for (int32_t x = std::max(rect[0], 0); x <= std::min(rect[2], kTestMapSize - 1); ++x)
-                expected |= hm().GetFogState(x, z, player);
+                expected |= hm().FogQueries().GetFogState(x, z, player);
         ASSERT_EQ(state, expected) << rect[0] << "," << rect[1] << "," << rect[2] << "," << rect[3] << " player " << player;
         ++states[state & 7];
     }
@@ -246,10 +246,10 @@ TEST_F(FogWorld, TemporaryViews)
     hm().GetFog().AddTempView(40, 40, 12, -1, 80, true, FOG_VIEW_VISIBLE);
     hm().GetFog().UpdateTempViews(50); // the tick runs it before the fog, with 50 ms
     RunCycle();
-    EXPECT_EQ(hm().GetFogState(20, 20, 0), FOG_STATE_VISIBLE);
-    EXPECT_EQ(hm().GetFogState(20, 20, 1), 0);
+    EXPECT_EQ(hm().FogQueries().GetFogState(20, 20, 0), FOG_STATE_VISIBLE);
+    EXPECT_EQ(hm().FogQueries().GetFogState(20, 20, 1), 0);
     // A view of every player, cleared up.
-    EXPECT_EQ(hm().GetFogState(40, 40, 3), FOG_STATE_CLEAREDUP);
+    EXPECT_EQ(hm().FogQueries().GetFogState(40, 40, 3), FOG_STATE_CLEAREDUP);
     // The timed view survives while time - ms stays 0 or more.
     ASSERT_EQ(hm().GetFog().GetTempViews().size(), 2u);
     EXPECT_EQ(hm().GetFog().GetTempViews()[1].time, 30);
@@ -266,7 +266,7 @@ TEST_F(FogWorld, TemporaryViews)
     hm().GetFog().AddTempView(-1, static_cast<int32_t>(scout->GetHID()), 12, 2, -1, false, FOG_VIEW_VISIBLE);
     EXPECT_EQ(hm().GetFog().GetTempViews().size(), 2u);
     RunCycle();
-    EXPECT_EQ(hm().GetFogState(52, 10, 2), FOG_STATE_VISIBLE);
+    EXPECT_EQ(hm().FogQueries().GetFogState(52, 10, 2), FOG_STATE_VISIBLE);
     hm().GetFog().RemoveTempView(20, 20);
     EXPECT_EQ(hm().GetFog().GetTempViews().size(), 1u);
 }
@@ -274,22 +274,22 @@ TEST_F(FogWorld, TemporaryViews)
 TEST_F(FogWorld, AreaViewsOnlyForTheirPlayer)
 {
     hm().World().DefineNamedArea("Lichtung", CellRect{30, 30, 33, 34});
-    hm().SetAreaView(2, "lichtung", 0, true);
+    hm().Areas().SetAreaView(2, "lichtung", 0, true);
     RunCycle();
-    EXPECT_EQ(hm().GetFogState(33, 34, 2), FOG_STATE_VISIBLE);
-    EXPECT_EQ(hm().GetFogState(34, 34, 2), 0);
+    EXPECT_EQ(hm().FogQueries().GetFogState(33, 34, 2), FOG_STATE_VISIBLE);
+    EXPECT_EQ(hm().FogQueries().GetFogState(34, 34, 2), 0);
     for (int32_t p = 0; p < HANDLE_LIST_PLAYER_COUNT; ++p) {
         if (p != 2) {
-            EXPECT_EQ(hm().GetFogState(31, 31, p), 0) << p;
+            EXPECT_EQ(hm().FogQueries().GetFogState(31, 31, p), 0) << p;
         }
     }
     // Hiding it again: the rectangle is normalised, its borders included.
     const int32_t rect[4] = {33, 34, 30, 30};
-    hm().RemoveAreaView(2, "lichtung");
+    hm().Areas().RemoveAreaView(2, "lichtung");
     RunCycle();
-    hm().ClearDiscoveredRect(2, rect);
-    EXPECT_EQ(hm().GetFogState(30, 30, 2), 0);
-    EXPECT_EQ(hm().GetFogState(33, 34, 2), 0);
+    hm().FogQueries().ClearDiscoveredRect(2, rect);
+    EXPECT_EQ(hm().FogQueries().GetFogState(30, 30, 2), 0);
+    EXPECT_EQ(hm().FogQueries().GetFogState(33, 34, 2), 0);
 }
 
 TEST_F(FogWorld, APlayersOwnCastleLotIsInSightWithoutAUnitThere)
@@ -309,13 +309,13 @@ TEST_F(FogWorld, APlayersOwnCastleLotIsInSightWithoutAUnitThere)
                           // Each lot for its owner only.
                           Case{22, 28, 1, 0}, Case{41, 28, 1, FOG_STATE_VISIBLE}, Case{41, 28, 0, 0}}) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.z << " player " << c.player);
-        EXPECT_EQ(hm().GetFogState(c.x, c.z, c.player), c.state);
+        EXPECT_EQ(hm().FogQueries().GetFogState(c.x, c.z, c.player), c.state);
     }
     // The display after the wall build mode, which shows plain sight again: the lot stays open.
     hm().SetLocalPlayer(0);
     hm().GetFog().SetDebugShowMode(1);
     lots.SetLineToolMode(LINETOOL_OFF);
-    hm().UpdateFogDisplay(true);
+    hm().FogDisplay().UpdateFogDisplay(true);
     const CFogMap& map = *hm().World().GetFogMap();
     EXPECT_EQ(map.CellAt(22, 28)->m_Level, 255);
     EXPECT_EQ(map.CellAt(41, 28)->m_Level, 0);
@@ -363,7 +363,7 @@ TEST_F(FogWorld, LeavingTheWaitingListMidCycleSkipsNoOtherObject)
         for (int32_t i = 0; i < 3; ++i) {
             // The first was stamped before it left; a later one that left gives no sight.
             const int32_t expect = i != 0 && i == c.removed ? 0 : FOG_STATE_VISIBLE;
-            EXPECT_EQ(m.GetFogState(cells[i], 10, 0), expect) << i;
+            EXPECT_EQ(m.FogQueries().GetFogState(cells[i], 10, 0), expect) << i;
         }
     }
 }
@@ -417,7 +417,7 @@ TEST_F(FogWorld, SavedStateComesBack)
     EXPECT_EQ(other.hm().GetFog().GetTempViews()[0].flags, FOG_VIEW_VISIBLE | FOG_VIEW_CLEAREDUP);
     EXPECT_EQ(other.hm().GetFog().GetShowMode(), FOG_STATE_CLEAREDUP);
     // What is in sight decides targets: it comes back with the discovered cells.
-    EXPECT_EQ(other.hm().GetFogState(10, 10, 0), FOG_STATE_VISIBLE);
+    EXPECT_EQ(other.hm().FogQueries().GetFogState(10, 10, 0), FOG_STATE_VISIBLE);
     EXPECT_EQ(SaveArchiveText(manager(other.hm())), text);
 }
 
@@ -438,7 +438,7 @@ TEST_F(FogWorld, AGameSavedInMidCycleEndsTheCycleLikeTheUninterruptedOne)
         for (int32_t player : {0, 1})
             for (int32_t z = 0; z < 32; ++z)
                 for (int32_t x = 0; x < 42; ++x)
-                    ASSERT_EQ(other.hm().GetFogState(x, z, player), hm().GetFogState(x, z, player))
+                    ASSERT_EQ(other.hm().FogQueries().GetFogState(x, z, player), hm().FogQueries().GetFogState(x, z, player))
                         << "cell " << x << "," << z << " of player " << player;
     };
     same("at the load");
@@ -448,7 +448,7 @@ TEST_F(FogWorld, AGameSavedInMidCycleEndsTheCycleLikeTheUninterruptedOne)
         other.hm().GetFog().UpdateFog();
     }
     EXPECT_EQ(other.hm().GetFog().GetFogCycleState(), FOG_CYCLE_FINISHED);
-    EXPECT_EQ(hm().GetFogState(5, 5, 0), FOG_STATE_VISIBLE);
+    EXPECT_EQ(hm().FogQueries().GetFogState(5, 5, 0), FOG_STATE_VISIBLE);
     same("at the end of the cycle");
 }
 

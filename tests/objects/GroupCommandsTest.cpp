@@ -73,7 +73,7 @@ protected:
             block.SetParam(static_cast<int32_t>(i), head[i]);
         return block;
     }
-    bool Run(const CMessageBlock& cmd, int32_t sender) { return t.hm().ExecuteCommandFrom(cmd, sender, true, false); }
+    bool Run(const CMessageBlock& cmd, int32_t sender) { return t.hm().Commands().ExecuteCommandFrom(cmd, sender, true, false); }
     static int32_t GroupOf(CHandle* unit)
     {
         return unit->SendMessage(CMessageBlock(PMSG_PTTOPT_GETGROUPID, {}));

@@ -93,15 +93,15 @@ TEST(GuidGroups, UpgradedBuildingsNeedTheirCounts)
 {
     ObjectTestWorld world;
     CHandleManager& hm = world.hm();
-    EXPECT_EQ(hm.GetUpgradedBuildingGuid(kGroupPlayer, 1160), 1160);
-    hm.AddGuidCount(kGroupPlayer, 9130, 1);
-    EXPECT_EQ(hm.GetUpgradedBuildingGuid(kGroupPlayer, 1160), 1160);
-    hm.AddGuidCount(kGroupPlayer, 9020, 1);
-    EXPECT_EQ(hm.GetUpgradedBuildingGuid(kGroupPlayer, 1160), 1170);
-    EXPECT_EQ(hm.GetUpgradedBuildingGuid(kGroupPlayer, 4000), 4000);
-    hm.AddGuidCount(kGroupPlayer, 9821, 1);
-    EXPECT_EQ(hm.GetUpgradedBuildingGuid(kGroupPlayer, 4000), 4001);
-    EXPECT_EQ(hm.GetUpgradedBuildingGuid(kGroupPlayer, 5101), 5101);
+    EXPECT_EQ(hm.Guids().GetUpgradedBuildingGuid(kGroupPlayer, 1160), 1160);
+    hm.Guids().AddGuidCount(kGroupPlayer, 9130, 1);
+    EXPECT_EQ(hm.Guids().GetUpgradedBuildingGuid(kGroupPlayer, 1160), 1160);
+    hm.Guids().AddGuidCount(kGroupPlayer, 9020, 1);
+    EXPECT_EQ(hm.Guids().GetUpgradedBuildingGuid(kGroupPlayer, 1160), 1170);
+    EXPECT_EQ(hm.Guids().GetUpgradedBuildingGuid(kGroupPlayer, 4000), 4000);
+    hm.Guids().AddGuidCount(kGroupPlayer, 9821, 1);
+    EXPECT_EQ(hm.Guids().GetUpgradedBuildingGuid(kGroupPlayer, 4000), 4001);
+    EXPECT_EQ(hm.Guids().GetUpgradedBuildingGuid(kGroupPlayer, 5101), 5101);
 }
 
 TEST(GuidGroups, TranslatedCreationMakesThePairAndRefusesLoops)
@@ -153,15 +153,15 @@ TEST(GuidGroups, FixedGuidClasses)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.guid);
-        EXPECT_EQ(CHandleManager::GetPatternVariant(c.guid), c.variant);
-        EXPECT_EQ(CHandleManager::IsAreaBlockingPatternGuid(c.guid), c.blocking);
-        EXPECT_EQ(CHandleManager::IsGuidGroup1810(c.guid), c.group1810);
-        EXPECT_EQ(CHandleManager::IsHeadquartersGuid(c.guid), c.headquarters);
-        EXPECT_EQ(CHandleManager::IsGuidGroup4900(c.guid), c.group4900);
-        EXPECT_EQ(CHandleManager::GetBaseBuildingGuid(c.guid), c.base);
+        EXPECT_EQ(CHandleManagerGuids::GetPatternVariant(c.guid), c.variant);
+        EXPECT_EQ(CHandleManagerGuids::IsAreaBlockingPatternGuid(c.guid), c.blocking);
+        EXPECT_EQ(CHandleManagerGuids::IsGuidGroup1810(c.guid), c.group1810);
+        EXPECT_EQ(CHandleManagerGuids::IsHeadquartersGuid(c.guid), c.headquarters);
+        EXPECT_EQ(CHandleManagerGuids::IsGuidGroup4900(c.guid), c.group4900);
+        EXPECT_EQ(CHandleManagerGuids::GetBaseBuildingGuid(c.guid), c.base);
     }
-    EXPECT_EQ(CHandleManager::GetNationHeadquartersGuid(1), 2500);
-    EXPECT_EQ(CHandleManager::GetNationHeadquartersGuid(3), 0);
+    EXPECT_EQ(CHandleManagerGuids::GetNationHeadquartersGuid(1), 2500);
+    EXPECT_EQ(CHandleManagerGuids::GetNationHeadquartersGuid(3), 0);
 }
 
 TEST(GuidGroups, TriggerFlagsHeadHuntersAndPlayerSettings)
@@ -176,18 +176,18 @@ TEST(GuidGroups, TriggerFlagsHeadHuntersAndPlayerSettings)
     EXPECT_FALSE(hm.Players().HasTriggerFlag(0x1234, 2));
 
     CHandle* hunter = world.Create(GUID_SOLDIER, kGroupPlayer);
-    hm.SetHeadHunter(1, hunter);
-    EXPECT_EQ(hm.GetHeadHunter(1), hunter);
-    EXPECT_EQ(hm.GetHeadHunter(0), nullptr);
-    EXPECT_EQ(hm.GetHeadHunter(3), nullptr);
+    hm.Guids().SetHeadHunter(1, hunter);
+    EXPECT_EQ(hm.Guids().GetHeadHunter(1), hunter);
+    EXPECT_EQ(hm.Guids().GetHeadHunter(0), nullptr);
+    EXPECT_EQ(hm.Guids().GetHeadHunter(3), nullptr);
     hm.DeleteHandle(hunter->GetHID());
-    EXPECT_EQ(hm.GetHeadHunter(1), nullptr); // the slot names a HID that is gone
-    hm.ClearHeadHunter(1);
+    EXPECT_EQ(hm.Guids().GetHeadHunter(1), nullptr); // the slot names a HID that is gone
+    hm.Guids().ClearHeadHunter(1);
 
-    hm.ChangeFlagsCounter(HANDLE_LIST_TREES, true);
-    hm.ChangeFlagsCounter(kGroupPlayer, true);
-    hm.ChangeFlagsCounter(kGroupPlayer, true);
-    hm.ChangeFlagsCounter(kGroupPlayer, false);
+    hm.Guids().ChangeFlagsCounter(HANDLE_LIST_TREES, true);
+    hm.Guids().ChangeFlagsCounter(kGroupPlayer, true);
+    hm.Guids().ChangeFlagsCounter(kGroupPlayer, true);
+    hm.Guids().ChangeFlagsCounter(kGroupPlayer, false);
     EXPECT_EQ(hm.Players().GetFlagsCounter(HANDLE_LIST_NEUTRAL), 1);
     EXPECT_EQ(hm.Players().GetFlagsCounter(kGroupPlayer), 1);
     hm.PlayerFactors().SetResourceFactor(HANDLE_LIST_NEUTRAL, 50);
@@ -195,7 +195,7 @@ TEST(GuidGroups, TriggerFlagsHeadHuntersAndPlayerSettings)
     hm.PlayerFactors().SetResourceFactor(kGroupPlayer, 50);
     EXPECT_EQ(hm.PlayerFactors().GetResourceFactor(kGroupPlayer), 50);
     hm.PlayerFactors().SetHitFactor(HANDLE_LIST_NEUTRAL, 70);
-    EXPECT_EQ(hm.GetHitFactor(HANDLE_LIST_NEUTRAL), 70);
+    EXPECT_EQ(hm.Services().GetHitFactor(HANDLE_LIST_NEUTRAL), 70);
     // A single-player level (game type -1) fights in mode 1.
     EXPECT_EQ(hm.Players().GetPlayerFightMode(kGroupPlayer), 1);
     EXPECT_EQ(hm.Players().GetPlayerFightMode(HANDLE_LIST_TREES), 0);
@@ -223,14 +223,14 @@ TEST(GuidGroups, HitFactorInAndOutOfCinemaScenes)
         game.SetCinemaScope(false);
         hm.PlayerFactors().SetHitFactor(c.list, c.stored);
         game.SetCinemaScope(c.cinema);
-        EXPECT_EQ(hm.GetHitFactor(c.list), c.expected);
+        EXPECT_EQ(hm.Services().GetHitFactor(c.list), c.expected);
     }
     // The stored factor survives the scene.
     game.SetCinemaScope(true);
     hm.PlayerFactors().SetHitFactor(2, 40);
-    EXPECT_EQ(hm.GetHitFactor(2), 100);
+    EXPECT_EQ(hm.Services().GetHitFactor(2), 100);
     game.SetCinemaScope(false);
-    EXPECT_EQ(hm.GetHitFactor(2), 40);
+    EXPECT_EQ(hm.Services().GetHitFactor(2), 40);
 }
 
 namespace {

@@ -228,23 +228,23 @@ TEST(HandleManagerTick, OnDemandDropsGoneObjectsAndTimeSinceTickIsCapped)
     w.hm().Registry().AddOnDemand(never);
     w.hm().Registry().AddOnDemand(never);
     ASSERT_EQ(w.hm().Registry().GetOnDemand().size(), 2u);
-    EXPECT_EQ(w.hm().GetSinceLastGameTick(w.a), -100);
-    EXPECT_EQ(w.hm().GetSinceLastGameTick(nullptr), -100);
+    EXPECT_EQ(w.hm().Tick().GetSinceLastGameTick(w.a), -100);
+    EXPECT_EQ(w.hm().Tick().GetSinceLastGameTick(nullptr), -100);
     w.hm().DoGameTick(100);
     EXPECT_EQ(w.hm().Registry().GetOnDemand().size(), 2u);
     w.hm().DoGameTick(100);
     EXPECT_EQ(w.hm().Registry().GetOnDemand(), std::vector<HID>{w.c->GetHID()});
 
-    w.hm().FrameUpdate(30);
-    EXPECT_EQ(w.hm().GetSinceLastGameTick(w.a), 30);
-    EXPECT_EQ(w.hm().GetSinceLastGameTick(w.b), 30);
-    w.hm().FrameUpdate(90);
-    EXPECT_EQ(w.hm().GetSinceLastGameTick(w.a), 100);
+    w.hm().Frame().FrameUpdate(30);
+    EXPECT_EQ(w.hm().Tick().GetSinceLastGameTick(w.a), 30);
+    EXPECT_EQ(w.hm().Tick().GetSinceLastGameTick(w.b), 30);
+    w.hm().Frame().FrameUpdate(90);
+    EXPECT_EQ(w.hm().Tick().GetSinceLastGameTick(w.a), 100);
     w.hm().DoGameTick(100);
-    EXPECT_EQ(w.hm().GetSinceLastGameTick(w.a), 0);
-    EXPECT_EQ(w.hm().GetSinceLastGameTick(w.b), 100);
+    EXPECT_EQ(w.hm().Tick().GetSinceLastGameTick(w.a), 0);
+    EXPECT_EQ(w.hm().Tick().GetSinceLastGameTick(w.b), 100);
     // Temporarily running objects count as list 0.
-    EXPECT_EQ(w.hm().GetSinceLastGameTick(w.z), 0);
+    EXPECT_EQ(w.hm().Tick().GetSinceLastGameTick(w.z), 0);
 }
 
 TEST(HandleManagerTick, AttackPointsGoToTheMusicAtEachCycleStart)
@@ -269,7 +269,7 @@ TEST(HandleManagerFrame, NewObjectsAreInTheirFirstFrameAndDeletedOnesLeaveTheLis
 {
     TickOrderWorld w;
     // Every object created so far is new: all of them get a frame step and are sorted.
-    w.hm().FrameUpdate(16);
+    w.hm().Frame().FrameUpdate(16);
     const auto& dynamic = w.hm().Frame().GetDynamicRenderList();
     const auto& fixed = w.hm().Frame().GetStaticRenderList();
     for (const CHandle* h : {w.a, w.b, w.x, w.y})
@@ -284,7 +284,7 @@ TEST(HandleManagerFrame, NewObjectsAreInTheirFirstFrameAndDeletedOnesLeaveTheLis
     // building states.
     w.hm().Frame().SetStatusDisplayMode(1);
     CHandle* foreign = w.world.Create(GUID_SOLDIER, 6, 12, 12);
-    w.hm().FrameUpdate(16);
+    w.hm().Frame().FrameUpdate(16);
     const auto& plain = w.hm().Frame().GetPlainWalkerList();
     EXPECT_NE(std::find(plain.begin(), plain.end(), foreign), plain.end());
     // The static list is kept between frames unless the camera changes.
@@ -297,33 +297,33 @@ TEST(HandleManagerFrame, NewObjectsAreInTheirFirstFrameAndDeletedOnesLeaveTheLis
     w.hm().DoGameTick(100);
     ASSERT_EQ(w.hm().GetHandle(treeHid, false), nullptr);
     EXPECT_EQ(std::find(fixed.begin(), fixed.end(), tree), fixed.end());
-    w.hm().FrameUpdate(16);
+    w.hm().Frame().FrameUpdate(16);
 }
 
 TEST(HandleManagerFrame, AfterACameraChangeTheNextFrameSortsAgainstTheViewDrawn)
 {
     DrawnView view;  // outlives the world that points at it
     TickOrderWorld w;
-    w.hm().SetVisualServices(&view);
+    w.hm().Visuals().SetVisualServices(&view);
     const auto& fixed = w.hm().Frame().GetStaticRenderList();
     const auto has = [&fixed](const CHandle* h) { return std::find(fixed.begin(), fixed.end(), h) != fixed.end(); };
-    w.hm().FrameUpdate(16);
+    w.hm().Frame().FrameUpdate(16);
     ASSERT_FALSE(has(w.c));
 
     // The view jumps to the tree: the frame's update sorts while the device still holds the
     // old view, the new one is drawn after it.
     w.world.engine.OnCameraChanged();
-    w.hm().FrameUpdate(16);
+    w.hm().Frame().FrameUpdate(16);
     w.world.engine.ClearNewCamera();
     EXPECT_FALSE(has(w.c));
     view.seen = {w.c};
-    w.hm().FrameUpdate(16);
+    w.hm().Frame().FrameUpdate(16);
     EXPECT_TRUE(has(w.c)) << "the tree where the view landed is drawn in the frame after the jump";
     EXPECT_FALSE(w.world.engine.IsNewCamera()) << "the camera is not new again, so the recorder writes it once";
 
     // Once sorted against the drawn view the lists stay until the camera changes again.
     view.seen.clear();
-    w.hm().FrameUpdate(16);
+    w.hm().Frame().FrameUpdate(16);
     EXPECT_TRUE(has(w.c));
 }
 

@@ -4,6 +4,7 @@
 
 #include "game/WorkerPool.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerWorld.h"
 #include "objects/HandleManagerEconomy.h"
 #include "objects/ScriptedRenderHandle.h"
 #include "support/HandleProbe.h"
@@ -204,12 +205,12 @@ TEST(ObjectTickSteps, ManagerLookupsOfSnapshotsAndCounterUpgrades)
 {
     ObjectTestWorld world;
     CHandleManager& hm = world.hm();
-    EXPECT_EQ(hm.FindDiscoveredHandle(HID_NONE), nullptr);
-    EXPECT_EQ(hm.FindDiscoveredHandle(HID_INVALID), nullptr);
-    EXPECT_EQ(hm.FindDiscoveredHandle(MakeHID(1, 11, 1)), nullptr);
-    EXPECT_FALSE(hm.IsCounterUpgradeActive(9150));
+    EXPECT_EQ(hm.World().FindDiscoveredHandle(HID_NONE), nullptr);
+    EXPECT_EQ(hm.World().FindDiscoveredHandle(HID_INVALID), nullptr);
+    EXPECT_EQ(hm.World().FindDiscoveredHandle(MakeHID(1, 11, 1)), nullptr);
+    EXPECT_FALSE(hm.Services().IsCounterUpgradeActive(9150));
     // Dumping an object that does not exist does nothing.
-    hm.DumpHandleDebugInfo(MakeHID(3, 1, 7), 1);
+    hm.Services().DumpHandleDebugInfo(MakeHID(3, 1, 7), 1);
 }
 
 } // namespace

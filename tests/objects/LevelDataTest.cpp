@@ -236,7 +236,7 @@ TEST(LevelData, PlayerFactorsFollowTheHandicap)
         CHandleManager& hm = *engine.GetHandleManager();
         hm.InitPlayerFactors();
         EXPECT_EQ(hm.PlayerFactors().GetAttackFactor(4), c.attack);
-        EXPECT_EQ(hm.GetHitFactor(4), c.hit);
+        EXPECT_EQ(hm.Services().GetHitFactor(4), c.hit);
         EXPECT_EQ(hm.PlayerFactors().GetResourceFactor(4), c.resource);
         EXPECT_EQ(hm.LevelData().GetTerrainUpgradeID(), 0);
         EXPECT_TRUE(hm.Castle().Lots().IsLineToolInitialized()) << "the castle lots are set up with the factors";

@@ -31,8 +31,8 @@ TEST(ManagerNamedServices, AnEffectHandedToTheManagerLivesInTheWorldsListUntilIt
 {
     ObjectTestWorld world;
     CWorldParticleList& list = *world.hm().GetWorldParticleList();
-    EXPECT_TRUE(world.hm().AddParticle(std::make_unique<CCountedParticle>(2), 0));
-    EXPECT_TRUE(world.hm().AddParticle(std::make_unique<CCountedParticle>(1), 1));
+    EXPECT_TRUE(world.hm().Services().AddParticle(std::make_unique<CCountedParticle>(2), 0));
+    EXPECT_TRUE(world.hm().Services().AddParticle(std::make_unique<CCountedParticle>(1), 1));
     EXPECT_EQ(list.GetCount(), 2u);
     list.Tick();
     EXPECT_EQ(list.GetCount(), 1u) << "the one-tick effect ended";

@@ -423,7 +423,7 @@ TEST(ManagerSavegame, WalkerNumbersAndNamedObjectsOfTheWrongKindAreRefusedOrDrop
         }
         EXPECT_TRUE(log.Contains(c.log)) << log.All();
         if (c.loads) {
-            EXPECT_EQ(fresh.hm().GetHeadHunter(0), nullptr);
+            EXPECT_EQ(fresh.hm().Guids().GetHeadHunter(0), nullptr);
             EXPECT_EQ(SaveManager(fresh.hm()), text) << "the entry is dropped, the rest kept";
         }
     }

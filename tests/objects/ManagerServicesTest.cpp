@@ -1,6 +1,7 @@
 // The handle manager's small services: finding a player by colour, messages to a whole list,
 // the trading building's tax answer, clearing away dead neutrals and changing one value.
 #include "ObjectTestWorld.h"
+#include "objects/HandleManagerEconomy.h"
 
 #include "game/Player.h"
 #include "objects/HandleStatus.h"
@@ -35,7 +36,7 @@ TEST(ManagerServices, FindsTheFirstPlayerOfAColour)
     } const cases[] = {{4, 3}, {6, 1}, {7, 0}, {0, 8}, {42, 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.color);
-        EXPECT_EQ(w.hm().FindPlayerByColor(c.color), c.list);
+        EXPECT_EQ(w.hm().Services().FindPlayerByColor(c.color), c.list);
     }
 }
 
@@ -52,7 +53,7 @@ TEST(ManagerServices, TellsTheComputersListsFromTheOthers)
         bool computer;
     } const cases[] = {{1, false}, {2, true}, {7, true}, {3, false}, {8, false}, {-1, false}, {11, false}};
     for (const Case& c : cases)
-        EXPECT_EQ(w.hm().IsComputerList(c.list), c.computer) << "list " << c.list;
+        EXPECT_EQ(w.hm().GetEconomy().IsComputerList(c.list), c.computer) << "list " << c.list;
 }
 
 TEST(ManagerServices, AMessageToAListReachesEachOfItsObjectsOnce)
@@ -67,7 +68,7 @@ TEST(ManagerServices, AMessageToAListReachesEachOfItsObjectsOnce)
     const int32_t id = 0x0914;
     for (int32_t list : {2, -1, 8, 11}) {
         w.journal.clear();
-        w.hm().SendMessageToList(list, CMessageBlock(id, {5}));
+        w.hm().Services().SendMessageToList(list, CMessageBlock(id, {5}));
         Journal expected;
         if (list == 2)
             expected = {{a->GetHID(), 20, "msg", id}, {b->GetHID(), 20, "msg", id}};
@@ -94,7 +95,7 @@ TEST(ManagerServices, TheTaxAnswerComesFromTheListsFirstTradingBuilding)
     } const cases[] = {{1, 12}, {8, 5}, {0, 0}, {9, 0}, {-1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list);
-        EXPECT_EQ(w.hm().NotifyTradingBuilding(c.list), c.answer);
+        EXPECT_EQ(w.hm().Services().NotifyTradingBuilding(c.list), c.answer);
     }
 }
 
@@ -109,7 +110,7 @@ TEST(ManagerServices, OnlyDeadNeutralsAreKilled)
     const HID dead = deadNeutral->GetHID(), live = liveNeutral->GetHID(), player = deadSoldier->GetHID();
     deadNeutral->SetStatus(STATUS_DIED, true);
     deadSoldier->SetStatus(STATUS_DIED, true);
-    w.hm().KillDeadNeutrals();
+    w.hm().Services().KillDeadNeutrals();
     w.hm().ProcessKillList();
     EXPECT_EQ(w.hm().GetHandle(dead, false), nullptr);
     EXPECT_NE(w.hm().GetHandle(live, false), nullptr);
@@ -125,16 +126,16 @@ TEST(ManagerServices, ChangingAValue)
     CHandleValues& values = soldier->GetValues();
     ASSERT_EQ(values.GetMax(14), 120);
 
-    EXPECT_TRUE(w.hm().ChangeHandleValue(hid, 14, 50, true));
+    EXPECT_TRUE(w.hm().Services().ChangeHandleValue(hid, 14, 50, true));
     EXPECT_EQ(values.GetCurrent(14), 50);
     EXPECT_EQ(values.GetMax(14), 120);
 
-    EXPECT_TRUE(w.hm().ChangeHandleValue(hid, 14, 90, false));
+    EXPECT_TRUE(w.hm().Services().ChangeHandleValue(hid, 14, 90, false));
     EXPECT_EQ(values.GetMax(14), 90);
     EXPECT_EQ(values.GetCurrent(14), 90) << "a new maximum fills the value";
 
-    EXPECT_FALSE(w.hm().ChangeHandleValue(hid, 17, 5, true)) << "the soldier has no value 17";
-    EXPECT_FALSE(w.hm().ChangeHandleValue(HID_INVALID, 14, 5, true));
+    EXPECT_FALSE(w.hm().Services().ChangeHandleValue(hid, 17, 5, true)) << "the soldier has no value 17";
+    EXPECT_FALSE(w.hm().Services().ChangeHandleValue(HID_INVALID, 14, 5, true));
 }
 
 // Experience is given as experience: every full room is a promotion, and what is left counts
@@ -159,7 +160,7 @@ TEST(ManagerServices, ExperienceSetByValuePromotes)
         CHandle* worker = w.Create(GUID_WORKER, 0, 3 + 2 * static_cast<int32_t>(&c - cases), 4);
         ASSERT_TRUE(worker);
         ASSERT_EQ(worker->GetValues().GetMax(VALUE_EXPERIENCE), 40);
-        EXPECT_TRUE(w.hm().ChangeHandleValue(worker->GetHID(), VALUE_EXPERIENCE, c.amount, true));
+        EXPECT_TRUE(w.hm().Services().ChangeHandleValue(worker->GetHID(), VALUE_EXPERIENCE, c.amount, true));
         EXPECT_EQ(worker->GetExperienceRank(), c.rank);
         EXPECT_EQ(worker->GetValues().GetCurrent(VALUE_EXPERIENCE), c.current);
     }
@@ -176,7 +177,7 @@ TEST(ManagerServices, ExperienceWithoutRoomEnds)
     CHandleValues& values = worker->GetValues();
     values.SetCurrent(VALUE_EXPERIENCE, values.GetMax(VALUE_EXPERIENCE));
     ASSERT_TRUE(values.IsFull(VALUE_EXPERIENCE));
-    EXPECT_TRUE(w.hm().ChangeHandleValue(worker->GetHID(), VALUE_EXPERIENCE, 10, true));
+    EXPECT_TRUE(w.hm().Services().ChangeHandleValue(worker->GetHID(), VALUE_EXPERIENCE, 10, true));
     EXPECT_EQ(worker->GetExperienceRank(), CHandleManager::MAX_NORMAL_LEVEL);
 }
 

@@ -386,7 +386,7 @@ TEST_F(MatchFixture, AttackPositionFromHereOrFromASearchedCell)
     rule.m_Target.m_SearchPosition = IntToFixed(14);
     EXPECT_TRUE(far->Match(rule, 0, out));
     EXPECT_EQ(out[0], 16);
-    EXPECT_EQ(world.hm().GetSearchQuestionerHID(), 0);
+    EXPECT_EQ(world.hm().Services().GetSearchQuestionerHID(), 0);
     // A wall at column 15 parts the map into two regions: nothing reachable is near enough.
     for (int32_t z = 0; z < kTestMapSize; ++z)
         planner->SetCell(PATH_MASK_ALL, 15, z, true);

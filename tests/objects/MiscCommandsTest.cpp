@@ -154,7 +154,7 @@ TEST(MiscCommands, ModelStatesMoveTheCounts)
     constexpr GUID kCountA = 9301, kCountB = 9291;
     CommandWorld w;
     CHandle* own = w.world.Create(GUID_HOUSE, kLocal);
-    w.hm().AddGuidCount(kLocal, kCountA, 2);
+    w.hm().Guids().AddGuidCount(kLocal, kCountA, 2);
     w.Run(kLocal, {PCMD_SET_MODEL_STATE_A, 0, H(own)});
     EXPECT_EQ(w.hm().GetGuidGroups().GetGuidCount(kLocal, kCountA), 1);
     EXPECT_EQ(w.hm().GetGuidGroups().GetGuidCount(kLocal, kCountB), 1);
@@ -259,7 +259,7 @@ TEST(MiscCommands, ChecksumMarkerPausesAReplayThatDiffers)
         CommandWorld w;
         w.hm().Tick().SetLastCheckSum(77);
         if (c.playing) {
-            ASSERT_TRUE(w.hm().StartPlayback(folder.File("far.rec"), 0));
+            ASSERT_TRUE(w.hm().Recording().StartPlayback(folder.File("far.rec"), 0));
         }
         w.Run(COMMAND_SENDER_GAME, {PCMD_CHECKSUM, c.checksum});
         EXPECT_EQ(w.world.engine.IsPaused(), c.paused);
@@ -406,7 +406,7 @@ TEST(MiscCommands, EveryCountChangeRedrawsTheLocalPlayersToolbar)
     for (int32_t list : {kLocal, kRemote, 7}) {
         SCOPED_TRACE(list);
         w.feedback.calls.clear();
-        w.hm().AddGuidCount(list, GUID_SOLDIER, 1);
+        w.hm().Guids().AddGuidCount(list, GUID_SOLDIER, 1);
         EXPECT_EQ(w.feedback.calls, std::vector<std::string>{"hud 2"});
     }
     // A deleted object leaves its player's count.
@@ -467,17 +467,17 @@ TEST(MiscCommands, HeadHunterSlotsAreReportedToTheGuiOnEveryChange)
     CHandle* first = w.world.Create(GUID_SOLDIER, HANDLE_LIST_NEUTRAL, 5, 5);
     CHandle* second = w.world.Create(GUID_WORKER, HANDLE_LIST_NEUTRAL, 6, 5);
     using Blocks = std::vector<std::vector<int32_t>>;
-    w.hm().SetHeadHunter(2, first);
+    w.hm().Guids().SetHeadHunter(2, first);
     EXPECT_EQ(w.feedback.gui, (Blocks{{50, 0}, {49, 1, GUID_SOLDIER}}));
     w.feedback.gui.clear();
-    w.hm().SetHeadHunter(0, second);
+    w.hm().Guids().SetHeadHunter(0, second);
     EXPECT_EQ(w.feedback.gui, (Blocks{{50, 0}, {49, 1, GUID_WORKER}, {49, 1, GUID_SOLDIER}})) << "in slot order";
     w.feedback.gui.clear();
-    w.hm().ClearHeadHunter(0);
-    w.hm().ClearHeadHunter(2);
+    w.hm().Guids().ClearHeadHunter(0);
+    w.hm().Guids().ClearHeadHunter(2);
     EXPECT_EQ(w.feedback.gui, (Blocks{{50, 0}, {49, 1, GUID_SOLDIER}, {50, 0}}));
     w.feedback.gui.clear();
-    w.hm().SetHeadHunter(3, first);
+    w.hm().Guids().SetHeadHunter(3, first);
     EXPECT_TRUE(w.feedback.gui.empty()) << "no slot 3";
 }
 
@@ -504,12 +504,12 @@ TEST(MiscCommands, TheLocalPlayersHeroesAreReportedToTheGuiAndAgainWithASavegame
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         w.feedback.gui.clear();
-        w.hm().ShowHeroPortraits(row.list);
+        w.hm().Guids().ShowHeroPortraits(row.list);
         EXPECT_EQ(w.feedback.gui, row.gui);
     }
     w.hm().StopHandleList(kLocal);
     w.feedback.gui.clear();
-    w.hm().ShowHeroPortraits(kLocal);
+    w.hm().Guids().ShowHeroPortraits(kLocal);
     EXPECT_TRUE(w.feedback.gui.empty()) << "a stopped list";
     w.hm().StartHandleList(kLocal);
 
@@ -586,7 +586,7 @@ TEST(MiscCommands, UpgradedBuildingsTakeTheirPlayersUpgradedType)
         CommandWorld fresh;
         fresh.hm().GetTypeCatalog().ReadText(types);
         for (GUID u : row.upgrades)
-            fresh.hm().AddGuidCount(kLocal, u, 1);
+            fresh.hm().Guids().AddGuidCount(kLocal, u, 1);
         CHandle* own = fresh.world.Create(row.built, kLocal, 3, 3);
         CHandle* foreign = fresh.world.Create(row.built, kRemote, 8, 8);
         ASSERT_NE(own, nullptr);

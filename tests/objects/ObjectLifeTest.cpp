@@ -78,7 +78,7 @@ TEST_F(ObjectLife, ObjectsWearTheColourTheirPlayerChose)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(world.hm().GetPlayerColor(c.list), c.colour);
+        EXPECT_EQ(world.hm().Services().GetPlayerColor(c.list), c.colour);
         CHandle* soldier = world.Create(GUID_SOLDIER, c.list, 5 + c.list, 5);
         ASSERT_NE(soldier, nullptr);
         EXPECT_EQ(soldier->GetColorID(), c.colour);
@@ -108,7 +108,7 @@ TEST_F(ObjectLife, OwnerChangeMovesLivingSpaceColourAndWaiters)
     ASSERT_TRUE(world.hm().MoveHandleToList(oldHid, 1, newHid));
     EXPECT_EQ(Player(0).GetResource(RESOURCE_LIVINGSPACE_USED), used0 - 2);
     EXPECT_EQ(Player(1).GetResource(RESOURCE_LIVINGSPACE_USED), used1 + 2);
-    EXPECT_EQ(soldier->GetColorID(), world.hm().GetPlayerColor(1));
+    EXPECT_EQ(soldier->GetColorID(), world.hm().Services().GetPlayerColor(1));
     EXPECT_EQ(HandleProbe(*soldier).m_KISelectionFlag, 0);
     // The object that waited for the move learns the new HID, and the wait is over.
     ASSERT_FALSE(world.journal.empty());

@@ -523,7 +523,7 @@ TEST(PlayerCommandMisc, HeadHunterIsHiredOnlyWithEnoughSilver)
     UnitsWorld w;
     CHandle* hunter = w.world.Create(GUID_SOLDIER, HANDLE_LIST_NEUTRAL, 30, 30);
     w.world.Record(hunter, PROPERTY_HEAD_HUNTER);
-    w.hm().SetHeadHunter(1, hunter);
+    w.hm().Guids().SetHeadHunter(1, hunter);
     CHandle* hq = w.world.Create(GUID_HOUSE, kMe, 12, 12);
     // The recording behaviour answers the price question with 1 and leaves the price at 0.
     w.Run(kMe, {PCMD_HEADHUNTER, 1, 77, 88, static_cast<int32_t>(hq->GetHID())});

@@ -104,9 +104,9 @@ TEST(PlayerUpgrades, NeutralListStoresButReadsNothing)
 TEST(PlayerUpgrades, StackRunsInOrderInTheSecondHalfOfTheTick)
 {
     UpgradeWorld w;
-    w.hm().QueueApplyUpgrade(2, kForge);
-    w.hm().QueueApplyUpgrade(2, kCurse);
-    w.hm().QueueRemoveUpgrade(2, kForge);
+    w.hm().GetEconomy().QueueApplyUpgrade(2, kForge);
+    w.hm().GetEconomy().QueueApplyUpgrade(2, kCurse);
+    w.hm().GetEconomy().QueueRemoveUpgrade(2, kForge);
     w.hm().DoGameTick(100);
     EXPECT_TRUE(w.hm().GetUpgrades().GetUpgradeList(2).empty()) << "the stack runs in the second half of the cycle";
     w.hm().DoGameTick(100);
@@ -140,8 +140,8 @@ TEST(CounterUpgrades, DurationPaymentAndEnemies)
         CHandle* house = w.world.Create(GUID_HOUSE, 0);
         CHandle* enemySoldier = w.world.Create(GUID_SOLDIER, 3, 10, 10);
         CHandle* friendSoldier = w.world.Create(GUID_SOLDIER, 2, 12, 10);
-        w.hm().SetDiplomacy(0, 3, 1);
-        w.hm().SetDiplomacy(0, 2, 0);
+        w.hm().GetEconomy().SetDiplomacy(0, 3, 1);
+        w.hm().GetEconomy().SetDiplomacy(0, 2, 0);
         w.player(0).AddResource(RESOURCE_GOLD, 50);
         w.Run(0, {PCMD_START_COUNTER_UPGRADE, kCurse, static_cast<int32_t>(house->GetHID())});
         ASSERT_EQ(w.hm().GetUpgrades().CounterUpgrades().GetEntries().size(), 1u);

@@ -44,7 +44,7 @@ TEST(RecordSender, AReplayRefusesWhatWasRefusedLive)
     std::string live;
     {
         SenderGame game;
-        ASSERT_TRUE(game.w.hm().StartRecording(folder.File("s.rec"), 1, CommandRecordHeader{}));
+        ASSERT_TRUE(game.w.hm().Recording().StartRecording(folder.File("s.rec"), 1, CommandRecordHeader{}));
         // Player 0 gives itself nothing from player 1's stock and orders player 1's units.
         game.w.Run(kSenderMe, {PCMD_ADD_RESOURCE, kSenderOther, RESOURCE_GOLD, 500});
         game.Steps(1);
@@ -63,7 +63,7 @@ TEST(RecordSender, AReplayRefusesWhatWasRefusedLive)
         live = game.w.StateText();
     }
     SenderGame replay;
-    ASSERT_TRUE(replay.w.hm().StartPlayback(folder.File("s.rec"),
+    ASSERT_TRUE(replay.w.hm().Recording().StartPlayback(folder.File("s.rec"),
                                             CommandRecordHeader::FirstCommandOffset(folder.File("s.rec"))));
     replay.Steps(4);
     EXPECT_EQ(replay.w.player(kSenderOther).GetResource(RESOURCE_GOLD), 0);
@@ -87,7 +87,7 @@ TEST(RecordSender, AReplayOrdersForeignUnitsWhereTheRecordedSwitchAllowedIt)
         CGameEngine& engine = *game.w.hm().GetGameEngine();
         // Switched on before the recording starts: the record begins with it.
         engine.SetControlOtherUnits(true);
-        ASSERT_TRUE(game.w.hm().StartRecording(file, 1, CommandRecordHeader{}));
+        ASSERT_TRUE(game.w.hm().Recording().StartRecording(file, 1, CommandRecordHeader{}));
         game.w.Run(kSenderMe, {PCMD_PLAY_ANIMATION, Hid(game.foreign[0]), 3, 2});
         game.Steps(1);
         engine.SetControlOtherUnits(false);
@@ -117,7 +117,7 @@ TEST(RecordSender, AReplayOrdersForeignUnitsWhereTheRecordedSwitchAllowedIt)
         SenderGame replay;
         replay.w.hm().GetGameEngine()->SetControlOtherUnits(c.replayingSwitch);
         replay.w.hm().GetEconomy().Settings().m_IsNetworkGame = c.network;
-        ASSERT_TRUE(replay.w.hm().StartPlayback(file, CommandRecordHeader::FirstCommandOffset(file)));
+        ASSERT_TRUE(replay.w.hm().Recording().StartPlayback(file, CommandRecordHeader::FirstCommandOffset(file)));
         replay.Steps(4);
         for (size_t i = 0; i < replay.foreign.size(); ++i)
             EXPECT_EQ((replay.foreign[i]->GetStatus() & STATUS_DONTCHANGEANIM) != 0, c.ordered[i]) << i;
@@ -137,7 +137,7 @@ TEST(RecordSender, ARecordWithoutTheSwitchRefusesForeignOrdersAndABadSwitchEntry
     {
         SenderGame game;
         game.w.hm().GetGameEngine()->SetControlOtherUnits(true);
-        ASSERT_TRUE(game.w.hm().StartRecording(file, 1, CommandRecordHeader{}));
+        ASSERT_TRUE(game.w.hm().Recording().StartRecording(file, 1, CommandRecordHeader{}));
         game.w.Run(kSenderMe, {PCMD_PLAY_ANIMATION, Hid(game.foreign[0]), 3, 2});
         game.Steps(2);
         game.w.hm().GetRecorder().StopRecording();
@@ -153,7 +153,7 @@ TEST(RecordSender, ARecordWithoutTheSwitchRefusesForeignOrdersAndABadSwitchEntry
     ASSERT_TRUE(folder.Write("old.rec", bytes));
     const std::string old = folder.File("old.rec");
     SenderGame replay;
-    ASSERT_TRUE(replay.w.hm().StartPlayback(old, CommandRecordHeader::FirstCommandOffset(old)));
+    ASSERT_TRUE(replay.w.hm().Recording().StartPlayback(old, CommandRecordHeader::FirstCommandOffset(old)));
     replay.Steps(3);
     EXPECT_FALSE(replay.foreign[0]->GetStatus() & STATUS_DONTCHANGEANIM);
 
@@ -166,5 +166,5 @@ TEST(RecordSender, ARecordWithoutTheSwitchRefusesForeignOrdersAndABadSwitchEntry
         ASSERT_TRUE(out.Write(words, sizeof words));
     }
     SenderGame damaged;
-    EXPECT_FALSE(damaged.w.hm().StartPlayback(bad, CommandRecordHeader::FirstCommandOffset(bad)));
+    EXPECT_FALSE(damaged.w.hm().Recording().StartPlayback(bad, CommandRecordHeader::FirstCommandOffset(bad)));
 }

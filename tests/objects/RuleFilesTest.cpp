@@ -311,7 +311,7 @@ TEST_F(DemoRules, APairTestAsksAboutItsActorNotTheSelection)
     const CButtonMouseMode* closeBy = definition.get();
     world.hm().GetTargets().GetTargetDefinitions().push_back(std::move(definition));
     world.hm().GetSelection().SelectHandle(near, false);
-    world.hm().UpdateActiveTargets();
+    world.hm().Services().UpdateActiveTargets();
     ASSERT_EQ(closeBy->m_TargetRules.m_QuestionerHID, static_cast<int32_t>(near->GetHID()));
     MouseTarget result;
     ASSERT_TRUE(world.hm().GetTargets().FindTargetForPair(*near, *worker, result));
@@ -354,7 +354,7 @@ TEST_F(DemoRules, ActiveTargetsFollowTheSelection)
     ASSERT_TRUE(red && blue && tree);
     SeeAll();
     world.hm().GetSelection().SelectHandle(red, false);
-    world.hm().UpdateActiveTargets();
+    world.hm().Services().UpdateActiveTargets();
     EXPECT_TRUE(world.hm().GetTargets().IsTargetActive(411));
     EXPECT_TRUE(world.hm().GetTargets().IsTargetActive(448));
     EXPECT_FALSE(world.hm().GetTargets().IsTargetActive(400));
@@ -369,12 +369,12 @@ TEST_F(DemoRules, ActiveTargetsFollowTheSelection)
     // An enemy selected: nothing applies.
     world.hm().GetSelection().ClearSelection();
     world.hm().GetSelection().SelectHandle(blue, false);
-    world.hm().UpdateActiveTargets();
+    world.hm().Services().UpdateActiveTargets();
     EXPECT_TRUE(targets.GetActiveTargets().empty());
     // Unless the developer may order other players' units: then it aims at its own enemies.
     ASSERT_NE(world.hm().GetGameEngine(), nullptr);
     world.hm().GetGameEngine()->SetControlOtherUnits(true);
-    world.hm().UpdateActiveTargets();
+    world.hm().Services().UpdateActiveTargets();
     EXPECT_TRUE(world.hm().GetTargets().IsTargetActive(411));
     EXPECT_TRUE(targets.TestTargetOnHandle(*red, result, 1));
     EXPECT_EQ(result.buttonMsg, 411);
@@ -388,16 +388,16 @@ TEST_F(DemoRules, ButtonCommandsOfScripts)
     CHandle* house = world.Create(GUID_HOUSE, 0, 20, 10);
     ASSERT_TRUE(red && redWorker && house);
     MatchRule rule;
-    ASSERT_TRUE(world.hm().GetButtonCommand(1, rule));
+    ASSERT_TRUE(world.hm().Services().GetButtonCommand(1, rule));
     EXPECT_TRUE(red->Match(rule, 0, nullptr));
     EXPECT_FALSE(redWorker->Match(rule, 0, nullptr));
-    EXPECT_FALSE(world.hm().GetButtonCommand(999, rule));
+    EXPECT_FALSE(world.hm().Services().GetButtonCommand(999, rule));
     EXPECT_EQ(rule.m_Mode, 0u);
     // From 1000 on the number is a GUID; buildings count only when finished.
-    ASSERT_TRUE(world.hm().GetButtonCommand(GUID_WORKER, rule));
+    ASSERT_TRUE(world.hm().Services().GetButtonCommand(GUID_WORKER, rule));
     EXPECT_TRUE(redWorker->Match(rule, 0, nullptr));
     EXPECT_FALSE(red->Match(rule, 0, nullptr));
-    ASSERT_TRUE(world.hm().GetButtonCommand(GUID_HOUSE, rule));
+    ASSERT_TRUE(world.hm().Services().GetButtonCommand(GUID_HOUSE, rule));
     EXPECT_EQ(rule.m_MatchCode, 0x403);
     EXPECT_FALSE(house->Match(rule, 0, nullptr));
     house->SetMatchBits(0x403);

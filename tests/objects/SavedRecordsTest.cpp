@@ -182,7 +182,7 @@ TEST(SavedRecords, EveryRecordWritesItsMembersInOrderAndLoadsBackToTheSameText)
          "<handlelist>2</><fog>1</><radius>5</><timer>3000</><x>10</><z>11</>"},
         {"area view",
          [] {
-             CHandleManager::AreaView r{"north gate", {1, 2, 3, 4}, 3, 1};
+             AreaView r{"north gate", {1, 2, 3, 4}, 3, 1};
              return RoundTrip(r);
          },
          "<areaname>north gate</><handlelist>3</><isclearingup>1</><r><left>1</><top>2</><right>3</><bottom>4</></>"},

@@ -142,7 +142,7 @@ TEST(Selection, OnlyWhatTheLocalPlayerSees)
     EXPECT_FALSE(selectable(scout)) << "nothing is seen before the first fog cycle";
     for (int32_t i = 0; i < 100 && hm.GetFog().GetFogCycleState() != FOG_CYCLE_FINISHED; ++i)
         hm.GetFog().UpdateFog();
-    ASSERT_EQ(hm.GetFogState(15, 10, kSelectionPlayer), FOG_DISCOVERED);
+    ASSERT_EQ(hm.FogQueries().GetFogState(15, 10, kSelectionPlayer), FOG_DISCOVERED);
     struct Case {
         const char* name;
         CHandle* handle;

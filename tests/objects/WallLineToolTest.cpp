@@ -502,7 +502,7 @@ TEST(WallLineTool, ATowerIsBuiltOnAStandingWallOfItsOwner)
         }
         const CPatternEntrance* record = wall->GetTowerPattern();
         ASSERT_NE(record, nullptr);
-        EXPECT_EQ(record->m_Type, CHandleManager::GetPatternVariant(c.guid));
+        EXPECT_EQ(record->m_Type, CHandleManagerGuids::GetPatternVariant(c.guid));
         CHandle* tower = w.hm().GetHandle(HID(record->m_HID), false);
         ASSERT_NE(tower, nullptr);
         EXPECT_EQ(tower->GetTypeGUID(), c.guid);

@@ -103,9 +103,9 @@ TEST_F(CarriedWorldEffects, TheBloodCheatSwitchesTheBloodTheWorldShows)
     chat.SetParam(2, int32_t(code.size()));
     for (size_t i = 0; i < code.size(); ++i)
         chat.SetParam(int32_t(3 + i), static_cast<unsigned char>(code[i]));
-    world.hm().ExecuteCommandFrom(chat, 0, true, true);
+    world.hm().Commands().ExecuteCommandFrom(chat, 0, true, true);
     EXPECT_NE(TextManager().IsBloodModeEnabled(), before);
-    world.hm().ExecuteCommandFrom(chat, 0, true, true);
+    world.hm().Commands().ExecuteCommandFrom(chat, 0, true, true);
     EXPECT_EQ(TextManager().IsBloodModeEnabled(), before);
     engine.SetFrontEnd(nullptr);
 }

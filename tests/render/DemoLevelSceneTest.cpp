@@ -137,7 +137,7 @@ std::vector<CHandle*> OrderFootSoldiersToTheFord(CGameEngine& engine)
                  (kWalkTargetZ << kCellShift) + (1 << (kCellShift - 1)), 0, 0, DIRECTION_NONE, 0, 0);
     for (CHandle* soldier : soldiers)
         order.AddUnit(soldier->GetHID());
-    EXPECT_TRUE(hm.ExecuteCommand(*order.GetBlock(), true, true));
+    EXPECT_TRUE(hm.Commands().ExecuteCommand(*order.GetBlock(), true, true));
     return soldiers;
 }
 

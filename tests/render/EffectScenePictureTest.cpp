@@ -163,7 +163,7 @@ void Order(CHandleManager& hm, const std::vector<CHandle*>& units, int32_t x, in
                  0, 0, DIRECTION_NONE, 0, 0);
     for (CHandle* unit : units)
         order.AddUnit(unit->GetHID());
-    EXPECT_TRUE(hm.ExecuteCommand(*order.GetBlock(), true, true));
+    EXPECT_TRUE(hm.Commands().ExecuteCommand(*order.GetBlock(), true, true));
 }
 
 KORVANTH_GL_SUITE(EffectPictures);

@@ -185,7 +185,7 @@ TEST_F(FogScene, TheCameraKeepsOnlyTheObjectsInItsView)
         EXPECT_EQ(IsHandleInView(*scene->m_House, true), c.house);
         EXPECT_EQ(IsHandleInView(*scene->m_Tree, true), c.tree);
         CellRect rect;
-        hm().GetVisibleMapRect(rect);
+        hm().World().GetVisibleMapRect(rect);
         EXPECT_EQ(rect.left > rect.right || rect.top > rect.bottom, c.mapRectEmpty);
         EXPECT_GE(rect.left, 0);
         EXPECT_GE(rect.top, 0);
@@ -279,7 +279,7 @@ TEST_F(FogScene, ARememberedEnemyHouseIsAnOrderTargetThroughItsSnapshot)
             hm().World().GetFOGDiscovered()->Set(1, 1, 1u << kLocal);
             Frame();
             hm().GetSelection().SelectHandle(own, false);
-            hm().UpdateActiveTargets();
+            hm().Services().UpdateActiveTargets();
             ASSERT_EQ(hm().GetSelection().GetSelected().size(), 1u);
             ASSERT_FALSE(hm().GetTargets().GetActiveTargets().empty());
             Know(c.now);

@@ -44,7 +44,7 @@ TEST_F(GameKeptEffects, AGameEffectIsShownWhileItLivesAndEndsSoftlyWhenItGoes)
     state->Members().m_effectname = kStream;
     state->Members().m_Position = Vector3(50, 0, 60);
     state->Members().m_TimeOut = 300;
-    world.hm().AddParticle(std::move(state), 0);
+    world.hm().Services().AddParticle(std::move(state), 0);
     effects.Advance(10);
     CEffectParticle* shown = ShownOfType<CEffectParticle>(WORLD_EFFECT_EFFECT);
     ASSERT_NE(shown, nullptr);
@@ -65,7 +65,7 @@ TEST_F(GameKeptEffects, AGameEffectIsShownWhileItLivesAndEndsSoftlyWhenItGoes)
 
 TEST_F(GameKeptEffects, ACraterTheGameKeepsIsDrawnAsAGroundMark)
 {
-    world.hm().AddParticle(std::make_unique<CFootprintState>(FootprintMembers::Make(Vector3(10, 0, 20), 0.0f, true, 0x430, 20000)), 0);
+    world.hm().Services().AddParticle(std::make_unique<CFootprintState>(FootprintMembers::Make(Vector3(10, 0, 20), 0.0f, true, 0x430, 20000)), 0);
     effects.Advance(10);
     CFootprintParticle* mark = ShownOfType<CFootprintParticle>(WORLD_EFFECT_FOOTPRINT);
     ASSERT_NE(mark, nullptr);
@@ -82,7 +82,7 @@ TEST_F(GameKeptEffects, ATrackTheGameKeepsIsDrawnAsItStandsAndEndsWithIt)
     state->Members().m_TreadMarkList = {{0, false, Vector3(10, 0, 20)}, {0, false, Vector3(30, 0, 20)}, {0, false, Vector3(50, 0, 25)}};
     state->Members().m_MinVector = Vector3(10, 0, 20);
     state->Members().m_MaxVector = Vector3(50, 0, 25);
-    world.hm().AddParticle(std::move(kept), 0);
+    world.hm().Services().AddParticle(std::move(kept), 0);
     effects.Advance(10);
     CTreadMarkParticle* shown = ShownOfType<CTreadMarkParticle>(WORLD_EFFECT_TREAD_MARK);
     ASSERT_NE(shown, nullptr);

@@ -343,7 +343,7 @@ TEST(GameSpeed, NetworkGamesChangeSpeedAtTheCommandsTurn)
     // The log names the speed in force until the command comes round.
     EXPECT_TRUE(log.Contains("new GameSpeed is 10\n"));
     EXPECT_EQ(engine.GetGameSpeed(), 10);
-    engine.GetHandleManager()->ExecuteCommand(CMessageBlock(PCMD_SET_GAMESPEED, {12}), true, false);
+    engine.GetHandleManager()->Commands().ExecuteCommand(CMessageBlock(PCMD_SET_GAMESPEED, {12}), true, false);
     EXPECT_EQ(engine.GetGameSpeed(), 12);
     // Unchanged speed posts nothing; a client that is not connected changes nothing.
     EXPECT_EQ(engine.ChangeGameSpeed(12, true), -1);
@@ -474,12 +474,12 @@ TEST(GameLockstep, AReplayRunsWithoutTurnsOrChecksums)
     const std::string file = folder.File("replay.rec");
     ClockedGame game;
     CHandleManager& hm = *game.engine.GetHandleManager();
-    ASSERT_TRUE(hm.StartRecording(file, 1, CommandRecordHeader{}));
+    ASSERT_TRUE(hm.Recording().StartRecording(file, 1, CommandRecordHeader{}));
     // One command far ahead keeps the replay running through the test.
     const float at[3] = {}, eye[3] = {};
     hm.GetRecorder().RecordCamera(at, eye, 1000);
     hm.GetRecorder().StopRecording();
-    ASSERT_TRUE(hm.StartPlayback(file, CommandRecordHeader::FirstCommandOffset(file)));
+    ASSERT_TRUE(hm.Recording().StartPlayback(file, CommandRecordHeader::FirstCommandOffset(file)));
     RecordingNetwork net{true};
     net.turnResult = 0;
     game.engine.SetNetwork(&net);

@@ -56,9 +56,9 @@ TEST(GroundFog, TerrainAndObjectsFadeTheSameCellOnTheSameClock)
     EXPECT_EQ(FogCellAt(hm, 4, 4).m_Level, 25);
     EXPECT_EQ(FogCellAt(hm, 4, 4).m_LastFadeMs, 1250u);
     hm.GetFog().SetDisplayClock(1250);
-    EXPECT_FLOAT_EQ(hm.GetFogBrightness(4, 4), 25.0f / 255.0f) << "the objects must not see a second fade";
+    EXPECT_FLOAT_EQ(hm.FogDisplay().GetFogBrightness(4, 4), 25.0f / 255.0f) << "the objects must not see a second fade";
     hm.GetFog().SetDisplayClock(1300);
-    EXPECT_FLOAT_EQ(hm.GetFogBrightness(4, 4), 30.0f / 255.0f);
+    EXPECT_FLOAT_EQ(hm.FogDisplay().GetFogBrightness(4, 4), 30.0f / 255.0f);
     EXPECT_FLOAT_EQ(scene.Terrain().FadeFogBrightness(&fog, 4, 4, 1300), 30.0f / 255.0f);
 
     STerrainFogCell cell;

@@ -154,7 +154,7 @@ void PutInGroup(CHandleManager& hm, int32_t player, CHandle* object, int32_t gro
     CPlayer* record = hm.GetGameEngine()->GetPlayer(player);
     ASSERT_NE(record, nullptr);
     hm.GetSelection().ClearSelection();
-    hm.SelectHandleByHID(object->GetHID());
+    hm.GetSelection().SelectHandleByHID(object->GetHID());
     record->StoreGroup(group);
     hm.GetSelection().ClearSelection();
     ASSERT_EQ(record->FindGroupOfHID(object->GetHID()), group);
@@ -448,7 +448,6 @@ TEST_F(OverheadIcons, HealthBarQuadsCarryTheBarPictureAndTheFraction)
     const TextureEntry* bar = HealthBar(hm());
     ASSERT_TRUE(bar && bar->texture);
     CHandle* soldier = scene->m_Soldier;
-    EXPECT_EQ(HandleProbe(*soldier).m_HealthBarTexture, bar);
     Wound(soldier);  // 60 of 100
     scene->DrawFrame(500);
     ASSERT_NE(keeper->last, nullptr);
@@ -496,7 +495,6 @@ TEST(OverheadIconFiles, NoBarPictureNoHealthBar)
     CHandleManager& hm = scene.Handles();
     EXPECT_EQ(HealthBar(hm), nullptr);
     CHandle* soldier = scene.m_Soldier;
-    EXPECT_EQ(HandleProbe(*soldier).m_HealthBarTexture, nullptr);
     CHandleValues& values = soldier->GetValues();
     values.SetUsed(VALUE_HITPOINTS, true);
     values.SetHasCur(VALUE_HITPOINTS, true);

@@ -26,6 +26,7 @@
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerFrame.h"
 #include "platform/NullGraphicsDevice.h"
 #include "render/handles/HandleListDrawing.h"
 #include "render/handles/HandleView.h"
@@ -307,7 +308,7 @@ public:
     {
         SetAnimationClock(animationMs);
         // As the game's frame: the lists are rebuilt only for a camera that changed.
-        Handles().FrameUpdate(0);
+        Handles().Frame().FrameUpdate(0);
         m_Engine->ClearNewCamera();
         if (!m_Device || !m_Device->GetD3DDevice()) {
             CHandleView(Handles()).RefreshRenderLists();

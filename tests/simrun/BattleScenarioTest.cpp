@@ -299,7 +299,7 @@ TEST_F(BattleScenario, WithEvenFactorsBothCampsFallInNumbers)
         CSimRun run;
         ASSERT_TRUE(run.Start(Options()));
         CHandleManager& hm = *run.GetGame()->GetHandleManager();
-        ASSERT_EQ(hm.GetHitFactor(1), 160);
+        ASSERT_EQ(hm.Services().GetHitFactor(1), 160);
         ASSERT_EQ(hm.PlayerFactors().GetAttackFactor(1), 40);
         for (int32_t list = 0; list < 2; ++list) {
             hm.PlayerFactors().SetAttackFactor(list, 100);
@@ -405,7 +405,7 @@ TEST_F(BattleScenario, AnAttackOrderToOneSoldierOfALineFormationSendsTheWholeLin
         ASSERT_NE(*it, nullptr);
         formation.AddUnit((*it)->GetHID());
     }
-    ASSERT_TRUE(hm.ExecuteCommandFrom(*formation.GetBlock(), 0, true, false));
+    ASSERT_TRUE(hm.Commands().ExecuteCommandFrom(*formation.GetBlock(), 0, true, false));
     for (int32_t i = 0; i < 10; ++i)
         run.Step();
     line[2]->PostMessage(CMessageBlock(PMSG_ATTACK, {enemy->GetHID(), 0}), true);

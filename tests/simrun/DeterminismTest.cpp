@@ -218,7 +218,7 @@ TEST(Determinism, AChangedCommandIsFoundAtItsFirstStepListAndObject)
         // Walk orders change the game only where the player command executor runs them.
         CGroupCommandMsg probe;
         probe.Create(0, 0, 0, 0, 0, 0, 0, 0);
-        if (!runA.GetGame()->GetHandleManager()->ExecuteCommand(*probe.GetBlock(), true, false))
+        if (!runA.GetGame()->GetHandleManager()->Commands().ExecuteCommand(*probe.GetBlock(), true, false))
             GTEST_SKIP() << "no executor for group orders in this build";
     }
     const SimRunDivergence found = CSimRun::FindDivergence(runA, runB, kSteps);

@@ -567,7 +567,7 @@ TEST_F(GatheringScenario, GatherOrdersOnWhatGivesNothingOrForAnotherPlayersWorke
         SCOPED_TRACE(r.name);
         const CMessageBlock command(r.command, {static_cast<int32_t>(r.target->GetHID()), 1,
                                                 static_cast<int32_t>(r.unit->GetHID())});
-        hm().ExecuteCommandFrom(command, kWestList, true, true);
+        hm().Commands().ExecuteCommandFrom(command, kWestList, true, true);
     }
     for (int32_t step = 0; step < 40; ++step)
         m_Run.Step();
@@ -607,7 +607,7 @@ TEST_F(GatheringScenario, OrdersOnATreeOthersFellOnASpentGroundAndForgedBlocksTa
         CMessageBlock block = CMessageBlock::WithCount(command, static_cast<int32_t>(words.size()));
         for (size_t i = 0; i < words.size(); ++i)
             block.SetParam(static_cast<int32_t>(i), words[i]);
-        hm().ExecuteCommandFrom(block, kWestList, true, true);
+        hm().Commands().ExecuteCommandFrom(block, kWestList, true, true);
     };
     const auto hid = [](const CHandle* h) { return static_cast<int32_t>(h->GetHID()); };
 

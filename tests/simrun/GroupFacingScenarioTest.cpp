@@ -73,7 +73,7 @@ TEST_F(GroupFacingScenario, EveryMemberEndsAGroupWalkFacingTheOrderedWay)
         CMessageBlock command = CMessageBlock::WithCount(PCMD_GROUP_ORDER, static_cast<int32_t>(words.size()));
         for (size_t i = 0; i < words.size(); ++i)
             command.SetParam(static_cast<int32_t>(i), words[i]);
-        hm().ExecuteCommandFrom(command, kFacingList, true, true);
+        hm().Commands().ExecuteCommandFrom(command, kFacingList, true, true);
         for (int32_t step = 0; step < kWalkSteps; ++step)
             m_Run.Step();
         for (CHandle* s : soldiers) {

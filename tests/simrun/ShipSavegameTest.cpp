@@ -56,7 +56,7 @@ TEST(ShipSavegame, SavedWhileWaitingForTheShipOrOnBoardTheGameGoesOnIdentically)
         ASSERT_TRUE(ship && a && b);
         const HID shipHid = ship->GetHID();
         whole.Step();
-        hm.ExecuteCommandFrom(CMessageBlock(PCMD_ENTER_BUILDING, {shipHid, 2, a->GetHID(), b->GetHID()}), kWest, true, false);
+        hm.Commands().ExecuteCommandFrom(CMessageBlock(PCMD_ENTER_BUILDING, {shipHid, 2, a->GetHID(), b->GetHID()}), kWest, true, false);
         if (at == SaveAt::Waiting) {
             whole.Step();
             whole.Step();
@@ -64,7 +64,7 @@ TEST(ShipSavegame, SavedWhileWaitingForTheShipOrOnBoardTheGameGoesOnIdentically)
             ASSERT_EQ(Inside(hm, shipHid), 0);
         } else {
             ASSERT_TRUE(StepUntil(whole, [&] { return Inside(hm, shipHid) == 2; }));
-            hm.ExecuteCommandFrom(CMessageBlock(PCMD_GROUP_ORDER, {IntToFixed(73), IntToFixed(50), -1, 0, -1, 0, 0, 1, shipHid}),
+            hm.Commands().ExecuteCommandFrom(CMessageBlock(PCMD_GROUP_ORDER, {IntToFixed(73), IntToFixed(50), -1, 0, -1, 0, 0, 1, shipHid}),
                                   kWest, true, false);
             for (int32_t n = 0; n < 20; ++n)
                 whole.Step();
@@ -94,8 +94,8 @@ TEST(ShipSavegame, SavedWhileWaitingForTheShipOrOnBoardTheGameGoesOnIdentically)
             EXPECT_EQ(Inside(lhm, shipHid), 2);
         } else {
             ASSERT_TRUE(sameSteps(400)) << "crossing";
-            hm.ExecuteCommandFrom(CMessageBlock(PCMD_EMPTY_BUILDING, {shipHid}), kWest, true, false);
-            lhm.ExecuteCommandFrom(CMessageBlock(PCMD_EMPTY_BUILDING, {shipHid}), kWest, true, false);
+            hm.Commands().ExecuteCommandFrom(CMessageBlock(PCMD_EMPTY_BUILDING, {shipHid}), kWest, true, false);
+            lhm.Commands().ExecuteCommandFrom(CMessageBlock(PCMD_EMPTY_BUILDING, {shipHid}), kWest, true, false);
             ASSERT_TRUE(sameSteps(20)) << "landing";
             EXPECT_EQ(Inside(lhm, shipHid), 0);
             CHandle* landed = lhm.GetHandle(a->GetHID(), false);

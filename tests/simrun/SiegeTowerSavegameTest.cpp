@@ -49,7 +49,7 @@ TEST(SiegeTowerSavegame, ACannonSetUpOnATowerAndSavedStaysUpThereAlike)
     CMessageBlock click = CMessageBlock::WithCount(PCMD_SET_BUILDING_CLICK, static_cast<int32_t>(words.size()));
     for (size_t i = 0; i < words.size(); ++i)
         click.SetParam(static_cast<int32_t>(i), words[i]);
-    ASSERT_TRUE(hm.ExecuteCommandFrom(click, kWest, true, true));
+    ASSERT_TRUE(hm.Commands().ExecuteCommandFrom(click, kWest, true, true));
     CHandle* cannon = FindCannon(hm);
     ASSERT_NE(cannon, nullptr);
     const Fixed top = cannon->GetPos().m_y;

@@ -63,34 +63,34 @@ void PutEveryKind(CHandleManager& hm, CHandle& archer, CHandle& enemy, CHandle& 
     shot.start = WorldOf(archer);
     shot.ziel = WorldOf(enemy);
     shot.effect[1] = "data/effects/kugelrauch.pef";
-    hm.AddParticle(std::make_unique<CCannonballParticle>(&hm, shot), 1);
-    hm.AddParticle(std::make_unique<CDynamiteParticle>(&hm, WorldOf(house), 0.0f, house.GetHID(), "", 0, 10000,
+    hm.Services().AddParticle(std::make_unique<CCannonballParticle>(&hm, shot), 1);
+    hm.Services().AddParticle(std::make_unique<CDynamiteParticle>(&hm, WorldOf(house), 0.0f, house.GetHID(), "", 0, 10000,
                                                        archer.GetHID(), kBowman),
                    1);
-    hm.AddParticle(std::make_unique<CMedicineManExplosionParticle>(&hm, WorldOf(enemy), archer.GetHID()), 1);
-    hm.AddParticle(std::make_unique<CMedicineManStormParticle>(&hm, WorldOf(house), archer.GetHID()), 1);
-    hm.AddParticle(std::make_unique<CPestCloudParticle>(&hm, enemy.GetPos(), 3000), 0);
-    hm.AddParticle(std::make_unique<CSurfRingParticle>(WorldOf(enemy), 0.5f, 2), 0);
+    hm.Services().AddParticle(std::make_unique<CMedicineManExplosionParticle>(&hm, WorldOf(enemy), archer.GetHID()), 1);
+    hm.Services().AddParticle(std::make_unique<CMedicineManStormParticle>(&hm, WorldOf(house), archer.GetHID()), 1);
+    hm.Services().AddParticle(std::make_unique<CPestCloudParticle>(&hm, enemy.GetPos(), 3000), 0);
+    hm.Services().AddParticle(std::make_unique<CSurfRingParticle>(WorldOf(enemy), 0.5f, 2), 0);
     auto eagle = std::make_unique<CEagleParticle>(&hm);
     eagle->State().m_Position = eagle->State().m_Pos = Vector3(4000.0f, 1000.0f, 4000.0f);
     eagle->State().m_Visible = true;
-    hm.AddParticle(std::move(eagle), 0);
+    hm.Services().AddParticle(std::move(eagle), 0);
     auto fish = std::make_unique<CFishSwarmParticle>(&hm);
     fish->State().m_Position = Vector3(3000.0f, -20.0f, 3000.0f);
-    hm.AddParticle(std::move(fish), 0);
+    hm.Services().AddParticle(std::move(fish), 0);
     auto waves = std::make_unique<CSurfWavesParticle>(&hm);
     waves->State().m_numWaves = 2;
     waves->State().m_Direction = Vector3(0.0f, 0.0f, 320.0f);
-    hm.AddParticle(std::move(waves), 0);
-    hm.AddParticle(std::make_unique<CSapperMarkerParticle>(&hm, archer.GetHID(), 0, WorldOf(archer), 0.0f), 0);
+    hm.Services().AddParticle(std::move(waves), 0);
+    hm.Services().AddParticle(std::make_unique<CSapperMarkerParticle>(&hm, archer.GetHID(), 0, WorldOf(archer), 0.0f), 0);
     auto effect = std::make_unique<CEffectParticleState>(&hm);
     effect->Members().m_effectname = "data/effects/feuer.pef";
     effect->Members().m_TimeOut = 0x7FFFFFFF;
-    hm.AddParticle(std::move(effect), 0);
+    hm.Services().AddParticle(std::move(effect), 0);
     auto footprint = std::make_unique<CFootprintState>();
     footprint->Members().m_Lifetime = 3000;
     footprint->Members().m_FootprintType = 0x430;
-    hm.AddParticle(std::move(footprint), 0);
+    hm.Services().AddParticle(std::move(footprint), 0);
     // A track whose points, stamped with the game clock, run out one after another after the
     // save: the last but one is 20 s old 11 s after it.
     auto track = std::make_unique<CTreadMarkState>(&hm);
@@ -102,7 +102,7 @@ void PutEveryKind(CHandleManager& hm, CHandle& archer, CHandle& enemy, CHandle& 
     }
     track->Members().m_MinVector = WorldOf(enemy);
     track->Members().m_MaxVector = at;
-    hm.AddParticle(std::move(track), 0);
+    hm.Services().AddParticle(std::move(track), 0);
 }
 } // namespace
 
@@ -130,7 +130,7 @@ TEST(WorldEffectsSavegame, EveryKindInFlightLoadsAndGoesOnIdentically)
     EXPECT_EQ(KindsInFlight(hm), (std::set<int32_t>{1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 14, 15}))
         << "the marker of a sapper above ground goes at once";
     // A marker made again for this save.
-    hm.AddParticle(std::make_unique<CSapperMarkerParticle>(&hm, archer->GetHID(), 0, WorldOf(*archer), 0.0f), 0);
+    hm.Services().AddParticle(std::make_unique<CSapperMarkerParticle>(&hm, archer->GetHID(), 0, WorldOf(*archer), 0.0f), 0);
     ASSERT_TRUE(whole.Save("effects.sav"));
     const std::string savedText = ParticleText(whole);
     for (const char* kind : {">1<", ">2<", ">3<", ">4<", ">5<", ">6<", ">7<", ">9<", ">10<", ">11<", ">12<", ">13<", ">14<", ">15<"})

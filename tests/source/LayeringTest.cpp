@@ -142,6 +142,19 @@ TEST(Layering, PathAndWorldIncludeNoBehaviour)
     EXPECT_TRUE(faults.empty()) << faults;
 }
 
+// Behaviours reach the game through its context (game/GameContext.h), not the whole engine.
+TEST(Layering, BehavioursIncludeNotTheGameEngine)
+{
+    std::string faults;
+    for (const fs::path& file : SourceFiles(SRC / "behaviours")) {
+        const std::string name = fs::relative(file, SRC).generic_string();
+        for (const IncludeLine& inc : FindIncludes(StripComments(ReadFile(file))))
+            if (!inc.angled && inc.target == "game/GameEngine.h")
+                faults += name + ":" + std::to_string(inc.line) + ": includes " + inc.target + "\n";
+    }
+    EXPECT_TRUE(faults.empty()) << faults;
+}
+
 TEST(Layering, CoreNamesNoClassOfTheGame)
 {
     // Classes defined outside core and platform (the game's own) never appear in core, not

@@ -29,7 +29,6 @@ struct CHandleProbe {
           m_ObjectBlockPath(h.m_ObjectBlockPath),
           m_TempUpgradeList(h.m_TempUpgradeList),
           m_LastExperienceRank(h.m_LastExperienceRank),
-          m_HealthBarTexture(h.m_HealthBarTexture),
           m_BlinkTime(h.m_BlinkTime),
           m_OrderAnimCount(h.m_OrderAnimCount),
           m_BannerEffectID(h.m_BannerEffectID),
@@ -63,7 +62,6 @@ struct CHandleProbe {
     bool& m_ObjectBlockPath;
     std::list<TempUpgradeEntry>& m_TempUpgradeList;
     int32_t& m_LastExperienceRank;
-    TextureEntry*& m_HealthBarTexture;
     int32_t& m_BlinkTime;
     int32_t& m_OrderAnimCount;
     int32_t& m_BannerEffectID;

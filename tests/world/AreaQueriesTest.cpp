@@ -64,19 +64,19 @@ TEST_F(AreaQueries, ListAndRectangleSearches)
 
     CellRect rect{2, 2, 4, 4};
     std::vector<CHandle*> found;
-    hm.CollectListHandlesInRect(1, world_test::MatchAnything(), rect, found);
+    hm.Areas().CollectListHandlesInRect(1, world_test::MatchAnything(), rect, found);
     EXPECT_EQ(found, (std::vector<CHandle*>{inRect[1], inRect[2], inRect[3]}));
     EXPECT_EQ(rect.right, 5);
     EXPECT_EQ(rect.bottom, 5);
 
-    EXPECT_EQ(hm.CountHandlesInArea(CellRect{2, 2, 4, 4}, world_test::MatchAnything(), 1), 4) << "both players' houses";
+    EXPECT_EQ(hm.Areas().CountHandlesInArea(CellRect{2, 2, 4, 4}, world_test::MatchAnything(), 1), 4) << "both players' houses";
     MatchRule mine;
     mine.m_Mode = MM_HL_MYLIST;
-    EXPECT_EQ(hm.CountHandlesInArea(CellRect{2, 2, 4, 4}, mine, 1), 3);
-    EXPECT_EQ(hm.CountMatchingHandles(1, world_test::MatchAnything()), 5);
-    EXPECT_EQ(hm.CountMatchingHandles(HANDLE_LIST_NEUTRAL, world_test::MatchAnything()), 0) << "players only";
-    EXPECT_EQ(hm.FindFirstMatchingHandle(world_test::MatchAnything(), 1), inRect[0]);
-    EXPECT_EQ(hm.FindFirstMatchingHandle(world_test::MatchAnything(), 5), nullptr);
+    EXPECT_EQ(hm.Areas().CountHandlesInArea(CellRect{2, 2, 4, 4}, mine, 1), 3);
+    EXPECT_EQ(hm.Areas().CountMatchingHandles(1, world_test::MatchAnything()), 5);
+    EXPECT_EQ(hm.Areas().CountMatchingHandles(HANDLE_LIST_NEUTRAL, world_test::MatchAnything()), 0) << "players only";
+    EXPECT_EQ(hm.Areas().FindFirstMatchingHandle(world_test::MatchAnything(), 1), inRect[0]);
+    EXPECT_EQ(hm.Areas().FindFirstMatchingHandle(world_test::MatchAnything(), 5), nullptr);
 
     // Sight range 40 read as 22.10 fixed point: 10 cells around the soldier's cell.
     CHandle* soldier = level.CreateInCell(GUID_SOLDIER, 1, 20, 20);
@@ -85,11 +85,11 @@ TEST_F(AreaQueries, ListAndRectangleSearches)
     MatchRule houses;
     houses.m_Mode = MM_CHECKGUID | MM_ANDALL;
     houses.m_MatchGUID = GUID_HOUSE;
-    EXPECT_EQ(hm.CountMatchingInSight(houses, *soldier), 1);
+    EXPECT_EQ(hm.Areas().CountMatchingInSight(houses, *soldier), 1);
 
-    EXPECT_TRUE(hm.IsInsideMap(CPoint2D(IntToFixed(kMapSize), 0))) << "the right edge belongs to the map";
-    EXPECT_FALSE(hm.IsInsideMap(CPoint2D(IntToFixed(kMapSize) + 1, 0)));
-    EXPECT_FALSE(hm.IsInsideMap(CPoint2D(-1, 0)));
+    EXPECT_TRUE(hm.Areas().IsInsideMap(CPoint2D(IntToFixed(kMapSize), 0))) << "the right edge belongs to the map";
+    EXPECT_FALSE(hm.Areas().IsInsideMap(CPoint2D(IntToFixed(kMapSize) + 1, 0)));
+    EXPECT_FALSE(hm.Areas().IsInsideMap(CPoint2D(-1, 0)));
 }
 
 TEST_F(AreaQueries, FogInRectanglesAndAreaViews)
@@ -97,23 +97,23 @@ TEST_F(AreaQueries, FogInRectanglesAndAreaViews)
     CHandleManager& hm = level.hm();
     CByteGrid& discovered = *hm.World().GetFOGDiscovered();
     discovered.Set(7, 9, 1u << 3);
-    EXPECT_TRUE(hm.IsFogStateInRect(3, CellRect{9, 10, 7, 9}, 1)) << "normalised, borders included";
-    EXPECT_FALSE(hm.IsFogStateInRect(3, CellRect{8, 8, 10, 10}, 1));
-    EXPECT_FALSE(hm.IsFogStateInRect(3, CellRect{7, 9, 7, 9}, 2)) << "discovered, not visible";
-    EXPECT_FALSE(hm.IsFogStateInRect(8, CellRect{0, 0, 31, 31}, 7));
-    EXPECT_FALSE(hm.IsFogStateInRect(3, CellRect{-50, -50, 500, 500}, 2)) << "clipped, nothing read outside";
+    EXPECT_TRUE(hm.FogQueries().IsFogStateInRect(3, CellRect{9, 10, 7, 9}, 1)) << "normalised, borders included";
+    EXPECT_FALSE(hm.FogQueries().IsFogStateInRect(3, CellRect{8, 8, 10, 10}, 1));
+    EXPECT_FALSE(hm.FogQueries().IsFogStateInRect(3, CellRect{7, 9, 7, 9}, 2)) << "discovered, not visible";
+    EXPECT_FALSE(hm.FogQueries().IsFogStateInRect(8, CellRect{0, 0, 31, 31}, 7));
+    EXPECT_FALSE(hm.FogQueries().IsFogStateInRect(3, CellRect{-50, -50, 500, 500}, 2)) << "clipped, nothing read outside";
 
     hm.World().DefineNamedArea("Tal\xC4", CellRect{2, 3, 4, 5});
-    hm.SetAreaView(2, "TAL\xC4", 1, true);
-    hm.SetAreaView(2, "unknown", 1, true);
+    hm.Areas().SetAreaView(2, "TAL\xC4", 1, true);
+    hm.Areas().SetAreaView(2, "unknown", 1, true);
     ASSERT_EQ(hm.World().GetAreaViews().size(), 1u);
     EXPECT_EQ(hm.World().GetAreaViews().front().name, "tal\xE4");
-    hm.RemoveAreaView(2, "tal\xC4");
+    hm.Areas().RemoveAreaView(2, "tal\xC4");
     EXPECT_TRUE(hm.World().GetAreaViews().empty());
 
     // Without add: the player's discovered bit goes, bottom row excluded.
     discovered.Fill(true);
-    hm.SetAreaView(2, "tal\xE4", 0, false);
+    hm.Areas().SetAreaView(2, "tal\xE4", 0, false);
     for (int32_t z = 2; z <= 6; ++z)
         for (int32_t x = 1; x <= 5; ++x) {
             const bool cleared = x >= 2 && x <= 4 && z >= 3 && z < 5;
@@ -122,7 +122,7 @@ TEST_F(AreaQueries, FogInRectanglesAndAreaViews)
         }
     hm.World().DefineNamedArea("flat", CellRect{2, 8, 4, 8});
     discovered.Fill(true);
-    hm.SetAreaView(2, "flat", 0, false);
+    hm.Areas().SetAreaView(2, "flat", 0, false);
     EXPECT_EQ(discovered.Get(3, 8), 0xFF) << "bottom = top clears nothing";
 }
 
@@ -134,7 +134,7 @@ TEST_F(AreaQueries, PathRequests)
 
     // To its own cell: no search, a path message without waypoints.
     CPoint2D target(IntToFixed(10) + 100, IntToFixed(10) + 200);
-    EXPECT_TRUE(hm.PlanPath(walker, kPlane, -1, target, true, 3, true));
+    EXPECT_TRUE(hm.Areas().PlanPath(walker, kPlane, -1, target, true, 3, true));
     ASSERT_EQ(caught->received.size(), 1u);
     const CMessageBlock& path = caught->received.front();
     EXPECT_EQ(path.Id(), PMSG_PTTOPT_PATH);
@@ -149,7 +149,7 @@ TEST_F(AreaQueries, PathRequests)
             planner.SetCell(1 << kPlane, 10 + dx, 10 + dz, true);
     planner.BuildPlanes(PATH_MASK_ALL);
     CPoint2D away(IntToFixed(20), IntToFixed(20));
-    EXPECT_FALSE(hm.PlanPath(walker, kPlane, -1, away, false, 0, true));
+    EXPECT_FALSE(hm.Areas().PlanPath(walker, kPlane, -1, away, false, 0, true));
     EXPECT_EQ(caught->received.size(), 1u);
 
     // Claiming a building's cell: none of its direct neighbours lies in the walker's region
@@ -157,11 +157,11 @@ TEST_F(AreaQueries, PathRequests)
     planner.SetCell(1 << kPlane, 10, 10, false);
     planner.SetCell(1 << kPlane, 15, 15, true);
     CPoint2D building(IntToFixed(15), IntToFixed(15));
-    EXPECT_FALSE(hm.PlanPath(walker, kPlane, -1, building, true, 0, false));
+    EXPECT_FALSE(hm.Areas().PlanPath(walker, kPlane, -1, building, true, 0, false));
     EXPECT_EQ(planner.GetRegionId(kPlane, 15, 15), PATH_CELL_BLOCKED) << "the cell keeps its region";
     // A neighbour in the region: the claim is made for the search and undone afterwards.
     planner.SetCell(1 << kPlane, 11, 10, false);
-    EXPECT_TRUE(hm.PlanPath(walker, kPlane, -1, building, true, 0, false));
+    EXPECT_TRUE(hm.Areas().PlanPath(walker, kPlane, -1, building, true, 0, false));
     EXPECT_EQ(planner.GetRegionId(kPlane, 15, 15), PATH_CELL_BLOCKED);
 }
 
@@ -243,7 +243,7 @@ TEST_F(AreaQueries, PathsAreSmoothedOnTheSmoothingPlane)
         const auto waypoints = [&](int32_t smoothing) {
             caught->received.clear();
             CPoint2D target = c.target;
-            EXPECT_TRUE(hm.PlanPath(walker, kPlane, smoothing, target, false, 0, true));
+            EXPECT_TRUE(hm.Areas().PlanPath(walker, kPlane, smoothing, target, false, 0, true));
             EXPECT_EQ(target, c.target) << "a reachable target stays where it was asked";
             EXPECT_EQ(caught->received.size(), 1u);
             return caught->received.empty() ? std::vector<CPoint2D>{} : WaypointsOf(caught->received.front());

@@ -423,13 +423,13 @@ bool CSimRun::Start(const SimRunOptions& options)
         if (!options.load.empty() && !ReadRecordHeader(options.record, recorded))
             return false;
         const int64_t offset = CommandRecordHeader::FirstCommandOffset(options.record);
-        const bool started = options.load.empty() ? hm.StartPlayback(options.record, offset)
-                                                  : hm.ContinuePlayback(options.record, offset);
+        const bool started = options.load.empty() ? hm.Recording().StartPlayback(options.record, offset)
+                                                  : hm.Recording().ContinuePlayback(options.record, offset);
         if (offset < 0 || !started)
             return false;
     }
     if (options.randomCommands && !options.randomFile.empty() &&
-        !hm.StartRecording(options.randomFile, 1, SimRunRecordHeader(m_Root.level)))
+        !hm.Recording().StartRecording(options.randomFile, 1, SimRunRecordHeader(m_Root.level)))
         return false;
     return true;
 }
@@ -517,7 +517,7 @@ void CSimRun::IssueRandomEconomyCommand(int32_t player)
         break;
     }
     }
-    m_Game->GetHandleManager()->ExecuteCommand(block, true, true);
+    m_Game->GetHandleManager()->Commands().ExecuteCommand(block, true, true);
 }
 
 void CSimRun::IssueRandomWalk(int32_t list)
@@ -540,7 +540,7 @@ void CSimRun::IssueRandomWalk(int32_t list)
     group.Create(static_cast<int32_t>(chosen.size()), x, z, 0, 0, DIRECTION_NONE, 0, 0);
     for (HID hid : chosen)
         group.AddUnit(hid);
-    hm.ExecuteCommand(*group.GetBlock(), true, true);
+    hm.Commands().ExecuteCommand(*group.GetBlock(), true, true);
 }
 
 void CSimRun::Step()

@@ -2,7 +2,7 @@
 #include "behaviours/buildings/PropertyBuilding.h"
 
 #include "core/Logger.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/GameFeedback.h"
 #include "game/Player.h"
 #include "game/WorkerPool.h"
@@ -173,7 +173,7 @@ void CPropertyBuilding::Complete()
     owner->SetShowStatus(kShowFinished);
     m_MatchInt = m_MatchIntBackup;
     if (!HasMatchBits(kNoStatsBits) && hm)
-        hm->AddAccountingEvent(owner->GetHandleList(), kAccountBuilt, owner->GetTypeGUID());
+        hm->GetEconomy().AddAccountingEvent(owner->GetHandleList(), kAccountBuilt, owner->GetTypeGUID());
     m_IsExplode = HasMatchBits(0x1000003);
     SetMatchBits(kFinished);
     owner->SendMessage(CMessageBlock(PMSG_QUARTER_OPEN, {}));
@@ -214,7 +214,7 @@ void CPropertyBuilding::BurnDownStep()
 {
     CHandle* owner = GetHandle();
     const int32_t h = owner->GetValues().GetFraction(VALUE_HITPOINTS) / kPercentScale;
-    CGameEngine* engine = owner->GetGameEngine();
+    IGameContext* engine = GameContextOf(owner);
     const int32_t limit = engine && engine->IsEditorGameTest() ? kDamagedPercentNegativeGame : kDamagedPercent;
     if (h < limit && m_BurnDown)
         owner->GetValues().AddFraction(VALUE_HITPOINTS, -300);
@@ -259,9 +259,9 @@ int32_t CPropertyBuilding::OnDestroy()
     m_HeightmapInserted = false;
     const HID attacker = owner->GetLastAttackerHID();
     if (hm && !HasMatchBits(kNoStatsBits) && !HasMatchBits(kSleeperBits)) {
-        hm->AddAccountingEvent(owner->GetHandleList(), kAccountLost, owner->GetTypeGUID());
+        hm->GetEconomy().AddAccountingEvent(owner->GetHandleList(), kAccountLost, owner->GetTypeGUID());
         if (attacker != -1)
-            hm->AddAccountingEvent(HIDList(attacker), kAccountDestroyed, owner->GetTypeGUID());
+            hm->GetEconomy().AddAccountingEvent(HIDList(attacker), kAccountDestroyed, owner->GetTypeGUID());
     }
     if (IsFinished()) {
         owner->AddGuidCount(-1);
@@ -358,7 +358,7 @@ void CPropertyBuilding::DoFrameTick(int32_t)
     // Only the drawn model sinks, between the step's count and the next.
     int32_t since = 0;
     if (const CHandleManager* hm = m_IsMoving ? owner->GetHandleManager() : nullptr)
-        since = std::clamp(hm->GetSinceLastGameTick(owner), 0, m_DyingCounter);
+        since = std::clamp(hm->Tick().GetSinceLastGameTick(owner), 0, m_DyingCounter);
     const float t = m_MoveTime + static_cast<float>(since) * 0.001f;
     owner->StoreShownPosition(Vector3(m_MoveStart[0], m_MoveStart[1] + t * t * m_Acceleration, m_MoveStart[2]));
     owner->UpdateWorldMatrix();

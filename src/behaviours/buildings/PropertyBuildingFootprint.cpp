@@ -3,7 +3,7 @@
 #include "behaviours/buildings/PropertyBuilding.h"
 
 #include "core/Logger.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerWorld.h"
@@ -116,7 +116,7 @@ void CPropertyBuilding::SetPathBlocked(bool blocked, bool flush)
         return;
     CHandle* owner = GetHandle();
     CHandleManager* hm = owner ? owner->GetHandleManager() : nullptr;
-    CGameEngine* engine = hm ? hm->GetGameEngine() : nullptr;
+    IGameContext* engine = hm ? GameContextOf(hm) : nullptr;
     m_IsPPRaster = blocked;
     // While the game shuts down the engine has let go of its manager: nothing to update.
     if (!engine || engine->GetHandleManager() != hm)
@@ -300,7 +300,7 @@ int32_t CPropertyBuilding::OnSetMeetingPoint(CMessageBlock& msg)
     }
     m_MeetingPoint.m_x = msg.Param(0);
     m_MeetingPoint.m_z = msg.Param(1);
-    if (CGameEngine* engine = hm ? hm->GetGameEngine() : nullptr)
+    if (IGameContext* engine = hm ? GameContextOf(hm) : nullptr)
         m_MeetingPoint.m_y = std::max(engine->GetTerrainHeightAt(m_MeetingPoint), engine->GetWaterLevel());
     m_MeetingTarget = -1;
     return 0;

@@ -5,7 +5,7 @@
 #include "behaviours/buildings/PropertyBuilding.h"
 
 #include "core/Logger.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/GameFeedback.h"
 #include "game/WorkerPool.h"
 #include "objects/Handle.h"
@@ -98,7 +98,7 @@ bool CPropertyBuilding::IsGate() const
 void CPropertyBuilding::SetGatePassage(bool blocked, bool flush)
 {
     CHandleManager* hm = GetHandle()->GetHandleManager();
-    CGameEngine* engine = hm ? hm->GetGameEngine() : nullptr;
+    IGameContext* engine = hm ? GameContextOf(hm) : nullptr;
     if (!engine || engine->GetHandleManager() != hm)
         return;
     for (int32_t z = m_BuildingArea.top; z <= m_BuildingArea.bottom; ++z)
@@ -125,7 +125,7 @@ void CPropertyBuilding::SetGate(bool open, bool forced)
     SetGatePassage(!open, !m_Loading);
     owner->SetAnimation(open ? 0 : 1, kGateAnimationSpeed, false, true, false);
     if (hm && !m_Loading)
-        hm->RefreshHud(owner->GetHandleList(), kGateHudFlag);
+        hm->GetEconomy().RefreshHud(owner->GetHandleList(), kGateHudFlag);
     if (CHeightMap* map = hm && !m_Loading ? hm->World().GetHeightMap() : nullptr) {
         map->RemoveHID(owner->GetHID());
         map->RegisterHandle(*owner, open);

@@ -4,7 +4,7 @@
 
 #include "core/Logger.h"
 #include "game/Player.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/GameFeedback.h"
 #include "objects/AttackModeMsg.h"
 #include "objects/CreateHandleRequest.h"
@@ -180,7 +180,7 @@ void CPropertyBuilding::ProductionStep()
         const bool upgrade = hm && hm->GetEconomy().Toolbar().GetToolbarButton(m_MakeGuid, button) && button.Kind() == UPGRADE_MSG;
         if (upgrade) {
             hm->GetUpgrades().ApplyUpgrade(owner->GetHandleList(), m_MakeGuid, false);
-            hm->AddAccountingEvent(owner->GetHandleList(), kAccountUpgrade, m_MakeGuid);
+            hm->GetEconomy().AddAccountingEvent(owner->GetHandleList(), kAccountUpgrade, m_MakeGuid);
         } else if (!CreateUnit(m_MakeGuid, owner->GetHandleList(), 100)) {
             // No room for the unit now: tried again in the next step.
             m_MakeTime = kStepMs;
@@ -296,10 +296,10 @@ CHandle* CPropertyBuilding::CreateUnit(GUID guid, int32_t handleList, int32_t st
             unit->SetPosition(at, true, false);
         }
     }
-    hm->AddAccountingEvent(building->GetHandleList(), kAccountProduced, guid);
+    hm->GetEconomy().AddAccountingEvent(building->GetHandleList(), kAccountProduced, guid);
     Logger().InfoObject(building->GetHID(), "CPropertyBuilding: Einheit %d hergestellt\n", guid);
     unit->AddGuidCount(1);
-    if (!hm->GetGameEngine() || !hm->GetGameEngine()->IsCinemaScope())
+    if (!GameContextOf(hm) || !GameContextOf(hm)->IsCinemaScope())
         unit->PlayLocalActionSound(ACTION_SOUND_READY);
     SetNewUnitsFightMode(*unit);
     SendToMeetingPoint(unit->GetHID());
@@ -314,7 +314,7 @@ void CPropertyBuilding::SetNewUnitsFightMode(CHandle& unit) const
                           unit.HasProperty(PROPERTY_LUMBERING, false) ||
                           unit.HasProperty(PROPERTY_GOLD_MINING, false);
     const CHandleManager* hm = unit.GetHandleManager();
-    const bool computer = hm && hm->IsComputerList(unit.GetHandleList());
+    const bool computer = hm && hm->GetEconomy().IsComputerList(unit.GetHandleList());
     if (!gatherer && computer)
         return;
     SendFightMode(unit, gatherer ? 0 : m_AttackMode, false);

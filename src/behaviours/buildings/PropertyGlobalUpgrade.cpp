@@ -4,6 +4,7 @@
 #include "core/ValueArray.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 
 #include <cstdio>
 
@@ -17,7 +18,7 @@ bool CPropertyGlobalUpgrade::Init(const CValueArray* values, int32_t handleList,
     m_UpgradeGUID = values ? values->GetInt(kGrantedUpgradeValue) : 0;
     CHandleManager* hm = m_Handle ? m_Handle->GetHandleManager() : nullptr;
     if (hm && m_UpgradeGUID != 0 && handleList >= 0 && handleList < HANDLE_LIST_PLAYER_COUNT)
-        hm->QueueApplyUpgrade(handleList, m_UpgradeGUID);
+        hm->GetEconomy().QueueApplyUpgrade(handleList, m_UpgradeGUID);
     return true;
 }
 
@@ -27,7 +28,7 @@ void CPropertyGlobalUpgrade::OnOwnerChange(HID oldHID, HID)
     CHandleManager* hm = m_Handle ? m_Handle->GetHandleManager() : nullptr;
     const int32_t oldList = HIDList(oldHID);
     if (hm && m_UpgradeGUID != 0 && oldList >= 0 && oldList < HANDLE_LIST_PLAYER_COUNT)
-        hm->QueueRemoveUpgrade(oldList, m_UpgradeGUID);
+        hm->GetEconomy().QueueRemoveUpgrade(oldList, m_UpgradeGUID);
 }
 
 std::string CPropertyGlobalUpgrade::toString()

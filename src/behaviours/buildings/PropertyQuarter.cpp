@@ -5,7 +5,7 @@
 #include "core/Point2D.h"
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/Player.h"
 #include "game/WorkerPool.h"
 #include "objects/AttackModeMsg.h"
@@ -121,7 +121,7 @@ void CPropertyQuarter::RefreshHud(bool onlySelected)
 {
     CHandleManager* hm = m_Handle->GetHandleManager();
     if (hm && (!onlySelected || m_Handle->IsSelected()))
-        hm->RefreshHud(m_Handle->GetHandleList(), kHudSelectedFlag);
+        hm->GetEconomy().RefreshHud(m_Handle->GetHandleList(), kHudSelectedFlag);
 }
 
 CHandle* CPropertyQuarter::Unit(HID hid) const
@@ -302,7 +302,7 @@ int32_t CPropertyQuarter::Enter(CHandle& unit)
         return kTakenIn;
     }
     CHandleManager* hm = m_Handle->GetHandleManager();
-    if (!hm || !CHandleManager::IsHeadquartersGuid(m_Handle->GetTypeGUID()) || FillThousandths(*m_Handle) != kStormFill)
+    if (!hm || !CHandleManagerGuids::IsHeadquartersGuid(m_Handle->GetTypeGUID()) || FillThousandths(*m_Handle) != kStormFill)
         return kRefused;
     if (m_EnemyQuarterList.Contains(hid))
         return kTakenIn;
@@ -434,7 +434,7 @@ int32_t CPropertyQuarter::Arrived(HID hid)
 int32_t CPropertyQuarter::Empty()
 {
     CHandleManager* hm = m_Handle->GetHandleManager();
-    CGameEngine* engine = hm ? hm->GetGameEngine() : nullptr;
+    IGameContext* engine = hm ? GameContextOf(hm) : nullptr;
     const HID attacker = m_Handle->GetLastAttackerHID();
     if (OwnerIsBuilding()) {
         const CIntList inside = m_QuarterList;
@@ -476,7 +476,7 @@ int32_t CPropertyQuarter::Empty()
 void CPropertyQuarter::Capture()
 {
     CHandleManager* hm = m_Handle->GetHandleManager();
-    CGameEngine* engine = hm ? hm->GetGameEngine() : nullptr;
+    IGameContext* engine = hm ? GameContextOf(hm) : nullptr;
     const CHandle* last = Unit(*std::prev(m_EnemyQuarterList.end()));
     const int32_t capturer = last ? last->GetHandleList() : HIDList(*std::prev(m_EnemyQuarterList.end()));
     for (HID hid : m_QuarterList)
@@ -497,7 +497,7 @@ void CPropertyQuarter::Capture()
     if (hm->GetGuidGroups().GetGuidCount(capturer, taken) == 0) {
         hm->ChangeHandleList(hid, capturer);
         if (taken != old) {
-            hm->AddGuidCount(oldList, old, -1);
+            hm->Guids().AddGuidCount(oldList, old, -1);
             m_Handle->SetGUID(taken);
         }
     } else {
@@ -525,8 +525,8 @@ void CPropertyQuarter::PitchStep()
     else if (workers * 1000 < m_Pech)
         m_Pech -= 1;
     if (m_Pech / 1000 != pitch) {
-        hm->AddGuidCount(list, kQuarterPitchGuid, m_Pech / 1000 > pitch ? 1 : -1);
-        hm->RefreshHud(list, kHudPlayerFlag);
+        hm->Guids().AddGuidCount(list, kQuarterPitchGuid, m_Pech / 1000 > pitch ? 1 : -1);
+        hm->GetEconomy().RefreshHud(list, kHudPlayerFlag);
     }
 }
 

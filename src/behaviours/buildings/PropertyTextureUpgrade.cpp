@@ -1,7 +1,7 @@
 #include "behaviours/buildings/PropertyTextureUpgrade.h"
 
 #include "engine/object3d/ModelInstance.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "objects/Handle.h"
 #include "objects/ProjectCatalog.h"
 #include "objects/VisualProxy.h"

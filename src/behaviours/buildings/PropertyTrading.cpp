@@ -2,7 +2,7 @@
 
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/GameFeedback.h"
 #include "game/Player.h"
 #include "objects/Handle.h"
@@ -107,7 +107,7 @@ int32_t CPropertyTrading::TaxFor(int32_t level, int32_t maxTax, int32_t payers)
 int32_t CPropertyTrading::NationOfList(int32_t list) const
 {
     CHandleManager* hm = m_Handle ? m_Handle->GetHandleManager() : nullptr;
-    CGameEngine* engine = hm ? hm->GetGameEngine() : nullptr;
+    IGameContext* engine = hm ? GameContextOf(hm) : nullptr;
     const CPlayer* player = engine ? engine->GetPlayer(list) : nullptr;
     return player ? player->GetNationID() : -1;
 }
@@ -116,7 +116,7 @@ CHandle* CPropertyTrading::FindHeadquarters(int32_t nation, int32_t list) const
 {
     CHandleManager* hm = m_Handle ? m_Handle->GetHandleManager() : nullptr;
     const CSectorGrid* grid = hm ? hm->GetSectorGrid() : nullptr;
-    const GUID hq = CHandleManager::GetNationHeadquartersGuid(nation);
+    const GUID hq = CHandleManagerGuids::GetNationHeadquartersGuid(nation);
     if (!grid || hq == 0 || list < 0 || list >= HANDLE_LIST_PLAYER_COUNT)
         return nullptr;
     MatchRule rule;
@@ -209,7 +209,7 @@ int32_t CPropertyTrading::CollectTaxes()
     const int32_t tax = TaxFor(m_TaxLevel, m_MaxTax, payers);
     player->AddResource(RESOURCE_GOLD, tax);
     if (CHandleManager* hm = m_Handle->GetHandleManager())
-        hm->AddAccountingEvent(m_Handle->GetHandleList(), kAccountingTax, tax);
+        hm->GetEconomy().AddAccountingEvent(m_Handle->GetHandleList(), kAccountingTax, tax);
     return 1;
 }
 

@@ -4,7 +4,7 @@
 #include "core/TextArchive.h"
 #include "behaviours/Property.h"
 #include "engine/models/ModelGeometry.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -116,7 +116,7 @@ CArrowParticle::EHit CArrowParticle::CheckHit(Fixed radius)
     CHandle* struck = nullptr;
     CPoint3D impact = q;
     const auto land = [this, &q]() {
-        const CGameEngine* engine = m_Manager->GetGameEngine();
+        const IGameContext* engine = GameContextOf(m_Manager);
         if (engine && q.m_y < WrapAdd(engine->GetTerrainHeightAt(q), kArrowOneCell)) {
             Sound(kArrowSoundGround, q);
             SpawnImpactEffect(kImpactGround, q, true);
@@ -140,7 +140,7 @@ CArrowParticle::EHit CArrowParticle::CheckHit(Fixed radius)
         rule.m_Mode = kArrowStruckMode;
         struck = grid ? grid->FindNearest(q, rule, kArrowStrikeRadius, HIDList(m_Info.AttackerValues.AttackerHID), -1) : nullptr;
         if (!struck) {
-            const CGameEngine* engine = m_Manager->GetGameEngine();
+            const IGameContext* engine = GameContextOf(m_Manager);
             if (!engine || q.m_y >= engine->GetTerrainHeightAt(q))
                 return EHit::None;
             return land();
@@ -252,7 +252,7 @@ Vector3 CArrowParticle::ToWorld(const CPoint3D& at) const
 void CArrowParticle::RaiseWalkerToGround(const CHandle& object, CPoint3D& at) const
 {
     // Walkers keep the height 0 in the simulation; their blood shows where they stand.
-    if (const CGameEngine* engine = m_Manager->GetGameEngine(); engine && object.GetHitZoneCount() == 0)
+    if (const IGameContext* engine = GameContextOf(m_Manager); engine && object.GetHitZoneCount() == 0)
         at.m_y = std::max(at.m_y, WrapAdd(engine->GetTerrainHeightAt(object.GetPos()), WrapSub(at.m_y, object.GetPos().m_y)));
 }
 
@@ -270,7 +270,7 @@ void CArrowParticle::SpawnImpactEffect(const char* name, const CPoint3D& at, boo
         return;
     CPoint3D point = at;
     if (onGround)
-        if (const CGameEngine* engine = m_Manager->GetGameEngine())
+        if (const IGameContext* engine = GameContextOf(m_Manager))
             point.m_y = engine->GetTerrainHeightAt(at);
     effects->StartEffectAt(ShooterEffect(name), ToWorld(point));
 }

@@ -2,7 +2,7 @@
 
 #include "core/Point3D.h"
 #include "core/TextArchive.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -140,7 +140,7 @@ void CCannonballParticle::Impact()
     m_Info.AttackerValues.m_TargetPos = p;
     CPoint3D aim;
     aim.SetFromWorld(m_Info.ziel);
-    const CGameEngine* engine = m_Manager->GetGameEngine();
+    const IGameContext* engine = GameContextOf(m_Manager);
     const bool water = engine && engine->GetTerrainHeightAt(aim) < engine->GetWaterLevel();
     const HID shooterHid = m_Info.AttackerValues.AttackerHID;
     const int32_t guid = m_Info.AttackerValues.AttackerGUID;
@@ -174,7 +174,7 @@ void CCannonballParticle::Impact()
         feedback.PlayActionSound3D(water ? kSoundWater : kSoundGround, kBallSoundFlags, m_Position, guid, -1);
         // The crater is the game's own mark, kept in its savegame.
         if (!water)
-            m_Manager->AddParticle(std::make_unique<CFootprintState>(
+            m_Manager->Services().AddParticle(std::make_unique<CFootprintState>(
                                        FootprintMembers::Make(m_Position, 0.0f, true, kBallCraterType, kBallCraterLife)),
                                    0);
         std::vector<HID> hids;

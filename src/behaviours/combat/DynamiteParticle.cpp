@@ -2,7 +2,7 @@
 
 #include "core/Point3D.h"
 #include "core/TextArchive.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -37,7 +37,7 @@ CDynamiteParticle::CDynamiteParticle(CHandleManager* manager, const Vector3& pos
         m_TargetHID = target;
         m_YRotOffset = yaw - t->GetYRot();
     }
-    if (CGameEngine* engine = manager ? manager->GetGameEngine() : nullptr) {
+    if (IGameContext* engine = manager ? GameContextOf(manager) : nullptr) {
         m_DynamiteObject = engine->LoadModel(model, false);
         if (m_DynamiteObject)
             m_DynamiteObject->StartAnimation(animation, 128.0f, false, 0);

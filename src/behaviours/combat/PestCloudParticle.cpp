@@ -4,7 +4,7 @@
 #include "behaviours/combat/AttackInfo.h"
 #include "core/TextArchive.h"
 #include "engine/maths/Vector3.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleValues.h"
@@ -114,7 +114,7 @@ void CPestCloudParticle::ShowAt(const Vector3& world)
 void CPestCloudParticle::MoveTo(CPoint3D p)
 {
     if (p == m_Pos && p.m_y == m_Pos.m_y) {
-        CGameEngine* engine = m_Manager ? m_Manager->GetGameEngine() : nullptr;
+        IGameContext* engine = m_Manager ? GameContextOf(m_Manager) : nullptr;
         switch (engine ? engine->NextRandom() % 4 : 0) {
         case 0: p.m_x = WrapAdd(p.m_x, kPestStep); break;
         case 1: p.m_x = WrapSub(p.m_x, kPestStep); break;

@@ -4,11 +4,12 @@
 #include "behaviours/locomotion/WalkingIds.h"
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/GameServices.h"
 #include "objects/AttackModeMsg.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "game/GameEngineTypes.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
 #include "objects/MessageIds.h"
@@ -143,7 +144,7 @@ void CPropertyAttack::TakeCampaignExperience(bool skipCurrentLevel)
     constexpr GUID kNotCarriedFirst = 1201, kNotCarriedLast = 1499;
     const int32_t list = m_Handle->GetHandleList();
     const GUID guid = m_Handle->GetTypeGUID();
-    CGameEngine* engine = m_Handle->GetGameEngine();
+    IGameContext* engine = GameContextOf(m_Handle);
     IGameFrontEnd* frontEnd = engine ? engine->GetFrontEnd() : nullptr;
     if (!frontEnd || list < 0 || list >= HANDLE_LIST_PLAYER_COUNT || (guid >= kNotCarriedFirst && guid <= kNotCarriedLast) ||
         !m_Handle->IsHero())

@@ -4,7 +4,7 @@
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
 #include "engine/maths/Vector3.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/GameFeedback.h"
 #include "game/Player.h"
 #include "objects/CounterUpgrades.h"
@@ -263,7 +263,7 @@ int32_t CPropertyDying::Die(CMessageBlock& msg)
     CHandle* killer = hm && !IsNoHID(killerHid) ? hm->GetHandle(killerHid, false) : nullptr;
     if (msg.Count() == 0 && hm) {
         hm->Players().SetTriggerFlag(own, kDyingTriggerDied, true);
-        hm->AddAccountingEvent(list, kDyingAccountingDied, m_Handle->GetTypeGUID());
+        hm->GetEconomy().AddAccountingEvent(list, kDyingAccountingDied, m_Handle->GetTypeGUID());
         if (!IsNoHID(killerHid)) {
             if (killer) {
                 killer->AddExperience(m_Handle->GetValues().GetMax(VALUE_HITPOINTS));
@@ -273,7 +273,7 @@ int32_t CPropertyDying::Die(CMessageBlock& msg)
                     if (CPlayer* player = killer->GetPlayer())
                         player->AddResource(0, kDyingBannerReward);
             }
-            hm->AddAccountingEvent(HIDList(killerHid), kDyingAccountingKilled, m_Handle->GetTypeGUID());
+            hm->GetEconomy().AddAccountingEvent(HIDList(killerHid), kDyingAccountingKilled, m_Handle->GetTypeGUID());
         }
     }
     m_Handle->SetStatus(STATUS_MASKED, false);
@@ -315,7 +315,7 @@ int32_t CPropertyDying::Die(CMessageBlock& msg)
     if (m_MatchInt & kDyingCarrierBit) {
         SetPlague(false, true, 1);
         if (hm)
-            hm->AddParticle(std::make_unique<CPestCloudParticle>(hm, m_Handle->GetPos(), kDyingCorpseCloudMs), 0);
+            hm->Services().AddParticle(std::make_unique<CPestCloudParticle>(hm, m_Handle->GetPos(), kDyingCorpseCloudMs), 0);
     }
     m_Handle->SendMessage(CMessageBlock(PMSG_PTTOPT_ABORT, {}));
     m_Handle->SendMessage(CMessageBlock(PMSG_ATTACK_ABORT, {}));
@@ -429,7 +429,7 @@ void CPropertyDying::SetPlague(bool on, bool withCloud, int32_t kind)
         StopPestCloud();
         // The cloud lives in the world's list (it decides, so it ticks and is saved there); the
         // unit keeps its link, which goes with the unit's other carried effects at its death.
-        hm->AddParticle(CPestCloudParticle::CPestCloudParticleOnUnit(hm, *m_Handle, CPestCloudParticle::UNIT_CLOUD_MS, kind), 0);
+        hm->Services().AddParticle(CPestCloudParticle::CPestCloudParticleOnUnit(hm, *m_Handle, CPestCloudParticle::UNIT_CLOUD_MS, kind), 0);
         m_PestParticleID = m_Handle->AddLinkedEffect(std::string(), Vector3(), -1);
         if (kind == kDyingUnluckyKind)
             hm->GetEconomy().Feedback().PlaySoundEvent3D("SFX_PECH2", m_Handle->GetWorldPos(m_Handle->GetPos()));

@@ -187,7 +187,7 @@ int32_t CPropertyEvokeAnimal::Evoked()
     request.flags = kEvokeCreateFlags;
     request.guid = m_SpellGuid;
     request.handleList = m_Handle->GetHandleList();
-    request.color = hm->GetPlayerColor(request.handleList);
+    request.color = hm->Services().GetPlayerColor(request.handleList);
     request.position = m_Handle->GetWorldPos(m_SpawnPos);
     request.position.y = 1.0f;
     CHandle* animal = hm->CreateHandle(request, "");

@@ -134,7 +134,7 @@ int32_t CPropertyEvokeGhost::CreateGhost()
     request.flags = kGhostCreateFlags;
     request.guid = m_SpellGuid;
     request.handleList = m_Handle->GetHandleList();
-    request.color = hm->GetPlayerColor(request.handleList);
+    request.color = hm->Services().GetPlayerColor(request.handleList);
     request.position = m_Handle->GetWorldPos(m_DeadBodyPos);
     request.yRot = m_Handle->GetYRot();
     CHandle* ghost = hm->CreateHandle(request, "");

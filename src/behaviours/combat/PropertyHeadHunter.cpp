@@ -4,7 +4,7 @@
 #include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/Player.h"
 #include "objects/FogState.h"
 #include "objects/Handle.h"
@@ -89,7 +89,7 @@ bool CPropertyHeadHunter::Init(const CValueArray* values, int32_t handleList, bo
     }
     const int32_t slot = SlotOf(m_Handle->GetTypeGUID());
     if (slot >= 0)
-        hm->SetHeadHunter(slot, m_Handle);
+        hm->Guids().SetHeadHunter(slot, m_Handle);
     else
         Logger().Info("no valid headhunter\n");
     hm->GetFog().AddTempView(-1, int32_t(m_Handle->GetHID()), kHunterViewSize, -1, -1, false, FOG_VIEW_VISIBLE);
@@ -103,8 +103,8 @@ CPropertyHeadHunter::~CPropertyHeadHunter()
         return;
     const int32_t slot = SlotOf(m_Handle->GetTypeGUID());
     // A second hunter of a type took the slot over: the slot stays with it.
-    if (slot >= 0 && hm->GetHeadHunter(slot) == m_Handle)
-        hm->ClearHeadHunter(slot);
+    if (slot >= 0 && hm->Guids().GetHeadHunter(slot) == m_Handle)
+        hm->Guids().ClearHeadHunter(slot);
     else if (slot < 0)
         Logger().Info("no valid headhunter\n");
     hm->GetFog().RemoveTempView(-1, int32_t(m_Handle->GetHID()));
@@ -342,7 +342,7 @@ int32_t CPropertyHeadHunter::Throw(bool building)
     info.cleartime = kDynamiteClearMs;
     info.msg = CMessageBlock(building ? PMSG_HEADHUNTER_HITBUILDING : PMSG_HEADHUNTER_HITUNIT, {});
     if (hm)
-        hm->AddParticle(std::make_unique<CArrowParticle>(hm, std::move(info)), 0);
+        hm->Services().AddParticle(std::make_unique<CArrowParticle>(hm, std::move(info)), 0);
     if (building)
         LogDebugFor(m_Handle->GetHID(), "Dynamite to building started\n");
     else

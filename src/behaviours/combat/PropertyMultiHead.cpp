@@ -2,7 +2,7 @@
 
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "objects/CreateHandleRequest.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -33,7 +33,7 @@ void CPropertyMultiHead::ReadTypeValues(const CValueArray* values)
     m_LastPos = CurrentPos();
     m_LinkedGUID = values ? values->GetInt(kLinkedGuidValue) : 0;
     if (CHandleManager* hm = m_Handle->GetHandleManager())
-        hm->ExecuteCommand(CMessageBlock(PCMD_PRELOAD_MODEL, {m_LinkedGUID}), true, false);
+        hm->Commands().ExecuteCommand(CMessageBlock(PCMD_PRELOAD_MODEL, {m_LinkedGUID}), true, false);
     m_Handle->SendMessage(CMessageBlock(PMSG_PTTOPT_SETMAXWALKTURN, {kMaxWalkTurn}));
 }
 
@@ -103,7 +103,7 @@ void CPropertyMultiHead::CreatePart()
     request.flags = kPartCreateFlags;
     request.guid = m_LinkedGUID;
     request.handleList = m_Handle->GetHandleList();
-    request.color = hm->GetPlayerColor(request.handleList);
+    request.color = hm->Services().GetPlayerColor(request.handleList);
     const CPoint3D& pos = m_Handle->GetPos();
     request.position = Vector3(FixedToFloat(pos.m_x) * static_cast<float>(hm->GetTileSize(0)), FixedToFloat(pos.m_y),
                                FixedToFloat(pos.m_z) * static_cast<float>(hm->GetTileSize(2)));
@@ -115,7 +115,7 @@ void CPropertyMultiHead::CreatePart()
         return;
     }
     m_LinkedHID = part->GetHID();
-    if (CGameEngine* game = m_Handle->GetGameEngine())
+    if (IGameContext* game = GameContextOf(m_Handle))
         game->InheritUnitName(m_Handle->GetHID(), m_LinkedHID, "tail");
     const Fixed r = part->SendMessage(CMessageBlock(PMSG_MULTIPART_GET_RADIUS, {}));
     m_Handle->SetColRadius(WrapAdd(m_Handle->GetColRadius(), r));

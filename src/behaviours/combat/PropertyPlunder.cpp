@@ -2,7 +2,7 @@
 
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/Player.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -118,7 +118,7 @@ void CPropertyPlunder::Rob(HID corpse)
     if (CHandle* c = hm ? hm->GetHandle(corpse, false) : nullptr) {
         CMessageBlock rob(PMSG_DIE_ROBGOLD, {0});
         c->SendMessage(rob);
-        if (CGameEngine* engine = hm->GetGameEngine())
+        if (IGameContext* engine = GameContextOf(hm))
             if (CPlayer* player = engine->GetPlayer(m_Handle->GetHandleList()))
                 player->AddResource(RESOURCE_ORE, rob.Param(0));
     }

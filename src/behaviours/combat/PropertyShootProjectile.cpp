@@ -4,7 +4,7 @@
 #include "behaviours/combat/Trajectory.h"
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -493,7 +493,7 @@ void CPropertyShootProjectile::StartArrows()
         info.targethid = m_TargetHID;
         info.targetid = m_TZoneID;
         info.arrowName = m_MainObjects[i];
-        hm->AddParticle(std::make_unique<CArrowParticle>(hm, std::move(info)), 0);
+        hm->Services().AddParticle(std::make_unique<CArrowParticle>(hm, std::move(info)), 0);
         hm->GetEconomy().Feedback().PlayActionSound3D(kBowSoundRelease, kBowSoundReleaseFlags, m_Handle->GetWorldPos(start1),
                                          m_Handle->GetTypeGUID(), -1);
         const GUID type = m_Handle->GetTypeGUID();
@@ -750,7 +750,7 @@ void CPropertyShootProjectile::LaunchCannonball(const CPoint3D& start, const CPo
     info.effectsize[1] = 1.0f;
     info.effectsize[2] = 0.4f;
     info.deltayrot = yawOffset;
-    hm->AddParticle(std::make_unique<CCannonballParticle>(hm, std::move(info)), 0);
+    hm->Services().AddParticle(std::make_unique<CCannonballParticle>(hm, std::move(info)), 0);
 }
 
 void CPropertyShootProjectile::ShootCannon()

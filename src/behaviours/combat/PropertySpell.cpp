@@ -240,12 +240,12 @@ int32_t CPropertySpell::SpellEffect()
     switch (m_SpellID) {
     case SPELL_EXPLOSION:
         if (hm)
-            hm->AddParticle(std::make_unique<CMedicineManExplosionParticle>(hm, m_Position, m_Handle->GetHID()), 1);
+            hm->Services().AddParticle(std::make_unique<CMedicineManExplosionParticle>(hm, m_Position, m_Handle->GetHID()), 1);
         PayCost();
         break;
     case SPELL_STORM:
         if (hm)
-            hm->AddParticle(std::make_unique<CMedicineManStormParticle>(hm, m_Position, m_Handle->GetHID()), 1);
+            hm->Services().AddParticle(std::make_unique<CMedicineManStormParticle>(hm, m_Position, m_Handle->GetHID()), 1);
         PayCost();
         break;
     case SPELL_RAISE:
@@ -287,7 +287,7 @@ void CPropertySpell::RaiseFromBody()
     request.flags = kSpellRaiseFlags;
     request.guid = RAISED_CREATURE;
     request.handleList = m_Handle->GetHandleList();
-    request.color = hm->GetPlayerColor(request.handleList);
+    request.color = hm->Services().GetPlayerColor(request.handleList);
     request.position = m_Position;
     request.yRot = m_Handle->GetYRot();
     CHandle* creature = hm->CreateHandle(request, "");

@@ -4,7 +4,7 @@
 #include "core/Fixed.h"
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "objects/AttackModeMsg.h"
 #include "objects/BehaviourSettingsMsg.h"
 #include "objects/FindToMsg.h"
@@ -266,7 +266,7 @@ void CPropertyAnimal::Roam()
         return;
     }
     // The draws in their fixed order: the distance first, then the angle.
-    CGameEngine* engine = m_Handle->GetGameEngine();
+    IGameContext* engine = GameContextOf(m_Handle);
     const int32_t first = engine ? engine->NextRandom() : 0;
     const Fixed distance = IntToFixed(6 - first % 6);
     const int32_t second = engine ? engine->NextRandom() : 0;

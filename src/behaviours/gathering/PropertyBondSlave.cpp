@@ -2,7 +2,7 @@
 #include "behaviours/gathering/GatheringValues.h"
 
 #include "core/TextArchive.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/Player.h"
 #include "game/WorkerPool.h"
 #include "objects/Handle.h"

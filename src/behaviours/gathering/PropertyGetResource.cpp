@@ -3,7 +3,7 @@
 
 #include "core/TextArchive.h"
 #include "game/Accounting.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/GameFeedback.h"
 #include "game/Player.h"
 #include "game/WorkerPool.h"
@@ -235,7 +235,7 @@ void CPropertyGetResource::EndDelivery()
     if (kind >= LOAD_WOOD && kind <= LOAD_GOLD && hm) {
         if (CPlayer* player = m_Handle->GetPlayer())
             player->AddResource(kind, amount);
-        hm->AddAccountingEvent(list, kAccountingKind[kind], amount);
+        hm->GetEconomy().AddAccountingEvent(list, kAccountingKind[kind], amount);
     }
     m_Handle->SetLoad(0, -1);
     if (hq) {

@@ -3,7 +3,7 @@
 #include "behaviours/combat/PestCloudParticle.h"
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -41,7 +41,7 @@ constexpr uint32_t kFlagMessageFlags = 0x10000;
 
 bool CPropertyNatur::BlocksPathsOnLand() const
 {
-    const CGameEngine* engine = m_Handle->GetGameEngine();
+    const IGameContext* engine = GameContextOf(m_Handle);
     return m_Handle->IsObjectBlockPath() && engine &&
            engine->GetTerrainHeightAt(m_Handle->GetPos()) >= engine->GetWaterLevel();
 }
@@ -50,7 +50,7 @@ CPropertyNatur::~CPropertyNatur()
 {
     CHandle* owner = GetHandle();
     CHandleManager* hm = owner ? owner->GetHandleManager() : nullptr;
-    const CGameEngine* engine = hm ? hm->GetGameEngine() : nullptr;
+    const IGameContext* engine = hm ? GameContextOf(hm) : nullptr;
     // While the game shuts down the engine has let go of its manager: nothing to give back.
     if (!engine || engine->GetHandleManager() != hm || !hm->World().GetPathPlanner() || !BlocksPathsOnLand())
         return;
@@ -82,7 +82,7 @@ bool CPropertyNatur::Init(const CValueArray* values, int32_t handleList, bool)
         if (handleList == HANDLE_LIST_NEUTRAL)
             m_Handle->SetColorID(kUnheldColour);
         if (hm)
-            hm->ChangeFlagsCounter(handleList, true);
+            hm->Guids().ChangeFlagsCounter(handleList, true);
     }
     if (HasMatchBits(kPlagueSourceCode)) {
         // Only the lists that are not ticked need the ticks on demand: in a ticked list the
@@ -132,7 +132,7 @@ int32_t CPropertyNatur::HandleMessage(CMessageBlock& msg)
         return 1;
     case PMSG_NATUR_PEST:
         if (CHandleManager* hm = m_Handle->GetHandleManager())
-            hm->AddParticle(std::make_unique<CPestCloudParticle>(hm, m_Handle->GetPos(), kNaturPestCloudMs), 0);
+            hm->Services().AddParticle(std::make_unique<CPestCloudParticle>(hm, m_Handle->GetPos(), kNaturPestCloudMs), 0);
         return 1;
     default:
         return -1;
@@ -162,7 +162,7 @@ void CPropertyNatur::CheckFlag()
     units.m_Mode = MM_ANDALL | MM_CHECKPROPERTY;
     units.m_PropertyId = PROPERTY_WALKING;
     const int32_t colour = m_Handle->GetColorID();
-    const int32_t holder = colour == kUnheldColour ? HANDLE_LIST_NEUTRAL : hm->FindPlayerByColor(colour);
+    const int32_t holder = colour == kUnheldColour ? HANDLE_LIST_NEUTRAL : hm->Services().FindPlayerByColor(colour);
     if (colour != kUnheldColour) {
         MatchRule guards = units;
         guards.m_Mode |= MM_HL_MYLIST;
@@ -174,8 +174,8 @@ void CPropertyNatur::CheckFlag()
         return;
     const int32_t list = taker->GetHandleList();
     m_Handle->SetColorID(taker->GetColorID());
-    hm->ChangeFlagsCounter(holder, false);
-    hm->ChangeFlagsCounter(list, true);
+    hm->Guids().ChangeFlagsCounter(holder, false);
+    hm->Guids().ChangeFlagsCounter(list, true);
     const int32_t message = list == hm->GetLocalPlayer() ? kFlagTakenByMe : kFlagTakenByList + list;
     hm->GetEconomy().Feedback().ShowInfoMessageAtCell(message, FixedToInt(at.m_x), FixedToInt(at.m_z), kFlagMessageFlags);
 }

@@ -2,7 +2,7 @@
 
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/MessageIds.h"
@@ -25,7 +25,7 @@ constexpr int32_t kFieldHalfSize = 3;
 // The amount the level entry of the object being created gives for a value id, or -1.
 int32_t LevelAmount(const CHandle& handle, int32_t valueId)
 {
-    const CGameEngine* engine = handle.GetGameEngine();
+    const IGameContext* engine = GameContextOf(&handle);
     if (!engine)
         return -1;
     const auto& config = engine->GetConfigMap();

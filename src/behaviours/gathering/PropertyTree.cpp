@@ -3,7 +3,7 @@
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
 #include "engine/maths/MathsUtil.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -50,7 +50,7 @@ bool CPropertyTree::Init(const CValueArray* values, int32_t, bool)
     InitFromValues(values);
     // The sway is saved with the tree: drawn from the game's sequence so that every machine
     // and every load of the level starts it alike.
-    if (CGameEngine* engine = m_Handle->GetGameEngine())
+    if (IGameContext* engine = GameContextOf(m_Handle))
         m_RotCount = engine->NextRandom() * 100 / 32767 - 50;
     m_MatchInt = m_TypeMatch | kFreeCode;
     m_MatchInt &= ~0xFF;
@@ -72,7 +72,7 @@ bool CPropertyTree::Init(const CValueArray* values, int32_t, bool)
 
 void CPropertyTree::BlockCell(bool blocked)
 {
-    if (CGameEngine* engine = m_Handle->GetGameEngine())
+    if (IGameContext* engine = GameContextOf(m_Handle))
         engine->UpdatePathCell(PATH_MASK_ALL, FixedToInt(m_Handle->GetPosX()), FixedToInt(m_Handle->GetPosZ()), blocked);
 }
 
@@ -220,7 +220,7 @@ void CPropertyTree::DoFrameTick(int32_t)
     } else if (m_Status == FALLING && m_FallingDuration != 0) {
         // The fall time left as the step counts it, less the time since the tree's last step.
         const CHandleManager* hm = m_Handle->GetHandleManager();
-        const int32_t since = hm ? std::max(0, hm->GetSinceLastGameTick(m_Handle)) : 0;
+        const int32_t since = hm ? std::max(0, hm->Tick().GetSinceLastGameTick(m_Handle)) : 0;
         const int32_t left = std::max(0, m_FallingDuration - since);
         const float s = static_cast<float>(kFallFrameMs - left) * 0.001f;
         m_Handle->SetShownZRot(s * s * kFallRate);

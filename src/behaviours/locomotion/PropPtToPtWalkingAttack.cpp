@@ -259,7 +259,7 @@ bool CPropPtToPtWalking::HeadForPoint(CPoint2D p, int32_t flags)
             p = candidate;
         }
     }
-    return manager && manager->FindPathForHandle(m_Handle, m_PPHandleNxN, m_PPHandle1x1, p, true, flags, 1);
+    return manager && manager->Areas().FindPathForHandle(m_Handle, m_PPHandleNxN, m_PPHandle1x1, p, true, flags, 1);
 }
 
 int32_t CPropPtToPtWalking::CanAttackUnit(HID target)
@@ -277,7 +277,7 @@ int32_t CPropPtToPtWalking::CanAttackUnit(HID target)
     }
     const bool attack = m_QuarryBeliefs.m_Attack;
     if (LineOfFire(GetQuarryDistance(unit, attack), target, attack))
-        return (manager->GetFogState(FixedToInt(unit->GetPosX()), FixedToInt(unit->GetPosZ()), m_Handle->GetHandleList()) &
+        return (manager->FogQueries().GetFogState(FixedToInt(unit->GetPosX()), FixedToInt(unit->GetPosZ()), m_Handle->GetHandleList()) &
                 4) != 0
                    ? 2
                    : 3;

@@ -443,7 +443,7 @@ int32_t CPropPtToPtWalking::MakeWayFor(HID hid)
     if (!m_CanMove || !IsOwnerIdle() || !manager)
         return 0;
     CHandle* x = manager->GetHandle(hid, false);
-    if (!x || !manager->IsFriendHandle(m_Handle, x))
+    if (!x || !manager->FogQueries().IsFriendHandle(m_Handle, x))
         return 0;
     CSectorGrid* grid = m_Handle->GetSectorGrid();
     if (!grid)

@@ -10,7 +10,7 @@
 #include "objects/HandleManager.h"
 #include "objects/ProjectCatalog.h"
 #include "objects/PropertyIds.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "objects/CombatRules.h"
 #include "path/WalkingTuning.h"
 #include "world/TerrainHeights.h"
@@ -202,7 +202,7 @@ void CPropPtToPtWalking::EnduranceTick()
 bool CPropPtToPtWalking::IsOnLand() const
 {
     CHandleManager* manager = GetManager();
-    CGameEngine* engine = manager ? manager->GetGameEngine() : nullptr;
+    IGameContext* engine = manager ? GameContextOf(manager) : nullptr;
     const ITerrainGround* terrain = engine ? engine->GetTerrainGround() : nullptr;
     if (!terrain)
         return true;
@@ -213,7 +213,7 @@ bool CPropPtToPtWalking::IsOnLand() const
 bool CPropPtToPtWalking::IsFootprintGround() const
 {
     CHandleManager* manager = GetManager();
-    const CGameEngine* engine = manager ? manager->GetGameEngine() : nullptr;
+    const IGameContext* engine = manager ? GameContextOf(manager) : nullptr;
     return engine && (engine->GetTextureFlagsAt(FixedToInt(m_Handle->GetPosX()), FixedToInt(m_Handle->GetPosZ())) &
                       TEXTURE_BIT_FOOTPRINTS) != 0;
 }

@@ -229,7 +229,7 @@ struct CWalkingMessageTable {
     {
         CHandle* h = w.GetHandle();
         Fixed x = h->GetPosX(), z = h->GetPosZ(), dir = h->GetAbsoluteDirection();
-        const int32_t since = w.GetManager() ? w.GetManager()->GetSinceLastGameTick(h) : 0;
+        const int32_t since = w.GetManager() ? w.GetManager()->Tick().GetSinceLastGameTick(h) : 0;
         if (h->HasStatus(STATUS_MOVE) && !h->HasStatus(STATUS_WALK_WAITING) && !w.m_Trajectory.empty() && since > 0)
             w.GetInterpolatedPosition(since, x, z, dir);
         msg.SetParam(0, x);

@@ -179,7 +179,7 @@ bool CPropPtToPtWalking::OnMsgFindTo(const COrder& order, bool run)
     }
     if (m_CanMove) {
         CPoint2D target = goal;
-        if (GetManager()->FindPathForHandle(m_Handle, m_PPHandleNxN, m_PPHandle1x1, target, msg.Id() != kPlainFindTo,
+        if (GetManager()->Areas().FindPathForHandle(m_Handle, m_PPHandleNxN, m_PPHandle1x1, target, msg.Id() != kPlainFindTo,
                                             flags, 1))
             return true;
         WalkLog("PMSG_PTTOPT_FINDTO Abbruch!\n");

@@ -7,7 +7,7 @@
 #include "world/SectorGrid.h"
 #include "behaviours/locomotion/WalkingIds.h"
 #include "behaviours/locomotion/PropertyStand.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "path/CollisionPairs.h"
@@ -138,7 +138,7 @@ int32_t CPropPtToPtWalking::WalkStep(const BStarStep& step)
 bool CPropPtToPtWalking::WouldRunAground(const CPoint2D& point) const
 {
     const CProperty* stand = m_Handle->GetProperty(PROPERTY_STAND);
-    const CGameEngine* engine = m_Handle->GetGameEngine();
+    const IGameContext* engine = GameContextOf(m_Handle);
     if (!stand || !stand->HasMatchBits(CPropertyStand::kOnWaterCode) || !engine || !engine->GetTerrainGround())
         return false;
     // One that lies ashore already may still make its way down into the water.
@@ -273,7 +273,7 @@ const CPropPtToPtWalking::Trajectory& CPropPtToPtWalking::GetTrajectory(bool* en
 void CPropPtToPtWalking::ShowOnGround()
 {
     CHandleManager* manager = GetManager();
-    CGameEngine* engine = manager ? manager->GetGameEngine() : nullptr;
+    IGameContext* engine = manager ? GameContextOf(manager) : nullptr;
     const ITerrainGround* terrain = engine ? engine->GetTerrainGround() : nullptr;
     if (!terrain)
         return;
@@ -291,7 +291,7 @@ void CPropPtToPtWalking::DoFrameTick(int32_t)
     if (!m_Handle->HasStatus(STATUS_MOVE))
         return;
     CHandleManager* manager = GetManager();
-    const int32_t since = manager ? manager->GetSinceLastGameTick(m_Handle) : 0;
+    const int32_t since = manager ? manager->Tick().GetSinceLastGameTick(m_Handle) : 0;
     if (m_Handle->HasStatus(STATUS_WALK_WAITING) || since == 0 || m_Trajectory.empty()) {
         m_Handle->StoreShownPosition(m_Handle->GetWorldPos(m_Handle->GetPos()));
     } else if (m_Status == WALK_WALKING) {

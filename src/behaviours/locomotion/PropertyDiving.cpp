@@ -2,7 +2,7 @@
 
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "objects/Handle.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
@@ -20,7 +20,7 @@ constexpr float kDivedAlpha = 0.6f;
 
 CPropertyDiving::CPropertyDiving(CHandle* owner) : CProperty(owner)
 {
-    if (const CGameEngine* engine = owner ? owner->GetGameEngine() : nullptr)
+    if (const IGameContext* engine = owner ? GameContextOf(owner) : nullptr)
         m_DivePPHandleNxN = engine->GetPathPlaneIndex(kDiveWalkFlags);
 }
 

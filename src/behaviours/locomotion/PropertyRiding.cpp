@@ -542,7 +542,7 @@ void CPropertyRiding::SetLance(bool ready)
     if (!m_isBusy)
         m_Handle->SendMessage(CMessageBlock(PMSG_STAND_SHOW_STAND_ANIM, {1}));
     if (CHandleManager* hm = m_Handle->GetHandleManager())
-        hm->UpdateActiveTargets();
+        hm->Services().UpdateActiveTargets();
 }
 
 bool CPropertyRiding::Abort()

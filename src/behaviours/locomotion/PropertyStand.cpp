@@ -3,7 +3,7 @@
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
 #include "engine/maths/MathsUtil.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "objects/Handle.h"
 #include "objects/HandleStatus.h"
 #include "objects/MessageIds.h"
@@ -55,7 +55,7 @@ bool CPropertyStand::Init(const CValueArray* values, int32_t, bool)
     if (!HasMatchBits(kStandHiddenCode))
         m_Handle->AddShowStatus(kStandShowStatus);
     ReadTypeValues(values);
-    if (const CGameEngine* engine = m_Handle->GetGameEngine()) {
+    if (const IGameContext* engine = GameContextOf(m_Handle)) {
         const Fixed ground = engine->GetTerrainHeightAt(m_Handle->GetPos());
         if (ground < engine->GetWaterLevel() - kStandDeepWater && !m_Handle->HasStatus(STATUS_SWIMMING)) {
             SetMatchBits(kOnWaterCode);

@@ -3,7 +3,7 @@
 #include "behaviours/locomotion/WalkPresentation.h"
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "objects/Handle.h"
 #include "objects/HandleStatus.h"
 #include "objects/MessageIds.h"
@@ -36,7 +36,7 @@ int32_t CPropertySwimming::HandleMessage(CMessageBlock& msg)
 
 void CPropertySwimming::DoGameTick(int32_t ms)
 {
-    const CGameEngine* engine = m_Handle->GetGameEngine();
+    const IGameContext* engine = GameContextOf(m_Handle);
     if (engine) {
         // (The map point of the unit's world position: the cell it stands in.)
         const Fixed ground = engine->GetTerrainHeightAt(m_Handle->GetPos());

@@ -5,6 +5,7 @@
 #include "objects/CreateHandleRequest.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerEconomy.h"
 #include "objects/MessageIds.h"
 #include "objects/SavegameChecks.h"
 #include "world/Area.h"
@@ -112,8 +113,8 @@ void CPropertyTent::FinishTransition()
         // The player who had the tent selected now holds the travois.
         if (hm && m_Handle->IsSelected()) {
             hm->GetSelection().RemoveFromSelection(m_Handle);
-            hm->SelectHandleByHID(m_TravoisHID);
-            hm->RefreshHud(m_Handle->GetHandleList(), -1);
+            hm->GetSelection().SelectHandleByHID(m_TravoisHID);
+            hm->GetEconomy().RefreshHud(m_Handle->GetHandleList(), -1);
         }
     } else {
         m_Handle->SendMessage(CMessageBlock(PMSG_BUILDING_SETDOWN, {}));
@@ -123,7 +124,7 @@ void CPropertyTent::FinishTransition()
                 hm->GetSelection().RemoveFromSelection(travois);
             if (travois && hm->GetSelection().GetSelectionCount() == 0) {
                 hm->GetSelection().SelectHandle(m_Handle, false);
-                hm->RefreshHud(m_Handle->GetHandleList(), -1);
+                hm->GetEconomy().RefreshHud(m_Handle->GetHandleList(), -1);
             }
             if (travois)
                 hm->KillHandle(m_TravoisHID);

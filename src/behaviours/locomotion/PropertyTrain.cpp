@@ -4,7 +4,7 @@
 #include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -155,7 +155,7 @@ int32_t CPropertyTrain::HandleMessage(CMessageBlock& msg)
         msg.SetParam(0, m_Direction.m_x);
         msg.SetParam(1, m_Direction.m_z);
         const CHandleManager* hm = m_Handle->GetHandleManager();
-        msg.SetParam(2, hm ? hm->GetSinceLastGameTick(m_Handle) : 0);
+        msg.SetParam(2, hm ? hm->Tick().GetSinceLastGameTick(m_Handle) : 0);
         return (m_Status & TRAIN_MOVING) ? m_NextGameSpeed : -1;
     }
     case PMSG_TRAIN_FORWARD:
@@ -270,7 +270,7 @@ void CPropertyTrain::Brake()
         m_HasSupplyLoaded = false;
         m_TimeCounter = 0;
         m_OutsideStatus = TRAIN_INSIDE;
-        if (CGameEngine* game = m_Handle->GetGameEngine())
+        if (IGameContext* game = GameContextOf(m_Handle))
             game->OnTrainDelivered(m_Handle);
     }
 }
@@ -328,7 +328,7 @@ bool CPropertyTrain::CheckTrackAhead()
     tracks.m_MatchCode = kTrackMatchCode;
     const int32_t points = n + ((m_Status & TRAIN_BACKWARD) ? kTrackPointsExtraBackward : kTrackPointsExtra);
     CPoint2D p = pos;
-    for (int32_t i = 0; i < points && hm->IsInsideMap(p); ++i) {
+    for (int32_t i = 0; i < points && hm->Areas().IsInsideMap(p); ++i) {
         if (!grid->FindNearest(p, tracks, kTrackSearchRadius, m_Handle->GetHandleList(), -1)) {
             LogDebug("Stop, no more tracks found on %d %d\n", FixedToInt(p.m_x), FixedToInt(p.m_z));
             break;
@@ -390,7 +390,7 @@ void CPropertyTrain::UpdatePathBlocking()
         return;
     m_BlockedCell[0] = cell.x;
     m_BlockedCell[1] = cell.y;
-    CGameEngine* game = m_Handle->GetGameEngine();
+    IGameContext* game = GameContextOf(m_Handle);
     PathPlanner* planner = game ? game->GetPathPlanner() : nullptr;
     if (!planner)
         return;
@@ -423,7 +423,7 @@ void CPropertyTrain::CheckLeavingMap(int32_t ms)
                 hm->GetSelection().RemoveFromSelection(m_Handle);
             const bool forward = (m_Status & TRAIN_FORWARD) != 0;
             m_OutsideStatus = forward ? TRAIN_LEFT_FORWARD : TRAIN_LEFT_BACKWARD;
-            if (CGameEngine* game = m_Handle->GetGameEngine())
+            if (IGameContext* game = GameContextOf(m_Handle))
                 game->OnTrainLeftMap(m_Handle, forward);
         }
     } else if (m_OutsideStatus == TRAIN_INSIDE) {
@@ -491,7 +491,7 @@ void CPropertyTrain::DoFrameTick(int32_t)
 void CPropertyTrain::ShowMotion(const CPoint2D& direction, Fixed nextSpeed)
 {
     const CHandleManager* hm = m_Handle->GetHandleManager();
-    const int32_t since = hm ? std::clamp(hm->GetSinceLastGameTick(m_Handle), 0, 100) : 0;
+    const int32_t since = hm ? std::clamp(hm->Tick().GetSinceLastGameTick(m_Handle), 0, 100) : 0;
     const CPoint3D& pos = m_Handle->GetPos();
     CPoint3D ahead = pos;
     ahead.m_x = WrapAdd(ahead.m_x, FixedMul(direction.m_x, nextSpeed));
@@ -503,9 +503,9 @@ void CPropertyTrain::ShowMotion(const CPoint2D& direction, Fixed nextSpeed)
     if (!m_IsSlave)
         LogDebug("Frametick %d ->(%d%%)-> %f -> %f (at %d ms)\n", nextSpeed, since, static_cast<double>(shown.x),
                        static_cast<double>(shown.z), since);
-    CGameEngine* game = m_Handle->GetGameEngine();
+    IGameContext* game = GameContextOf(m_Handle);
     const ITerrainGround* terrain = game ? game->GetTerrainGround() : nullptr;
-    if (terrain && hm && hm->IsInsideMap(CPoint2D(pos.m_x, pos.m_z)))
+    if (terrain && hm && hm->Areas().IsInsideMap(CPoint2D(pos.m_x, pos.m_z)))
         shown.y = terrain->GetGroundHeight(shown.x, shown.y, shown.z);
     m_Handle->StoreShownPosition(shown);
 }

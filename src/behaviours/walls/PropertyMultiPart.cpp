@@ -2,7 +2,7 @@
 
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "objects/CreateHandleRequest.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -50,7 +50,7 @@ void CPropertyMultiPart::ReadTypeValues(const CValueArray* values)
     request.flags = kNextCreateFlags;
     request.guid = next;
     request.handleList = m_Handle->GetHandleList();
-    request.color = hm->GetPlayerColor(request.handleList);
+    request.color = hm->Services().GetPlayerColor(request.handleList);
     const CPoint3D& pos = m_Handle->GetPos();
     request.position = Vector3(FixedToFloat(WrapAdd(pos.m_x, WrapMul(2, radius))) * static_cast<float>(hm->GetTileSize(0)),
                                FixedToFloat(pos.m_y), FixedToFloat(pos.m_z) * static_cast<float>(hm->GetTileSize(2)));
@@ -137,7 +137,7 @@ void CPropertyMultiPart::ShowFollowing(const CDirectedPoint2D& p)
     const Fixed c = FollowDirection(p);
     m_Handle->SetShownYRot(static_cast<float>((FixedToFloat(c) + 90.0) * kPi / 180.0));
     Vector3 shown = m_Handle->GetWorldPos(CPoint3D(p, 0));
-    CGameEngine* game = m_Handle->GetGameEngine();
+    IGameContext* game = GameContextOf(m_Handle);
     if (const ITerrainGround* terrain = game ? game->GetTerrainGround() : nullptr)
         shown.y = terrain->GetGroundHeight(shown.x, shown.y, shown.z);
     m_Handle->StoreShownPosition(shown);

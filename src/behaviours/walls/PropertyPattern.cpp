@@ -7,7 +7,7 @@
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
 #include "engine/maths/Matrix4.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerCastle.h"
@@ -294,7 +294,7 @@ int32_t CPropertyPattern::OnGetRegPos(CMessageBlock& msg)
     // A radius of 0 or less would never step: no search.
     if (radius <= 0)
         return -1;
-    CGameEngine* game = m_Handle->GetGameEngine();
+    IGameContext* game = GameContextOf(m_Handle);
     const CPoint3D& own = m_Handle->GetPos();
     Fixed best = maxDistance;
     CPoint2D found;

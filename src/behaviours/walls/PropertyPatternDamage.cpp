@@ -4,7 +4,7 @@
 
 #include "core/Point3D.h"
 #include "engine/maths/Matrix4.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerCastle.h"
@@ -271,7 +271,7 @@ int32_t CPropertyPattern::OnHit(CMessageBlock& msg)
     CPattern* pattern = GetPattern();
     if (!pattern || pattern->m_NumSubTiles <= 0)
         return 0;
-    CGameEngine* game = m_Handle->GetGameEngine();
+    IGameContext* game = GameContextOf(m_Handle);
     const int32_t delta = msg.Param(0);
     Vector3 impact{0.0f, 0.0f, 0.0f};
     if (msg.Count() == 4)
@@ -337,7 +337,7 @@ void CPropertyPattern::UpdatePathCells(bool standing, bool grid)
 {
     CPattern* pattern = GetPattern();
     CHandleManager* manager = m_Handle->GetHandleManager();
-    CGameEngine* game = m_Handle->GetGameEngine();
+    IGameContext* game = GameContextOf(m_Handle);
     if (!pattern || !manager)
         return;
     const CastleLot* lot = nullptr;

@@ -4,7 +4,7 @@
 
 #include "core/Logger.h"
 #include "core/Point3D.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/GameFeedback.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
@@ -60,7 +60,7 @@ int32_t CPropertyPattern::OnGate(CMessageBlock& msg, bool close)
     if (ms < 0 && standing)
         m_locked = false;
     else if ((old || !standing) && close) {
-        CGameEngine* game = m_Handle->GetGameEngine();
+        IGameContext* game = GameContextOf(m_Handle);
         CHandleManager* manager = m_Handle->GetHandleManager();
         if (game && manager && m_Handle->GetHandleList() == game->GetAktPlayerIndex())
             manager->GetEconomy().Feedback().ShowInfoMessageAtCell(kWallGateOutOfOrderInfo, m_Handle->GetPos().m_x >> 12,
@@ -87,7 +87,7 @@ int32_t CPropertyPattern::OnGate(CMessageBlock& msg, bool close)
 void CPropertyPattern::UpdateGateCells()
 {
     CHandleManager* manager = m_Handle->GetHandleManager();
-    CGameEngine* game = m_Handle->GetGameEngine();
+    IGameContext* game = GameContextOf(m_Handle);
     if (!manager || !game)
         return;
     const bool closed = IsClosed();
@@ -102,7 +102,7 @@ void CPropertyPattern::UpdateGateCells()
     }
     if (PathPlanner* planner = game->GetPathPlanner())
         planner->FlushDirtyRegion();
-    manager->RefreshHud(m_Handle->GetHandleList(), kWallGateHudFlag);
+    manager->GetEconomy().RefreshHud(m_Handle->GetHandleList(), kWallGateHudFlag);
     if (CHeightMap* map = manager->World().GetHeightMap()) {
         map->RemoveHID(m_Handle->GetHID());
         map->RegisterHandle(*m_Handle, true);
@@ -121,7 +121,7 @@ int32_t CPropertyPattern::OnPourPitch(CMessageBlock&)
     const int32_t list = m_Handle->GetHandleList();
     if (!manager || !IsIntact() || manager->GetGuidGroups().GetGuidCount(list, kWallPitchGuid) < 1)
         return 1;
-    manager->AddGuidCount(list, kWallPitchGuid, -1);
+    manager->Guids().AddGuidCount(list, kWallPitchGuid, -1);
     m_PechTimeout = PITCH_MS;
     Logger().InfoObject(m_Handle->GetHID(), "Mauer giesst Pech\n");
     return 1;
@@ -166,7 +166,7 @@ void CPropertyPattern::DoGameTick(int32_t ms)
                           pattern->m_col);
             if (CHeightMap* map = manager->World().GetHeightMap())
                 map->RegisterHandle(*m_Handle, true);
-            manager->AddGuidCount(m_Handle->GetHandleList(), m_Handle->GetTypeGUID(), 1);
+            manager->Guids().AddGuidCount(m_Handle->GetHandleList(), m_Handle->GetTypeGUID(), 1);
         }
     }
     if (m_Handle->GetValues().GetCurrent(VALUE_HITPOINTS) != m_Hitpoints)

@@ -2,7 +2,7 @@
 
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerCastle.h"
@@ -115,7 +115,7 @@ int32_t CPropertyPatternWalking::GetHeight(const CMessageBlock& msg) const
     if (mode == 1) {
         CHandleManager* manager = m_Handle->GetHandleManager();
         CHandle* wall = pattern && manager ? manager->GetHandle(HID(pattern->m_HID), false) : nullptr;
-        CGameEngine* game = m_Handle->GetGameEngine();
+        IGameContext* game = GameContextOf(m_Handle);
         if (wall && game)
             return WrapAdd(WrapAdd(wall->GetPos().m_y, m_IsOnWall), -game->GetTerrainHeightAt(m_Handle->GetPos()));
         return m_IsOnWall;

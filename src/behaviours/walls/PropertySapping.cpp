@@ -3,7 +3,7 @@
 #include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/GameFeedback.h"
 #include "game/Player.h"
 #include "objects/Handle.h"
@@ -143,7 +143,7 @@ void CPropertySapping::SetUnderground(bool on)
     m_Handle->SetStatus(STATUS_DONTCHANGEANIM, on);
     m_Handle->SendMessage(CMessageBlock(PMSG_PTTOPT_SETCANMOVE, {on ? 0 : 1}));
     if (CHandleManager* manager = m_Handle->GetHandleManager(); manager && m_Handle->IsSelected())
-        manager->RefreshHud(m_Handle->GetHandleList(), kSapHudFlag);
+        manager->GetEconomy().RefreshHud(m_Handle->GetHandleList(), kSapHudFlag);
 }
 
 void CPropertySapping::Stop()
@@ -186,7 +186,7 @@ void CPropertySapping::Underground()
 void CPropertySapping::Marker()
 {
     CHandleManager* manager = m_Handle->GetHandleManager();
-    CGameEngine* game = m_Handle->GetGameEngine();
+    IGameContext* game = GameContextOf(m_Handle);
     const CHandle* target = Target();
     if (m_Type == DISCOVERED || !target || !manager || !game)
         return;

@@ -2,7 +2,7 @@
 
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/Player.h"
 #include "objects/AttackModeMsg.h"
 #include "objects/Handle.h"
@@ -129,7 +129,7 @@ std::string CPropertySiegeEngine::toString()
     for (int32_t hid : m_Reservations)
         reserved += (reserved.empty() ? "" : ", ") + std::to_string(hid);
     std::string status;
-    CGameEngine* game = m_Handle->GetGameEngine();
+    IGameContext* game = GameContextOf(m_Handle);
     CHandleManager* manager = m_Handle->GetHandleManager();
     const CPlayer* local = game && manager ? game->GetPlayer(manager->GetLocalPlayer()) : nullptr;
     if (local && local->GetType() == 2 && m_KIStatus >= 0 && m_KIStatus <= KI_SIEGE_LOOP)
@@ -160,7 +160,7 @@ bool CPropertySiegeEngine::Init(const CValueArray* values, int32_t handleList, b
         SetBits(kExitOnWall, m_IsExitOnWall);
     }
     int32_t costs[PLAYER_RESOURCE_COUNT] = {};
-    CGameEngine* game = m_Handle->GetGameEngine();
+    IGameContext* game = GameContextOf(m_Handle);
     if (const CPlayer* player = game ? game->GetPlayer(handleList) : nullptr)
         player->GetCostsFixed(m_Handle->GetTypeGUID(), costs);
     CHandleManager* manager = m_Handle->GetHandleManager();
@@ -326,7 +326,7 @@ int32_t CPropertySiegeEngine::AddUnit(int32_t a)
     unit->SendMessage(CMessageBlock(PMSG_HANDLE_MARKTRIGGERFLAG, {}));
     if (!HasBits(kSiegeRunning))
         m_Handle->SendMessage(CMessageBlock(PMSG_STAND_SHOW_STAND_ANIM, {1}));
-    manager->UpdateActiveTargets();
+    manager->Services().UpdateActiveTargets();
     m_Handle->RefreshHudIfSelected(kSiegeHudCrew);
     return 1;
 }

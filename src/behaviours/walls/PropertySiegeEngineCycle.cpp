@@ -3,7 +3,7 @@
 #include "behaviours/walls/PropertySiegeEngine.h"
 
 #include "core/Logger.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/GameFeedback.h"
 #include "game/Player.h"
 #include "objects/AttackModeMsg.h"
@@ -58,7 +58,7 @@ void CPropertySiegeEngine::BecomeWagon(bool keepRadii)
         m_IsBusy = false;
         UpdateMessageFilter(0);
         if (CHandleManager* manager = m_Handle->GetHandleManager())
-            manager->UpdateActiveTargets();
+            manager->Services().UpdateActiveTargets();
         m_Handle->RefreshHudIfSelected(kCycleHudStage);
         return;
     }
@@ -69,7 +69,7 @@ void CPropertySiegeEngine::BecomeWagon(bool keepRadii)
     if (!keepRadii)
         m_Handle->SendMessage(CMessageBlock(PMSG_PTTOPT_SETPPHANDLE_NXN, {-1}));
     if (CHandleManager* manager = m_Handle->GetHandleManager())
-        manager->UpdateActiveTargets();
+        manager->Services().UpdateActiveTargets();
     m_Handle->RefreshHudIfSelected(kCycleHudStage);
 }
 
@@ -130,7 +130,7 @@ void CPropertySiegeEngine::AssembleStep(bool loading)
     m_Handle->SendMessage(CMessageBlock(PMSG_PTTOPT_SETMORALE, {kCycleNormalSpeed, 1}));
     UpdateMessageFilter(HasBits(kSiegeRunning) ? 3 : 0);
     if (CHandleManager* manager = m_Handle->GetHandleManager())
-        manager->UpdateActiveTargets();
+        manager->Services().UpdateActiveTargets();
     m_Handle->RefreshHudIfSelected(kCycleHudStage);
     if (!loading)
         LogDebug("Belagerungsmaschine aufgebaut\n");
@@ -216,7 +216,7 @@ void CPropertySiegeEngine::SiegeLoop()
         if (manager) {
             manager->GetSelection().RemoveFromSelection(m_Handle);
             if (!IsFree(first))
-                manager->SelectHandleByHID(HID(first));
+                manager->GetSelection().SelectHandleByHID(HID(first));
         }
     } else if (kind == kCycleKindStormLadder) {
         Unload(1);

@@ -3,7 +3,7 @@
 #include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "engine/models/ModelGeometry.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "game/GameFeedback.h"
 #include "game/Player.h"
 #include "objects/Handle.h"
@@ -69,12 +69,12 @@ bool CPropertyTower::Init(const CValueArray* values, int32_t handleList, bool fl
         m_FFBDummy[0] = x;
         m_FFBDummy[1] = z;
         manager->Costs().SetBuildingGridCell(x, z, true, false);
-        if (CGameEngine* game = m_Handle->GetGameEngine())
+        if (IGameContext* game = GameContextOf(m_Handle))
             game->UpdatePathCell(-1, x, z, false);
         m_RasterPoints.emplace_back(x, z);
     }
     int32_t costs[PLAYER_RESOURCE_COUNT] = {};
-    if (CGameEngine* game = m_Handle->GetGameEngine())
+    if (IGameContext* game = GameContextOf(m_Handle))
         if (const CPlayer* player = game->GetPlayer(handleList))
             player->GetCostsFixed(m_Handle->GetTypeGUID(), costs);
     const int32_t buildTime = manager ? manager->GetConfigStore().GetConfigValue(handleList, m_Handle->GetTypeGUID(), kTowerBuildTimeValue) : 0;
@@ -363,7 +363,7 @@ int32_t CPropertyTower::BuildStep(int32_t rate)
     }
     if (values.IsFull(VALUE_HITPOINTS))
         return 0;
-    CGameEngine* game = m_Handle->GetGameEngine();
+    IGameContext* game = GameContextOf(m_Handle);
     CPlayer* player = game ? game->GetPlayer(m_Handle->GetHandleList()) : nullptr;
     const int32_t percent = rate / 4;
     if (player && player->FindShortResourcePercent(m_CostPerStep, percent) != -1) {
@@ -383,7 +383,7 @@ int32_t CPropertyTower::BuildStep(int32_t rate)
 void CPropertyTower::SetRasterCells(bool blocked, bool grid)
 {
     CHandleManager* manager = m_Handle->GetHandleManager();
-    CGameEngine* game = m_Handle->GetGameEngine();
+    IGameContext* game = GameContextOf(m_Handle);
     if (!manager || !game)
         return;
     for (const CPoint2D& cell : m_RasterPoints) {
@@ -417,7 +417,7 @@ void CPropertyTower::DoGameTick(int32_t ms)
                 if (GetTowerPattern())
                     if (CHeightMap* map = manager->World().GetHeightMap())
                         map->RegisterHandle(*m_Handle, true);
-                manager->AddGuidCount(m_Handle->GetHandleList(), m_Handle->GetTypeGUID(), 1);
+                manager->Guids().AddGuidCount(m_Handle->GetHandleList(), m_Handle->GetTypeGUID(), 1);
             }
         }
     }

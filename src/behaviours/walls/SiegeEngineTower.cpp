@@ -2,7 +2,7 @@
 
 #include "behaviours/walls/PropertyTower.h"
 #include "core/Point3D.h"
-#include "game/GameEngine.h"
+#include "game/GameContext.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerCastle.h"
@@ -42,7 +42,7 @@ CHandle* FindSiegeEngineTower(CHandleManager& hm, int32_t player, int32_t x, int
     const CPattern* pattern = castle.PatternEngine().FindPattern(lot->planner->GetBackupCell(row, column));
     const CPatternEntrance* record = pattern && pattern->m_TID != 0 ? pattern->GetTowerPattern() : nullptr;
     CHandle* tower = record ? hm.GetHandle(HID(record->m_HID), false) : nullptr;
-    if (!tower || CHandleManager::GetPatternVariant(tower->GetTypeGUID()) != kSiegeTowerVariant ||
+    if (!tower || CHandleManagerGuids::GetPatternVariant(tower->GetTypeGUID()) != kSiegeTowerVariant ||
         tower->GetHandleList() != player || record->GetObjectDemolitionStage() != -1)
         return nullptr;
     return tower->SendMessage(CMessageBlock(PMSG_TOWER_IS_FREE, {})) != 0 ? tower : nullptr;
@@ -52,7 +52,7 @@ CPoint3D SiegeEngineTowerTop(CHandleManager& hm, CHandle& tower)
 {
     const CPoint3D at = tower.GetPos();
     const Fixed top = tower.SendMessage(CMessageBlock(PMSG_TOWER_WALLPOINT, {}));
-    CGameEngine* game = hm.GetGameEngine();
+    IGameContext* game = GameContextOf(&hm);
     const Fixed ground = game ? game->GetTerrainHeightAt(at) : at.m_y;
     return CPoint3D(CPoint2D(at.m_x, at.m_z), WrapAdd(ground, std::max<Fixed>(top, 0)));
 }

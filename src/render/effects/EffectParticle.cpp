@@ -184,7 +184,7 @@ void CEffectParticle::Render()
 {
     if (!m_Effect)
         return;
-    if (m_Handles && !m_Handles->IsPositionVisible(m_State.m_Position, -1, false))
+    if (m_Handles && !m_Handles->FogQueries().IsPositionVisible(m_State.m_Position, -1, false))
         return;
     CEffectManager* manager = m_Effect->GetManager();
     if (CRenderDevice* device = manager ? manager->GetDevice() : nullptr) {

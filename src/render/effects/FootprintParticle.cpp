@@ -99,7 +99,7 @@ bool CFootprintParticle::IsVisible()
         return m_Visible;
     m_Visible = !m_Device || m_Device->SphereInFrustum(m_Positions[0].x, m_Positions[0].y, m_Positions[0].z, kVisibleRadius) != 0;
     if (m_Visible && m_Handles)
-        m_Visible = m_Handles->IsPositionVisible(m_Positions[0], -1, false);
+        m_Visible = m_Handles->FogQueries().IsPositionVisible(m_Positions[0], -1, false);
     return m_Visible;
 }
 

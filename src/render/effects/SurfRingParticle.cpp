@@ -35,7 +35,7 @@ bool CSurfRingEffect::IsVisible()
     if (m_Visible && m_Handles) {
         const int32_t cellX = int32_t(m_Position.x / float(m_Handles->GetTileSize(0)));
         const int32_t cellZ = int32_t(m_Position.z / float(m_Handles->GetTileSize(2)));
-        m_Visible = m_Handles->GetFogStateAround(cellX, cellZ, -1, 0) > surf::kFogShown;
+        m_Visible = m_Handles->FogQueries().GetFogStateAround(cellX, cellZ, -1, 0) > surf::kFogShown;
     }
     return m_Visible;
 }

@@ -114,7 +114,7 @@ const std::vector<ColouredVertex>& CTreadMarkParticle::BuildBand()
         }
         const Vector3& p = previous->v;
         const Vector3& c = current->v;
-        if (m_Handles && !m_Handles->IsPositionVisible(Vector3(p.x, p.y, c.z), -1, false)) {
+        if (m_Handles && !m_Handles->FogQueries().IsPositionVisible(Vector3(p.x, p.y, c.z), -1, false)) {
             continuing = false;
             continue;
         }

@@ -84,7 +84,7 @@ void DrawHandle(CHandle& handle, uint32_t passBits)
     float brightness = 1.0f;
     if (manager && handle.GetHandleList() != manager->GetLocalPlayer() &&
         manager->GetFog().GetShowMode() == 0)
-        brightness = manager->GetFogBrightness(handle.GetRasterPos().x, handle.GetRasterPos().y);
+        brightness = manager->FogDisplay().GetFogBrightness(handle.GetRasterPos().x, handle.GetRasterPos().y);
     handle.GetRenderHandle()->SetFogColor(brightness);
     uint32_t bits = (passBits & shown) | (passBits & kUnmaskedPassBits);
     if (handle.HasProperty(PROPERTY_MULTI_PART, true))
@@ -269,7 +269,8 @@ void DrawOverheadDisplay(CHandle& handle)
     const Matrix4& view = context->GetViewMatrix();
     Vector3 anchor = OverheadAnchor(handle, kAnchorAboveBounds);
     const int32_t maxHitPoints = handle.GetValues().GetMax(VALUE_HITPOINTS);
-    if (maxHitPoints > 0 && handle.GetHealthBarTexture()) {
+    const TextureEntry* bar = drawing->GetHealthBarTexture();
+    if (maxHitPoints > 0 && bar) {
         const float f =
             std::clamp(float(handle.GetValues().GetCurrent(VALUE_HITPOINTS)) / float(maxHitPoints), 0.0f, 1.0f);
         Matrix4 identity;
@@ -277,7 +278,7 @@ void DrawOverheadDisplay(CHandle& handle)
         device->ApplyStateBlock("Font");
         device->SetWorldTransform(identity);
         if (IGfxDevice* d = device->GetD3DDevice())
-            d->SetTexture(0, handle.GetHealthBarTexture()->texture);
+            d->SetTexture(0, bar->texture);
         DrawFacingQuad(*device, view, anchor, -kBarHalfWidth, kBarHalfWidth, kBarHalfHeight, kBarBackground, 1.0f);
         DrawFacingQuad(*device, view, anchor, -kBarHalfWidth, 2.0f * kBarHalfWidth * f - kBarHalfWidth,
                        kBarHalfHeight, kBarFill, f);
@@ -316,7 +317,7 @@ void DrawRankIcon(CHandle& handle)
         if (handle.HasStatus(STATUS_MASKED | STATUS_QUARTERED))
             return;
         const RasterPos& cell = handle.GetRasterPos();
-        if (!(manager->GetFogStateAround(cell.x, cell.y, manager->GetLocalPlayer(), 0) & FOG_VISIBLE))
+        if (!(manager->FogQueries().GetFogStateAround(cell.x, cell.y, manager->GetLocalPlayer(), 0) & FOG_VISIBLE))
             return;
     }
     if (handle.GetExperienceRank() < 1 || handle.HasStatus(STATUS_QUARTERED))

@@ -404,13 +404,13 @@ void AttachHandleDrawing(CHandleManager& handles, CRenderContext* context)
         if (const CHandleListDrawing* before = HandleListDrawingOf(handles))
             drawing->SetPointerPosition(before->IsPointerOverWorld(), before->GetPointerX(), before->GetPointerY());
     }
-    handles.SetVisualServices(context);
-    handles.SetHandleDrawing(std::move(drawing));
+    handles.Visuals().SetVisualServices(context);
+    handles.Visuals().SetHandleDrawing(std::move(drawing));
 }
 
 CHandleListDrawing* HandleListDrawingOf(const CHandleManager& handles)
 {
-    return dynamic_cast<CHandleListDrawing*>(handles.GetHandleDrawing());
+    return dynamic_cast<CHandleListDrawing*>(handles.Visuals().GetHandleDrawing());
 }
 
 CRenderContext* RenderContextOf(const CHandleManager& handles)

@@ -18,37 +18,37 @@ constexpr int32_t kSimilarBehaviours[] = {PROPERTY_WALKING, PROPERTY_RIDING, PRO
 
 void CHandleView::RefreshRenderLists()
 {
-    if (IHandleDrawing* drawing = m_Manager.GetHandleDrawing())
+    if (IHandleDrawing* drawing = m_Manager.Visuals().GetHandleDrawing())
         drawing->RefreshRenderLists();
 }
 
 void CHandleView::RefreshRenderedHandles()
 {
-    if (IHandleDrawing* drawing = m_Manager.GetHandleDrawing())
+    if (IHandleDrawing* drawing = m_Manager.Visuals().GetHandleDrawing())
         drawing->RefreshRenderedHandles();
 }
 
 void CHandleView::RenderHandles(uint32_t flags)
 {
-    if (IHandleDrawing* drawing = m_Manager.GetHandleDrawing())
+    if (IHandleDrawing* drawing = m_Manager.Visuals().GetHandleDrawing())
         drawing->RenderHandles(flags);
 }
 
 void CHandleView::DrawHandleMarkers(uint32_t flags)
 {
-    if (IHandleDrawing* drawing = m_Manager.GetHandleDrawing())
+    if (IHandleDrawing* drawing = m_Manager.Visuals().GetHandleDrawing())
         drawing->DrawHandleMarkers(flags);
 }
 
 CHandle* CHandleView::PickHandleAt(int32_t x, int32_t y, bool includeAll)
 {
-    IHandleDrawing* drawing = m_Manager.GetHandleDrawing();
+    IHandleDrawing* drawing = m_Manager.Visuals().GetHandleDrawing();
     return drawing ? drawing->PickHandleAt(x, y, includeAll) : nullptr;
 }
 
 bool CHandleView::FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player)
 {
-    IHandleDrawing* drawing = m_Manager.GetHandleDrawing();
+    IHandleDrawing* drawing = m_Manager.Visuals().GetHandleDrawing();
     return drawing && drawing->FindMouseTarget(result, x, y, player);
 }
 

@@ -237,7 +237,7 @@ void CWorldRender::RenderWorldParticles(CRenderDevice& device)
         } else if (particle->GetType() == CFadingMeshParticle::TYPE) {
             const auto& fading = static_cast<const CFadingMeshParticle&>(*particle);
             // Out of the player's sight nothing is drawn; the fading goes on all the same.
-            if (!m_pHandles->IsPositionVisible(fading.GetPosition(), -1, false))
+            if (!m_pHandles->FogQueries().IsPositionVisible(fading.GetPosition(), -1, false))
                 continue;
             world = &fading.GetWorldMatrix();
             model = KeptModel(models, fading.GetKeptMesh());
