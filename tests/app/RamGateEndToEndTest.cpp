@@ -57,19 +57,8 @@ bool ReplaceOnce(std::string& text, const std::string& from, const std::string& 
 bool WriteGateLevel(const fs::path& folder, const std::string& objects)
 {
     const fs::path source = fs::path(KORVANTH_SOURCE_DIR) / "data";
-    fs::remove(folder / "data");
-    fs::create_directory(folder / "data");
-    for (const auto& entry : fs::directory_iterator(source))
-        if (entry.path().filename() != "levels")
-            fs::create_symlink(entry.path(), folder / "data" / entry.path().filename());
+    LinkDemoDataWithoutLevelFiles(folder, {"burgtal.wld", "burgtal.prj"});
     const fs::path levels = folder / "data" / "levels";
-    fs::create_directories(levels / "multiplayer");
-    for (const auto& entry : fs::directory_iterator(source / "levels"))
-        if (entry.path().filename() != "multiplayer")
-            fs::create_symlink(entry.path(), levels / entry.path().filename());
-    for (const auto& entry : fs::directory_iterator(source / "levels" / "multiplayer"))
-        if (entry.path().filename() != "burgtal.wld" && entry.path().filename() != "burgtal.prj")
-            fs::create_symlink(entry.path(), levels / "multiplayer" / entry.path().filename());
     std::string wld = ReadSource(source / "levels" / "multiplayer" / "burgtal.wld");
     const bool gate = ReplaceOnce(wld, "PTN_GUID 6000\nPTN_POSITION 10560.0 560.0 10176.0",
                                   "PTN_GUID 6070\nPTN_POSITION 10560.0 560.0 10176.0");

@@ -38,19 +38,8 @@ std::string ReadSource(const fs::path& file)
 bool WriteTowerLevel(const fs::path& folder)
 {
     const fs::path source = fs::path(KORVANTH_SOURCE_DIR) / "data";
-    fs::remove(folder / "data");
-    fs::create_directory(folder / "data");
-    for (const auto& entry : fs::directory_iterator(source))
-        if (entry.path().filename() != "levels")
-            fs::create_symlink(entry.path(), folder / "data" / entry.path().filename());
+    LinkDemoDataWithoutLevelFiles(folder, {"burgtal.wld"});
     const fs::path levels = folder / "data" / "levels";
-    fs::create_directories(levels / "multiplayer");
-    for (const auto& entry : fs::directory_iterator(source / "levels"))
-        if (entry.path().filename() != "multiplayer")
-            fs::create_symlink(entry.path(), levels / entry.path().filename());
-    for (const auto& entry : fs::directory_iterator(source / "levels" / "multiplayer"))
-        if (entry.path().filename() != "burgtal.wld")
-            fs::create_symlink(entry.path(), levels / "multiplayer" / entry.path().filename());
     std::string wld = ReadSource(source / "levels" / "multiplayer" / "burgtal.wld");
     const std::string from = "CAMERA_FROM 900.0 1600.0 6600.0\nCAMERA_AT 3800.0 560.0 8400.0";
     const size_t at = wld.find(from);

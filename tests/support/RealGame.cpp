@@ -1,6 +1,7 @@
 #include "support/RealGame.h"
 #include "support/FileBytes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,24 @@ void LinkDemoData(const fs::path& folder, bool withArchives)
     for (const auto& entry : fs::directory_iterator(built))
         if (entry.path().extension() == ".qma")
             fs::create_symlink(entry.path(), folder / entry.path().filename());
+}
+
+void LinkDemoDataWithoutLevelFiles(const fs::path& folder, std::initializer_list<std::string> own)
+{
+    const fs::path source = fs::path(KORVANTH_SOURCE_DIR) / "data";
+    fs::remove(folder / "data");
+    fs::create_directory(folder / "data");
+    for (const auto& entry : fs::directory_iterator(source))
+        if (entry.path().filename() != "levels")
+            fs::create_symlink(entry.path(), folder / "data" / entry.path().filename());
+    const fs::path levels = folder / "data" / "levels";
+    fs::create_directories(levels / "multiplayer");
+    for (const auto& entry : fs::directory_iterator(source / "levels"))
+        if (entry.path().filename() != "multiplayer")
+            fs::create_symlink(entry.path(), levels / entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(source / "levels" / "multiplayer"))
+        if (std::find(own.begin(), own.end(), entry.path().filename().string()) == own.end())
+            fs::create_symlink(entry.path(), levels / "multiplayer" / entry.path().filename());
 }
 
 void WriteDemoLevelWithObjects(const fs::path& folder, const std::string& extraObjects)

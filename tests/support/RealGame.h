@@ -4,6 +4,7 @@
 // from outside as a separate process.
 #include <chrono>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -79,6 +80,9 @@ std::filesystem::path DemoArchive();
 // Links the source tree's data folder into folder, and the built archives unless the test
 // writes archives of its own.
 void LinkDemoData(const std::filesystem::path& folder, bool withArchives = true);
+// The source tree's data linked into folder file by file, leaving out the multiplayer level
+// files named in own, which the test writes itself; the other levels are linked whole.
+void LinkDemoDataWithoutLevelFiles(const std::filesystem::path& folder, std::initializer_list<std::string> own);
 // The source tree's data linked into folder, but the demo level's objects followed by
 // extraObjects; the loose level file is newer than the archive's and wins.
 void WriteDemoLevelWithObjects(const std::filesystem::path& folder, const std::string& extraObjects);
