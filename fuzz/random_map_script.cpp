@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     map.Run("data/randommapscripts/fuzz.rnd", players, static_cast<int32_t>(size), "LAND_ROCKY", true);
     const int32_t textures = static_cast<int32_t>(map.Generator().Textures().size());
     for (int32_t cell : terrain.Textures())
-        if (cell != -1 && (cell < 1 || cell > textures) && cell != 7001 && cell != 7002)
+        // A script's project file replaces the catalogue: its textures count as well.
+        if (cell != -1 && (cell < 1 || cell > textures) && !catalog.GetTextureEntry(static_cast<GUID>(cell)))
             std::abort();
     for (float h : terrain.Heights())
         if (!std::isfinite(h))
