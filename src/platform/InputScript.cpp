@@ -135,10 +135,11 @@ void CInputScript::OnLogMessage(const char* text, int, int, int)
             m_Seen[i] = 1;
 }
 
-double CInputScript::Now() const
+double CInputScript::Now(bool wall) const
 {
-    if (m_Now)
-        return m_Now();
+    const std::function<double()>& clock = wall ? m_WallNow : m_Now;
+    if (clock)
+        return clock();
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
@@ -159,7 +160,7 @@ uint32_t CInputScript::BeginPass(uint32_t mainPass)
             std::lock_guard<std::mutex> lock(m_SeenLock);
             seen = m_Seen[i] != 0;
         }
-        const double now = Now();
+        const double now = Now(c.kind == WAITFILE);
         if (m_WaitStart < 0.0)
             m_WaitStart = now;
         if (!seen && now - m_WaitStart < double(c.a)) {

@@ -26,7 +26,8 @@
 //                            the script was read, or for at most s seconds (then a warning line);
 //                            a paced program (core/Clock.h) counts them in its paced time
 //   waitfile <s> <file>      the same until the file exists (another process, say a screen
-//                            grabber, tells the script it may go on)
+//                            grabber, tells the script it may go on); its seconds are the wall
+//                            clock's even when paced, as the other process runs on that clock
 // A bad line is refused with a log line naming it; the rest of the script still runs.
 //
 // Threads: the main thread only, like every SDL call of the window layer.
@@ -73,12 +74,14 @@ public:
     const std::vector<Command>& GetCommands() const { return m_Commands; }
 
     void OnLogMessage(const char* text, int level, int objectId, int propertyId) override;
-    // Seconds for the waits' caps; the steady clock unless a test sets another.
+    // Seconds for the log waits' caps; the steady clock unless a paced program or a test sets another.
     void SetClock(std::function<double()> nowSeconds) { m_Now = std::move(nowSeconds); }
+    // Seconds for the file waits' caps; the steady clock unless a test sets another.
+    void SetWallClock(std::function<double()> nowSeconds) { m_WallNow = std::move(nowSeconds); }
 
 private:
     bool ParseLine(const std::string& line, int lineNumber);
-    double Now() const;
+    double Now(bool wall) const;
 
     // Per command: its awaited text was logged (waits only), its wait is over.
     std::vector<char> m_Seen;
@@ -88,6 +91,7 @@ private:
     uint32_t m_Held = 0;
     double m_WaitStart = -1.0;
     std::function<double()> m_Now;
+    std::function<double()> m_WallNow;
 
     std::vector<Command> m_Commands;
     // Modifiers, buttons and pointer left by earlier commands, as SDL reports them with each event.

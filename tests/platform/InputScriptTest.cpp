@@ -105,28 +105,34 @@ TEST(InputScript, AWaitHoldsTheScriptUntilItsLogLineOrItsCap)
 }
 
 // A file wait holds the script until another process has made the file, or its cap runs out.
+// The other process runs on the wall clock: a paced program's cheap passes must not run its
+// cap out before the grabber has had its time.
 TEST(InputScript, AFileWaitHoldsTheScriptUntilTheFileExistsOrItsCap)
 {
     LogCapture log;
     ScratchFolder folder("inputscript_waitfile");
     const std::string shown = (folder.Absolute() / "shown.xwd").string();
     double now = 0.0;
+    double paced = 0.0;
     CInputScript script;
-    script.SetClock([&now] { return now; });
+    script.SetWallClock([&now] { return now; });
+    script.SetClock([&paced] { return paced; });
     ASSERT_TRUE(script.Parse("1 waitfile 30 " + shown + "\n1 screenshot next.bmp\n2 waitfile 5 " + shown +
                              ".never\n3 quit\n"));
     EXPECT_EQ(script.BeginPass(0), 0u);
     EXPECT_EQ(script.BeginPass(1), CInputScript::HELD);
+    paced = 1000.0;
+    EXPECT_EQ(script.BeginPass(2), CInputScript::HELD) << "paced time does not end a file wait";
     now = 20.0;
-    EXPECT_EQ(script.BeginPass(2), CInputScript::HELD);
+    EXPECT_EQ(script.BeginPass(3), CInputScript::HELD);
     ASSERT_TRUE(folder.Write("shown.xwd", "x"));
-    EXPECT_EQ(script.BeginPass(3), 1u) << "the file ends the wait";
+    EXPECT_EQ(script.BeginPass(4), 1u) << "the file ends the wait";
     EXPECT_EQ(script.ScreenshotsAt(1), std::vector<std::string>{"next.bmp"});
-    EXPECT_EQ(script.BeginPass(4), CInputScript::HELD);
+    EXPECT_EQ(script.BeginPass(5), CInputScript::HELD);
     now = 26.0;
-    EXPECT_EQ(script.BeginPass(5), 2u) << "the cap ends the wait";
+    EXPECT_EQ(script.BeginPass(6), 2u) << "the cap ends the wait";
     EXPECT_EQ(log.Count(LOG_WARNING), 1u) << log.All();
-    EXPECT_EQ(script.BeginPass(6), 3u);
+    EXPECT_EQ(script.BeginPass(7), 3u);
 }
 
 // A line written before the script reaches its wait counts: the wait is for something to have
