@@ -7,6 +7,7 @@
 #include "app/GeneralCommandGroup.h"
 #include "core/Clock.h"
 #include "core/CompressedFile.h"
+#include "core/FormatText.h"
 #include "core/Logger.h"
 #include "core/PathFunctions.h"
 #include "core/TextArchive.h"
@@ -66,13 +67,6 @@ constexpr const char* kNoFittingUnit = "Keine Passende Einheit selektiert";
 constexpr const char* kCannotOpen = "error couldn\xB4t open file";
 constexpr uint32_t kTestInfoColour = 0xffffff;
 constexpr int32_t kTestInfoMs = 3000;
-
-std::string Format(const char* format, auto... values)
-{
-    char text[160];
-    std::snprintf(text, sizeof text, format, values...);
-    return text;
-}
 
 }  // namespace hm_group
 }  // namespace
@@ -214,7 +208,7 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
                  handle->SendMessage(block);
                  rest = block.Param(1);
              }
-             return Format("rest meat %d", rest);
+             return FormatText("rest meat %d", rest);
          }},
         {kRecord, "record", {{"filename", S}}, [](Self& g, const Command&) -> std::string {
              const std::string path = g.FileOfParam(0, true);
@@ -267,7 +261,7 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
                  return kNoHandle;
              const uint32_t bits =
                  first->GetHandleList() > kUpgradeBitLists ? 0 : g.Handles().GetUpgrades().GetUpgradeBits(first->GetHID());
-             return Format("UpgradeBits: 0x%x\n", bits);
+             return FormatText("UpgradeBits: 0x%x\n", bits);
          }},
         {kHeal, "Heal", {{"On", I}}, [](Self& g, const Command&) -> std::string {
              g.SendToFirstSelected(g.IntParam(0) != 0 ? PMSG_HEALING_ESTABLISH : PMSG_HEALING_REMOVE, {});
@@ -432,8 +426,8 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
                  return kNoHandle;
              const int32_t value = g.IntParam(0);
              if (!g.Handles().Services().ChangeHandleValue(first->GetHID(), value, g.IntParam(1), false))
-                 return Format("Dieses Handle hat keine LVLVAL_ID %d", value);
-             return Format("Wert von LVLVAL_ID %d ge\xE4ndert auf %d(neu)\n", value, first->GetValues().GetCurrent(value));
+                 return FormatText("Dieses Handle hat keine LVLVAL_ID %d", value);
+             return FormatText("Wert von LVLVAL_ID %d ge\xE4ndert auf %d(neu)\n", value, first->GetValues().GetCurrent(value));
          }},
         {kSetTraceFilterToSelectedHandle, "SetTraceFilterToSelectedHandle", {},
          [](Self& g, const Command&) -> std::string {
@@ -442,7 +436,7 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
                  g.m_Services.console->SetLogFilter(kTraceLogLevels, first ? first->GetHID() : -1);
              if (!first)
                  return "Tracefilter wurde zur\xFC" "ckgesetzt. Es wird nicht mehr gefiltert.";
-             return Format("Tracefilter auf HID 0x%08x gesetzt\n", static_cast<unsigned>(first->GetHID()));
+             return FormatText("Tracefilter auf HID 0x%08x gesetzt\n", static_cast<unsigned>(first->GetHID()));
          }},
         {kVisibleCheck, "visiblecheck", {{"check", I}}, [](Self& g, const Command&) -> std::string {
              g.Handles().GetConsoleSwitches().m_IsVisibleCheck = g.IntParam(0) == 1;
@@ -466,7 +460,7 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
          }},
         {kGetGuidCount, "getguidcount", {{"hl", I}, {"guid", I}}, [](Self& g, const Command&) -> std::string {
              const int32_t list = g.IntParam(0), guid = g.IntParam(1);
-             return Format("%d - %d", g.Handles().GetGuidGroups().GetGuidCount(list, guid), g.Handles().GetGuidGroups().GetMakingGuidCount(list, guid));
+             return FormatText("%d - %d", g.Handles().GetGuidGroups().GetGuidCount(list, guid), g.Handles().GetGuidGroups().GetMakingGuidCount(list, guid));
          }},
         {kShowInfos, "showinfos", {},
          [](Self& g, const Command&) -> std::string { return g.Handles().Services().GetRenderInfoText(); }},
@@ -477,7 +471,7 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
                  return "Kein Handle selektiert.";
              first->SetPosition(CPoint3D(CPoint2D(g.IntParam(0), g.IntParam(1)), 0), false, false);
              const CPoint3D& pos = first->GetPos();
-             return Format("Position von %#08x auf (%d, %d, %d) gesetzt.\n", static_cast<unsigned>(first->GetHID()),
+             return FormatText("Position von %#08x auf (%d, %d, %d) gesetzt.\n", static_cast<unsigned>(first->GetHID()),
                            pos.m_x, pos.m_y, pos.m_z);
          }},
         {kSetHitFaktor, "sethitfaktor", {{"hl", I}, {"faktor", I}}, [](Self& g, const Command&) -> std::string {

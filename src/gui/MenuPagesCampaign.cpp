@@ -4,6 +4,7 @@
 // change of entry closes the old kind's page first.
 #include "gui/MenuListener.h"
 
+#include "core/DataLines.h"
 #include "core/Logger.h"
 #include "gui/MenuHost.h"
 #include "gui/TextManager.h"
@@ -24,11 +25,6 @@ std::string CampaignPage(int c) { return kCampaignPagePrefix + std::to_string(c)
 const char* EntryPage(int kind)
 {
     return kind == 0 ? "campaignlevel" : kind == 1 ? "campaignvideo" : nullptr;
-}
-
-bool StartsWith(const std::string& text, const char* prefix)
-{
-    return text.rfind(prefix, 0) == 0;
 }
 } // namespace
 
@@ -83,7 +79,7 @@ int CMenuListener::OnKampagne(CControlQuery& q)
 {
     const std::string& c = q.GetControlName();
     const int32_t request = q.GetRequest();
-    if (StartsWith(c, kCampaignPagePrefix) && request == CQ_STATUS) {
+    if (StartsWithText(c, kCampaignPagePrefix) && request == CQ_STATUS) {
         m_Host->SetCurLevel(m_Host->GetCurLevelID());
         PostEntryPage(MCMSG_OPEN_DIALOG_NOW, m_Host->GetCurLevelEntry());
         return 1;
@@ -194,7 +190,7 @@ int CMenuListener::OnKampagnen(CControlQuery& q)
         PostPageRequest(MCMSG_OPEN_DIALOG, "start");
         return 1;
     }
-    if (!StartsWith(c, kCampaignPagePrefix))
+    if (!StartsWithText(c, kCampaignPagePrefix))
         return 0;
     const int n = SlotOf(c, kCampaignPagePrefix);
     if (request == CQ_STATUS) {

@@ -1,5 +1,6 @@
 #include "gui/MousePointer.h"
 
+#include "core/DataLines.h"
 #include "core/EngineFile.h"
 #include "core/Logger.h"
 #include "engine/device/RenderDevice.h"
@@ -18,11 +19,6 @@ namespace {
 constexpr uint32_t kCursorColour = 0xFFFFFFFFu;
 constexpr const char* kCursorStateBlock = "3dicons-point";
 constexpr const char* kAfterCursorStateBlock = "Objects";
-
-bool StartsWith(const std::string& line, const char* keyword)
-{
-    return line.compare(0, std::strlen(keyword), keyword) == 0;
-}
 
 }  // namespace
 
@@ -65,7 +61,7 @@ bool CMousePointer::LoadPointerFile(const std::string& file)
     int id = -1;
     std::string line;
     while (in.ReadLine(line)) {
-        if (StartsWith(line, "MOUSEPOINTERID ")) {
+        if (StartsWithText(line, "MOUSEPOINTERID ")) {
             id = std::atoi(line.c_str() + std::strlen("MOUSEPOINTERID "));
             if (id < 0 || id >= POINTER_COUNT)
                 Logger().Warning("%s: pointer id %d outside 0..%d, its lines are skipped\n", file.c_str(), id,
@@ -74,10 +70,10 @@ bool CMousePointer::LoadPointerFile(const std::string& file)
         }
         const bool known = id >= 0 && id < POINTER_COUNT;
         for (const auto& image : kImageLines)
-            if (StartsWith(line, image.keyword) && known)
+            if (StartsWithText(line, image.keyword) && known)
                 m_ImageNames[size_t(id * COLOUR_COUNT + image.colour)].push_back(line.substr(std::strlen(image.keyword)));
         int x = 0, y = 0;
-        if (StartsWith(line, "OFFSET ") && known && std::sscanf(line.c_str() + 7, "%d %d", &x, &y) == 2)
+        if (StartsWithText(line, "OFFSET ") && known && std::sscanf(line.c_str() + 7, "%d %d", &x, &y) == 2)
             m_HotSpots[size_t(id)] = PointerPos{x, y};
     }
     return true;

@@ -27,7 +27,7 @@ constexpr int32_t kFallEndMs = 1500;
 constexpr int32_t kFallFrameMs = 500;
 constexpr int32_t kSwayLimit = 50;
 constexpr float kGrowthPerTick = 0.0004f;
-constexpr float kPi = 3.14159265358979f;
+constexpr float kPiF = 3.14159265358979f;
 constexpr float kFallRate = 9.424778f;
 constexpr Fixed kTreeHalfCell = 2048;
 constexpr Fixed kQuarterCell = 1024;
@@ -215,7 +215,7 @@ void CPropertyTree::DoFrameTick(int32_t)
         m_ShownRotCount += m_ShownDelta;
         if (std::abs(m_ShownRotCount) > kSwayLimit)
             m_ShownDelta = -m_ShownDelta;
-        m_Handle->SetShownXRot(static_cast<float>(m_ShownRotCount) * kPi / 18000.0f);
+        m_Handle->SetShownXRot(static_cast<float>(m_ShownRotCount) * kPiF / 18000.0f);
         m_Handle->UpdateWorldMatrix();
     } else if (m_Status == FALLING && m_FallingDuration != 0) {
         // The fall time left as the step counts it, less the time since the tree's last step.

@@ -32,7 +32,7 @@ constexpr int32_t kRunningSoundFlags = 20;
 constexpr int32_t kDelayedGroup = 128;
 constexpr int32_t kWhistleRepeatMs = 900;
 constexpr int32_t kSupplyRestartMs = 1000;
-constexpr int32_t kDummiesMax = 99;
+constexpr int32_t kTrainDummiesMax = 99;
 constexpr Fixed kTrainHalfCell = 2048;
 const char* const kWhistleEffect = "data/effects/lok_toeff.pef";
 const char* const kSparksEffect = "data/effects/lok_funken.pef";
@@ -449,7 +449,7 @@ void CPropertyTrain::StartSparks()
     StopSparks();
     IWalkPresentation* show = GetWalkPresentation();
     // The list holds the numbers of the brake dummies: the model decides them alike everywhere.
-    for (int32_t n = 1; n <= kDummiesMax; ++n) {
+    for (int32_t n = 1; n <= kTrainDummiesMax; ++n) {
         char name[16];
         std::snprintf(name, sizeof name, "bremse%02d", n);
         Vector3 local;

@@ -49,9 +49,6 @@ IModelDevice* UsableDevice(CModelManager* manager)
     return device && device->GetModelGfxDevice() ? device : nullptr;
 }
 
-// Corner order of a triangle: second, third, first.
-constexpr int kCornerOrder[3] = {1, 2, 0};
-
 struct CornerData {
     CVector3 position;
     CVector3 normal;
@@ -152,7 +149,7 @@ void CModel::BuildStaticVertices()
         for (MaterialRun& run : s.m_Runs)
             run.m_FirstVertex = position;
         for (size_t f = 0; f < s.m_Faces.size(); ++f) {
-            for (int corner : kCornerOrder) {
+            for (int corner : kDrawnCornerOrder) {
                 const CornerData c = Corner(s, f, corner);
                 PutVector(out, c.position);
                 PutVector(out, c.normal);
@@ -203,7 +200,7 @@ void CModel::BuildSkinVertices()
                             break;
                         const CVector3 faceNormal =
                             size_t(f) < s.m_FaceNormals.size() ? s.m_FaceNormals[size_t(f)] : CVector3();
-                        for (int corner : kCornerOrder) {
+                        for (int corner : kDrawnCornerOrder) {
                             const CornerData c = Corner(s, size_t(f), corner);
                             const int32_t vi = s.m_Faces[size_t(f)].m_Vertices[corner];
                             VertexBinding binding;

@@ -19,6 +19,9 @@
 class AnimationResource;
 struct Bone;
 
+// A face's corners in the order they are drawn: second, third, first.
+inline constexpr int kDrawnCornerOrder[3] = {1, 2, 0};
+
 constexpr int32_t SUBOBJECT_SKINNED = 3001;
 constexpr int32_t SUBOBJECT_RIGID = 3002;
 constexpr int32_t SUBOBJECT_DUMMY = 3005;

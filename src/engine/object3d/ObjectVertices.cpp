@@ -10,18 +10,16 @@
 
 namespace {
 
-constexpr int kCornerOrder[3] = {1, 2, 0};
-
 // One corner of a face as drawn: position, normal and texture coordinates.
-struct Corner {
+struct DrawnCorner {
     Vector3 p;
     Vector3 n;
     float u = 0.0f, v = 0.0f;
 };
 
-Corner FaceCorner(const SubObject& s, size_t face, int corner, const CVector3* positions, const CVector3* normals)
+DrawnCorner FaceCorner(const SubObject& s, size_t face, int corner, const CVector3* positions, const CVector3* normals)
 {
-    Corner c;
+    DrawnCorner c;
     const int32_t vi = s.m_Faces[face].m_Vertices[corner];
     const size_t count = s.m_Vertices.size();
     if (vi >= 0 && size_t(vi) < count) {
@@ -41,13 +39,13 @@ Corner FaceCorner(const SubObject& s, size_t face, int corner, const CVector3* p
     return c;
 }
 
-GeneratedVertex ToVertex(const Corner& c) { return GeneratedVertex{c.p.x, c.p.y, c.p.z, c.n.x, c.n.y, c.n.z, c.u, c.v}; }
+GeneratedVertex ToVertex(const DrawnCorner& c) { return GeneratedVertex{c.p.x, c.p.y, c.p.z, c.n.x, c.n.y, c.n.z, c.u, c.v}; }
 
 // The point on the edge from lower corner x to upper corner a at height h; the upper normal.
-Corner Cut(const Corner& x, const Corner& a, float h)
+DrawnCorner Cut(const DrawnCorner& x, const DrawnCorner& a, float h)
 {
     const float t = (h - x.p.y) / (a.p.y - x.p.y);
-    Corner c;
+    DrawnCorner c;
     c.p = Vector3(x.p.x + (a.p.x - x.p.x) * t, x.p.y + (a.p.y - x.p.y) * t, x.p.z + (a.p.z - x.p.z) * t);
     c.n = a.n;
     c.u = x.u + (a.u - x.u) * t;
@@ -66,7 +64,7 @@ std::vector<GeneratedVertex> CObjectVertices::BuildFaceVertices(const SubObject&
     std::vector<GeneratedVertex> out;
     out.reserve(sub.m_Faces.size() * 3);
     for (size_t f = 0; f < sub.m_Faces.size(); ++f)
-        for (int corner : kCornerOrder)
+        for (int corner : kDrawnCornerOrder)
             out.push_back(ToVertex(FaceCorner(sub, f, corner, positions, normals)));
     return out;
 }
@@ -102,7 +100,7 @@ std::vector<GeneratedVertex> CObjectVertices::ClipBelowHeight(const CModel& mode
             next.m_Material = s.m_Faces[f].m_Material;
             runs.push_back(next);
         }
-        Corner c[3];
+        DrawnCorner c[3];
         bool below[3];
         for (int k = 0; k < 3; ++k) {
             c[k] = FaceCorner(s, f, k, nullptr, nullptr);
@@ -127,7 +125,7 @@ std::vector<GeneratedVertex> CObjectVertices::ClipBelowHeight(const CModel& mode
         } else if (count == 2) {
             const int a = !below[0] ? 0 : !below[1] ? 1 : 2;
             const int p = (a + 2) % 3, n = (a + 1) % 3;
-            const Corner pa = Cut(c[p], c[a], h), na = Cut(c[n], c[a], h);
+            const DrawnCorner pa = Cut(c[p], c[a], h), na = Cut(c[n], c[a], h);
             out.push_back(ToVertex(c[p])), out.push_back(ToVertex(pa)), out.push_back(ToVertex(c[n]));
             out.push_back(ToVertex(pa)), out.push_back(ToVertex(na)), out.push_back(ToVertex(c[n]));
             run.m_FaceCount += 2;
