@@ -28,11 +28,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kGameSettled = 60;
-
 // Console lines typed into the console opened at pass; the console then closes itself
 // (ShowConsole(0)) unless the last line closed it already. pass ends once it has rolled up.
-std::string TypedAndFolded(std::vector<std::string> lines, int& pass, bool fold = true)
+std::string TypedAndClosed(std::vector<std::string> lines, int& pass, bool fold = true)
 {
     std::string script = std::to_string(pass++) + " key F12\n";
     pass += 5;
@@ -104,12 +102,12 @@ TEST(DeveloperToolsEndToEnd, TheOverlayShowsFrameRateFrameTimeAndCountersAndTheP
 
     int pass = kGameSettled;
     std::string script = kWaitForLevelStart + std::to_string(pass++) + " screenshot before.bmp\n";
-    script += TypedAndFolded({"showinfos", "showtime(2)"}, pass);
+    script += TypedAndClosed({"showinfos", "showtime(2)"}, pass);
     script += std::to_string(pass) + " waitlog 60 Overlay fps:\n";
     // Another second, so the line shows a whole second's frame rate.
     pass += 70;
     script += std::to_string(pass++) + " screenshot overlay.bmp\n";
-    script += TypedAndFolded({"hideinfos", "showtime(0)"}, pass);
+    script += TypedAndClosed({"hideinfos", "showtime(0)"}, pass);
     script += std::to_string(pass) + " screenshot after.bmp\n";
     script += std::to_string(pass + 2) + " quit\n";
     RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
@@ -167,7 +165,7 @@ TEST(DeveloperToolsEndToEnd, TheOverlaysMouseLineFollowsTheGroundUnderThePointer
     folder.Write("Engine.ini", std::string("INITFILE V1.0\nLOG_FILE 2\n") + kWindowedSettings);
     int pass = kGameSettled;
     std::string script = kWaitForLevelStart;
-    script += TypedAndFolded({"showinfos", "game/pause"}, pass);
+    script += TypedAndClosed({"showinfos", "game/pause"}, pass);
     script += std::to_string(pass++) + " mousemove 470 400\n";
     pass += 70;
     script += std::to_string(pass++) + " screenshot a.bmp\n";
@@ -212,7 +210,7 @@ TEST(DeveloperToolsEndToEnd, TheProfilersRenderDetailsShowThePartsTheWorldsDrawi
     folder.Write("Engine.ini", std::string("INITFILE V1.0\nLOG_FILE 2\n") + kWindowedSettings);
     int pass = kGameSettled;
     std::string script = kWaitForLevelStart + std::to_string(pass++) + " screenshot before.bmp\n";
-    script += TypedAndFolded({"showtime(5)"}, pass);
+    script += TypedAndClosed({"showtime(5)"}, pass);
     // 400 frames fill the graph's width.
     pass += 420;
     script += std::to_string(pass++) + " screenshot details.bmp\n";
@@ -251,7 +249,7 @@ PacedRun RunPaced(const fs::path& dir, const std::vector<std::string>& lines, bo
     LinkDemoData(dir);
     std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 2\nAUTORECORD 1\n" << kWindowedSettings;
     int pass = kGameSettled;
-    std::string script = kWaitForLevelStart + TypedAndFolded(lines, pass, !consoleClosesItself);
+    std::string script = kWaitForLevelStart + TypedAndClosed(lines, pass, !consoleClosesItself);
     script += std::to_string(pass + shotPassesLater) + " screenshot shot.bmp\n";
     // The recording runs 100 passes; the game goes on another 200 after it.
     script += std::to_string(pass + 300) + " quit\n";
@@ -345,11 +343,11 @@ TEST(DeveloperToolsEndToEnd, ShowRasterDrawsThePathRegionsAndTheBuildingGridOnTh
     constexpr int kFogLifted = 180;
     int pass = kFogLifted;
     std::string script = kWaitForLevelStart + std::to_string(pass++) + " screenshot ground.bmp\n";
-    script += TypedAndFolded({"game/showRaster(1)"}, pass);
+    script += TypedAndClosed({"game/showRaster(1)"}, pass);
     script += std::to_string(pass++) + " screenshot regions.bmp\n";
-    script += TypedAndFolded({"game/showRaster(2)"}, pass);
+    script += TypedAndClosed({"game/showRaster(2)"}, pass);
     script += std::to_string(pass++) + " screenshot grid.bmp\n";
-    script += TypedAndFolded({"game/showRaster(0)"}, pass);
+    script += TypedAndClosed({"game/showRaster(0)"}, pass);
     script += std::to_string(pass++) + " screenshot off.bmp\n";
     script += std::to_string(pass + 2) + " quit\n";
     RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
@@ -419,10 +417,10 @@ TEST(DeveloperToolsEndToEnd, ACutSceneIsRecordedIntoTheCinemaFileWhileSetautoavi
     folder.Write("Engine.ini", std::string("INITFILE V1.0\nLOG_FILE 2\n") + kWindowedSettings);
     int pass = kGameSettled;
     // The recording closes the console itself.
-    std::string script = kWaitForLevelStart + TypedAndFolded({"setautoavi(\"scene\")", "game/CinemaScope(1)"}, pass, false);
+    std::string script = kWaitForLevelStart + TypedAndClosed({"setautoavi(\"scene\")", "game/CinemaScope(1)"}, pass, false);
     // The scene's 40 frames of 40 ms each.
     pass += 40;
-    script += TypedAndFolded({"game/CinemaScope(0)"}, pass);
+    script += TypedAndClosed({"game/CinemaScope(0)"}, pass);
     script += std::to_string(pass) + " waitlog 60 AVI geschlossen\n";
     script += std::to_string(pass + 2) + " quit\n";
     RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
@@ -448,7 +446,7 @@ size_t PeriodCommandsAfter(const fs::path& dir, const std::string& filterLine)
     LinkDemoData(dir);
     std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 2\nAUTORECORD 1\n" << kWindowedSettings;
     int pass = kGameSettled;
-    std::string script = kWaitForLevelStart + TypedAndFolded({filterLine, "game/setnewchecksumtime(100)"}, pass);
+    std::string script = kWaitForLevelStart + TypedAndClosed({filterLine, "game/setnewchecksumtime(100)"}, pass);
     script += std::to_string(pass + 20) + " quit\n";
     EXPECT_EQ(RunRealGameScript(dir, script, Undrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit,
                                                       {{"KORVANTH_AUDIO", "null"}}}),

@@ -26,8 +26,8 @@ constexpr int kFishingSettledPass = 150;
 constexpr const char* kFisher = "303 290";
 constexpr const char* kFishingGround = "400 292";
 // The west camp's food delivered (accounting kind 8): a full load of the demo worker's 10.
-constexpr const char* kWestFoodDelivered = "Accounting Event for 0: 8 ";
-constexpr const char* kFullLoad = "10";
+constexpr const char* kWestFishDelivered = "Accounting Event for 0: 8 ";
+constexpr const char* kFullCatch = "10";
 
 // The level's start view, and one over the west fishing ground (world 7680, 6208) from the
 // same side and height.
@@ -94,7 +94,7 @@ TEST(FishingEndToEnd, ARightClickedWorkerFishesFromTheBankAndBringsTheCatchToThe
     at(p + 40, "screenshot fishing.bmp");
     // A load takes ten fish at five seconds each: the game runs fast meanwhile.
     at(p + 41, "keydown Tab");
-    at(p + 42, "waitlog 400 " + std::string(kWestFoodDelivered));
+    at(p + 42, "waitlog 400 " + std::string(kWestFishDelivered));
     at(p + 43, "keyup Tab");
     at(p + 60, "screenshot delivered.bmp");
     at(p + 61, "quit");
@@ -108,12 +108,12 @@ TEST(FishingEndToEnd, ARightClickedWorkerFishesFromTheBankAndBringsTheCatchToThe
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.find("Eingabeskript: nach"), std::string::npos) << "every wait ended in time";
     // Nothing else of the west camp brings food: the line is the fisherman's catch.
-    const size_t delivered = log.find(kWestFoodDelivered);
+    const size_t delivered = log.find(kWestFishDelivered);
     ASSERT_NE(delivered, std::string::npos) << "the catch reached the keep";
     std::string line = log.substr(delivered, log.find('\n', delivered) - delivered);
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
-    EXPECT_EQ(line.substr(line.rfind(' ') + 1), kFullLoad) << line;
+    EXPECT_EQ(line.substr(line.rfind(' ') + 1), kFullCatch) << line;
     EXPECT_TRUE(ReadBmp(dir / "start.bmp").Ok());
     EXPECT_TRUE(ReadBmp(dir / "fishing.bmp").Ok());
     EXPECT_TRUE(ReadBmp(dir / "delivered.bmp").Ok());

@@ -26,7 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kGameSettled = 60;
 // Paced passes after the level's start until the fog of war has lifted around the camp.
 constexpr int kFogLifted = 180;
 

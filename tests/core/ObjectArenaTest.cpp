@@ -176,12 +176,12 @@ TEST(ObjectArena, ThreadsGetBlocksOfTheirOwn)
 }
 
 // A behaviour-like hierarchy: deleted through the base, by the size of what it is.
-class alignas(64) Base : public CArenaObject {
+class alignas(64) ArenaBase : public CArenaObject {
 public:
-    virtual ~Base() = default;
+    virtual ~ArenaBase() = default;
     int32_t m_Value = 1;
 };
-class Derived : public Base {
+class ArenaDerived : public ArenaBase {
 public:
     char m_Payload[700] = {};
 };
@@ -197,14 +197,14 @@ TEST(ObjectArena, ArenaObjectsComeFromTheProcesssArenaAndGoBackByTheirOwnSize)
         GTEST_SKIP() << "under AddressSanitizer arena objects live on the heap";
     CObjectArena& arena = ObjectArena();
     const size_t before = arena.BytesInUse();
-    auto derived = std::unique_ptr<Base>(std::make_unique<Derived>());
+    auto derived = std::unique_ptr<ArenaBase>(std::make_unique<ArenaDerived>());
     const void* first = derived.get();
     EXPECT_TRUE(arena.Owns(first));
-    EXPECT_EQ(arena.BytesInUse() - before, (sizeof(Derived) + 63) / 64 * 64);
+    EXPECT_EQ(arena.BytesInUse() - before, (sizeof(ArenaDerived) + 63) / 64 * 64);
     derived.reset();
     EXPECT_EQ(arena.BytesInUse(), before);
     // Freed for the derived size, so the next derived object takes the same block.
-    derived = std::make_unique<Derived>();
+    derived = std::make_unique<ArenaDerived>();
     EXPECT_EQ(derived.get(), first);
     auto plain = std::make_unique<Plain>();
     EXPECT_TRUE(arena.Owns(plain.get()));

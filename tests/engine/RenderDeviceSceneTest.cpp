@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr int kWidth = 160;
-constexpr int kHeight = 120;
+constexpr int kSceneWidth = 160;
+constexpr int kSceneHeight = 120;
 
 using refpic::Near;
 using refpic::Picture;
@@ -130,7 +130,7 @@ bool DrawScene(CRenderDevice& rd)
     Matrix4 view;
     Mat4Translation(view, 0, 0, 4);
     rd.SetViewTransform(view);
-    rd.SetProjectionTransform(Perspective(1.0471976f, float(kWidth) / float(kHeight), 1.0f, 100.0f));
+    rd.SetProjectionTransform(Perspective(1.0471976f, float(kSceneWidth) / float(kSceneHeight), 1.0f, 100.0f));
     Matrix4 world;
     Mat4Identity(world);
     rd.SetWorldTransform(world);
@@ -207,7 +207,7 @@ bool DrawScene(CRenderDevice& rd)
 CRenderDevice* MakeNullSceneDevice()
 {
     NullGfxConfig config;
-    config.displayMode = GfxDisplayMode{kWidth, kHeight, 60, D3DFMT_X8R8G8B8};
+    config.displayMode = GfxDisplayMode{kSceneWidth, kSceneHeight, 60, D3DFMT_X8R8G8B8};
     return new CRenderDevice(std::make_unique<CNullGfxSystem>(config));
 }
 
@@ -215,7 +215,7 @@ TEST(RenderDeviceScene, NullBackEndLogMatchesReference)
 {
     SetMessageBoxesSuppressed(true);
     std::unique_ptr<CRenderDevice> rd(MakeNullSceneDevice());
-    ASSERT_TRUE(rd->Init(nullptr, 0, D3DDEVTYPE_HAL, kWidth, kHeight, false, false, true, 1));
+    ASSERT_TRUE(rd->Init(nullptr, 0, D3DDEVTYPE_HAL, kSceneWidth, kSceneHeight, false, false, true, 1));
     ASSERT_TRUE(DrawScene(*rd));
     const auto& log = dynamic_cast<CGfxDeviceBase*>(rd->GetD3DDevice())->GetLog();
     std::string text;
@@ -241,9 +241,9 @@ protected:
     void SetUp() override
     {
         SetMessageBoxesSuppressed(true);
-        if (!m_Window.Create("Korvanth", kWidth, kHeight, false)) GTEST_SKIP() << "no display";
+        if (!m_Window.Create("Korvanth", kSceneWidth, kSceneHeight, false)) GTEST_SKIP() << "no display";
         m_Device = std::make_unique<CRenderDevice>(CreateOpenGLGraphicsSystem());
-        ASSERT_TRUE(m_Device->Init(&m_Window, 0, D3DDEVTYPE_HAL, kWidth, kHeight, false, false, false, 1));
+        ASSERT_TRUE(m_Device->Init(&m_Window, 0, D3DDEVTYPE_HAL, kSceneWidth, kSceneHeight, false, false, false, 1));
     }
     void TearDown() override
     {
@@ -266,7 +266,7 @@ TEST_F(OpenGLScene, PictureMatchesReference)
 {
     ASSERT_TRUE(DrawScene(*m_Device));
     const Picture p = Read();
-    ASSERT_EQ(p.width, uint32_t(kWidth));
+    ASSERT_EQ(p.width, uint32_t(kSceneWidth));
     WritePpm(std::string(KORVANTH_BINARY_DIR) + "/scene_gl.ppm", p);
 
     // What must hold whatever the reference says.

@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kDemoLevel = "data/levels/multiplayer/riverford.lvl";
 constexpr GUID kSoldier = 5101;
 // The ford's area: cells 60..68 both ways.
-constexpr int32_t kFordLeft = 60, kFordWidth = 9;
+constexpr int32_t kNamedFordLeft = 60, kNamedFordWidth = 9;
 
 class Pointer : public IGameFrontEnd {
 public:
@@ -105,7 +105,7 @@ TEST_F(UnitNames, AnObjectMadeWithANameIsFoundAndKeepsItAcrossAChangeOfHands)
 
 TEST_F(UnitNames, UnitsSetIntoAnAreaFillItRowByRowAndStartAgainWhenItIsFull)
 {
-    const int32_t cells = kFordWidth * kFordWidth;
+    const int32_t cells = kNamedFordWidth * kNamedFordWidth;
     const int32_t before = CountObjects(*m_Handles, 1, kSoldier);
     m_Engine.SetUnitsToArea(1, cells + 1, kSoldier, "Furt", "Wache");
     EXPECT_EQ(CountObjects(*m_Handles, 1, kSoldier), before + cells + 1);
@@ -114,7 +114,7 @@ TEST_F(UnitNames, UnitsSetIntoAnAreaFillItRowByRowAndStartAgainWhenItIsFull)
     struct Case {
         int32_t index, x, z;
     };
-    constexpr int32_t left = kFordLeft, right = kFordLeft + kFordWidth - 1;
+    constexpr int32_t left = kNamedFordLeft, right = kNamedFordLeft + kNamedFordWidth - 1;
     const Case cases[] = {{0, left, left},      {1, left + 1, left},       {8, right, left},
                           {9, left, left + 1}, {cells - 1, right, right}, {cells, left, left}};
     for (const auto& c : cases) {

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 namespace {
-constexpr int32_t kOwner = 0;
-constexpr int32_t kRival = 1;
+constexpr int32_t kPlanOwner = 0;
+constexpr int32_t kPlanRival = 1;
 constexpr GUID kPlanGuid = 6800;
 constexpr GUID kTowerGuid = 7000;
 constexpr int32_t kGoldCostId = 34;
@@ -79,8 +79,8 @@ public:
 struct CastleWorld : CommandWorld {
     CastleWorld()
     {
-        hm().Castle().Lots().SetupLot(kOwner, kOwner, kLotX, kLotZ, kLotCells, kLotCells);
-        hm().Castle().Lots().SetupLot(kRival, kRival, kOtherLotX, kLotZ, kLotCells, kLotCells);
+        hm().Castle().Lots().SetupLot(kPlanOwner, kPlanOwner, kLotX, kLotZ, kLotCells, kLotCells);
+        hm().Castle().Lots().SetupLot(kPlanRival, kPlanRival, kOtherLotX, kLotZ, kLotCells, kLotCells);
         hm().Castle().SetTools(&tools);
         world.SetDefaults(kPlanGuid, {{kGoldCostId, 300}});
         world.SetDefaults(kTowerGuid, {{kGoldCostId, 50}});
@@ -102,100 +102,100 @@ TEST(CastlePlanningCommands, SlotsSendersAndCosts)
         int32_t goldAfter;
     };
     const Case cases[] = {
-        {"line tool on the own lot", kOwner, {PCMD_LINE_TOOL, kOwner, 12, 38, 1, 1600, 4900}, true, 1000,
+        {"line tool on the own lot", kPlanOwner, {PCMD_LINE_TOOL, kPlanOwner, 12, 38, 1, 1600, 4900}, true, 1000,
          {"line 0 12 38 1 1600 0 4900"}, 1000},
-        {"line tool on another player's lot", kOwner, {PCMD_LINE_TOOL, kRival, 32, 38, 1, 4000, 4900}, true, 1000, {}, 1000},
-        {"line tool on a slot that does not exist", kOwner, {PCMD_LINE_TOOL, 9, 12, 38, 1, 0, 0}, true, 1000, {}, 1000},
-        {"line tool with a cut block", kOwner, {PCMD_LINE_TOOL, kOwner, 12, 38}, true, 1000, {}, 1000},
-        {"the game plans on any lot", COMMAND_SENDER_GAME, {PCMD_LINE_TOOL, kRival, 32, 38, 0, 4000, 4900}, true, 1000,
+        {"line tool on another player's lot", kPlanOwner, {PCMD_LINE_TOOL, kPlanRival, 32, 38, 1, 4000, 4900}, true, 1000, {}, 1000},
+        {"line tool on a slot that does not exist", kPlanOwner, {PCMD_LINE_TOOL, 9, 12, 38, 1, 0, 0}, true, 1000, {}, 1000},
+        {"line tool with a cut block", kPlanOwner, {PCMD_LINE_TOOL, kPlanOwner, 12, 38}, true, 1000, {}, 1000},
+        {"the game plans on any lot", COMMAND_SENDER_GAME, {PCMD_LINE_TOOL, kPlanRival, 32, 38, 0, 4000, 4900}, true, 1000,
          {"line 1 32 38 0 4000 0 4900"}, 1000},
-        {"line tool cancelled", kOwner, {PCMD_LINE_TOOL_CANCEL, kOwner, 5, 6}, false, 1000, {"cancel 0 5 6"}, 1000},
-        {"castle template", kOwner, {PCMD_LOAD_CASTLE_TEMPLATE, kOwner, 6010}, true, 1000, {"template 0 6010"}, 1000},
-        {"plan discarded", kOwner, {PCMD_CANCEL_CASTLE_PLAN, kOwner}, true, 1000, {"discard 0 1"}, 1000},
-        {"another player's plan is not discarded", kOwner, {PCMD_CANCEL_CASTLE_PLAN, kRival}, true, 1000, {}, 1000},
-        {"pattern operation", kOwner, {PCMD_PATTERN_COMMAND, kOwner, 3, 1}, true, 1000, {"pattern 0 3 1"}, 1000},
-        {"plan paid once started", kOwner, {PCMD_BUILD_CASTLE_PLAN, kOwner}, true, 1000, {"castle 0"}, 700},
-        {"plan that starts nothing costs nothing", kOwner, {PCMD_BUILD_CASTLE_PLAN, kOwner}, false, 1000, {"castle 0"}, 1000},
-        {"plan too dear", kOwner, {PCMD_BUILD_CASTLE_PLAN, kOwner}, true, 299, {}, 299},
-        {"another player's plan", kOwner, {PCMD_BUILD_CASTLE_PLAN, kRival}, true, 1000, {}, 1000},
-        {"tower on a pattern", kOwner, {PCMD_BUILD_ON_PATTERN, kOwner, kTowerGuid, 44, 2}, true, 1000,
+        {"line tool cancelled", kPlanOwner, {PCMD_LINE_TOOL_CANCEL, kPlanOwner, 5, 6}, false, 1000, {"cancel 0 5 6"}, 1000},
+        {"castle template", kPlanOwner, {PCMD_LOAD_CASTLE_TEMPLATE, kPlanOwner, 6010}, true, 1000, {"template 0 6010"}, 1000},
+        {"plan discarded", kPlanOwner, {PCMD_CANCEL_CASTLE_PLAN, kPlanOwner}, true, 1000, {"discard 0 1"}, 1000},
+        {"another player's plan is not discarded", kPlanOwner, {PCMD_CANCEL_CASTLE_PLAN, kPlanRival}, true, 1000, {}, 1000},
+        {"pattern operation", kPlanOwner, {PCMD_PATTERN_COMMAND, kPlanOwner, 3, 1}, true, 1000, {"pattern 0 3 1"}, 1000},
+        {"plan paid once started", kPlanOwner, {PCMD_BUILD_CASTLE_PLAN, kPlanOwner}, true, 1000, {"castle 0"}, 700},
+        {"plan that starts nothing costs nothing", kPlanOwner, {PCMD_BUILD_CASTLE_PLAN, kPlanOwner}, false, 1000, {"castle 0"}, 1000},
+        {"plan too dear", kPlanOwner, {PCMD_BUILD_CASTLE_PLAN, kPlanOwner}, true, 299, {}, 299},
+        {"another player's plan", kPlanOwner, {PCMD_BUILD_CASTLE_PLAN, kPlanRival}, true, 1000, {}, 1000},
+        {"tower on a pattern", kPlanOwner, {PCMD_BUILD_ON_PATTERN, kPlanOwner, kTowerGuid, 44, 2}, true, 1000,
          {"onpattern 0 7000 44 2"}, 950},
-        {"tower that was not built", kOwner, {PCMD_BUILD_ON_PATTERN, kOwner, kTowerGuid, 44, 2}, false, 1000,
+        {"tower that was not built", kPlanOwner, {PCMD_BUILD_ON_PATTERN, kPlanOwner, kTowerGuid, 44, 2}, false, 1000,
          {"onpattern 0 7000 44 2"}, 1000},
-        {"tower for another player", kOwner, {PCMD_BUILD_ON_PATTERN, kRival, kTowerGuid, 44, 2}, true, 1000, {}, 1000},
+        {"tower for another player", kPlanOwner, {PCMD_BUILD_ON_PATTERN, kPlanRival, kTowerGuid, 44, 2}, true, 1000, {}, 1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CastleWorld w;
         w.tools.answer = c.toolsAnswer;
-        w.player(kOwner).AddResource(RESOURCE_GOLD, c.gold);
+        w.player(kPlanOwner).AddResource(RESOURCE_GOLD, c.gold);
         EXPECT_TRUE(w.Run(c.sender, c.words));
         EXPECT_EQ(w.tools.calls, c.calls);
-        EXPECT_EQ(w.player(kOwner).GetResource(RESOURCE_GOLD), c.goldAfter);
+        EXPECT_EQ(w.player(kPlanOwner).GetResource(RESOURCE_GOLD), c.goldAfter);
     }
 }
 
 TEST(CastlePlanningCommands, WithoutCastleToolsNothingIsPaid)
 {
     CommandWorld w;
-    w.hm().Castle().Lots().SetupLot(kOwner, kOwner, kLotX, kLotZ, kLotCells, kLotCells);
+    w.hm().Castle().Lots().SetupLot(kPlanOwner, kPlanOwner, kLotX, kLotZ, kLotCells, kLotCells);
     w.world.SetDefaults(kPlanGuid, {{kGoldCostId, 300}});
-    w.player(kOwner).AddResource(RESOURCE_GOLD, 1000);
-    w.Run(kOwner, {PCMD_BUILD_CASTLE_PLAN, kOwner});
-    w.Run(kOwner, {PCMD_BUILD_ON_PATTERN, kOwner, kPlanGuid, 1, 0});
-    EXPECT_EQ(w.player(kOwner).GetResource(RESOURCE_GOLD), 1000);
+    w.player(kPlanOwner).AddResource(RESOURCE_GOLD, 1000);
+    w.Run(kPlanOwner, {PCMD_BUILD_CASTLE_PLAN, kPlanOwner});
+    w.Run(kPlanOwner, {PCMD_BUILD_ON_PATTERN, kPlanOwner, kPlanGuid, 1, 0});
+    EXPECT_EQ(w.player(kPlanOwner).GetResource(RESOURCE_GOLD), 1000);
 }
 
 TEST(CastlePlanningCommands, HandleCommandsNeedTheSendersObject)
 {
     CastleWorld w;
     w.world.SetDefaults(GUID_HOUSE, {{kGoldCostId, 100}});
-    CHandle* own = w.world.Create(GUID_HOUSE, kOwner, 12, 30);
-    CHandle* foreign = w.world.Create(GUID_HOUSE, kRival, 32, 30);
+    CHandle* own = w.world.Create(GUID_HOUSE, kPlanOwner, 12, 30);
+    CHandle* foreign = w.world.Create(GUID_HOUSE, kPlanRival, 32, 30);
     const int32_t o = own->GetHID(), f = foreign->GetHID();
-    w.player(kOwner).AddResource(RESOURCE_GOLD, 100);
+    w.player(kPlanOwner).AddResource(RESOURCE_GOLD, 100);
 
-    w.Run(kOwner, {PCMD_REPLACE_PATTERN, o});
-    w.Run(kOwner, {PCMD_UPGRADE_PATTERN, 0, o});
-    w.Run(kOwner, {PCMD_REPLACE_PATTERN, f});
-    w.Run(kOwner, {PCMD_UPGRADE_PATTERN, 0, f});
+    w.Run(kPlanOwner, {PCMD_REPLACE_PATTERN, o});
+    w.Run(kPlanOwner, {PCMD_UPGRADE_PATTERN, 0, o});
+    w.Run(kPlanOwner, {PCMD_REPLACE_PATTERN, f});
+    w.Run(kPlanOwner, {PCMD_UPGRADE_PATTERN, 0, f});
     EXPECT_EQ(w.tools.calls, (std::vector<std::string>{Line("rebuild", {o}), Line("gatehouse", {o})}));
 
     // A wall piece its owner cannot pay for is not rebuilt.
     w.tools.calls.clear();
-    w.player(kOwner).SetResource(RESOURCE_GOLD, 99);
-    w.Run(kOwner, {PCMD_REPLACE_PATTERN, o});
+    w.player(kPlanOwner).SetResource(RESOURCE_GOLD, 99);
+    w.Run(kPlanOwner, {PCMD_REPLACE_PATTERN, o});
     EXPECT_TRUE(w.tools.calls.empty());
 }
 
 TEST(CastlePlanningCommands, PlannedRemovalToggles)
 {
     CastleWorld w;
-    CHandle* house = w.world.Create(GUID_HOUSE, kOwner, 12, 30);
-    CHandle* foreign = w.world.Create(GUID_HOUSE, kRival, 32, 30);
+    CHandle* house = w.world.Create(GUID_HOUSE, kPlanOwner, 12, 30);
+    CHandle* foreign = w.world.Create(GUID_HOUSE, kPlanRival, 32, 30);
     w.world.Record(house, PROPERTY_BUILDING);
     w.world.Record(foreign, PROPERTY_BUILDING);
-    const std::vector<HID>& planned = w.hm().Castle().Lots().PlannedRemoveLists()[kOwner];
+    const std::vector<HID>& planned = w.hm().Castle().Lots().PlannedRemoveLists()[kPlanOwner];
     const int32_t x = 12 * kTestTile + 10, z = 30 * kTestTile + 10;
 
-    w.Run(kOwner, {PCMD_TOGGLE_PLANNED_REMOVAL, x, z, static_cast<int32_t>(house->GetHID()), kOwner});
+    w.Run(kPlanOwner, {PCMD_TOGGLE_PLANNED_REMOVAL, x, z, static_cast<int32_t>(house->GetHID()), kPlanOwner});
     EXPECT_EQ(planned, std::vector<HID>{house->GetHID()});
-    w.Run(kOwner, {PCMD_TOGGLE_PLANNED_REMOVAL, x, z, static_cast<int32_t>(house->GetHID()), kOwner});
+    w.Run(kPlanOwner, {PCMD_TOGGLE_PLANNED_REMOVAL, x, z, static_cast<int32_t>(house->GetHID()), kPlanOwner});
     EXPECT_TRUE(planned.empty());
     EXPECT_EQ(w.tools.calls, (std::vector<std::string>{"drop 0 12 30", "refresh 0", "drop 0 12 30", "refresh 0"}));
 
     // Another player's building is never marked: only the planned pieces at the click go.
     w.tools.calls.clear();
-    w.Run(kOwner, {PCMD_TOGGLE_PLANNED_REMOVAL, 32 * kTestTile, 31 * kTestTile, static_cast<int32_t>(foreign->GetHID()), kOwner});
+    w.Run(kPlanOwner, {PCMD_TOGGLE_PLANNED_REMOVAL, 32 * kTestTile, 31 * kTestTile, static_cast<int32_t>(foreign->GetHID()), kPlanOwner});
     EXPECT_TRUE(planned.empty());
-    EXPECT_TRUE(w.hm().Castle().Lots().PlannedRemoveLists()[kRival].empty());
+    EXPECT_TRUE(w.hm().Castle().Lots().PlannedRemoveLists()[kPlanRival].empty());
     EXPECT_EQ(w.tools.calls, std::vector<std::string>{"drop 0 32 31"});
 
     // Nor for another player by this sender.
     w.tools.calls.clear();
-    w.Run(kOwner, {PCMD_TOGGLE_PLANNED_REMOVAL, x, z, static_cast<int32_t>(foreign->GetHID()), kRival});
+    w.Run(kPlanOwner, {PCMD_TOGGLE_PLANNED_REMOVAL, x, z, static_cast<int32_t>(foreign->GetHID()), kPlanRival});
     EXPECT_TRUE(w.tools.calls.empty());
-    EXPECT_TRUE(w.hm().Castle().Lots().PlannedRemoveLists()[kRival].empty());
+    EXPECT_TRUE(w.hm().Castle().Lots().PlannedRemoveLists()[kPlanRival].empty());
 }
 
 TEST(CastlePlacement, LotsAndEnemySiegeEngines)
@@ -220,38 +220,38 @@ TEST(CastlePlacement, LotsAndEnemySiegeEngines)
         {"other building inside a lot", 15, 35, kNoNearness, -1, 0, false, false},
         {"other building in the column left of a lot", 9, 35, kNoNearness, -1, 0, false, true},
         {"other building in the row above a lot", 15, 40, kNoNearness, -1, 0, false, true},
-        {"enemy siege engine two cells away", 5, 20, kNoNearness, kRival, 7, false, false},
-        {"enemy siege engine five cells away", 5, 20, kNoNearness, kRival, 10, false, true},
-        {"own siege engine two cells away", 5, 20, kNoNearness, kOwner, 7, false, true},
-        {"enemy siege engine beside the own lot", 12, 38, kCastleBuilding, kRival, 14, false, false},
+        {"enemy siege engine two cells away", 5, 20, kNoNearness, kPlanRival, 7, false, false},
+        {"enemy siege engine five cells away", 5, 20, kNoNearness, kPlanRival, 10, false, true},
+        {"own siege engine two cells away", 5, 20, kNoNearness, kPlanOwner, 7, false, true},
+        {"enemy siege engine beside the own lot", 12, 38, kCastleBuilding, kPlanRival, 14, false, false},
     };
     const float t = static_cast<float>(kTestTile);
     const Vector3 c1(-t / 4, 0, -t / 4), c2(t / 4, 0, t / 4);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CastleWorld w;
-        w.hm().GetEconomy().SetDiplomacy(kOwner, kRival, 1);
-        w.hm().GetEconomy().SetDiplomacy(kRival, kOwner, 1);
+        w.hm().GetEconomy().SetDiplomacy(kPlanOwner, kPlanRival, 1);
+        w.hm().GetEconomy().SetDiplomacy(kPlanRival, kPlanOwner, 1);
         if (c.engineOwner >= 0) {
             CHandle* engine = w.world.Create(GUID_SOLDIER, c.engineOwner, c.engineX, c.z);
             w.world.Record(engine, PROPERTY_SIEGE_ENGINE);
             engine->SetMatchBits(0x80002e);
         }
         if (c.plannedWallHere) {
-            CCastlePlanner* planner = w.hm().Castle().Lots().GetLot(kOwner)->planner.get();
+            CCastlePlanner* planner = w.hm().Castle().Lots().GetLot(kPlanOwner)->planner.get();
             int32_t row = 0, column = 0;
             planner->MapCellToCastleCell(c.x, c.z, row, column);
             planner->SetPlanned(row, column, true);
         }
         const Vector3 at((static_cast<float>(c.x) + 0.5f) * t, 0, (static_cast<float>(c.z) + 0.5f) * t);
-        EXPECT_EQ(w.hm().Costs().CheckBuildingPlacement(nullptr, c1, c2, at, 0.0f, c.matchBits, kOwner, -1, 0), c.allowed);
+        EXPECT_EQ(w.hm().Costs().CheckBuildingPlacement(nullptr, c1, c2, at, 0.0f, c.matchBits, kPlanOwner, -1, 0), c.allowed);
     }
 }
 
 TEST(CastlePlacement, BuildingGridMarksTheLotPlanners)
 {
     CastleWorld w;
-    CCastlePlanner* planner = w.hm().Castle().Lots().GetLot(kOwner)->planner.get();
+    CCastlePlanner* planner = w.hm().Castle().Lots().GetLot(kPlanOwner)->planner.get();
     w.hm().Costs().SetBuildingGridCell(12, 38, true, true);
     w.hm().Costs().SetBuildingGridCell(13, 38, true, false);
     EXPECT_TRUE(planner->IsMapCellMarked(12, 38));

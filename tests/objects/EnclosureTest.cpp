@@ -13,7 +13,7 @@
 #include <cmath>
 
 namespace enclosure_test {
-constexpr int32_t kOwner = 2;
+constexpr int32_t kEnclosureOwner = 2;
 constexpr float kPi = 3.14159265358979f;
 
 struct Piece {
@@ -57,7 +57,7 @@ TEST(Enclosure, TheRingRunsRoundTheRectangleCornerBySide)
         SCOPED_TRACE(c.name);
         ObjectTestWorld world;
         ASSERT_TRUE(world.ready);
-        CEnclosure fort(c.rect, kOwner, 0, world.hm());
+        CEnclosure fort(c.rect, kEnclosureOwner, 0, world.hm());
         ASSERT_TRUE(fort.Build());
         const std::vector<Piece> ring = PiecesOf(world.hm(), fort);
         ASSERT_EQ(ring.size(), c.ring.size());
@@ -70,7 +70,7 @@ TEST(Enclosure, TheRingRunsRoundTheRectangleCornerBySide)
         for (HID hid : fort.GetPieces()) {
             const CHandle* piece = world.hm().GetHandle(hid, false);
             EXPECT_EQ(piece->GetTypeGUID(), ENCLOSURE_SIDE_GUID);
-            EXPECT_EQ(piece->GetHandleList(), kOwner);
+            EXPECT_EQ(piece->GetHandleList(), kEnclosureOwner);
         }
         // Every piece but the first answers the first as its master.
         const HID master = fort.GetPieces().front();
@@ -87,7 +87,7 @@ TEST(Enclosure, APieceOutsideTheMapStopsTheRing)
     ObjectTestWorld world;
     ASSERT_TRUE(world.ready);
     // The ring's right edge lies beyond the map's last column.
-    CEnclosure fort({kTestMapSize - 3, 5, kTestMapSize, 7}, kOwner, 0, world.hm());
+    CEnclosure fort({kTestMapSize - 3, 5, kTestMapSize, 7}, kEnclosureOwner, 0, world.hm());
     EXPECT_FALSE(fort.Build());
     // The corner and the side pieces up to the map's edge stand.
     EXPECT_EQ(fort.GetPieces().size(), 3u);
@@ -96,7 +96,7 @@ TEST(Enclosure, APieceOutsideTheMapStopsTheRing)
 TEST(Enclosure, TheLevelsObjectsOfTheRingAreNotMadeAgain)
 {
     ObjectTestWorld world;
-    CEnclosure fort({4, 6, 8, 9}, kOwner, 0, world.hm());
+    CEnclosure fort({4, 6, 8, 9}, kEnclosureOwner, 0, world.hm());
     auto request = [](GUID guid, int32_t player, float x, float z) {
         CreateHandleRequest r;
         r.flags = CREATE_VALID | CREATE_HAS_POSITION | CREATE_LIST_CHOSEN;
@@ -112,12 +112,12 @@ TEST(Enclosure, TheLevelsObjectsOfTheRingAreNotMadeAgain)
         bool claimed;
     };
     const Case cases[] = {
-        {"a piece inside", request(ENCLOSURE_CORNER_GUID, kOwner, 4.5f * t, 6.5f * t), true},
-        {"a piece on the last cell", request(ENCLOSURE_SIDE_GUID, kOwner, 8.9f * t, 9.9f * t), true},
-        {"a piece of another player", request(ENCLOSURE_CORNER_GUID, kOwner + 1, 4.5f * t, 6.5f * t), false},
-        {"another object inside", request(GUID_HOUSE, kOwner, 5.5f * t, 7.5f * t), false},
-        {"a piece beside the ring", request(ENCLOSURE_SIDE_GUID, kOwner, 9.5f * t, 6.5f * t), false},
-        {"a piece above the ring", request(ENCLOSURE_SIDE_GUID, kOwner, 4.5f * t, 5.9f * t), false},
+        {"a piece inside", request(ENCLOSURE_CORNER_GUID, kEnclosureOwner, 4.5f * t, 6.5f * t), true},
+        {"a piece on the last cell", request(ENCLOSURE_SIDE_GUID, kEnclosureOwner, 8.9f * t, 9.9f * t), true},
+        {"a piece of another player", request(ENCLOSURE_CORNER_GUID, kEnclosureOwner + 1, 4.5f * t, 6.5f * t), false},
+        {"another object inside", request(GUID_HOUSE, kEnclosureOwner, 5.5f * t, 7.5f * t), false},
+        {"a piece beside the ring", request(ENCLOSURE_SIDE_GUID, kEnclosureOwner, 9.5f * t, 6.5f * t), false},
+        {"a piece above the ring", request(ENCLOSURE_SIDE_GUID, kEnclosureOwner, 4.5f * t, 5.9f * t), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -12,15 +12,13 @@
 #include "core/TextArchive.h"
 #include "path/BStar2.h"
 #include "support/HandleProbe.h"
+#include "FixedUnits.h"
 
 namespace {
 
-constexpr Fixed ONE = 4096;
 constexpr int32_t OCCUPIED = 4096;
 constexpr int32_t STATIC_BLOCK = 0x3FFFFFFE;
 constexpr int32_t CAPACITY = 10000;
-
-Fixed F(int32_t cells) { return IntToFixed(cells); }
 
 // Position costs from a function of the position; the static cost is the same function's
 // static part (anything at or above the blocked sentinel).

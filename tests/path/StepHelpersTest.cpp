@@ -6,13 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "FixedUnits.h"
+
 namespace {
 
-constexpr Fixed F(int n)
-{
-    return IntToFixed(n);
-}
-constexpr Fixed ONE = 4096;
 constexpr Fixed HALF = 2048;
 constexpr Fixed HIGH_COST = 8192;  // a position cost above 1.0
 

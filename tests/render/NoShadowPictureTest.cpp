@@ -13,14 +13,14 @@
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 240;
+constexpr int kShotWidth = 320;
+constexpr int kShotHeight = 240;
 
 class NoShadowPicture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!m_Picture.Open(kWidth, kHeight))
+        if (!m_Picture.Open(kShotWidth, kShotHeight))
             GTEST_SKIP() << "no display";
         ASSERT_NE(m_Picture.Device(), nullptr);
     }

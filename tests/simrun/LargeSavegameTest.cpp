@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 constexpr GUID kLargeGameSoldier = 5101;
 constexpr int32_t kLargeGameUnits = 4000;
 constexpr int32_t kWalkBeforeSave = 6;
-constexpr int32_t kStepsAfterLoad = 4;
+constexpr int32_t kLargeStepsAfterLoad = 4;
 
 // One soldier a free cell, taken in a fixed scatter over the map, each ordered to the mirror
 // point of its cell across the river; the number placed.
@@ -96,7 +96,7 @@ TEST(LargeSavegame, FourThousandWalkersSaveLoadAndGoOnIdentically)
 
     SimRunOptions options;
     options.level = "riverford";
-    options.steps = kWalkBeforeSave + kStepsAfterLoad;
+    options.steps = kWalkBeforeSave + kLargeStepsAfterLoad;
     CSimRun whole;
     ASSERT_TRUE(whole.Start(options));
     ASSERT_EQ(PlaceWalkers(*whole.GetGame(), kLargeGameUnits), kLargeGameUnits);

@@ -29,8 +29,8 @@ namespace {
 constexpr uint32_t kMarker = 9999;
 constexpr uint32_t kKeep = 5202;
 constexpr uint32_t kHouse = 5201;
-constexpr uint32_t kSoldier = 5101;
-constexpr uint32_t kWorker = 5102;
+constexpr uint32_t kSoldierType = 5101;
+constexpr uint32_t kWorkerType = 5102;
 constexpr uint32_t kGoldVein = 5401;
 constexpr uint32_t kTree = 5301;
 constexpr int32_t kWalkingPlane = 0;
@@ -152,9 +152,9 @@ TEST(RandomMapReach, EveryStartReachesEveryOtherAndHasItsGoldAndWood)
                     const uint32_t guid = h->GetTypeGUID();
                     counts[0] += guid == kKeep;
                     counts[1] += guid == kHouse;
-                    counts[2] += guid == kWorker;
-                    counts[3] += guid == kSoldier;
-                    if (guid == kWorker && starts[p].x < 0)
+                    counts[2] += guid == kWorkerType;
+                    counts[3] += guid == kSoldierType;
+                    if (guid == kWorkerType && starts[p].x < 0)
                         starts[p] = cell;
                 }
                 EXPECT_EQ(counts[0], 1) << "keeps of player " << p;

@@ -26,7 +26,7 @@ constexpr GUID kHorse = 5502;
 constexpr GUID kScout = 5109;
 constexpr int32_t kWest = 0;
 constexpr int32_t kCellWorld = 128;
-constexpr int32_t kStepsAfterLoad = 60;
+constexpr int32_t kTravelStepsAfterLoad = 60;
 
 CHandle* Put(CHandleManager& hm, GUID guid, int32_t cx, int32_t cz)
 {
@@ -85,7 +85,7 @@ TEST(TravelScenario, SavedWhileMountingOrRidingTheLoadedGameGoesOnAlike)
 
         SimRunOptions loadOptions;
         loadOptions.load = "riding.sav";
-        loadOptions.steps = whole.GetStep() + kStepsAfterLoad;
+        loadOptions.steps = whole.GetStep() + kTravelStepsAfterLoad;
         CSimRun loaded;
         ASSERT_TRUE(loaded.Start(loadOptions)) << "a savegame with a rider must load";
         ASSERT_EQ(loaded.GetStep(), whole.GetStep());
@@ -163,7 +163,7 @@ TEST(TravelScenario, SavedWhileSwimmingOrDivingTheLoadedGameGoesOnAlike)
             for (int32_t s = 0; s < 4; ++s)
                 whole.Step();
         }
-        ExpectLoadGoesOnAlike(whole, kStepsAfterLoad);
+        ExpectLoadGoesOnAlike(whole, kTravelStepsAfterLoad);
     }
     ResourceArchive().SetFolder("");
 }

@@ -30,7 +30,7 @@ constexpr GUID kFootSoldier = 5101;
 constexpr GUID kBowman = 5105;
 constexpr GUID kHouseType = 5201;
 // The effects tick every second 50 ms step: the dynamite's 10 s take 200 steps.
-constexpr int32_t kStepsAfterLoad = 240;
+constexpr int32_t kEffectStepsAfterLoad = 240;
 
 std::set<int32_t> KindsInFlight(CHandleManager& hm)
 {
@@ -138,7 +138,7 @@ TEST(WorldEffectsSavegame, EveryKindInFlightLoadsAndGoesOnIdentically)
 
     SimRunOptions loadOptions;
     loadOptions.load = "effects.sav";
-    loadOptions.steps = whole.GetStep() + kStepsAfterLoad;
+    loadOptions.steps = whole.GetStep() + kEffectStepsAfterLoad;
     CSimRun loaded;
     ASSERT_TRUE(loaded.Start(loadOptions)) << "a savegame with every effect kind in flight must load";
     ASSERT_EQ(loaded.GetStep(), whole.GetStep());
@@ -146,12 +146,12 @@ TEST(WorldEffectsSavegame, EveryKindInFlightLoadsAndGoesOnIdentically)
     EXPECT_EQ(loaded.ListChecksums(), whole.ListChecksums());
     const int32_t enemyHitPoints = enemy->GetValues().GetCurrent(VALUE_HITPOINTS);
     // Step by step the two games stay the same, effects included, until the bombs have gone off.
-    for (int32_t n = 0; n < kStepsAfterLoad; ++n) {
+    for (int32_t n = 0; n < kEffectStepsAfterLoad; ++n) {
         whole.Step();
         loaded.Step();
         ASSERT_EQ(loaded.ListChecksums(), whole.ListChecksums()) << "step " << whole.GetStep();
         ASSERT_EQ(ParticleText(loaded), ParticleText(whole)) << "step " << whole.GetStep();
-        if (n == kStepsAfterLoad / 2) {
+        if (n == kEffectStepsAfterLoad / 2) {
             EXPECT_TRUE(KindsInFlight(*loaded.GetGame()->GetHandleManager()).count(15)) << "the track fades on";
         }
     }

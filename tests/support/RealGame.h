@@ -100,6 +100,8 @@ std::string LevelObject(int guid, int x, int z, int rot, int colour);
 // The first line of an input script for a level: the script holds until the level has started,
 // so that its passes count from there however long a loaded machine takes to get there.
 inline const std::string kWaitForLevelStart = "0 waitlog 180 Versuche, LevelScript\n";
+// Passes after the level's start before a console script begins: the first frames have settled.
+constexpr int kGameSettled = 60;
 // The frame limit of a run that its script ends: the passes a wait holds count against it too.
 constexpr int kRunUntilQuit = 1000000;
 // Settings lines for a window of the size the tests' clicks are placed for: a full-screen game
