@@ -288,6 +288,23 @@ TEST(Determinism, CompareLoadRunsBothGamesInOneProcess)
         EXPECT_NE(entry.path().extension(), ".sav") << entry.path();
 }
 
+TEST(Determinism, CompareLoadOfSeveralStepsLoadsEachBesideOneUninterruptedGame)
+{
+    // One line per save, ascending, each what that save's own comparison prints: the last save
+    // comes after the steps asked for, where a single comparison's game still runs to it.
+    SimFolder folder("determinism_compare_loads");
+    int status = -1;
+    const std::string out = RunTool(
+        folder, "--level riverford --random-commands 1 game.rec --steps 400 --compare-load 300,100,399,450", &status);
+    EXPECT_EQ(out, "same to step 400\nsame to step 400\nsame to step 400\nsame to step 450\n");
+    EXPECT_EQ(status, 0);
+    const std::string single =
+        RunTool(folder, "--level riverford --random-commands 1 game.rec --steps 400 --compare-load 450", &status);
+    EXPECT_EQ(single, "same to step 450\n");
+    for (const auto& entry : fs::directory_iterator(folder.Scratch().Absolute()))
+        EXPECT_NE(entry.path().extension(), ".sav") << entry.path();
+}
+
 TEST(Determinism, TheCastleLevelLoadsAndGoesOnAlike)
 {
     // burgtal starts with its walls, towers and fort standing: saved with them and loaded, the
@@ -335,6 +352,9 @@ TEST(Determinism, ToolOptionsAreCheckedBeforeAnythingRuns)
         {{"--level", "riverford", "--steps", "10", "--compare-load", "5"}, true},
         {{"--level", "riverford", "--steps", "10", "--compare-load"}, false},
         {{"--level", "riverford", "--steps", "10", "--compare-load", "x"}, false},
+        {{"--level", "riverford", "--steps", "10", "--compare-load", "7,3,7"}, true},
+        {{"--level", "riverford", "--steps", "10", "--compare-load", "3,x"}, false},
+        {{"--level", "riverford", "--steps", "10", "--compare-load", "3,"}, false},
         {{"--load", "a.sav", "--steps", "10", "--compare-load", "5"}, false},
         {{"--level", "riverford", "--steps", "10", "--compare-load", "5", "--save-at", "5", "a.sav"}, false},
         {{"--level", "riverford", "--steps", "10", "--report-every", "0"}, true},

@@ -154,11 +154,15 @@ bool ParseSimRunOptions(const std::vector<std::string>& args, SimRunOptions& opt
                 return false;
             options.load = args[++i];
         } else if (a == "--compare-load") {
-            if (!need(1) || !ParseNumber(args[i + 1], 0, 0x7FFFFFF, number)) {
-                error = error.empty() ? "--compare-load needs a step" : error;
+            std::vector<int32_t> steps;
+            if (!need(1) || !ParseNumberList(args[i + 1], 0, 0x7FFFFFF, steps)) {
+                error = error.empty() ? "--compare-load needs a step or steps a,b,..." : error;
                 return false;
             }
-            options.compareLoad = static_cast<int32_t>(number);
+            std::sort(steps.begin(), steps.end());
+            steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+            options.compareLoads = steps;
+            options.compareLoad = steps.front();
             ++i;
         } else if (a == "--random-commands") {
             if (!need(2) || !ParseNumber(args[i + 1], 0, 0xFFFFFFFFll, number)) {
@@ -671,8 +675,12 @@ std::string SimRunDivergence::Line() const
 
 SimRunDivergence CSimRun::Compare(CSimRun& a, CSimRun& b, bool players)
 {
+    return CompareWith(a.ListChecksums(), a, b, players);
+}
+
+SimRunDivergence CSimRun::CompareWith(const std::vector<int32_t>& sa, CSimRun& a, CSimRun& b, bool players)
+{
     SimRunDivergence found;
-    const std::vector<int32_t> sa = a.ListChecksums();
     const std::vector<int32_t> sb = b.ListChecksums();
     for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l) {
         if (sa[static_cast<size_t>(l)] == sb[static_cast<size_t>(l)])
@@ -820,4 +828,127 @@ int CSimRun::RunCompareLoad(const SimRunOptions& options, const std::string& sav
     }
     out << "same to step " << ended << "\n";
     return 0;
+}
+
+int CSimRun::RunCompareLoads(const SimRunOptions& options, const std::string& saveFile, std::ostream& out)
+{
+    std::vector<int32_t> saves = options.compareLoads;
+    if (saves.empty())
+        saves.push_back(options.compareLoad);
+    if (saves.size() == 1) {
+        SimRunOptions one = options;
+        one.compareLoad = saves.front();
+        return RunCompareLoad(one, saveFile, out);
+    }
+    // The passes of RunCompareLoad each play the uninterrupted game again from the start and
+    // twice from the save: one game for every save plays it once, a loaded game beside it per
+    // save, less than half the work.
+    struct Joined {
+        int32_t saveAt = 0;
+        std::unique_ptr<CSimRun> run;
+        SimRunDivergence found;
+        int32_t ended = -1;
+        bool done = false;
+    };
+    std::vector<Joined> joined(saves.size());
+    CSimRun whole;
+    if (!whole.Start(options))
+        return 2;
+    std::string wholeText;
+    int32_t wholeTextStep = -1;
+    auto finish = [&](Joined& j) {
+        j.done = true;
+        j.ended = whole.GetStep();
+        if (j.found.step < 0 && (whole.GetWinner() != j.run->GetWinner() || whole.GetStep() != j.run->GetStep())) {
+            j.found.step = whole.GetStep();
+            j.found.object = "game";
+            j.found.member = "winner";
+            j.found.valueA = std::to_string(whole.GetWinner());
+            j.found.valueB = std::to_string(j.run->GetWinner());
+        }
+        if (j.found.step < 0) {
+            if (wholeTextStep != whole.GetStep()) {
+                wholeText = whole.SavegameText();
+                wholeTextStep = whole.GetStep();
+            }
+            if (FirstArchiveDifference(wholeText, j.run->SavegameText(), j.found.member, j.found.valueA,
+                                       j.found.valueB)) {
+                j.found.step = whole.GetStep();
+                j.found.object = "savegame";
+            }
+        }
+        j.run.reset();
+    };
+    size_t next = 0;
+    bool stalled = false;
+    for (;;) {
+        // The loaded games of this step join before it goes on.
+        for (; next < saves.size() && saves[next] <= whole.GetStep(); ++next) {
+            Joined& j = joined[next];
+            j.saveAt = saves[next];
+            j.run = std::make_unique<CSimRun>();
+            if (!whole.Save(saveFile) || !j.run->StartLoaded(whole, saveFile))
+                return 2;
+            j.found = Compare(whole, *j.run, true);
+            if (j.found.step >= 0 || whole.IsDecided() || whole.GetStep() >= options.steps)
+                finish(j);
+        }
+        const bool waiting = next < saves.size();
+        const bool running = std::any_of(joined.begin(), joined.end(), [](const Joined& j) { return j.run != nullptr; });
+        // Past the last step only saves still to come keep the game going, as a single
+        // comparison's game runs to its save whatever the steps.
+        if ((!waiting && !running) || whole.IsDecided() || stalled)
+            break;
+        const int32_t before = whole.GetStep();
+        whole.Step();
+        stalled = whole.GetStep() == before;
+        // The uninterrupted game's checksums serve every loaded game's comparison of the step.
+        std::vector<int32_t> wholeSums;
+        for (Joined& j : joined) {
+            if (!j.run)
+                continue;
+            j.run->Step();
+            const int32_t step = whole.GetStep();
+            const bool last = step >= options.steps || whole.IsDecided() || j.run->IsDecided();
+            if (step % kCompareInterval == 0 || last) {
+                if (wholeSums.empty())
+                    wholeSums = whole.ListChecksums();
+                j.found = CompareWith(wholeSums, whole, *j.run, true);
+            }
+            if (j.found.step >= 0 || last)
+                finish(j);
+        }
+    }
+    // Saves past the game's end (or a stalled game), as the single comparison does, load it there.
+    for (; next < saves.size(); ++next) {
+        Joined& j = joined[next];
+        j.saveAt = saves[next];
+        j.run = std::make_unique<CSimRun>();
+        if (!whole.Save(saveFile) || !j.run->StartLoaded(whole, saveFile))
+            return 2;
+        j.found = Compare(whole, *j.run, true);
+        finish(j);
+    }
+    for (Joined& j : joined)
+        if (j.run)
+            finish(j);
+    if (options.randomCommands && !options.randomFile.empty())
+        whole.m_Game->GetHandleManager()->GetRecorder().StopRecording();
+    int result = 0;
+    for (Joined& j : joined) {
+        if (j.found.step < 0) {
+            out << "same to step " << j.ended << "\n";
+            continue;
+        }
+        // The exact step of a difference, as the single comparison narrows it.
+        SimRunOptions one = options;
+        one.compareLoad = j.saveAt;
+        one.compareLoads.clear();
+        one.randomFile.clear();
+        const int narrowed = RunCompareLoad(one, saveFile, out);
+        if (narrowed == 2)
+            return 2;
+        result = 1;
+    }
+    return result;
 }

@@ -37,6 +37,8 @@ struct SimRunOptions {
     std::string randomFile;
     // The step at which --compare-load saves the game and loads it beside the running one.
     int32_t compareLoad = -1;
+    // --compare-load a,b,...: every step at which it does so, ascending (compareLoad the first).
+    std::vector<int32_t> compareLoads;
     // --ai: the players the computer runs (a skirmish: the win and loss rules decide its end).
     std::vector<int32_t> aiPlayers;
     // --handicap: the handicap 0..5 of each of those players, in their order (none: 0 each).
@@ -122,6 +124,8 @@ public:
     static SimRunDivergence FindDivergence(CSimRun& a, CSimRun& b, int32_t steps, bool players = false);
     // The difference between the two runs now; step -1 when there is none.
     static SimRunDivergence Compare(CSimRun& a, CSimRun& b, bool players);
+    // The same with a's list checksums of this step already computed.
+    static SimRunDivergence CompareWith(const std::vector<int32_t>& listSumsOfA, CSimRun& a, CSimRun& b, bool players);
     // The named-member text of the savegame the run would write now.
     std::string SavegameText();
     // --compare-load: runs the level to options.compareLoad, saves it to saveFile, loads that
@@ -131,6 +135,10 @@ public:
     // two savegames too. Prints the divergence line or "same to step <last step>"; 0 when the
     // loaded game equals the uninterrupted one, 1 when not, 2 when a run cannot start or save.
     static int RunCompareLoad(const SimRunOptions& options, const std::string& saveFile, std::ostream& out);
+    // The same for each step of options.compareLoads: one uninterrupted game, a loaded game joining
+    // it at each of those steps and going on beside it. Prints one line per step, ascending, each
+    // RunCompareLoad's line for that step; 0 when every loaded game equals the uninterrupted one.
+    static int RunCompareLoads(const SimRunOptions& options, const std::string& saveFile, std::ostream& out);
 
 private:
     // One pass of --compare-load comparing at every interval-th step from the step from on;

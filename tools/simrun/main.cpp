@@ -55,7 +55,7 @@ int main(int argc, char** argv)
         // The savegame lies beside the record, one per process, so that runs in one folder
         // do not share it.
         const std::string saveFile = "compare-load-" + std::to_string(getpid()) + ".sav";
-        const int result = CSimRun::RunCompareLoad(options, saveFile, std::cout);
+        const int result = CSimRun::RunCompareLoads(options, saveFile, std::cout);
         std::remove(saveFile.c_str());
         if (result == 2)
             std::fprintf(stderr, "korvanth-simrun: the game could not be started or saved (see the log)\n");
