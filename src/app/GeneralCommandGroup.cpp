@@ -293,7 +293,7 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
              return "ok";
          }},
         {kGetLevels, "getlevels", {{"gametyp", I}}, [](Self& g, const Command&) -> std::string {
-             g.m_pMainControl->SelectLevelType(g.IntParam(0));
+             g.m_pMainControl->Menus().SelectLevelType(g.IntParam(0));
              return "Ok";
          }},
         {kPlayVideo, "playvideo", {{"filename", S}},
@@ -357,7 +357,7 @@ std::string CGeneralCommandGroup::LoadMultiplayer()
         record.team = i;
         record.handicap = handicap;
         record.colour = i;
-        m_pMainControl->SetLobbyPlayer(record);
+        m_pMainControl->Menus().SetLobbyPlayer(record);
     }
     m_pMainControl->StartLevel(LevelFileOfName(level), mode, false);
     return "ok";
@@ -372,7 +372,7 @@ std::string CGeneralCommandGroup::SerializeState()
     GetIntParam(1, out);
     if (!IsBareFileName(file) || file.empty())
         return kRefusedName;
-    const std::string path = m_pMainControl->GetSavegameFolder() + "/" + file;
+    const std::string path = m_pMainControl->Savegames().GetSavegameFolder() + "/" + file;
     const std::string tags = path.size() < 4 ? ".xml" : path.substr(0, path.size() - 4) + ".xml";
     if (out == 0) {
         // Through the savegame loader: a file that does not load whole leaves the game as it was.
@@ -381,7 +381,7 @@ std::string CGeneralCommandGroup::SerializeState()
         return "ok";
     }
     CCompressedFile stream;
-    if (!MakeSavegameFolder(m_pMainControl->GetSavegameFolder()) ||
+    if (!MakeSavegameFolder(m_pMainControl->Savegames().GetSavegameFolder()) ||
         !stream.Open(path, CCompressedFile::MODE_COMPRESS | CFile::modeCreate | CFile::modeWrite))
         return "error couldn\xB4t open file";
     CTextArchive archive;

@@ -50,8 +50,6 @@
 
 namespace {
 
-const char* const SAVEGAME_FOLDERS[] = {"savegame", "savegame/multiplayer", "savegame/autoplay"};
-
 // Input event types of the input engine and the GUI event each becomes.
 struct GuiEventMapping {
     int32_t inputType;
@@ -146,13 +144,7 @@ const CMainControl::MessageEntry CMainControl::MESSAGE_TABLE[] = {
     {MCMSG_SAVE_GAME, &CMainControl::OnSaveGame},
     {MCMSG_CHECKSUM_DUMP, &CMainControl::OnChecksumDump},
     {MCMSG_SEND_SAVE_COMMAND, &CMainControl::OnSendSaveCommand},
-    {MCMSG_GAME_STATISTICS, &CMainControl::OnGameStatistics},
-    {MCMSG_CLOSE_GAME_END_PAGE, &CMainControl::OnCloseGameEndPage},
-    {MCMSG_DELETE_PROFILE, &CMainControl::OnDeleteProfile},
-    {MCMSG_DELETE_SAVEGAME, &CMainControl::OnDeleteSavegame},
-    {MCMSG_LEAVE_MENU_STATE, &CMainControl::OnLeaveMenuState},
     {MCMSG_PLAY_RECORDING, &CMainControl::OnPlayRecording},
-    {MCMSG_LEVEL_FINISHED, &CMainControl::OnLevelCompleted},
     // TODO(net): still unhandled, each waiting for its receiver: 7, 8, 18, 20 and 53 for the
     // network engine's sessions and lobby records (join, host, host a saved game, start the
     // clients, pass a lobby record on).
@@ -162,20 +154,20 @@ CMainControl::CMainControl()
 {
     TextureCompressionSwitch = g_pSettings && g_pSettings->CompressedTextures;
     m_pCommandGroup = std::make_unique<CGeneralCommandGroup>(this);
-    SelectSavegameFolder(1);
+    m_Savegames.SelectSavegameFolder(1);
     ClearLobbyChat();
     SetGameAppMessageTarget([this](int32_t id, const std::string& name) { OnGameAppMessage(id, name); });
     m_Profiler.ReceiveGameMarks();
     m_pDesktop = std::make_unique<CGuiDesktop>(this, DESIGN_WIDTH, DESIGN_HEIGHT, true);
     GameFrontEnd().SetMenuOpener([this](const std::string& page) {
         if (page == "ingameoptions")
-            OpenIngameMenu();
+            m_Menus.OpenIngameMenu();
         else if (page == "questmenu" || page == "diplomatie")
-            OpenPageOverGame(page);
+            m_Menus.OpenPageOverGame(page);
         else if (page == "ingameloadgame")
-            OpenIngameLoadPage();
+            m_Menus.OpenIngameLoadPage();
         else if (page.rfind("chatwindow", 0) == 0)
-            OpenChatWindow(page);
+            m_Menus.OpenChatWindow(page);
         else if (page == "lan4")
             QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, "lan4");
     });
@@ -183,8 +175,8 @@ CMainControl::CMainControl()
         if (m_pMenuManager && m_pMenuManager->CloseDialog(page, false) && m_GameEngine)
             m_GameEngine->SetMenuState(MENUSTATE_NONE);
     });
-    GameFrontEnd().SetSaveRequester([this](const std::u16string& name) { return RequestQuickSave(name); });
-    GameFrontEnd().SetAutosaveRequester([this] { RequestAutosave(); });
+    GameFrontEnd().SetSaveRequester([this](const std::u16string& name) { return m_Menus.RequestQuickSave(name); });
+    GameFrontEnd().SetAutosaveRequester([this] { m_Menus.RequestAutosave(); });
     GameFrontEnd().SetCampaign(&m_Campaign);
     GameFrontEnd().SetFogSwitch([this](bool on) {
         m_EnableFog = on ? 1 : 0;
@@ -204,21 +196,6 @@ CMainControl::CMainControl()
 
 // Whatever EndMainControl has not released yet (a control never initialised or ended) goes
 // with its owners, in reverse order of declaration.
-void CMainControl::SetInputBlock(uint32_t bits, bool set)
-{
-    DIEngine().SetInputBlock(bits, set);
-}
-
-bool CMainControl::IsKeyActive(const char* name, bool forced) const
-{
-    return name && DIEngine().IsKeyActive(name, forced);
-}
-
-void CMainControl::SetMouseSpeed(int speed)
-{
-    DIEngine().SetMouseSpeed(speed);
-}
-
 CMainControl::~CMainControl()
 {
     SetGameAppMessageTarget(nullptr);
@@ -236,12 +213,6 @@ CMainControl::~CMainControl()
         Logger().SetClockSource(nullptr);
     if (m_pTextValues && TextManager().GetValueSource() == m_pTextValues.get())
         TextManager().SetValueSource(nullptr);
-}
-
-void CMainControl::SelectSavegameFolder(int folder)
-{
-    if (folder >= 1 && folder <= 3)
-        m_SavegameFolder = SAVEGAME_FOLDERS[folder - 1];
 }
 
 bool CMainControl::Init(CMainFrame* window)
@@ -293,7 +264,7 @@ bool CMainControl::Init(CMainFrame* window)
     }
     SoundManager().SetDistanceLimits(4.0f, 20.0f);
     m_pDesktop->SetScreenSize(width, height);
-    m_pMenuManager = std::make_unique<CMenuManager>(this, m_pDesktop.get());
+    m_pMenuManager = std::make_unique<CMenuManager>(&m_Menus, m_pDesktop.get());
     RegisterMenuCommands(*m_pCommandGroup, *m_pMenuManager);
     m_pMenuManager->GetListener()->SetDisplayModes(OfferedDisplayModes());
 
@@ -301,7 +272,7 @@ bool CMainControl::Init(CMainFrame* window)
     const bool networked = StartNetworkFromSettings(settings);
     if (!networked)
         m_pNetCom->SetSinglePlayer();
-    m_CampaignDifficulty = settings.CampaignDifficulty;
+    m_Menus.SetCampaignDifficulty(settings.CampaignDifficulty);
     if (networked) {
         // The session's game starts once its players are there.
     } else if (!settings.LevelFile.empty()) {
@@ -394,7 +365,7 @@ bool CMainControl::DoFrame()
         // The game marks its own parts: the step, the computer players, the frame's work.
         m_GameEngine->Tick();
         m_GameLogClock.Refresh();
-        OpenGameEndPage();
+        m_Menus.OpenGameEndPage();
     } else {
         ProfileMark(CProfiler::SLOT_GAMETICK);
     }
@@ -453,13 +424,8 @@ bool CMainControl::TakeScreenshot()
 
 void CMainControl::FinishFrame()
 {
-    int32_t now = CClock::GetTimeMs();
-    if (m_FrameCount == 0 && m_FramesThisSecond == 0) {
-        m_LastFrameTime = now;
-        m_NextSecondMark = now + 1000;
-    }
-    int elapsed = now - m_LastFrameTime;
-    m_LastFrameTime = now;
+    const int32_t now = CClock::GetTimeMs();
+    const int elapsed = m_FrameClock.BeginFrame(now);
 
     if (BeginScene()) {
         SetGuiTransforms();
@@ -485,19 +451,12 @@ void CMainControl::FinishFrame()
     Present();
     ProfileMark(CProfiler::SLOT_FLIP_WAIT);
     AddAviFrame();
-    CountFrameTime(elapsed, now);
+    if (m_FrameClock.EndFrame(elapsed, now))
+        LogFrameTime();
     // An AVI being recorded keeps the request until it ends.
     if (m_bScreenshotRequested && !(m_StateFlags & MCSTATE_AVI)) {
         m_bScreenshotRequested = false;
         TakeScreenshot();
-    }
-
-    ++m_FrameCount;
-    ++m_FramesThisSecond;
-    if (now - m_NextSecondMark >= 0) {
-        m_FrameRate = m_FramesThisSecond;
-        m_FramesThisSecond = 0;
-        m_NextSecondMark += 1000;
     }
 }
 
@@ -584,7 +543,7 @@ void CMainControl::HandleKeys()
                 taken = m_pConsole->OnKey(chord.get());
         }
         if (!taken && chord->GetText() == "ESCAPE")
-            taken = OpenIngameMenu();
+            taken = m_Menus.OpenIngameMenu();
         // With a game running, a chord nobody took runs the console command bound to it.
         std::string command;
         if (!taken && m_GameEngine && (m_StateFlags & MCSTATE_GAME) && g_pSettings && m_pConsole &&
@@ -706,6 +665,7 @@ void CMainControl::ProcessMessage(const int32_t* block)
             return;
         }
     }
+    m_Menus.HandleMessage(block);
 }
 
 void CMainControl::HandleGameMessage(const int32_t* block)
@@ -867,7 +827,7 @@ void CMainControl::OnHideQuestMenu(const int32_t*)
 {
     if (m_pMenuManager)
         m_pMenuManager->CloseDialog("questmenu", false);
-    if (m_GameEngine && m_GameEngine->GetMenuState() == kMenuStatePageOverGame)
+    if (m_GameEngine && m_GameEngine->GetMenuState() == CMainControlMenus::kMenuStatePageOverGame)
         m_GameEngine->SetMenuState(MENUSTATE_NONE);
 }
 
@@ -991,8 +951,8 @@ void CMainControl::OnLeaveVideoContinue(const int32_t*)
     m_SessionGameType = GAMETYPE_SINGLE_LEVEL;
     ClearMessageQueue();
     // A running campaign goes on with its level after the video.
-    if (IsCampaignLevel() && GetCurLevelEntry() == CAMPAIGN_ENTRY_LEVEL) {
-        SelectCampaignLevel(GetCurLevelID());
+    if (m_Menus.IsCampaignLevel() && m_Menus.GetCurLevelEntry() == CAMPAIGN_ENTRY_LEVEL) {
+        m_Menus.SelectCampaignLevel(m_Menus.GetCurLevelID());
         QueueMessage(MakeMessage(MCMSG_START_NEXT_LEVEL));
         return;
     }
@@ -1041,7 +1001,7 @@ void CMainControl::OnHostMigratedMsg(const int32_t*)
         Logger().Info("bekomme eine SETDPNIDTOHOST Nachricht\n");
         QueueMessage(MakeMessage(MCMSG_LEAVE_SESSION));
         const MessageBlock backToStart = MakeMessage(MCMSG_BACK_TO_START);
-        OpenMessageBox(TextManager().GetText(kTextHostLeft), backToStart.data(), nullptr);
+        m_Menus.OpenMessageBox(TextManager().GetText(kTextHostLeft), backToStart.data(), nullptr);
     }
 }
 
@@ -1092,8 +1052,8 @@ void CMainControl::OnCloseSessionAndStart(const int32_t* block)
         m_pNetCom->SetSessionOpen(false);
     if (IsNetworkSession())
         StartNetworkLevel();
-    else if (IsLevelChosen() || m_CurLevel.LevelType == LEVELTYPE_RANDOM)
-        OnStartSetUpGame(block);
+    else if (m_Menus.IsLevelChosen() || m_CurLevel.LevelType == LEVELTYPE_RANDOM)
+        m_Menus.OnStartSetUpGame(block);
     else
         StartGame();
 }

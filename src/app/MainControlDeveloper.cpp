@@ -57,17 +57,11 @@ std::string AviFileName(const std::string& name)
 
 }  // namespace
 
-void CMainControl::CountFrameTime(int elapsedMs, int32_t now)
+void CMainControl::LogFrameTime() const
 {
-    m_FrameMsThisSecond += elapsedMs;
-    if (now - m_NextSecondMark < 0)
-        return;
-    const int frames = m_FramesThisSecond + 1;
-    m_FrameMs = float(m_FrameMsThisSecond) / float(frames);
-    m_FrameMsThisSecond = 0;
     if (m_bShowInfo)
-        Logger().Info("Overlay fps: %d frametime: %.1f ms drawcalls: %d\n", frames, double(m_FrameMs),
-                      g_pRenderDevice ? g_pRenderDevice->GetLastFrameDrawCalls() : 0);
+        Logger().Info("Overlay fps: %d frametime: %.1f ms drawcalls: %d\n", m_FrameClock.GetFrameRate(),
+                      double(m_FrameClock.GetFrameMs()), g_pRenderDevice ? g_pRenderDevice->GetLastFrameDrawCalls() : 0);
 }
 
 void CMainControl::CloseProfileRow()
@@ -86,8 +80,8 @@ void CMainControl::DrawDebugInfo()
     if (!font || !g_pRenderDevice)
         return;
     OverlayCounters counters;
-    counters.frameRate = m_FrameRate;
-    counters.frameMs = m_FrameMs;
+    counters.frameRate = m_FrameClock.GetFrameRate();
+    counters.frameMs = m_FrameClock.GetFrameMs();
     if (m_StateFlags & MCSTATE_AVI)
         counters.aviFrame = m_AviFrameIndex;
     if (m_pNetCom && m_pNetCom->IsNetworkGame())

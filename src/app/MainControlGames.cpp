@@ -10,6 +10,7 @@
 #include "core/Logger.h"
 #include "engine/device/RenderDevice.h"
 #include "app/GameSoundHooks.h"
+#include "game/GameEnd.h"
 #include "game/GameEngine.h"
 #include "gui/GuiDesktop.h"
 #include "gui/IconSet.h"
@@ -252,15 +253,15 @@ CommandRecordHeader CMainControl::SessionRecordHeader() const
 bool CMainControl::PlayRecordedGame()
 {
     std::string name;
-    for (char16_t c : m_SavegameName) {
+    for (char16_t c : m_Savegames.GetSavegameName()) {
         if (c == 0)
             break;
         name += static_cast<char>(c < 0x80 ? c : '_');
     }
-    const std::string file = m_SavegameFolder + "/" + name;
+    const std::string file = m_Savegames.GetSavegameFolder() + "/" + name;
     if (g_pSettings)
         g_pSettings->IsAutoRecord = 0;
-    SetSavegameFolder(2);
+    m_Savegames.SetSavegameFolder(2);
     // The savegame list offers names only, but the name buffer is the menu's to write.
     if (!IsBareFileName(name)) {
         Logger().Warning("Recordfile \"%s\" abgelehnt.\n", file.c_str());
@@ -507,8 +508,8 @@ void CMainControl::OpenGameControls()
     m_pIngameGui->RefreshToolbarMode();
     if (m_pCommandGroup)
         m_pCommandGroup->AddSubGroup(MakeGameCommandGroups(
-            m_GameEngine.get(), m_pIngameGui.get(), m_SavegameFolder,
-            {m_pConsole.get(), m_SavegameFolder, [this] { return SessionRecordHeader(); }, {}}));
+            m_GameEngine.get(), m_pIngameGui.get(), m_Savegames.GetSavegameFolder(),
+            {m_pConsole.get(), m_Savegames.GetSavegameFolder(), [this] { return SessionRecordHeader(); }, {}}));
 }
 
 void CMainControl::ConnectLoadedGame()
@@ -605,3 +606,14 @@ void CMainControl::EndLoadingScreen()
     m_pLoadingScreen->Release();
 }
 
+void CMainControl::ApplyGameEndStatus(const int32_t* block)
+{
+    if (block[1] < 2 || !m_GameEngine)
+        return;
+    const int32_t player = block[2];
+    const int32_t status = block[3];
+    if (!m_GameEngine->GetPlayer(player) || status < GAMEEND_PLAYING || status > GAMEEND_NOT_PLAYING)
+        return;
+    // The game decides the others' outcome and, for the local player, opens the page.
+    m_GameEngine->SetGameEndStatus(player, status);
+}

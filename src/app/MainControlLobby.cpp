@@ -32,7 +32,7 @@ bool CMainControl::UpdateLobbyPlayer(const LobbyPlayerRecord& record)
     LobbyPlayerRecord checked = record;
     if (!IsNetworkSession()) {
         const bool kept = CheckLobbySlot(m_LobbyRecords, checked) == LOBBYCHECK_KEPT;
-        SetLobbyPlayer(checked);
+        m_Menus.SetLobbyPlayer(checked);
         return kept;
     }
     const bool kept = CheckLobbySlot(m_pNetCom->GetLobbyPlayers(), checked) == LOBBYCHECK_KEPT;
@@ -93,8 +93,7 @@ void CMainControl::RefreshLobbyPage()
 
 void CMainControl::SendLobbyChat()
 {
-    const std::u16string text(m_ChatInput.data());
-    m_ChatInput.fill(0);
+    const std::u16string text = m_Menus.TakeChatInput();
     if (text.empty() || !m_pNetCom || !IsNetworkSession())
         return;
     const MessageBlock block = MakeLobbyChatBlock(m_pNetCom->GetNetComID(), text);
@@ -120,7 +119,7 @@ void CMainControl::OnLobbyChat(const int32_t* block)
 void CMainControl::AddLobbyChatLine(int32_t netcomId, const std::u16string& text)
 {
     LobbyPlayerRecord r;
-    if (!GetLobbyPlayer(netcomId, r))
+    if (!m_Menus.GetLobbyPlayer(netcomId, r))
         return;
     std::rotate(m_LobbyChat.begin(), m_LobbyChat.begin() + 1, m_LobbyChat.end());
     m_LobbyChat.back() = {text.substr(0, IMenuHost::CHAT_INPUT_SIZE - 2), r.name};
@@ -147,5 +146,5 @@ void CMainControl::ClearLobbyChat()
 {
     m_LobbyChat.fill({});
     m_LobbyChatText.clear();
-    m_ChatInput.fill(0);
+    m_Menus.ClearChatInput();
 }

@@ -92,7 +92,7 @@ bool CMainControl::StartNetworkFromSettings(const CSettings& settings)
     NetPeerSettings peer = PeerSettingsOf(settings);
     const uint16_t port = peer.port;
     // A network game's saves go where the set-up's saved network games are listed.
-    SetSavegameFolder(2);
+    m_Savegames.SetSavegameFolder(2);
     m_pNetCom->SetOwnPlayer(std::u16string(settings.NetName.data()), settings.Nation);
     if (settings.NetIsHost == 2) {
         const int32_t clients = std::clamp(settings.NetClients, 0, kMaxClients);
@@ -420,9 +420,9 @@ void CMainControl::OnHostMultiplayerSavegame(const int32_t*)
 {
     if (!m_pNetCom || !g_pSettings)
         return;
-    SetSavegameFolder(2);
-    const std::string name = WideToMultiByteNew(std::u16string(m_SavegameName.data()));
-    const std::string path = m_SavegameFolder + "/" + name;
+    m_Savegames.SetSavegameFolder(2);
+    const std::string name = WideToMultiByteNew(m_Savegames.GetSavegameName());
+    const std::string path = m_Savegames.GetSavegameFolder() + "/" + name;
     const LevelInfo keptLevel = m_CurLevel;
     const std::string keptFile = m_curLevelfile;
     if (!IsBareFileName(name) || name.empty() || !LoadNetworkSavegame(path)) {
@@ -612,7 +612,7 @@ void CMainControl::OnJoinGame(const int32_t*)
 {
     if (!m_pNetCom || !g_pSettings)
         return;
-    SetSavegameFolder(2);
+    m_Savegames.SetSavegameFolder(2);
     ClearLobbyChat();
     m_bOwnLobbyRecordSeen = false;
     m_pNetCom->SetOwnPlayer(std::u16string(g_pSettings->NetName.data()), g_pSettings->Nation);
@@ -630,7 +630,7 @@ void CMainControl::OnHostGame(const int32_t*)
 {
     if (!m_pNetCom || !g_pSettings)
         return;
-    SetSavegameFolder(2);
+    m_Savegames.SetSavegameFolder(2);
     ClearLobbyChat();
     // The set-up page has chosen the level and made its slots, the host's own taken.
     const int32_t clients = std::clamp(m_CurLevel.SpielerCount - 1, 0, kMaxClients);

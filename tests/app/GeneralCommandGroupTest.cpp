@@ -126,10 +126,10 @@ TEST_F(GeneralCommands, GetlevelsSelectsTheLevelsOfTheGameType)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(Run(c.line), "Ok");
-        EXPECT_EQ(m_Control->GetSelectedLevelCount(), c.levels);
-        EXPECT_EQ(m_Control->SelectMultiplayerLevel(0), c.firstPreview != nullptr);
+        EXPECT_EQ(m_Control->Menus().GetSelectedLevelCount(), c.levels);
+        EXPECT_EQ(m_Control->Menus().SelectMultiplayerLevel(0), c.firstPreview != nullptr);
         if (c.firstPreview) {
-            EXPECT_EQ(m_Control->GetLevelPreviewName(), c.firstPreview);
+            EXPECT_EQ(m_Control->Menus().GetLevelPreviewName(), c.firstPreview);
         }
     }
 }
@@ -183,7 +183,7 @@ TEST_F(GeneralCommands, FiltersQuitAndLobbyRecords)
     for (const Slot& s : {Slot{-1, 999, u"HUMAN"}, Slot{0, 999, u"HUMAN"}, Slot{1, 4, u"COMPUTER"}}) {
         SCOPED_TRACE(s.netcomId);
         LobbyPlayerRecord r;
-        ASSERT_TRUE(m_Control->GetLobbyPlayer(s.netcomId, r));
+        ASSERT_TRUE(m_Control->Menus().GetLobbyPlayer(s.netcomId, r));
         EXPECT_EQ(r.kind, s.kind);
         EXPECT_EQ(r.name, s.name);
         EXPECT_EQ(r.handicap, 3);

@@ -194,7 +194,7 @@ TEST_F(MainControlTest, AHostChangeWithoutAGameLeavesTheSessionAndItsMessageBoxL
     Queues().ClearMessageQueue();
     Handle(MakeMessage(MCMSG_HOST_MIGRATED, {7}));
     EXPECT_EQ(drain(), (std::vector<MessageBlock>{MakeMessage(MCMSG_LEAVE_SESSION), Dialog(MCMSG_OPEN_DIALOG, "msgbox")}));
-    m_Control->ConfirmInfoFrame();
+    m_Control->Menus().ConfirmInfoFrame();
     EXPECT_EQ(drain(), (std::vector<MessageBlock>{MakeMessage(MCMSG_BACK_TO_START)}));
 }
 
@@ -557,15 +557,15 @@ namespace {
 TEST_F(MainControlTest, ADamagedSavegameIsListedAsSuchAndNotLoaded)
 {
     m_Folder.Write("savegame/broken.000", std::string("\x78\x9c not a savegame at all", 24));
-    m_Control->SetSavegameFolder(1);
+    m_Control->Savegames().SetSavegameFolder(1);
     std::vector<std::string> texts;
-    ASSERT_TRUE(m_Control->FillSavegameList(texts));
+    ASSERT_TRUE(m_Control->Savegames().FillSavegameList(texts));
     ASSERT_EQ(texts.size(), 1u);
     // The list shows the damage (the text table's word for it, its number without a table).
     EXPECT_NE(texts[0].find("broken"), std::string::npos);
     EXPECT_NE(texts[0].find("15966"), std::string::npos) << texts[0];
-    EXPECT_FALSE(CMainControl::IsReadableSavegame("savegame/broken.000"));
-    ASSERT_TRUE(m_Control->SelectSavegame(0));
+    EXPECT_FALSE(CMainControlSavegames::IsReadableSavegame("savegame/broken.000"));
+    ASSERT_TRUE(m_Control->Savegames().SelectSavegame(0));
     Queues().ClearMessageQueue();
     Handle(MakeMessage(MCMSG_LOAD_SAVEGAME));
     EXPECT_EQ(m_Control->GetGameEngine(), nullptr);
@@ -579,8 +579,8 @@ TEST_F(MainControlTest, ADamagedSavegameIsListedAsSuchAndNotLoaded)
         return seen;
     };
     EXPECT_EQ(drain(), (std::vector<MessageBlock>{Dialog(MCMSG_OPEN_DIALOG, "msgbox")}));
-    EXPECT_EQ(std::u16string(m_Control->GetRequestText()), u"15995");
-    m_Control->ConfirmInfoFrame();
+    EXPECT_EQ(std::u16string(m_Control->Menus().GetRequestText()), u"15995");
+    m_Control->Menus().ConfirmInfoFrame();
     EXPECT_EQ(drain(), (std::vector<MessageBlock>{Dialog(MCMSG_OPEN_DIALOG, "start")}));
 }
 
