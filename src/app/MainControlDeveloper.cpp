@@ -17,7 +17,7 @@
 #include "engine/models/Model.h"
 #include "engine/object3d/3DObject.h"
 #include "game/GameEngine.h"
-#include "game/GameWorldView.h"
+#include "game/GameServices.h"
 #include "gui/FontResource.h"
 #include "gui/TextManager.h"
 #include "hud/HudPicking.h"

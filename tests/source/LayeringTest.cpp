@@ -257,7 +257,7 @@ TEST(Layering, TheSimulationNamesNoClassOfTheRenderer)
 {
     // Not even declared: objects reach their looks, the passes over them and the camera's view
     // only through the interfaces of objects/VisualProxy.h, the game engine its world view
-    // through game/GameWorldView.h, and the presentation draws the game through its own view
+    // through game/GameServices.h, and the presentation draws the game through its own view
     // (render/world/GameView.h). A class of the renderer, the GUI, the HUD or the graphics
     // device named here would be a way round the include rule.
     const std::set<std::string> presentation = PrefixedClassesOf({"render", "gui", "hud", "engine/device"});
