@@ -145,7 +145,7 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
          }},
         {kBuild, "build", {}, [](Self&, const Command&) -> std::string { return "not more implemented"; }},
         {kCheck, "check", {{"player#", I}}, [](Self& g, const Command&) -> std::string {
-             return g.m_pMainControl->CheckProcedure(g.IntParam(0)) ? std::string() : NotAvailable("check");
+             return g.m_pMainControl->Network().CheckProcedure(g.IntParam(0)) ? std::string() : NotAvailable("check");
          }},
         {kBind, "bind", {{"Tastencode", S}, {"Konsolenkommando", S}}, [](Self& g, const Command&) -> std::string {
              CConsole* console = g.m_pMainControl->GetConsole();

@@ -131,11 +131,6 @@ const CMainControl::MessageEntry CMainControl::MESSAGE_TABLE[] = {
     {MCMSG_START_GAME, &CMainControl::OnStartGameMsg},
     {MCMSG_REPLACE_PLAYER_NET_ID, &CMainControl::OnReplacePlayerNetId},
     {MCMSG_CLOSE_ALL_DIALOGS, &CMainControl::OnCloseAllDialogs},
-    {MCMSG_SEND_LOBBY_PLAYER, &CMainControl::OnSendLobbyPlayer},
-    {MCMSG_JOIN_GAME, &CMainControl::OnJoinGame},
-    {MCMSG_HOST_GAME, &CMainControl::OnHostGame},
-    {MCMSG_HOST_MULTIPLAYER_SAVEGAME, &CMainControl::OnHostMultiplayerSavegame},
-    {MCMSG_START_CLIENTS, &CMainControl::OnStartClients},
     {MCMSG_RELAUNCH_LOBBY, &CMainControl::OnRelaunchLobby},
     {MCMSG_SHOW_LOGO, &CMainControl::OnShowLogo},
     {MCMSG_LOGO_SEQUENCE_DONE, &CMainControl::OnLogoSequenceDone},
@@ -155,7 +150,7 @@ CMainControl::CMainControl()
     TextureCompressionSwitch = g_pSettings && g_pSettings->CompressedTextures;
     m_pCommandGroup = std::make_unique<CGeneralCommandGroup>(this);
     m_Savegames.SelectSavegameFolder(1);
-    ClearLobbyChat();
+    m_Network.ClearLobbyChat();
     SetGameAppMessageTarget([this](int32_t id, const std::string& name) { OnGameAppMessage(id, name); });
     m_Profiler.ReceiveGameMarks();
     m_pDesktop = std::make_unique<CGuiDesktop>(this, DESIGN_WIDTH, DESIGN_HEIGHT, true);
@@ -269,7 +264,7 @@ bool CMainControl::Init(CMainFrame* window)
     m_pMenuManager->GetListener()->SetDisplayModes(OfferedDisplayModes());
 
     // TODO(net): the LAN lobby pages for the host and client of the command line.
-    const bool networked = StartNetworkFromSettings(settings);
+    const bool networked = m_Network.StartNetworkFromSettings(settings);
     if (!networked)
         m_pNetCom->SetSinglePlayer();
     m_Menus.SetCampaignDifficulty(settings.CampaignDifficulty);
@@ -353,7 +348,7 @@ bool CMainControl::DoFrame()
         return true;
     if (m_pNetCom)
         m_pNetCom->ProcessIncomingMessage();
-    BeginNetworkPlayWhenStarted();
+    m_Network.BeginNetworkPlayWhenStarted();
     HandleKeys();
     if (m_StateFlags & MCSTATE_MOUSE)
         HandleMouse();
@@ -665,13 +660,14 @@ void CMainControl::ProcessMessage(const int32_t* block)
             return;
         }
     }
-    m_Menus.HandleMessage(block);
+    if (!m_Network.HandleMessage(block))
+        m_Menus.HandleMessage(block);
 }
 
 void CMainControl::HandleGameMessage(const int32_t* block)
 {
     if (MessageClassOf(block[0]) == MSGCLASS_SESSION) {
-        HandleSessionMessage(block);
+        m_Network.HandleSessionMessage(block);
         return;
     }
     const bool single = !(m_pNetCom && m_pNetCom->IsNetworkGame());
@@ -684,6 +680,21 @@ void CMainControl::HandleGameMessage(const int32_t* block)
         // gave them; the record keeps them with their sender.
         m_GameEngine->GetHandleManager()->Commands().ExecuteCommandFrom(CMessageBlock::FromWords(block),
                                                              m_GameEngine->GetAktPlayerIndex(), true, true);
+}
+
+int32_t CMainControl::GetStateChecksum()
+{
+    return m_Network.GetStateChecksum();
+}
+
+bool CMainControl::IsLevelAvailable(const GameDescriptor& descriptor)
+{
+    return m_Network.IsLevelAvailable(descriptor);
+}
+
+void CMainControl::OnChecksumError(int32_t turn)
+{
+    m_Network.OnChecksumError(turn);
 }
 
 void CMainControl::HandleTurnCommand(const int32_t* block, int32_t netComId)
@@ -844,7 +855,7 @@ void CMainControl::OnWaitForDialogs(const int32_t*)
 
 void CMainControl::OnLobbyOpening(const int32_t*)
 {
-    ClearLobbyChat();
+    m_Network.ClearLobbyChat();
     ShowLanDialogs(true);
 }
 
@@ -1050,8 +1061,8 @@ void CMainControl::OnCloseSessionAndStart(const int32_t* block)
     m_bPlaybackActive = false;
     if (m_pNetCom)
         m_pNetCom->SetSessionOpen(false);
-    if (IsNetworkSession())
-        StartNetworkLevel();
+    if (m_Network.IsNetworkSession())
+        m_Network.StartNetworkLevel();
     else if (m_Menus.IsLevelChosen() || m_CurLevel.LevelType == LEVELTYPE_RANDOM)
         m_Menus.OnStartSetUpGame(block);
     else
@@ -1070,8 +1081,8 @@ void CMainControl::OnRestartLevel(const int32_t*)
 
 void CMainControl::OnStartGameMsg(const int32_t*)
 {
-    if (IsNetworkSession())
-        StartNetworkLevel();
+    if (m_Network.IsNetworkSession())
+        m_Network.StartNetworkLevel();
     else
         StartGame();
 }

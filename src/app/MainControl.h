@@ -22,6 +22,7 @@
 #include "app/MainControlLevelCatalogue.h"
 #include "app/MainControlMenus.h"
 #include "app/MainControlMessages.h"
+#include "app/MainControlNetwork.h"
 #include "app/MainControlSavegames.h"
 #include "app/MessageQueues.h"
 #include "app/Profiler.h"
@@ -104,6 +105,7 @@ class CMainControl : public CNetComSink,
                      public CMainControlLevelCatalogue {
     friend class CMainControlLevelCatalogue;
     friend class CMainControlMenus;
+    friend class CMainControlNetwork;
 
 public:
     // The game speed of a level started by name (the game's own normal speed).
@@ -168,6 +170,7 @@ public:
     const CMainControlMenus& Menus() const { return m_Menus; }
     CMainControlSavegames& Savegames() { return m_Savegames; }
     const CMainControlSavegames& Savegames() const { return m_Savegames; }
+    CMainControlNetwork& Network() { return m_Network; }
     CMainFrame* GetWindow() const { return m_pWindow; }
     void SetWindow(CMainFrame* window) { m_pWindow = window; }
     bool IsInitialised() const { return m_bInitialised != 0; }
@@ -292,23 +295,6 @@ public:
     // Makes the map of the level description and opens it as the game's level (restoring: for
     // a savegame, without objects).
     bool StartRandomMap(bool restoring);
-    bool StartOpenGameSearch();
-    void StopOpenGameSearch();
-    void GetOpenGameNames(std::vector<std::u16string>& names);
-    bool SelectOpenGame(int index);
-    bool IsSessionHost() const;
-    bool BroadcastGameDescriptor();
-    // The host's descriptor {0x10000014, 103 words} to one client slot, -1 to every client.
-    void SendGameDescription(int32_t slot);
-    // The handle-list check with one client (MainControlCheck.cpp); false without a hosted game.
-    bool CheckProcedure(int32_t client);
-    int GetNetComID() const;
-    bool UpdateLobbyPlayer(const LobbyPlayerRecord& record);
-    const char16_t* GetLobbyChatText() const { return m_LobbyChatText.c_str(); }
-    void SendLobbyChat();
-    // A lobby chat line of the machine with this netcom id; none without its lobby record.
-    void AddLobbyChatLine(int32_t netcomId, const std::u16string& text);
-    void ClearLobbyChat();
     // A single-player save command {id, n, length, UTF-16 units}: writes the savegame it names.
     void SaveGameFromCommand(const int32_t* block);
     // A single-player game-end status {id, 2, player, status}: the player's status is set and,
@@ -323,56 +309,10 @@ private:
     };
     static const MessageEntry MESSAGE_TABLE[];
 
-    // Network sessions (MainControlNetwork.cpp).
-    // The start-up's host or client start by the settings the command line wrote; false when
-    // neither was asked for.
-    bool StartNetworkFromSettings(const CSettings& settings);
-    // The host's game of the command line: the descriptor of the level "LevelFile" and one
-    // lobby record per slot, the host's own taken; false when the level cannot be read.
-    bool PrepareNetworkGame(int32_t clients);
-    void HandleSessionMessage(const int32_t* block);
-    // Starts the level of the session's descriptor with the session's lobby; every machine
-    // loads the same game and waits for the others before it begins.
-    bool StartNetworkLevel();
-    // Once every machine has loaded, the game begins here for this machine's player.
-    void BeginNetworkPlayWhenStarted();
-    void OnSendLobbyPlayer(const int32_t* block);
-    void OnJoinGame(const int32_t* block);
-    void OnHostGame(const int32_t* block);
-    // A saved network game: the host loads it and waits for the players who were in it; a
-    // client loads its own copy of the same save once it has joined (MainControlNetwork.cpp).
-    void OnHostMultiplayerSavegame(const int32_t* block);
-    void OnStartClients(const int32_t* block);
-    bool LoadMultiplayerSavegameAndJoin();
-    bool LoadNetworkSavegame(const std::string& path);
-    void AssignLoadedNetSlots();
-    void OnCloseWaitDialog();
-    void OnGameChatLine(const int32_t* block);
-    void OnGameDescription(const int32_t* block);
-    void RefreshLobbyPage();
-    void OnClientLobbyRecord(const int32_t* block);
-    void CheckNextList(int32_t previous);
-    void CheckHandleFrom(int32_t list, int32_t slot);
-    void HandleCheckMessage(const int32_t* block);
-    // The report of a game that drifted apart (MainControlDesync.cpp).
+    // The network part answers for the session.
     int32_t GetStateChecksum() override;
     bool IsLevelAvailable(const GameDescriptor& descriptor) override;
     void OnChecksumError(int32_t turn) override;
-    void ApplyTestDesync(CHandleManager& handles);
-    void OnDesyncDumpWritten();
-    void HandleDesyncMessage(const int32_t* block);
-    std::vector<int32_t> DesyncListSums() const;
-    std::vector<std::pair<int32_t, int32_t>> DesyncListHandles(int32_t list) const;
-    void SendDesyncReport(int32_t hid, const std::string& member, const std::string& client, const std::string& host);
-    void ReportDesync(int32_t turn, int32_t hid, const std::string& member, const std::string& client,
-                      const std::string& host);
-    void OnLobbyChat(const int32_t* block);
-    void ComposeLobbyChat();
-    // The session's descriptor of the level file and the settings' rules; false when the level
-    // cannot be read.
-    bool FillGameDescriptor(const std::string& levelFile);
-    bool IsNetworkSession() const;
-    int32_t GetLobbyPlayerCountOfSession() const;
 
     bool IsDeviceReady() const;
     void ClearFrame(uint32_t colour);
@@ -500,6 +440,7 @@ private:
     // The parts go last: the menu manager and the desktop reach the menus part to the end.
     CMainControlSavegames m_Savegames{m_Campaign};
     CMainControlMenus m_Menus{*this};
+    CMainControlNetwork m_Network{*this};
     // Declared in the order they may be destroyed in reverse: the desktop and command groups
     // outlive everything that was handed them.
     std::unique_ptr<CGuiDesktop> m_pDesktop;
@@ -521,22 +462,6 @@ private:
     std::string m_RecordFile = "autoplay.rec";
     std::string m_PlaybackFile;
     int64_t m_PlaybackOffset = 0;
-    // The lobby chat's last lines, oldest first, and the text the chat label shows.
-    struct LobbyChatLine {
-        std::u16string text;
-        std::u16string name;
-    };
-    static constexpr size_t kLobbyChatLines = 5;
-    std::array<LobbyChatLine, kLobbyChatLines> m_LobbyChat;
-    std::u16string m_LobbyChatText;
-    // The drift report: the turn it began (-1 none), the client that saw it (host), whether this
-    // machine has written its dump, and the client's lists when they came before it.
-    int32_t m_CheckClient = -1;
-    int32_t m_DesyncTurn = -1;
-    int32_t m_DesyncClient = -1;
-    bool m_bDesyncDumped = false;
-    bool m_bTestDesyncDone = false;
-    MessageBlock m_DesyncClientLists;
     uint8_t m_EnableFog = 1;
     int m_RefreshRate = 60;
     bool m_bLobbyInstalled = false;
@@ -550,8 +475,6 @@ private:
     // The waiting game is a loaded one: it goes on where it was saved, nothing starts anew.
     bool m_bLoadedNetworkGame = false;
     bool m_bLoadingNetworkSavegame = false;
-    // The host's lobby has once held this machine's own record (a client's own flag).
-    bool m_bOwnLobbyRecordSeen = false;
     bool m_bShowInfo = false;
     int m_ProfilerMode = 0;
     std::string m_AutoAviName;

@@ -418,7 +418,7 @@ void CMainControl::FinishGameStart()
     if (m_GameEngine && !m_bAutoplayRunning && g_pSettings)
         m_GameEngine->SetScreenSaverTimeOut(g_pSettings->ScreenSaverTime * kMsPerSecond);
     // A network game begins once every machine has loaded it; a single-player game at once.
-    if (m_GameEngine && IsNetworkSession()) {
+    if (m_GameEngine && m_Network.IsNetworkSession()) {
         m_bWaitingForNetworkStart = true;
         Logger().Info("Level geladen, warte auf die anderen Spieler\n");
         m_pNetCom->ReportReady();

@@ -140,7 +140,7 @@ void CMainControlMenus::QueueMessage(const int32_t* block)
 
 CGameEngine* CMainControlMenus::GetGameEngine() const
 {
-    return m_Main.GetGameEngine();
+    return Game();
 }
 
 CGuiDesktop* CMainControlMenus::GetDesktop() const
@@ -190,62 +190,72 @@ void CMainControlMenus::MakeDefaultSaveName()
 
 bool CMainControlMenus::StartOpenGameSearch()
 {
-    return m_Main.StartOpenGameSearch();
+    return m_Main.m_Network.StartOpenGameSearch();
 }
 
 void CMainControlMenus::StopOpenGameSearch()
 {
-    m_Main.StopOpenGameSearch();
+    m_Main.m_Network.StopOpenGameSearch();
 }
 
 void CMainControlMenus::GetOpenGameNames(std::vector<std::u16string>& names)
 {
-    m_Main.GetOpenGameNames(names);
+    m_Main.m_Network.GetOpenGameNames(names);
 }
 
 bool CMainControlMenus::SelectOpenGame(int index)
 {
-    return m_Main.SelectOpenGame(index);
+    return m_Main.m_Network.SelectOpenGame(index);
 }
 
 bool CMainControlMenus::IsSessionHost() const
 {
-    return m_Main.IsSessionHost();
+    return m_Main.m_Network.IsSessionHost();
 }
 
 int CMainControlMenus::GetNetComID() const
 {
-    return m_Main.GetNetComID();
+    return m_Main.m_Network.GetNetComID();
 }
 
 bool CMainControlMenus::IsNetworkGame() const
 {
-    return m_Main.IsNetworkSession();
+    return m_Main.m_Network.IsNetworkSession();
 }
 
 bool CMainControlMenus::UpdateLobbyPlayer(const LobbyPlayerRecord& record)
 {
-    return m_Main.UpdateLobbyPlayer(record);
+    return m_Main.m_Network.UpdateLobbyPlayer(record);
 }
 
 const char16_t* CMainControlMenus::GetLobbyChatText() const
 {
-    return m_Main.GetLobbyChatText();
+    return m_Main.m_Network.GetLobbyChatText();
 }
 
 void CMainControlMenus::SendLobbyChat()
 {
-    m_Main.SendLobbyChat();
+    m_Main.m_Network.SendLobbyChat();
 }
 
 bool CMainControlMenus::BroadcastGameDescriptor()
 {
-    return m_Main.BroadcastGameDescriptor();
+    return m_Main.m_Network.BroadcastGameDescriptor();
 }
 
 void CMainControlMenus::ShowLobbyPages(bool show)
 {
     m_Main.ShowLanDialogs(show);
+}
+
+CNetComEngine* CMainControlMenus::NetCom() const
+{
+    return m_Main.m_pNetCom.get();
+}
+
+CGameEngine* CMainControlMenus::Game() const
+{
+    return m_Main.m_GameEngine.get();
 }
 
 // ---- the input engine ----
@@ -471,7 +481,7 @@ bool CMainControlMenus::MakeAutosaveName()
 
 void CMainControlMenus::RequestAutosave()
 {
-    if (!m_Main.m_GameEngine || m_Main.m_GameEngine->GetGameType() != GAMETYPE_SINGLE_LEVEL)
+    if (!Game() || Game()->GetGameType() != GAMETYPE_SINGLE_LEVEL)
         return;
     // The level keeps the autosave it made first (a replay of the level would overwrite it).
     if (MakeAutosaveName()) {
@@ -560,7 +570,7 @@ void CMainControlMenus::ResetMenus()
 
 bool CMainControlMenus::IsLockTeams() const
 {
-    return m_Main.m_GameEngine && m_Main.m_GameEngine->IsLockTeams();
+    return Game() && Game()->IsLockTeams();
 }
 
 // ---- game set-up ----
@@ -692,15 +702,15 @@ void CMainControlMenus::PrepareGameSettings(bool keepRecords)
 int CMainControlMenus::GetLobbyPlayerCount() const
 {
     // A network session's lobby is the network engine's, kept equal on every machine.
-    if (m_Main.IsNetworkSession())
-        return m_Main.m_pNetCom->GetLobbyPlayerCount();
+    if (m_Main.m_Network.IsNetworkSession())
+        return NetCom()->GetLobbyPlayerCount();
     return static_cast<int>(m_Main.m_LobbyRecords.size());
 }
 
 bool CMainControlMenus::GetLobbyPlayer(int netcomId, LobbyPlayerRecord& out) const
 {
-    if (m_Main.IsNetworkSession())
-        return m_Main.m_pNetCom->GetLobbyPlayer(netcomId, out);
+    if (m_Main.m_Network.IsNetworkSession())
+        return NetCom()->GetLobbyPlayer(netcomId, out);
     for (const LobbyPlayerRecord& r : m_Main.m_LobbyRecords)
         if (r.netcomId == netcomId) {
             out = r;
@@ -738,7 +748,7 @@ bool CMainControlMenus::GetStatisticsRow(int row, std::u16string& name, int& col
 
 void CMainControlMenus::OpenGameEndPage()
 {
-    const int32_t state = m_Main.m_GameEngine ? m_Main.m_GameEngine->GetMenuState() : MENUSTATE_NONE;
+    const int32_t state = Game() ? Game()->GetMenuState() : MENUSTATE_NONE;
     if (state != MENUSTATE_VICTORY && state != MENUSTATE_DEFEAT) {
         m_GameEndPageState = 0;
         return;
@@ -747,16 +757,16 @@ void CMainControlMenus::OpenGameEndPage()
         return;
     m_GameEndPageState = state;
     // A single-player level is a campaign entry: its result moves the profile on.
-    if (m_Main.m_GameEngine->GetGameType() == GAMETYPE_SINGLE_LEVEL)
+    if (Game()->GetGameType() == GAMETYPE_SINGLE_LEVEL)
         OnLevelFinished(state == MENUSTATE_VICTORY);
     m_Main.QueueDialogMessage(MCMSG_OPEN_DIALOG, state == MENUSTATE_VICTORY ? "gameend_victory" : "gameend_defeat");
 }
 
 bool CMainControlMenus::OpenIngameMenu()
 {
-    if (!m_Main.m_GameEngine || !(m_Main.m_StateFlags & MCSTATE_GAME) || m_Main.m_GameEngine->GetMenuState() != MENUSTATE_NONE)
+    if (!Game() || !(m_Main.m_StateFlags & MCSTATE_GAME) || Game()->GetMenuState() != MENUSTATE_NONE)
         return false;
-    m_Main.m_GameEngine->SetMenuState(kMenuStateIngameOptions);
+    Game()->SetMenuState(kMenuStateIngameOptions);
     m_Main.QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, "ingameoptions");
     return true;
 }
@@ -764,35 +774,35 @@ bool CMainControlMenus::OpenIngameMenu()
 bool CMainControlMenus::OpenPageOverGame(const std::string& page)
 {
     // As the in-game options: the page holds the game's menu state while it is open.
-    if (!m_Main.m_GameEngine || !(m_Main.m_StateFlags & MCSTATE_GAME) || m_Main.m_GameEngine->GetMenuState() != MENUSTATE_NONE)
+    if (!Game() || !(m_Main.m_StateFlags & MCSTATE_GAME) || Game()->GetMenuState() != MENUSTATE_NONE)
         return false;
-    m_Main.m_GameEngine->SetMenuState(kMenuStatePageOverGame);
+    Game()->SetMenuState(kMenuStatePageOverGame);
     m_Main.QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, page.c_str());
     return true;
 }
 
 void CMainControlMenus::SendTribute(int resource, int amount)
 {
-    const CPlayer* local = m_Main.m_GameEngine ? m_Main.m_GameEngine->GetAktPlayer() : nullptr;
-    if (!local || !m_Main.m_pNetCom)
+    const CPlayer* local = Game() ? Game()->GetAktPlayer() : nullptr;
+    if (!local || !NetCom())
         return;
     const MessageBlock command =
         MakeMessage(PCMD_SEND_TRIBUTE, {local->GetPlayerID(), local->GetTributMask(), resource, amount});
-    m_Main.m_pNetCom->PostCommand(command.data());
+    NetCom()->PostCommand(command.data());
 }
 
 bool CMainControlMenus::OpenIngameLoadPage()
 {
-    if (!m_Main.m_GameEngine || !(m_Main.m_StateFlags & MCSTATE_GAME) || m_Main.m_GameEngine->GetMenuState() != MENUSTATE_NONE)
+    if (!Game() || !(m_Main.m_StateFlags & MCSTATE_GAME) || Game()->GetMenuState() != MENUSTATE_NONE)
         return false;
-    m_Main.m_GameEngine->SetMenuState(kMenuStateIngameOptions);
+    Game()->SetMenuState(kMenuStateIngameOptions);
     m_Main.QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, "ingameloadgame");
     return true;
 }
 
 bool CMainControlMenus::OpenChatWindow(const std::string& page)
 {
-    if (!m_Main.m_GameEngine || !(m_Main.m_StateFlags & MCSTATE_GAME) || m_Main.m_GameEngine->GetMenuState() != MENUSTATE_NONE)
+    if (!Game() || !(m_Main.m_StateFlags & MCSTATE_GAME) || Game()->GetMenuState() != MENUSTATE_NONE)
         return false;
     if (page != "chatwindow" && page != "chatwindow2" && page != "chatwindow3")
         return false;
@@ -804,11 +814,11 @@ bool CMainControlMenus::OpenChatWindow(const std::string& page)
 void CMainControlMenus::SendGameChat(int kind)
 {
     const std::u16string text(m_ChatInput.data());
-    const CPlayer* local = m_Main.m_GameEngine ? m_Main.m_GameEngine->GetAktPlayer() : nullptr;
-    const CHandleManager* hm = m_Main.m_GameEngine ? m_Main.m_GameEngine->GetHandleManager() : nullptr;
+    const CPlayer* local = Game() ? Game()->GetAktPlayer() : nullptr;
+    const CHandleManager* hm = Game() ? Game()->GetHandleManager() : nullptr;
     if (text.empty() || !local || !hm || kind < 1 || kind > 3)
         return;
-    const int32_t me = m_Main.m_GameEngine->GetAktPlayerIndex();
+    const int32_t me = Game()->GetAktPlayerIndex();
     int32_t mask = -1;
     if (kind == 2) {
         mask = 0;
@@ -821,8 +831,8 @@ void CMainControlMenus::SendGameChat(int kind)
     for (char16_t c : text)
         command.push_back(static_cast<int32_t>(c));
     command[1] = static_cast<int32_t>(command.size() - 2);
-    if (m_Main.m_pNetCom)
-        m_Main.m_pNetCom->PostCommand(command.data());
+    if (NetCom())
+        NetCom()->PostCommand(command.data());
     m_ChatInput.fill(0);
 }
 
@@ -835,7 +845,7 @@ std::u16string CMainControlMenus::TakeChatInput()
 
 bool CMainControlMenus::RequestQuickSave(const std::u16string& name)
 {
-    if (!m_Main.m_GameEngine || !(m_Main.m_StateFlags & MCSTATE_GAME) || m_Main.m_bPlaybackActive || name.empty())
+    if (!Game() || !(m_Main.m_StateFlags & MCSTATE_GAME) || m_Main.m_bPlaybackActive || name.empty())
         return false;
     // The save itself runs later, on the command's turn: a folder that cannot be made is told now.
     if (!MakeSavegameFolder(m_Main.m_Savegames.GetSavegameFolder()))
@@ -901,11 +911,11 @@ void CMainControlMenus::OnStartSetUpGame(const int32_t*)
 
 void CMainControlMenus::OnGameStatistics(const int32_t*)
 {
-    if (m_Main.m_pNetCom)
-        m_Main.m_pNetCom->CloseSession();
+    if (NetCom())
+        NetCom()->CloseSession();
     m_Main.m_Accounting.BuildTable(TextManager().GetText(kTextNoName));
-    const int32_t ticks = m_Main.m_GameEngine && m_Main.m_GameEngine->GetHandleManager()
-                              ? m_Main.m_GameEngine->GetHandleManager()->Tick().GetGameTickCounter()
+    const int32_t ticks = Game() && Game()->GetHandleManager()
+                              ? Game()->GetHandleManager()->Tick().GetGameTickCounter()
                               : 0;
     const int32_t minutes = ticks / kTicksPerMinute;
     char text[32];
@@ -944,8 +954,8 @@ void CMainControlMenus::OnDeleteSavegame(const int32_t* block)
 void CMainControlMenus::OnCloseGameEndPage(const int32_t*)
 {
     // The main control opened the page (OpenGameEndPage), so it closes it, whichever it was.
-    if (m_Main.m_GameEngine)
-        m_Main.m_GameEngine->SetMenuState(MENUSTATE_NONE);
+    if (Game())
+        Game()->SetMenuState(MENUSTATE_NONE);
     if (m_Main.m_pMenuManager) {
         m_Main.m_pMenuManager->CloseDialog("gameend_victory", false);
         m_Main.m_pMenuManager->CloseDialog("gameend_defeat", false);
@@ -954,6 +964,6 @@ void CMainControlMenus::OnCloseGameEndPage(const int32_t*)
 
 void CMainControlMenus::OnLeaveMenuState(const int32_t*)
 {
-    if (m_Main.m_GameEngine)
-        m_Main.m_GameEngine->SetMenuState(MENUSTATE_NONE);
+    if (Game())
+        Game()->SetMenuState(MENUSTATE_NONE);
 }

@@ -16,6 +16,7 @@
 #include "gui/MenuHost.h"
 
 class CMainControl;
+class CNetComEngine;
 
 class CMainControlMenus final : public IMenuHost {
 public:
@@ -194,6 +195,10 @@ private:
     void OnDeleteSavegame(const int32_t* block);
     void OnCloseGameEndPage(const int32_t* block);
     void OnLeaveMenuState(const int32_t* block);
+
+    // The control's network engine and running game; either may be null.
+    CNetComEngine* NetCom() const;
+    CGameEngine* Game() const;
 
     CMainControl& m_Main;
     // The question box's texts and answers.

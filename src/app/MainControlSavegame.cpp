@@ -311,7 +311,7 @@ void CMainControl::OnGameAppMessage(int32_t id, const std::string& name)
 void CMainControl::OnChecksumDump(const int32_t*)
 {
     if (SaveGame(true))
-        OnDesyncDumpWritten();
+        m_Network.OnDesyncDumpWritten();
 }
 
 void CMainControl::OnSendSaveCommand(const int32_t*)
