@@ -96,17 +96,7 @@ constexpr int32_t kTextHostLeft = 15212;
 }  // namespace
 
 const CMainControl::MessageEntry CMainControl::MESSAGE_TABLE[] = {
-    {MCMSG_CLOSE_DIALOG, &CMainControl::OnCloseDialog},
-    {MCMSG_CLOSE_DIALOG_NOW, &CMainControl::OnCloseDialogNow},
-    {MCMSG_OPEN_DIALOG, &CMainControl::OnOpenDialog},
-    {MCMSG_OPEN_DIALOG_NOW, &CMainControl::OnOpenDialogNow},
     {MCMSG_LEAVE_SESSION, &CMainControl::OnLeaveSession},
-    {MCMSG_HIDE_INGAME_OPTIONS, &CMainControl::OnHideIngameOptions},
-    {MCMSG_HIDE_QUEST_MENU, &CMainControl::OnHideQuestMenu},
-    {MCMSG_CLOSE_OPTIONS_PAGE2, &CMainControl::OnCloseOptionsPage2},
-    {MCMSG_WAIT_FOR_DIALOGS, &CMainControl::OnWaitForDialogs},
-    {MCMSG_LOBBY_OPENING, &CMainControl::OnLobbyOpening},
-    {MCMSG_CLOSE_LAN_DIALOGS, &CMainControl::OnCloseLanDialogs},
     {MCMSG_SKIP_FRAME, &CMainControl::OnSkipFrame},
     {MCMSG_INTRO, &CMainControl::OnIntro},
     {MCMSG_PLAY_VIDEO, &CMainControl::OnPlayVideo},
@@ -130,7 +120,6 @@ const CMainControl::MessageEntry CMainControl::MESSAGE_TABLE[] = {
     {MCMSG_RESTART_LEVEL, &CMainControl::OnRestartLevel},
     {MCMSG_START_GAME, &CMainControl::OnStartGameMsg},
     {MCMSG_REPLACE_PLAYER_NET_ID, &CMainControl::OnReplacePlayerNetId},
-    {MCMSG_CLOSE_ALL_DIALOGS, &CMainControl::OnCloseAllDialogs},
     {MCMSG_RELAUNCH_LOBBY, &CMainControl::OnRelaunchLobby},
     {MCMSG_SHOW_LOGO, &CMainControl::OnShowLogo},
     {MCMSG_LOGO_SEQUENCE_DONE, &CMainControl::OnLogoSequenceDone},
@@ -164,7 +153,7 @@ CMainControl::CMainControl()
         else if (page.rfind("chatwindow", 0) == 0)
             m_Menus.OpenChatWindow(page);
         else if (page == "lan4")
-            QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, "lan4");
+            m_Menus.QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, "lan4");
     });
     GameFrontEnd().SetMenuCloser([this](const std::string& page) {
         if (m_pMenuManager && m_pMenuManager->CloseDialog(page, false) && m_GameEngine)
@@ -293,23 +282,9 @@ void CMainControl::StartLogoSequence()
     QueueMessage(MakeMessage(MCMSG_SHOW_LOGO, {LOGO_PV, 1, 1500}));
     QueueMessage(MakeMessage(MCMSG_SHOW_LOGO, {LOGO_QM, 0, 1500}));
     QueueMessage(MakeMessage(MCMSG_LOGO_SEQUENCE_DONE));
-    QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
+    m_Menus.QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
     QueueMessage(MakeMessage(MCMSG_SHOW_LOGO, {LOGO_QM, 1, 1000}));
     QueueMessage(MakeMessage(MCMSG_SCREEN_FADE, {1000, 0}));
-}
-
-void CMainControl::QueueDialogMessage(int32_t id, const char* dialog)
-{
-    MessageBlock block = MakeMessage(id);
-    AppendTextParam(block, dialog);
-    QueueMessage(block);
-}
-
-void CMainControl::ShowLanDialogs(bool show)
-{
-    QueueDialogMessage(show ? MCMSG_OPEN_DIALOG : MCMSG_CLOSE_DIALOG, "lan2");
-    QueueDialogMessage(show ? MCMSG_OPEN_DIALOG_NOW : MCMSG_CLOSE_DIALOG_NOW, "levelinfo");
-    QueueDialogMessage(show ? MCMSG_OPEN_DIALOG_NOW : MCMSG_CLOSE_DIALOG_NOW, "chatframe");
 }
 
 void CMainControl::EndMainControl()
@@ -792,76 +767,10 @@ void CMainControl::DrawPicture()
 
 // Message handlers.
 
-void CMainControl::OnCloseDialog(const int32_t* block)
-{
-    std::string name;
-    if (m_pMenuManager && ReadTextParam(block, 0, name))
-        m_pMenuManager->CloseDialog(name, true);
-}
-
-void CMainControl::OnCloseDialogNow(const int32_t* block)
-{
-    std::string name;
-    if (m_pMenuManager && ReadTextParam(block, 0, name))
-        m_pMenuManager->CloseDialog(name, false);
-}
-
-void CMainControl::OnOpenDialog(const int32_t* block)
-{
-    std::string name;
-    if (m_pMenuManager && ReadTextParam(block, 0, name))
-        m_pMenuManager->OpenDialog(name, true);
-}
-
-void CMainControl::OnOpenDialogNow(const int32_t* block)
-{
-    std::string name;
-    if (m_pMenuManager && ReadTextParam(block, 0, name))
-        m_pMenuManager->OpenDialog(name, false);
-}
-
 void CMainControl::OnLeaveSession(const int32_t*)
 {
     if (m_pNetCom)
         m_pNetCom->Shutdown();
-}
-
-void CMainControl::OnHideIngameOptions(const int32_t*)
-{
-    if (m_GameEngine)
-        m_GameEngine->SetMenuState(MENUSTATE_NONE);
-    if (m_pMenuManager)
-        m_pMenuManager->CloseDialog("ingameoptions", false);
-}
-
-void CMainControl::OnHideQuestMenu(const int32_t*)
-{
-    if (m_pMenuManager)
-        m_pMenuManager->CloseDialog("questmenu", false);
-    if (m_GameEngine && m_GameEngine->GetMenuState() == CMainControlMenus::kMenuStatePageOverGame)
-        m_GameEngine->SetMenuState(MENUSTATE_NONE);
-}
-
-void CMainControl::OnCloseOptionsPage2(const int32_t*)
-{
-    if (!m_GameEngine && m_pMenuManager)
-        m_pMenuManager->CloseDialog("ingameoptions2", false);
-}
-
-void CMainControl::OnWaitForDialogs(const int32_t*)
-{
-    m_Queues.SetStopProcessMsgStatus(MSGSTATUS_WAIT_DIALOGS);
-}
-
-void CMainControl::OnLobbyOpening(const int32_t*)
-{
-    m_Network.ClearLobbyChat();
-    ShowLanDialogs(true);
-}
-
-void CMainControl::OnCloseLanDialogs(const int32_t*)
-{
-    ShowLanDialogs(false);
 }
 
 void CMainControl::OnSkipFrame(const int32_t*)
@@ -1000,9 +909,9 @@ void CMainControl::OnLeaveVideoMode(const int32_t*)
 
 void CMainControl::OnBackToStart(const int32_t*)
 {
-    ShowLanDialogs(false);
+    m_Menus.ShowLanDialogs(false);
     QueueMessage(MakeMessage(MCMSG_LEAVE_SESSION));
-    QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
+    m_Menus.QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
 }
 
 void CMainControl::OnHostMigratedMsg(const int32_t*)
@@ -1037,8 +946,8 @@ void CMainControl::OnKIOnNewHost(const int32_t*)
 void CMainControl::OnResetKeys(const int32_t*)
 {
     g_pSettings->m_KeyMap.LoadDefaultKeys("data/gifcon/defaultkeys.ini");
-    QueueDialogMessage(MCMSG_CLOSE_DIALOG, "controloptions");
-    QueueDialogMessage(MCMSG_OPEN_DIALOG, "controloptions");
+    m_Menus.QueueDialogMessage(MCMSG_CLOSE_DIALOG, "controloptions");
+    m_Menus.QueueDialogMessage(MCMSG_OPEN_DIALOG, "controloptions");
 }
 
 void CMainControl::OnActivate(const int32_t* block)
@@ -1094,12 +1003,6 @@ void CMainControl::OnReplacePlayerNetId(const int32_t* block)
     const int32_t index = m_GameEngine->GetPlayerIndexByNetId(block[2]);
     if (CPlayer* player = index >= 0 ? m_GameEngine->GetPlayer(index) : nullptr)
         player->SetNetSlot(block[3]);
-}
-
-void CMainControl::OnCloseAllDialogs(const int32_t*)
-{
-    if (m_pMenuManager)
-        m_pMenuManager->CloseAllDialogs();
 }
 
 void CMainControl::OnRelaunchLobby(const int32_t*)

@@ -338,23 +338,10 @@ private:
     // Once a second with the overlay on, the frame rate and mean frame time go to the log.
     void LogFrameTime() const;
     void StartLogoSequence();
-    void QueueDialogMessage(int32_t id, const char* dialog);
-    // Queues the opening (show) or closing of the LAN lobby's three dialogs.
-    void ShowLanDialogs(bool show);
     // The running game's music, or null.
     CMusicBox* GameMusicBox() const;
 
-    void OnCloseDialog(const int32_t* block);
-    void OnCloseDialogNow(const int32_t* block);
-    void OnOpenDialog(const int32_t* block);
-    void OnOpenDialogNow(const int32_t* block);
     void OnLeaveSession(const int32_t* block);
-    void OnHideIngameOptions(const int32_t* block);
-    void OnHideQuestMenu(const int32_t* block);
-    void OnCloseOptionsPage2(const int32_t* block);
-    void OnWaitForDialogs(const int32_t* block);
-    void OnLobbyOpening(const int32_t* block);
-    void OnCloseLanDialogs(const int32_t* block);
     void OnSkipFrame(const int32_t* block);
     void OnIntro(const int32_t* block);
     void OnPlayVideo(const int32_t* block);
@@ -379,7 +366,6 @@ private:
     void OnRestartLevel(const int32_t* block);
     void OnStartGameMsg(const int32_t* block);
     void OnReplacePlayerNetId(const int32_t* block);
-    void OnCloseAllDialogs(const int32_t* block);
     void OnRelaunchLobby(const int32_t* block);
     void OnShowLogo(const int32_t* block);
     void OnLogoSequenceDone(const int32_t* block);

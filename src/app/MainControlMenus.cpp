@@ -245,7 +245,7 @@ bool CMainControlMenus::BroadcastGameDescriptor()
 
 void CMainControlMenus::ShowLobbyPages(bool show)
 {
-    m_Main.ShowLanDialogs(show);
+    ShowLanDialogs(show);
 }
 
 CNetComEngine* CMainControlMenus::NetCom() const
@@ -520,7 +520,7 @@ void CMainControlMenus::OpenInfoFrame(const char16_t* text, const int32_t* okMes
     m_HasRequestLabel[1] = cancelLabel != nullptr;
     m_RequestLabels[0] = okLabel ? okLabel : u"";
     m_RequestLabels[1] = cancelLabel ? cancelLabel : u"";
-    m_Main.QueueDialogMessage(MCMSG_OPEN_DIALOG, "infoframe");
+    QueueDialogMessage(MCMSG_OPEN_DIALOG, "infoframe");
 }
 
 void CMainControlMenus::OpenMessageBox(const char16_t* text, const int32_t* okMessage, const char16_t* okLabel)
@@ -532,7 +532,7 @@ void CMainControlMenus::OpenMessageBox(const char16_t* text, const int32_t* okMe
     m_HasRequestLabel[1] = false;
     m_RequestLabels[0] = okLabel ? okLabel : u"";
     m_RequestLabels[1].clear();
-    m_Main.QueueDialogMessage(MCMSG_OPEN_DIALOG, "msgbox");
+    QueueDialogMessage(MCMSG_OPEN_DIALOG, "msgbox");
 }
 
 const char16_t* CMainControlMenus::GetRequestText() const
@@ -564,8 +564,8 @@ void CMainControlMenus::AnswerSecond()
 
 void CMainControlMenus::ResetMenus()
 {
-    if (m_Main.m_pMenuManager)
-        m_Main.m_pMenuManager->Reset();
+    if (m_Main.GetMenuManager())
+        m_Main.GetMenuManager()->Reset();
 }
 
 bool CMainControlMenus::IsLockTeams() const
@@ -759,7 +759,7 @@ void CMainControlMenus::OpenGameEndPage()
     // A single-player level is a campaign entry: its result moves the profile on.
     if (Game()->GetGameType() == GAMETYPE_SINGLE_LEVEL)
         OnLevelFinished(state == MENUSTATE_VICTORY);
-    m_Main.QueueDialogMessage(MCMSG_OPEN_DIALOG, state == MENUSTATE_VICTORY ? "gameend_victory" : "gameend_defeat");
+    QueueDialogMessage(MCMSG_OPEN_DIALOG, state == MENUSTATE_VICTORY ? "gameend_victory" : "gameend_defeat");
 }
 
 bool CMainControlMenus::OpenIngameMenu()
@@ -767,7 +767,7 @@ bool CMainControlMenus::OpenIngameMenu()
     if (!Game() || !(m_Main.m_StateFlags & MCSTATE_GAME) || Game()->GetMenuState() != MENUSTATE_NONE)
         return false;
     Game()->SetMenuState(kMenuStateIngameOptions);
-    m_Main.QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, "ingameoptions");
+    QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, "ingameoptions");
     return true;
 }
 
@@ -777,7 +777,7 @@ bool CMainControlMenus::OpenPageOverGame(const std::string& page)
     if (!Game() || !(m_Main.m_StateFlags & MCSTATE_GAME) || Game()->GetMenuState() != MENUSTATE_NONE)
         return false;
     Game()->SetMenuState(kMenuStatePageOverGame);
-    m_Main.QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, page.c_str());
+    QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, page.c_str());
     return true;
 }
 
@@ -796,7 +796,7 @@ bool CMainControlMenus::OpenIngameLoadPage()
     if (!Game() || !(m_Main.m_StateFlags & MCSTATE_GAME) || Game()->GetMenuState() != MENUSTATE_NONE)
         return false;
     Game()->SetMenuState(kMenuStateIngameOptions);
-    m_Main.QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, "ingameloadgame");
+    QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, "ingameloadgame");
     return true;
 }
 
@@ -807,7 +807,7 @@ bool CMainControlMenus::OpenChatWindow(const std::string& page)
     if (page != "chatwindow" && page != "chatwindow2" && page != "chatwindow3")
         return false;
     m_ChatInput.fill(0);
-    m_Main.QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, page.c_str());
+    QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, page.c_str());
     return true;
 }
 
@@ -864,6 +864,17 @@ bool CMainControlMenus::HandleMessage(const int32_t* block)
         int32_t id;
         Handler handler;
     } kMessages[] = {
+        {MCMSG_CLOSE_DIALOG, &CMainControlMenus::OnCloseDialog},
+        {MCMSG_CLOSE_DIALOG_NOW, &CMainControlMenus::OnCloseDialogNow},
+        {MCMSG_OPEN_DIALOG, &CMainControlMenus::OnOpenDialog},
+        {MCMSG_OPEN_DIALOG_NOW, &CMainControlMenus::OnOpenDialogNow},
+        {MCMSG_HIDE_INGAME_OPTIONS, &CMainControlMenus::OnHideIngameOptions},
+        {MCMSG_HIDE_QUEST_MENU, &CMainControlMenus::OnHideQuestMenu},
+        {MCMSG_CLOSE_OPTIONS_PAGE2, &CMainControlMenus::OnCloseOptionsPage2},
+        {MCMSG_WAIT_FOR_DIALOGS, &CMainControlMenus::OnWaitForDialogs},
+        {MCMSG_LOBBY_OPENING, &CMainControlMenus::OnLobbyOpening},
+        {MCMSG_CLOSE_LAN_DIALOGS, &CMainControlMenus::OnCloseLanDialogs},
+        {MCMSG_CLOSE_ALL_DIALOGS, &CMainControlMenus::OnCloseAllDialogs},
         {MCMSG_GAME_STATISTICS, &CMainControlMenus::OnGameStatistics},
         {MCMSG_CLOSE_GAME_END_PAGE, &CMainControlMenus::OnCloseGameEndPage},
         {MCMSG_DELETE_PROFILE, &CMainControlMenus::OnDeleteProfile},
@@ -885,7 +896,7 @@ void CMainControlMenus::OnStartSetUpGame(const int32_t*)
     const bool randomMap = m_Main.m_CurLevel.LevelType == LEVELTYPE_RANDOM;
     if (m_Main.m_ChosenLevelFile.empty() && !randomMap) {
         Logger().Warning("Kein Level gew\xE4hlt, das Spiel startet nicht.\n");
-        m_Main.QueueDialogMessage(MCMSG_OPEN_DIALOG, "createsingleplayergame");
+        QueueDialogMessage(MCMSG_OPEN_DIALOG, "createsingleplayergame");
         return;
     }
     for (const LobbyPlayerRecord& r : m_Main.m_LobbyRecords)
@@ -900,12 +911,12 @@ void CMainControlMenus::OnStartSetUpGame(const int32_t*)
         m_Main.m_DescriptorGameType = m_Main.m_SessionGameType;
         m_Main.m_DescriptorGameSpeed = speed;
         if (!m_Main.StartGame())
-            m_Main.QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
+            QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
         return;
     }
     if (!m_Main.StartLevel(m_Main.m_ChosenLevelFile, m_Main.m_SessionGameType, true, speed)) {
         Logger().Warning("Level %s kann nicht gestartet werden\n", m_Main.m_ChosenLevelFile.c_str());
-        m_Main.QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
+        QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
     }
 }
 
@@ -922,9 +933,9 @@ void CMainControlMenus::OnGameStatistics(const int32_t*)
     std::snprintf(text, sizeof text, " %d:%02d", minutes / 60, minutes % 60);
     m_PlayTimeText = std::u16string(TextManager().GetText(kTextPlayTime)) + MultiByteToWideNew(text);
     m_Main.EndGame();
-    if (m_Main.m_pMenuManager)
-        m_Main.m_pMenuManager->Reset();
-    m_Main.QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, "accounting");
+    if (m_Main.GetMenuManager())
+        m_Main.GetMenuManager()->Reset();
+    QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, "accounting");
 }
 
 void CMainControlMenus::OnLevelCompleted(const int32_t*)
@@ -937,8 +948,8 @@ void CMainControlMenus::OnDeleteProfile(const int32_t* block)
     if (block[1] < 1)
         return;
     DeleteProfile(block[2]);
-    m_Main.QueueDialogMessage(MCMSG_CLOSE_DIALOG, "selectprofile");
-    m_Main.QueueDialogMessage(MCMSG_OPEN_DIALOG, "selectprofile");
+    QueueDialogMessage(MCMSG_CLOSE_DIALOG, "selectprofile");
+    QueueDialogMessage(MCMSG_OPEN_DIALOG, "selectprofile");
 }
 
 void CMainControlMenus::OnDeleteSavegame(const int32_t* block)
@@ -947,8 +958,8 @@ void CMainControlMenus::OnDeleteSavegame(const int32_t* block)
     if (!ReadTextParam(block, 0, page))
         return;
     m_Main.m_Savegames.DeleteSavegame();
-    m_Main.QueueDialogMessage(MCMSG_CLOSE_DIALOG, page.c_str());
-    m_Main.QueueDialogMessage(MCMSG_OPEN_DIALOG, page.c_str());
+    QueueDialogMessage(MCMSG_CLOSE_DIALOG, page.c_str());
+    QueueDialogMessage(MCMSG_OPEN_DIALOG, page.c_str());
 }
 
 void CMainControlMenus::OnCloseGameEndPage(const int32_t*)
@@ -956,9 +967,9 @@ void CMainControlMenus::OnCloseGameEndPage(const int32_t*)
     // The main control opened the page (OpenGameEndPage), so it closes it, whichever it was.
     if (Game())
         Game()->SetMenuState(MENUSTATE_NONE);
-    if (m_Main.m_pMenuManager) {
-        m_Main.m_pMenuManager->CloseDialog("gameend_victory", false);
-        m_Main.m_pMenuManager->CloseDialog("gameend_defeat", false);
+    if (m_Main.GetMenuManager()) {
+        m_Main.GetMenuManager()->CloseDialog("gameend_victory", false);
+        m_Main.GetMenuManager()->CloseDialog("gameend_defeat", false);
     }
 }
 

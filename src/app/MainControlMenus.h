@@ -184,11 +184,27 @@ public:
 
     // The messages of the menu pages; false for a message that is none of theirs.
     bool HandleMessage(const int32_t* block);
+    // A message {id, dialog name} for the queue (MCMSG_OPEN_DIALOG and the like).
+    void QueueDialogMessage(int32_t id, const char* dialog);
+    // Queues the opening (show) or closing of the LAN lobby's three dialogs.
+    void ShowLanDialogs(bool show);
 
     // The set-up page's start: the chosen level (or random map) with the set-up's slots.
     void OnStartSetUpGame(const int32_t* block);
 
 private:
+    // The dialog flow (MainControlDialogs.cpp).
+    void OnCloseDialog(const int32_t* block);
+    void OnCloseDialogNow(const int32_t* block);
+    void OnOpenDialog(const int32_t* block);
+    void OnOpenDialogNow(const int32_t* block);
+    void OnHideIngameOptions(const int32_t* block);
+    void OnHideQuestMenu(const int32_t* block);
+    void OnCloseOptionsPage2(const int32_t* block);
+    void OnWaitForDialogs(const int32_t* block);
+    void OnLobbyOpening(const int32_t* block);
+    void OnCloseLanDialogs(const int32_t* block);
+    void OnCloseAllDialogs(const int32_t* block);
     void OnGameStatistics(const int32_t* block);
     void OnDeleteProfile(const int32_t* block);
     void OnLevelCompleted(const int32_t* block);

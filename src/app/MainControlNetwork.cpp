@@ -206,13 +206,13 @@ void CMainControlNetwork::HandleSessionMessage(const int32_t* block)
     case NETMSG_NO_HOST:
         // Nobody answered: the network engine is back to single player, the player at the start.
         if (!Game())
-            m_Main.QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
+            m_Main.m_Menus.QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
         break;
     case NETMSG_START_GAME:
         // No wait for the pages to close: a lobby page still opening when the host starts is
         // never closed, and the wait would hold the start for good. The game's start takes
         // down every page anyway.
-        m_Main.ShowLanDialogs(false);
+        m_Main.m_Menus.ShowLanDialogs(false);
         m_Main.QueueMessage(MakeMessage(MCMSG_START_GAME));
         break;
     case NETMSG_LOBBY_RECORD_TO_HOST:
@@ -427,7 +427,7 @@ void CMainControlNetwork::OnHostMultiplayerSavegame(const int32_t*)
     const std::string keptFile = m_Main.m_curLevelfile;
     if (!IsBareFileName(name) || name.empty() || !LoadNetworkSavegame(path)) {
         Logger().Warning("Netzwerkspielstand \"%s\" kann nicht geladen werden\n", path.c_str());
-        m_Main.QueueDialogMessage(MCMSG_OPEN_DIALOG, "lan1");
+        m_Main.m_Menus.QueueDialogMessage(MCMSG_OPEN_DIALOG, "lan1");
         return;
     }
     const int32_t humans = Game()->GetHumanPlayerCount();
@@ -487,11 +487,11 @@ void CMainControlNetwork::OnHostMultiplayerSavegame(const int32_t*)
 bool CMainControlNetwork::LoadMultiplayerSavegameAndJoin()
 {
     const std::string path = NetCom()->GetGameDescriptor().levelFile;
-    m_Main.ShowLanDialogs(false);
+    m_Main.m_Menus.ShowLanDialogs(false);
     if (!LoadNetworkSavegame(path)) {
         Logger().Warning("Netzwerkspielstand \"%s\" kann nicht geladen werden\n", path.c_str());
         NetCom()->Shutdown();
-        m_Main.QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
+        m_Main.m_Menus.QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
         return false;
     }
     Logger().Info("Spielstand %s geladen, warte auf den Start des Hosts\n", path.c_str());
@@ -534,7 +534,7 @@ bool CMainControlNetwork::StartNetworkLevel()
         here.LevelCheckSum != d.levelCheck) {
         Logger().Warning("Level nicht vorhanden %s\n", level.c_str());
         NetCom()->Shutdown();
-        m_Main.QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
+        m_Main.m_Menus.QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
         return false;
     }
     NetCom()->PurgeRemovedLobbyPlayers();
@@ -617,13 +617,13 @@ void CMainControlNetwork::OnJoinGame(const int32_t*)
     m_bOwnLobbyRecordSeen = false;
     NetCom()->SetOwnPlayer(std::u16string(g_pSettings->NetName.data()), g_pSettings->Nation);
     if (!NetCom()->ConnectToSelectedGame()) {
-        m_Main.QueueDialogMessage(MCMSG_OPEN_DIALOG, "lan1");
+        m_Main.m_Menus.QueueDialogMessage(MCMSG_OPEN_DIALOG, "lan1");
         return;
     }
     Logger().Info("Verbunden mit dem gew\xE4hlten Spiel, warte auf den Start des Hosts\n");
     // A saved game has no lobby: it loads once the host has taken this machine in.
     if (NetCom()->GetGameDescriptor().levelSourceKind != LEVELTYPE_SAVEGAME)
-        m_Main.ShowLanDialogs(true);
+        m_Main.m_Menus.ShowLanDialogs(true);
 }
 
 void CMainControlNetwork::OnHostGame(const int32_t*)
@@ -640,7 +640,7 @@ void CMainControlNetwork::OnHostGame(const int32_t*)
     if (!FillGameDescriptor(m_Main.m_ChosenLevelFile) || !NetCom()->InitHost(clients)) {
         Logger().Warning("Netzwerkspiel kann nicht er\xF6" "ffnet werden\n");
         NetCom()->Shutdown();
-        m_Main.QueueDialogMessage(MCMSG_OPEN_DIALOG, "lan1");
+        m_Main.m_Menus.QueueDialogMessage(MCMSG_OPEN_DIALOG, "lan1");
         return;
     }
     NetCom()->ClearLobbyPlayers();
@@ -648,7 +648,7 @@ void CMainControlNetwork::OnHostGame(const int32_t*)
         NetCom()->SetLobbyPlayer(r);
     NetCom()->SetTurnLength(kTurnLengthTicks);
     Logger().Info("Host wartet an Port %u auf %d Mitspieler\n", unsigned(NetCom()->GetPort()), clients);
-    m_Main.ShowLanDialogs(true);
+    m_Main.m_Menus.ShowLanDialogs(true);
 }
 
 bool CMainControlNetwork::IsSessionHost() const { return NetCom() && NetCom()->IsConnected(); }

@@ -299,7 +299,7 @@ void CMainControl::OnSaveGame(const int32_t*)
 void CMainControl::OnGameAppMessage(int32_t id, const std::string& name)
 {
     if (id == MCMSG_OPEN_DIALOG_NOW) {
-        QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, kSavingDialog);
+        m_Menus.QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, kSavingDialog);
         return;
     }
     if (id != MCMSG_SAVE_GAME && id != MCMSG_CHECKSUM_DUMP)
