@@ -123,7 +123,7 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
          [](Self& g, const Command&) -> std::string { return ResetCameraCommand(g.m_pMainControl->GetGameEngine()); }},
         {kMakeAvi, "makeavi", {{"fps", I}, {"length", I}, {"filename", S}},
          [](Self& g, const Command&) -> std::string {
-             return g.m_pMainControl->StartAviCapture(g.IntParam(0), g.IntParam(1), g.StringParam(2))
+             return g.m_pMainControl->AviCapture().StartAviCapture(g.IntParam(0), g.IntParam(1), g.StringParam(2))
                         ? std::string()
                         : std::string("error makeing avi");
          }},
@@ -319,7 +319,7 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
              // The name starts the recordings' file names in their folder.
              if (!IsBareFileName(g.StringParam(0)) || g.StringParam(0).empty())
                  return kRefusedName;
-             g.m_pMainControl->SetAutoAviName(g.StringParam(0));
+             g.m_pMainControl->AviCapture().SetAutoAviName(g.StringParam(0));
              return "ok";
          }},
     };

@@ -167,7 +167,7 @@ CMainControl::CMainControl()
         DefineRenderStates();
     });
     GameFrontEnd().SetScreenFader([this](int32_t ms, bool toBlack) { StartScreenFade(ms, toBlack); });
-    GameFrontEnd().SetCinemaRecorder([this](bool on) { OnCinemaScope(on); });
+    GameFrontEnd().SetCinemaRecorder([this](bool on) { m_AviCapture.OnCinemaScope(on); });
     GameFrontEnd().SetAutoplayRequester([this] { RequestAutoplay(); });
     // The menu background waits for the logo sequence.
     m_pDesktop->SetHostQueries([this] { return !m_GameEngine && m_bLogoSequenceDone; },
@@ -420,7 +420,7 @@ void CMainControl::FinishFrame()
     ProfileMark(CProfiler::SLOT_BEFORE_FLIP);
     Present();
     ProfileMark(CProfiler::SLOT_FLIP_WAIT);
-    AddAviFrame();
+    m_AviCapture.AddAviFrame();
     if (m_FrameClock.EndFrame(elapsed, now))
         LogFrameTime();
     // An AVI being recorded keeps the request until it ends.

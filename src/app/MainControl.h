@@ -18,6 +18,7 @@
 #include "app/KIDebugService.h"
 #include "game/LevelInfo.h"
 #include "app/LoadingScreen.h"
+#include "app/MainControlAviCapture.h"
 #include "app/MainControlFrameClock.h"
 #include "app/MainControlLevelCatalogue.h"
 #include "app/MainControlMenus.h"
@@ -40,7 +41,6 @@
 class CSettings;
 
 class CAdapterEnumerator;
-class CAviRecorder;
 struct TextureEntry;
 class CConsole;
 class CConsoleSocket;
@@ -104,6 +104,7 @@ class CMainControl : public CNetComSink,
                      public CLoadProgressTarget,
                      public CMainControlLevelCatalogue {
     friend class CMainControlLevelCatalogue;
+    friend class CMainControlAviCapture;
     friend class CMainControlMenus;
     friend class CMainControlNetwork;
 
@@ -183,8 +184,6 @@ public:
     // of "ScreenshotFormat"; false when nothing was written (no folder, no free name, no device).
     bool TakeScreenshot();
     bool IsScreenshotRequested() const { return m_bScreenshotRequested; }
-    // The name automatic video capture would use.
-    void SetAutoAviName(const std::string& name) { SetCinemaAviName(name); }
     bool GetShowInfo() const { return m_bShowInfo; }
 
     // ---- developer tools (MainControlDeveloper.cpp) ----
@@ -192,25 +191,13 @@ public:
     void ProfileMark(int slot, float value = CProfiler::HIDDEN) { m_Profiler.Mark(slot, value); }
     void ProfileTransfer(int from, int to, float amount) { m_Profiler.Transfer(from, to, amount); }
     const CProfiler& GetProfiler() const { return m_Profiler; }
-    // Records fps x seconds frames into file on a fixed game step of 1000 / fps ms and stops by
-    // itself; false (nothing recorded) without a game, with fps 0 or when the file cannot be made.
-    bool StartAviRecording(int framesPerSecond, int seconds, const std::string& file);
-    // The console's makeavi: the recording into the AVI folder, the console closed at once.
-    bool StartAviCapture(int framesPerSecond, int seconds, const std::string& file);
-    void StopAviRecording();
-    bool IsAviRecording() const { return (m_StateFlags & MCSTATE_AVI) != 0; }
-    int GetAviFrameIndex() const { return m_AviFrameIndex; }
-    // The cinema recording's file: prefix and the file counter, "%s%02d.avi".
+    CMainControlAviCapture& AviCapture() { return m_AviCapture; }
+    const CMainControlAviCapture& AviCapture() const { return m_AviCapture; }
     // The game asks for its demo while its level was loaded as autoplay; the next frame starts it.
     void RequestAutoplay() { m_bStartAutoplay = true; }
     void StopAutoplay();
     bool IsStartAutoplayRequested() const { return m_bStartAutoplay; }
     bool IsStopAutoplayRequested() const { return m_bStopAutoplay; }
-    // "setautoavi": cut scenes are recorded into "<name>%02d.avi", counted from 0.
-    void SetCinemaAviName(const std::string& name);
-    bool IsCinemaAviEnabled() const { return m_bCinemaAvi; }
-    // The cut scene's recording: 25 frames a second, up to 10000 seconds.
-    bool StartCinemaAvi();
     void SetRefreshRate(int rate) { m_RefreshRate = rate; }
     int GetRefreshRate() const { return m_RefreshRate; }
     void SetLobbyInstalled(bool installed) { m_bLobbyInstalled = installed; }
@@ -329,8 +316,6 @@ private:
     void DrawGui(int elapsedMs);
     void CloseProfileRow();
     void DrawDebugInfo();
-    void AddAviFrame();
-    void OnCinemaScope(bool on);
     // The running game's recorder takes the list.
     void PushUnrecordedCommands();
     // The demo asked for: "ScreenSaverFile" of the recorded games played back, autoplay running.
@@ -463,7 +448,6 @@ private:
     bool m_bLoadingNetworkSavegame = false;
     bool m_bShowInfo = false;
     int m_ProfilerMode = 0;
-    std::string m_AutoAviName;
     bool m_bScreenshotRequested = false;
     bool m_bLogoSequenceDone = false;
 
@@ -483,15 +467,9 @@ private:
 
     CMainControlFrameClock m_FrameClock;
 
-    // Developer tools: the profiler, the AVI recording (frames to record, ms per frame, frame
-    // index, file counter of the cinema recordings) and the path-search time the overlay shows.
+    // Developer tools: the profiler and the AVI recording.
     CProfiler m_Profiler;
-    std::unique_ptr<CAviRecorder> m_pAviRecorder;
-    int m_AviFramesToRecord = 0;
-    int m_AviMsPerFrame = 0;
-    int m_AviFrameIndex = 0;
-    int m_AviFileCounter = 0;
-    bool m_bCinemaAvi = false;
+    CMainControlAviCapture m_AviCapture{*this};
 
     // The game being set up: the level chosen on the set-up page and its player slots.
     std::string m_ChosenLevelFile;

@@ -536,7 +536,7 @@ void CMainControl::ConnectLoadedGame()
 bool CMainControl::EndGame()
 {
     // The recording ends with the game it records, with the frames written so far.
-    StopAviRecording();
+    m_AviCapture.StopAviRecording();
     // No console line may reach the game, its AI or its GUI once they start to go.
     if (m_pCommandGroup)
         m_pCommandGroup->RemoveSubGroup(kGameGroupName);

@@ -226,14 +226,14 @@ TEST_F(GeneralCommands, MenuAndNetworkGroupsBelowTheRoot)
 // The cut scenes' recording and the demo's requests reach the main control from the game.
 TEST_F(GeneralCommands, CutScenesAndTheDemoAskTheMainControl)
 {
-    EXPECT_FALSE(m_Control->IsCinemaAviEnabled());
+    EXPECT_FALSE(m_Control->AviCapture().IsCinemaAviEnabled());
     EXPECT_EQ(Run("setautoavi(\"scene\")"), "ok");
-    EXPECT_TRUE(m_Control->IsCinemaAviEnabled());
+    EXPECT_TRUE(m_Control->AviCapture().IsCinemaAviEnabled());
     // Without a game nothing is recorded, and the end of the scene stops nothing.
     GameFrontEnd().OnCinemaScope(true);
-    EXPECT_FALSE(m_Control->IsAviRecording());
+    EXPECT_FALSE(m_Control->AviCapture().IsAviRecording());
     GameFrontEnd().OnCinemaScope(false);
-    EXPECT_FALSE(m_Control->IsAviRecording());
+    EXPECT_FALSE(m_Control->AviCapture().IsAviRecording());
 
     EXPECT_FALSE(m_Control->IsStartAutoplayRequested());
     GameFrontEnd().RequestAutoplay();
