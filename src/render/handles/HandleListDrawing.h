@@ -19,6 +19,7 @@ class CHeightMap;
 struct ColouredVertex;
 class CRenderContext;
 class CRenderDevice;
+struct TextureEntry;
 
 class CHandleListDrawing final : public IHandleDrawing {
 public:
