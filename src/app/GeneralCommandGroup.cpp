@@ -251,7 +251,7 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
              return std::string();
          }},
         {kFade, "Fade", {{"time", I}, {"fadeout", I}}, [](Self& g, const Command&) -> std::string {
-             g.m_pMainControl->StartScreenFade(g.IntParam(0), g.IntParam(1) != 0);
+             g.m_pMainControl->ScreenCover().StartScreenFade(g.IntParam(0), g.IntParam(1) != 0);
              return std::string();
          }},
         {kDir, "dir", {{"directory", S}, {"maske", S}}, [](Self& g, const Command&) -> std::string {

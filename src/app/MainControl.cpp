@@ -166,7 +166,7 @@ CMainControl::CMainControl()
         m_EnableFog = on ? 1 : 0;
         DefineRenderStates();
     });
-    GameFrontEnd().SetScreenFader([this](int32_t ms, bool toBlack) { StartScreenFade(ms, toBlack); });
+    GameFrontEnd().SetScreenFader([this](int32_t ms, bool toBlack) { m_ScreenCover.StartScreenFade(ms, toBlack); });
     GameFrontEnd().SetCinemaRecorder([this](bool on) { m_AviCapture.OnCinemaScope(on); });
     GameFrontEnd().SetAutoplayRequester([this] { RequestAutoplay(); });
     // The menu background waits for the logo sequence.
@@ -276,7 +276,7 @@ bool CMainControl::Init(CMainFrame* window)
 void CMainControl::StartLogoSequence()
 {
     m_bLogoSequenceDone = false;
-    StartScreenFade(1, true);
+    m_ScreenCover.StartScreenFade(1, true);
     QueueMessage(MakeMessage(MCMSG_SHOW_LOGO, {LOGO_PV, 0, 1500}));
     QueueMessage(MakeMessage(MCMSG_WAIT_SECONDS, {2}));
     QueueMessage(MakeMessage(MCMSG_SHOW_LOGO, {LOGO_PV, 1, 1500}));
@@ -301,8 +301,7 @@ void CMainControl::EndMainControl()
     if (m_pMenuManager && m_pCommandGroup)
         UnregisterMenuCommands(*m_pCommandGroup);
     m_pMenuManager.reset();
-    if (m_pPictureTexture && g_pRenderDevice)
-        g_pRenderDevice->GetTextureCache().ReleaseTexture(m_pPictureTexture);
+    m_ScreenCover.ReleasePicture();
     if (m_pDesktop) {
         m_pDesktop->DeleteChildren();
         m_pDesktop->ReleaseResources();
@@ -406,7 +405,7 @@ void CMainControl::FinishFrame()
     }
     ProfileMark(CProfiler::SLOT_RENDER_GUI);
     if (BeginScene()) {
-        DrawPicture();
+        m_ScreenCover.DrawPicture();
         if (m_bShowInfo)
             DrawDebugInfo();
         if (m_ProfilerMode != 0 && g_pRenderDevice)
@@ -443,53 +442,9 @@ void CMainControl::DrawGui(int elapsedMs)
         m_pHudRoot->Render(HUD_ROOT_LAYER);
     if (m_pDesktop)
         m_pDesktop->Render(GuiRect{0, 0, DESIGN_WIDTH, DESIGN_HEIGHT});
-    int alpha = StepScreenFade(elapsedMs);
+    int alpha = m_ScreenCover.StepScreenFade(elapsedMs);
     if (alpha >= 0)
-        DrawScreenCover(alpha);
-}
-
-void CMainControl::StartScreenFade(int durationMs, bool toBlack)
-{
-    if (durationMs <= 0)
-        durationMs = 1;
-    m_FadeRemainingMs = durationMs;
-    if (toBlack) {
-        m_FadeTransparency = 255.0f;
-        m_FadeMode = FADE_TO_BLACK;
-        m_FadeStep = -255.0f / (float)durationMs;
-    } else {
-        m_FadeTransparency = 0.0f;
-        m_FadeMode = FADE_FROM_BLACK;
-        m_FadeStep = 255.0f / (float)durationMs;
-    }
-}
-
-void CMainControl::ResetScreenFade()
-{
-    m_FadeMode = FADE_NONE;
-    m_FadeRemainingMs = 0;
-    m_FadeTransparency = 255.0f;
-}
-
-int CMainControl::StepScreenFade(int elapsedMs)
-{
-    if (m_FadeMode != FADE_TO_BLACK && m_FadeMode != FADE_FROM_BLACK)
-        return -1;
-    m_FadeRemainingMs -= elapsedMs;
-    m_FadeTransparency += (float)elapsedMs * m_FadeStep;
-    if (m_FadeRemainingMs <= 0) {
-        if (m_FadeMode == FADE_TO_BLACK) {
-            m_FadeTransparency = 0.0f;
-        } else {
-            m_FadeTransparency = 255.0f;
-            m_FadeMode = FADE_NONE;
-        }
-    }
-    if (m_FadeTransparency < 0.0f)
-        m_FadeTransparency = 0.0f;
-    if (m_FadeTransparency > 255.0f)
-        m_FadeTransparency = 255.0f;
-    return 255 - (int)m_FadeTransparency;
+        m_ScreenCover.DrawScreenCover(alpha);
 }
 
 void CMainControl::HandleKeys()
@@ -696,33 +651,6 @@ int32_t CMainControl::GetPlayerOfNetComId(int32_t netComId) const
     return m_GameEngine ? m_GameEngine->GetPlayerIndexByNetId(netComId) : -1;
 }
 
-void CMainControl::ShowPicture(const std::string& file, bool fadeOut, int durationMs)
-{
-    if (file != m_PictureFile || !m_pPictureTexture) {
-        if (m_pPictureTexture && g_pRenderDevice)
-            g_pRenderDevice->GetTextureCache().ReleaseTexture(m_pPictureTexture);
-        m_PictureFile = file;
-        if (g_pRenderDevice)
-            m_pPictureTexture =
-                g_pRenderDevice->GetTextureCache().GetTextureWithFormat(file, D3DFMT_A8R8G8B8, false, 1, 0);
-        // A picture that cannot be loaded is not shown and holds nothing.
-        if (!m_pPictureTexture)
-            return;
-    }
-    m_bPictureFadeOut = fadeOut;
-    m_PictureDuration = durationMs;
-    m_PictureStart = CClock::GetTickCount();
-    m_bPictureShown = true;
-    m_Queues.SetStopProcessMsgStatus(MSGSTATUS_HOLD);
-}
-
-int PictureAlpha(uint32_t elapsedMs, int durationMs, bool fadeOut)
-{
-    int64_t a = durationMs > 0 ? int64_t(elapsedMs) * 255 / durationMs : 255;
-    a = std::clamp<int64_t>(a, 0, 255);
-    return fadeOut ? int(255 - a) : int(a);
-}
-
 void CMainControl::DrawVersionText()
 {
     CFontResource* font = TextManager().GetFont("TextFont");
@@ -731,38 +659,6 @@ void CMainControl::DrawVersionText()
     const char* text = GetVersionText();
     const GuiPoint size = font->GetTextExtent(text);
     font->DrawText(GetBackBufferWidth() - size.x, GetBackBufferHeight() - size.y, text, kVersionTextColour);
-}
-
-void CMainControl::DrawPicture()
-{
-    if (!m_pPictureTexture)
-        return;
-    const uint32_t elapsed = CClock::GetTickCount() - m_PictureStart;
-    const int alpha = PictureAlpha(elapsed, m_PictureDuration, m_bPictureFadeOut);
-    IGfxDevice* device = g_pRenderDevice ? g_pRenderDevice->GetD3DDevice() : nullptr;
-    if (device) {
-        g_pRenderDevice->ApplyStateBlock("3dicons-point");
-        device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-        device->SetTexture(0, m_pPictureTexture->texture);
-        const float w = float(GetBackBufferWidth()), h = float(GetBackBufferHeight());
-        const uint32_t colour = (uint32_t(alpha) << 24) | 0xFFFFFFu;
-        ScreenVertex quad[4] = {
-            {0.0f, 0.0f, 0.0f, 1.0f, colour, 0, 0.0f, 0.0f},
-            {0.0f, h, 0.0f, 1.0f, colour, 0, 0.0f, 1.0f},
-            {w, 0.0f, 0.0f, 1.0f, colour, 0, 1.0f, 0.0f},
-            {w, h, 0.0f, 1.0f, colour, 0, 1.0f, 1.0f},
-        };
-        g_pRenderDevice->DrawScreenTriangleStrip(quad, 4);
-        device->SetTexture(0, nullptr);
-    }
-    if ((int64_t)elapsed >= (int64_t)m_PictureDuration && m_bPictureShown) {
-        m_bPictureShown = false;
-        if (m_Queues.GetStopProcessMsgStatus() == MSGSTATUS_HOLD)
-            m_Queues.SetStopProcessMsgStatus(MSGSTATUS_RUN);
-        if (m_bPictureFadeOut && g_pRenderDevice) {
-            g_pRenderDevice->GetTextureCache().ReleaseTexture(m_pPictureTexture);
-        }
-    }
 }
 
 // Message handlers.
@@ -1022,7 +918,7 @@ void CMainControl::OnShowLogo(const int32_t* block)
     else if (block[2] == LOGO_PV)
         file = "data/gfx/pvlogo.tga";
     if (file)
-        ShowPicture(file, block[3] == 1, block[4]);
+        m_ScreenCover.ShowPicture(file, block[3] == 1, block[4]);
 }
 
 void CMainControl::OnLogoSequenceDone(const int32_t*)
@@ -1034,7 +930,7 @@ void CMainControl::OnScreenFade(const int32_t* block)
 {
     if (block[1] < 2)
         return;
-    StartScreenFade(block[2], block[3] == 1);
+    m_ScreenCover.StartScreenFade(block[2], block[3] == 1);
 }
 
 // Render device.
@@ -1085,23 +981,6 @@ void CMainControl::SetGuiTransforms()
         return;
     g_pRenderDevice->SetViewTransform(g_DefaultView);
     g_pRenderDevice->SetProjectionTransform(g_DefaultProjection);
-}
-
-void CMainControl::DrawScreenCover(int alpha)
-{
-    if (!g_pRenderDevice)
-        return;
-    float w = (float)GetBackBufferWidth();
-    float h = (float)GetBackBufferHeight();
-    uint32_t colour = (uint32_t)(alpha & 0xFF) << 24;
-    ScreenVertex quad[4] = {
-        {0.0f, 0.0f, 0.0f, 1.0f, colour, 0, 0.0f, 0.0f},
-        {w, 0.0f, 0.0f, 1.0f, colour, 0, 1.0f, 0.0f},
-        {0.0f, h, 0.0f, 1.0f, colour, 0, 0.0f, 1.0f},
-        {w, h, 0.0f, 1.0f, colour, 0, 1.0f, 1.0f},
-    };
-    g_pRenderDevice->ApplyStateBlock("alpharect1");
-    g_pRenderDevice->DrawScreenTriangleStrip(quad, 4);
 }
 
 bool CMainControl::ChangeDeviceMode(int width, int height, int depth)

@@ -4,17 +4,21 @@
 // campaign and profiles, statistics and the two message queues; and the running game while
 // there is one. DoFrame is one pass of the game: network input, keys, mouse, the game tick,
 // the 3D scene, the GUI, presentation, and one message of the application queue.
-#include <array>
+//
+// Its services are parts with headers of their own, which the control hands out: Menus() is
+// the menu pages' host, Savegames() the savegame files, Network() the network sessions,
+// AviCapture() the video capture, FrameClock() the frame rate, ScreenCover() the fade and
+// the logos; the level catalogue is a base.
+// A message of the application queue goes to the control's table, then the network part's,
+// then the menu part's.
 #include <atomic>
 #include <cstdint>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/GameLevelServices.h"
-#include "app/KeyFunctionList.h"
 #include "app/KIDebugService.h"
 #include "game/LevelInfo.h"
 #include "app/LoadingScreen.h"
@@ -25,6 +29,7 @@
 #include "app/MainControlMessages.h"
 #include "app/MainControlNetwork.h"
 #include "app/MainControlSavegames.h"
+#include "app/MainControlScreenCover.h"
 #include "app/MessageQueues.h"
 #include "app/Profiler.h"
 #include "core/Clock.h"
@@ -41,7 +46,6 @@
 class CSettings;
 
 class CAdapterEnumerator;
-struct TextureEntry;
 class CConsole;
 class CConsoleSocket;
 class CGameEngine;
@@ -65,12 +69,6 @@ enum EMainControlState : uint32_t {
     MCSTATE_VIDEO = 0x40,
 };
 
-// Screen fade (StartScreenFade).
-enum EScreenFadeMode : int {
-    FADE_NONE = 0,
-    FADE_TO_BLACK = 1,
-    FADE_FROM_BLACK = 2,
-};
 
 // Video mode and the screen while a video plays.
 constexpr int VIDEO_SCREEN_WIDTH = 640;
@@ -107,6 +105,7 @@ class CMainControl : public CNetComSink,
     friend class CMainControlAviCapture;
     friend class CMainControlMenus;
     friend class CMainControlNetwork;
+    friend class CMainControlScreenCover;
 
 public:
     // The game speed of a level started by name (the game's own normal speed).
@@ -122,8 +121,6 @@ public:
     void DispatchInputEvent(const InputEvent& event);
     void ChangeDisplayMode(int width, int height, int depth);
     void RestoreRenderStates();
-    void StartScreenFade(int durationMs, bool toBlack);
-    void ResetScreenFade();
     void LockGameView(bool locked);
     // Starts the level as a game without a controlling player (game type -2) when none runs;
     // with a game running it only marks the game as running again. Always true.
@@ -151,9 +148,6 @@ public:
     void PostSessionEvent(const int32_t* block) override { QueueMessage(block); }
     CMessageQueues& GetQueues() { return m_Queues; }
 
-    // Picture overlay of the start logos: holds the main queue while a picture shows.
-    void ShowPicture(const std::string& file, bool fadeOut, int durationMs);
-    void DrawPicture();
     // The program's version in the screen's bottom-right corner, over menus and the loading
     // screen.
     void DrawVersionText();
@@ -204,10 +198,8 @@ public:
     bool IsLobbyInstalled() const { return m_bLobbyInstalled; }
     bool IsLobbyRelaunchRequested() const { return m_bRelaunchLobby; }
     const CMainControlFrameClock& FrameClock() const { return m_FrameClock; }
-    int GetFadeMode() const { return m_FadeMode; }
-    float GetFadeTransparency() const { return m_FadeTransparency; }
-    // Advances the screen fade by elapsed ms; the alpha of the cover, or -1 when none is drawn.
-    int StepScreenFade(int elapsedMs);
+    // The fade and the start logos' picture over the whole screen.
+    CMainControlScreenCover& ScreenCover() { return m_ScreenCover; }
 
     // ---- games, savegames and loading screens (MainControlGames.cpp, MainControlSavegame.cpp) ----
     // Starts the game the game description names; false (and no game) when its level cannot
@@ -307,7 +299,6 @@ private:
     void EndScene();
     void Present();
     void SetGuiTransforms();
-    void DrawScreenCover(int alpha);
     bool ChangeDeviceMode(int width, int height, int depth);
 
     void HandleKeys();
@@ -451,19 +442,8 @@ private:
     bool m_bScreenshotRequested = false;
     bool m_bLogoSequenceDone = false;
 
-    // Screen fade.
-    int m_FadeRemainingMs = 0;
-    float m_FadeTransparency = 255.0f;
-    int m_FadeMode = FADE_NONE;
-    float m_FadeStep = 0.0f;
 
-    // Picture overlay.
-    std::string m_PictureFile;
-    uint32_t m_PictureStart = 0;
-    int m_PictureDuration = 0;
-    bool m_bPictureFadeOut = false;
-    bool m_bPictureShown = false;
-    TextureEntry* m_pPictureTexture = nullptr;
+    CMainControlScreenCover m_ScreenCover{*this};
 
     CMainControlFrameClock m_FrameClock;
 
@@ -501,9 +481,6 @@ bool IsIngameGuiEvent(int32_t inputType);
 // in a window the usual window sizes too.
 std::vector<struct DisplayModeEntry> OfferedDisplayModes();
 
-// The picture overlay's alpha after elapsedMs of a picture shown for durationMs: rising from 0
-// to 255, or falling when it fades out.
-int PictureAlpha(uint32_t elapsedMs, int durationMs, bool fadeOut);
 
 // The full-screen refresh rate for a mode: the wished one when the first adapter offers it,
 // else its best for that size and depth (0 lets the device choose); logs which.

@@ -453,7 +453,7 @@ std::u16string CMainControl::LocalPlayerName(const std::u16string& levelName) co
 
 void CMainControl::BeginPlay(int slot)
 {
-    ResetScreenFade();
+    m_ScreenCover.ResetScreenFade();
     if (!m_GameEngine)
         return;
     int32_t local = -1;

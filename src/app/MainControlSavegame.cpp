@@ -210,7 +210,7 @@ void CMainControl::InstallLoadedGame(std::unique_ptr<CGameEngine> game)
     m_GameEngine->GetHandleManager()->Guids().UpdateHeadHunterButtons();
     m_bGameActive = true;
     m_StateFlags |= MCSTATE_GAME;
-    ResetScreenFade();
+    m_ScreenCover.ResetScreenFade();
     StartGameSound(*m_GameEngine);
 }
 

@@ -68,7 +68,7 @@ TEST_F(MainControlTest, InitQueuesTheLogoSequence)
     EXPECT_EQ(m_Control->GetStateFlags(), (uint32_t)(MCSTATE_RENDER | MCSTATE_MOUSE));
     EXPECT_EQ(Queues().GetMessageCount(), 8u);
     // The screen is black at once.
-    EXPECT_EQ(m_Control->GetFadeMode(), FADE_TO_BLACK);
+    EXPECT_EQ(m_Control->ScreenCover().GetFadeMode(), FADE_TO_BLACK);
 
     std::vector<MessageBlock> seen;
     CMessageQueues::Handler record = [&](const int32_t* b) { seen.emplace_back(b, b + b[1] + 2); };
@@ -229,28 +229,28 @@ TEST_F(MainControlTest, InputQueueIsHandledOncePerPass)
 
 TEST_F(MainControlTest, FadeToBlackStaysBlack)
 {
-    m_Control->StartScreenFade(1000, true);
-    EXPECT_EQ(m_Control->StepScreenFade(0), 0);
-    int half = m_Control->StepScreenFade(500);
+    m_Control->ScreenCover().StartScreenFade(1000, true);
+    EXPECT_EQ(m_Control->ScreenCover().StepScreenFade(0), 0);
+    int half = m_Control->ScreenCover().StepScreenFade(500);
     EXPECT_GE(half, 126);
     EXPECT_LE(half, 128);
-    EXPECT_EQ(m_Control->StepScreenFade(600), 255);
-    EXPECT_EQ(m_Control->GetFadeMode(), FADE_TO_BLACK);
-    EXPECT_EQ(m_Control->StepScreenFade(16), 255);
-    m_Control->ResetScreenFade();
-    EXPECT_EQ(m_Control->StepScreenFade(16), -1);
+    EXPECT_EQ(m_Control->ScreenCover().StepScreenFade(600), 255);
+    EXPECT_EQ(m_Control->ScreenCover().GetFadeMode(), FADE_TO_BLACK);
+    EXPECT_EQ(m_Control->ScreenCover().StepScreenFade(16), 255);
+    m_Control->ScreenCover().ResetScreenFade();
+    EXPECT_EQ(m_Control->ScreenCover().StepScreenFade(16), -1);
 }
 
 TEST_F(MainControlTest, FadeFromBlackEndsWithOneClearCover)
 {
-    m_Control->StartScreenFade(1000, false);
-    EXPECT_EQ(m_Control->StepScreenFade(0), 255);
-    int half = m_Control->StepScreenFade(500);
+    m_Control->ScreenCover().StartScreenFade(1000, false);
+    EXPECT_EQ(m_Control->ScreenCover().StepScreenFade(0), 255);
+    int half = m_Control->ScreenCover().StepScreenFade(500);
     EXPECT_GE(half, 127);
     EXPECT_LE(half, 128);
-    EXPECT_EQ(m_Control->StepScreenFade(600), 0);
-    EXPECT_EQ(m_Control->GetFadeMode(), FADE_NONE);
-    EXPECT_EQ(m_Control->StepScreenFade(16), -1);
+    EXPECT_EQ(m_Control->ScreenCover().StepScreenFade(600), 0);
+    EXPECT_EQ(m_Control->ScreenCover().GetFadeMode(), FADE_NONE);
+    EXPECT_EQ(m_Control->ScreenCover().StepScreenFade(16), -1);
 }
 
 // The same control with a render device on the null back end.
