@@ -11,14 +11,13 @@
 // the logos; the level catalogue is a base.
 // A message of the application queue goes to the control's table, then the network part's,
 // then the menu part's.
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/GameLevelServices.h"
+#include "app/GameLogClock.h"
 #include "app/KIDebugService.h"
 #include "game/LevelInfo.h"
 #include "app/LoadingScreen.h"
@@ -79,23 +78,6 @@ struct InputEvent {
     int32_t type;
     int32_t x;
     int32_t y;
-};
-
-// The logger's game time: the running game's tick counter, 0 without a game. Only the thread
-// that sets the game reads it; lines logged by other threads (sound, network) take the count
-// that thread last saw, since the game may step or end under them.
-class CGameLogClock : public CLogClockSource {
-public:
-    void SetGame(const CGameEngine* game);
-    // After each game step, for the other threads' lines.
-    void Refresh() { GetGameTickCounter(); }
-    int32_t GetGameTickCounter() const override;
-
-private:
-    const CGameEngine* m_Game = nullptr;
-    // The main control is made on the thread that runs the game.
-    const std::thread::id m_GameThread = std::this_thread::get_id();
-    mutable std::atomic<int32_t> m_LastSeen{0};
 };
 
 class CMainControl : public CNetComSink,
