@@ -248,7 +248,7 @@ int CGameApp::Run()
         if (m_DrawnOnlyForScreenshots && m_pRenderDevice)
             if (auto* device = dynamic_cast<CGfxDeviceBase*>(m_pRenderDevice->GetD3DDevice()))
                 device->SetBackBufferDrawsSkipped(m_InputScript.ScreenshotsAt(scriptPass).empty() &&
-                                                  !(m_pMainControl && m_pMainControl->IsAviRecording()));
+                                                  !(m_pMainControl && m_pMainControl->AviCapture().IsAviRecording()));
         if (m_pMainFrame) {
             if (!m_pMainFrame->IsPaused())
                 m_pMainControl->DoFrame();

@@ -123,7 +123,7 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
          [](Self& g, const Command&) -> std::string { return ResetCameraCommand(g.m_pMainControl->GetGameEngine()); }},
         {kMakeAvi, "makeavi", {{"fps", I}, {"length", I}, {"filename", S}},
          [](Self& g, const Command&) -> std::string {
-             return g.m_pMainControl->StartAviCapture(g.IntParam(0), g.IntParam(1), g.StringParam(2))
+             return g.m_pMainControl->AviCapture().StartAviCapture(g.IntParam(0), g.IntParam(1), g.StringParam(2))
                         ? std::string()
                         : std::string("error makeing avi");
          }},
@@ -145,7 +145,7 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
          }},
         {kBuild, "build", {}, [](Self&, const Command&) -> std::string { return "not more implemented"; }},
         {kCheck, "check", {{"player#", I}}, [](Self& g, const Command&) -> std::string {
-             return g.m_pMainControl->CheckProcedure(g.IntParam(0)) ? std::string() : NotAvailable("check");
+             return g.m_pMainControl->Network().CheckProcedure(g.IntParam(0)) ? std::string() : NotAvailable("check");
          }},
         {kBind, "bind", {{"Tastencode", S}, {"Konsolenkommando", S}}, [](Self& g, const Command&) -> std::string {
              CConsole* console = g.m_pMainControl->GetConsole();
@@ -251,7 +251,7 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
              return std::string();
          }},
         {kFade, "Fade", {{"time", I}, {"fadeout", I}}, [](Self& g, const Command&) -> std::string {
-             g.m_pMainControl->StartScreenFade(g.IntParam(0), g.IntParam(1) != 0);
+             g.m_pMainControl->ScreenCover().StartScreenFade(g.IntParam(0), g.IntParam(1) != 0);
              return std::string();
          }},
         {kDir, "dir", {{"directory", S}, {"maske", S}}, [](Self& g, const Command&) -> std::string {
@@ -293,7 +293,7 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
              return "ok";
          }},
         {kGetLevels, "getlevels", {{"gametyp", I}}, [](Self& g, const Command&) -> std::string {
-             g.m_pMainControl->SelectLevelType(g.IntParam(0));
+             g.m_pMainControl->Menus().SelectLevelType(g.IntParam(0));
              return "Ok";
          }},
         {kPlayVideo, "playvideo", {{"filename", S}},
@@ -319,7 +319,7 @@ std::span<const CGeneralCommandGroup::Command> CGeneralCommandGroup::Commands()
              // The name starts the recordings' file names in their folder.
              if (!IsBareFileName(g.StringParam(0)) || g.StringParam(0).empty())
                  return kRefusedName;
-             g.m_pMainControl->SetAutoAviName(g.StringParam(0));
+             g.m_pMainControl->AviCapture().SetAutoAviName(g.StringParam(0));
              return "ok";
          }},
     };
@@ -357,7 +357,7 @@ std::string CGeneralCommandGroup::LoadMultiplayer()
         record.team = i;
         record.handicap = handicap;
         record.colour = i;
-        m_pMainControl->SetLobbyPlayer(record);
+        m_pMainControl->Menus().SetLobbyPlayer(record);
     }
     m_pMainControl->StartLevel(LevelFileOfName(level), mode, false);
     return "ok";
@@ -372,7 +372,7 @@ std::string CGeneralCommandGroup::SerializeState()
     GetIntParam(1, out);
     if (!IsBareFileName(file) || file.empty())
         return kRefusedName;
-    const std::string path = m_pMainControl->GetSavegameFolder() + "/" + file;
+    const std::string path = m_pMainControl->Savegames().GetSavegameFolder() + "/" + file;
     const std::string tags = path.size() < 4 ? ".xml" : path.substr(0, path.size() - 4) + ".xml";
     if (out == 0) {
         // Through the savegame loader: a file that does not load whole leaves the game as it was.
@@ -381,7 +381,7 @@ std::string CGeneralCommandGroup::SerializeState()
         return "ok";
     }
     CCompressedFile stream;
-    if (!MakeSavegameFolder(m_pMainControl->GetSavegameFolder()) ||
+    if (!MakeSavegameFolder(m_pMainControl->Savegames().GetSavegameFolder()) ||
         !stream.Open(path, CCompressedFile::MODE_COMPRESS | CFile::modeCreate | CFile::modeWrite))
         return "error couldn\xB4t open file";
     CTextArchive archive;

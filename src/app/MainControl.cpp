@@ -50,8 +50,6 @@
 
 namespace {
 
-const char* const SAVEGAME_FOLDERS[] = {"savegame", "savegame/multiplayer", "savegame/autoplay"};
-
 // Input event types of the input engine and the GUI event each becomes.
 struct GuiEventMapping {
     int32_t inputType;
@@ -98,17 +96,7 @@ constexpr int32_t kTextHostLeft = 15212;
 }  // namespace
 
 const CMainControl::MessageEntry CMainControl::MESSAGE_TABLE[] = {
-    {MCMSG_CLOSE_DIALOG, &CMainControl::OnCloseDialog},
-    {MCMSG_CLOSE_DIALOG_NOW, &CMainControl::OnCloseDialogNow},
-    {MCMSG_OPEN_DIALOG, &CMainControl::OnOpenDialog},
-    {MCMSG_OPEN_DIALOG_NOW, &CMainControl::OnOpenDialogNow},
     {MCMSG_LEAVE_SESSION, &CMainControl::OnLeaveSession},
-    {MCMSG_HIDE_INGAME_OPTIONS, &CMainControl::OnHideIngameOptions},
-    {MCMSG_HIDE_QUEST_MENU, &CMainControl::OnHideQuestMenu},
-    {MCMSG_CLOSE_OPTIONS_PAGE2, &CMainControl::OnCloseOptionsPage2},
-    {MCMSG_WAIT_FOR_DIALOGS, &CMainControl::OnWaitForDialogs},
-    {MCMSG_LOBBY_OPENING, &CMainControl::OnLobbyOpening},
-    {MCMSG_CLOSE_LAN_DIALOGS, &CMainControl::OnCloseLanDialogs},
     {MCMSG_SKIP_FRAME, &CMainControl::OnSkipFrame},
     {MCMSG_INTRO, &CMainControl::OnIntro},
     {MCMSG_PLAY_VIDEO, &CMainControl::OnPlayVideo},
@@ -132,12 +120,6 @@ const CMainControl::MessageEntry CMainControl::MESSAGE_TABLE[] = {
     {MCMSG_RESTART_LEVEL, &CMainControl::OnRestartLevel},
     {MCMSG_START_GAME, &CMainControl::OnStartGameMsg},
     {MCMSG_REPLACE_PLAYER_NET_ID, &CMainControl::OnReplacePlayerNetId},
-    {MCMSG_CLOSE_ALL_DIALOGS, &CMainControl::OnCloseAllDialogs},
-    {MCMSG_SEND_LOBBY_PLAYER, &CMainControl::OnSendLobbyPlayer},
-    {MCMSG_JOIN_GAME, &CMainControl::OnJoinGame},
-    {MCMSG_HOST_GAME, &CMainControl::OnHostGame},
-    {MCMSG_HOST_MULTIPLAYER_SAVEGAME, &CMainControl::OnHostMultiplayerSavegame},
-    {MCMSG_START_CLIENTS, &CMainControl::OnStartClients},
     {MCMSG_RELAUNCH_LOBBY, &CMainControl::OnRelaunchLobby},
     {MCMSG_SHOW_LOGO, &CMainControl::OnShowLogo},
     {MCMSG_LOGO_SEQUENCE_DONE, &CMainControl::OnLogoSequenceDone},
@@ -146,13 +128,7 @@ const CMainControl::MessageEntry CMainControl::MESSAGE_TABLE[] = {
     {MCMSG_SAVE_GAME, &CMainControl::OnSaveGame},
     {MCMSG_CHECKSUM_DUMP, &CMainControl::OnChecksumDump},
     {MCMSG_SEND_SAVE_COMMAND, &CMainControl::OnSendSaveCommand},
-    {MCMSG_GAME_STATISTICS, &CMainControl::OnGameStatistics},
-    {MCMSG_CLOSE_GAME_END_PAGE, &CMainControl::OnCloseGameEndPage},
-    {MCMSG_DELETE_PROFILE, &CMainControl::OnDeleteProfile},
-    {MCMSG_DELETE_SAVEGAME, &CMainControl::OnDeleteSavegame},
-    {MCMSG_LEAVE_MENU_STATE, &CMainControl::OnLeaveMenuState},
     {MCMSG_PLAY_RECORDING, &CMainControl::OnPlayRecording},
-    {MCMSG_LEVEL_FINISHED, &CMainControl::OnLevelCompleted},
     // TODO(net): still unhandled, each waiting for its receiver: 7, 8, 18, 20 and 53 for the
     // network engine's sessions and lobby records (join, host, host a saved game, start the
     // clients, pass a lobby record on).
@@ -162,36 +138,36 @@ CMainControl::CMainControl()
 {
     TextureCompressionSwitch = g_pSettings && g_pSettings->CompressedTextures;
     m_pCommandGroup = std::make_unique<CGeneralCommandGroup>(this);
-    SelectSavegameFolder(1);
-    ClearLobbyChat();
+    m_Savegames.SelectSavegameFolder(1);
+    m_Network.ClearLobbyChat();
     SetGameAppMessageTarget([this](int32_t id, const std::string& name) { OnGameAppMessage(id, name); });
     m_Profiler.ReceiveGameMarks();
     m_pDesktop = std::make_unique<CGuiDesktop>(this, DESIGN_WIDTH, DESIGN_HEIGHT, true);
     GameFrontEnd().SetMenuOpener([this](const std::string& page) {
         if (page == "ingameoptions")
-            OpenIngameMenu();
+            m_Menus.OpenIngameMenu();
         else if (page == "questmenu" || page == "diplomatie")
-            OpenPageOverGame(page);
+            m_Menus.OpenPageOverGame(page);
         else if (page == "ingameloadgame")
-            OpenIngameLoadPage();
+            m_Menus.OpenIngameLoadPage();
         else if (page.rfind("chatwindow", 0) == 0)
-            OpenChatWindow(page);
+            m_Menus.OpenChatWindow(page);
         else if (page == "lan4")
-            QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, "lan4");
+            m_Menus.QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, "lan4");
     });
     GameFrontEnd().SetMenuCloser([this](const std::string& page) {
         if (m_pMenuManager && m_pMenuManager->CloseDialog(page, false) && m_GameEngine)
             m_GameEngine->SetMenuState(MENUSTATE_NONE);
     });
-    GameFrontEnd().SetSaveRequester([this](const std::u16string& name) { return RequestQuickSave(name); });
-    GameFrontEnd().SetAutosaveRequester([this] { RequestAutosave(); });
+    GameFrontEnd().SetSaveRequester([this](const std::u16string& name) { return m_Menus.RequestQuickSave(name); });
+    GameFrontEnd().SetAutosaveRequester([this] { m_Menus.RequestAutosave(); });
     GameFrontEnd().SetCampaign(&m_Campaign);
     GameFrontEnd().SetFogSwitch([this](bool on) {
         m_EnableFog = on ? 1 : 0;
         DefineRenderStates();
     });
-    GameFrontEnd().SetScreenFader([this](int32_t ms, bool toBlack) { StartScreenFade(ms, toBlack); });
-    GameFrontEnd().SetCinemaRecorder([this](bool on) { OnCinemaScope(on); });
+    GameFrontEnd().SetScreenFader([this](int32_t ms, bool toBlack) { m_ScreenCover.StartScreenFade(ms, toBlack); });
+    GameFrontEnd().SetCinemaRecorder([this](bool on) { m_AviCapture.OnCinemaScope(on); });
     GameFrontEnd().SetAutoplayRequester([this] { RequestAutoplay(); });
     // The menu background waits for the logo sequence.
     m_pDesktop->SetHostQueries([this] { return !m_GameEngine && m_bLogoSequenceDone; },
@@ -204,21 +180,6 @@ CMainControl::CMainControl()
 
 // Whatever EndMainControl has not released yet (a control never initialised or ended) goes
 // with its owners, in reverse order of declaration.
-void CMainControl::SetInputBlock(uint32_t bits, bool set)
-{
-    DIEngine().SetInputBlock(bits, set);
-}
-
-bool CMainControl::IsKeyActive(const char* name, bool forced) const
-{
-    return name && DIEngine().IsKeyActive(name, forced);
-}
-
-void CMainControl::SetMouseSpeed(int speed)
-{
-    DIEngine().SetMouseSpeed(speed);
-}
-
 CMainControl::~CMainControl()
 {
     SetGameAppMessageTarget(nullptr);
@@ -236,12 +197,6 @@ CMainControl::~CMainControl()
         Logger().SetClockSource(nullptr);
     if (m_pTextValues && TextManager().GetValueSource() == m_pTextValues.get())
         TextManager().SetValueSource(nullptr);
-}
-
-void CMainControl::SelectSavegameFolder(int folder)
-{
-    if (folder >= 1 && folder <= 3)
-        m_SavegameFolder = SAVEGAME_FOLDERS[folder - 1];
 }
 
 bool CMainControl::Init(CMainFrame* window)
@@ -293,15 +248,15 @@ bool CMainControl::Init(CMainFrame* window)
     }
     SoundManager().SetDistanceLimits(4.0f, 20.0f);
     m_pDesktop->SetScreenSize(width, height);
-    m_pMenuManager = std::make_unique<CMenuManager>(this, m_pDesktop.get());
+    m_pMenuManager = std::make_unique<CMenuManager>(&m_Menus, m_pDesktop.get());
     RegisterMenuCommands(*m_pCommandGroup, *m_pMenuManager);
     m_pMenuManager->GetListener()->SetDisplayModes(OfferedDisplayModes());
 
     // TODO(net): the LAN lobby pages for the host and client of the command line.
-    const bool networked = StartNetworkFromSettings(settings);
+    const bool networked = m_Network.StartNetworkFromSettings(settings);
     if (!networked)
         m_pNetCom->SetSinglePlayer();
-    m_CampaignDifficulty = settings.CampaignDifficulty;
+    m_Menus.SetCampaignDifficulty(settings.CampaignDifficulty);
     if (networked) {
         // The session's game starts once its players are there.
     } else if (!settings.LevelFile.empty()) {
@@ -321,29 +276,15 @@ bool CMainControl::Init(CMainFrame* window)
 void CMainControl::StartLogoSequence()
 {
     m_bLogoSequenceDone = false;
-    StartScreenFade(1, true);
+    m_ScreenCover.StartScreenFade(1, true);
     QueueMessage(MakeMessage(MCMSG_SHOW_LOGO, {LOGO_PV, 0, 1500}));
     QueueMessage(MakeMessage(MCMSG_WAIT_SECONDS, {2}));
     QueueMessage(MakeMessage(MCMSG_SHOW_LOGO, {LOGO_PV, 1, 1500}));
     QueueMessage(MakeMessage(MCMSG_SHOW_LOGO, {LOGO_QM, 0, 1500}));
     QueueMessage(MakeMessage(MCMSG_LOGO_SEQUENCE_DONE));
-    QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
+    m_Menus.QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
     QueueMessage(MakeMessage(MCMSG_SHOW_LOGO, {LOGO_QM, 1, 1000}));
     QueueMessage(MakeMessage(MCMSG_SCREEN_FADE, {1000, 0}));
-}
-
-void CMainControl::QueueDialogMessage(int32_t id, const char* dialog)
-{
-    MessageBlock block = MakeMessage(id);
-    AppendTextParam(block, dialog);
-    QueueMessage(block);
-}
-
-void CMainControl::ShowLanDialogs(bool show)
-{
-    QueueDialogMessage(show ? MCMSG_OPEN_DIALOG : MCMSG_CLOSE_DIALOG, "lan2");
-    QueueDialogMessage(show ? MCMSG_OPEN_DIALOG_NOW : MCMSG_CLOSE_DIALOG_NOW, "levelinfo");
-    QueueDialogMessage(show ? MCMSG_OPEN_DIALOG_NOW : MCMSG_CLOSE_DIALOG_NOW, "chatframe");
 }
 
 void CMainControl::EndMainControl()
@@ -360,8 +301,7 @@ void CMainControl::EndMainControl()
     if (m_pMenuManager && m_pCommandGroup)
         UnregisterMenuCommands(*m_pCommandGroup);
     m_pMenuManager.reset();
-    if (m_pPictureTexture && g_pRenderDevice)
-        g_pRenderDevice->GetTextureCache().ReleaseTexture(m_pPictureTexture);
+    m_ScreenCover.ReleasePicture();
     if (m_pDesktop) {
         m_pDesktop->DeleteChildren();
         m_pDesktop->ReleaseResources();
@@ -382,7 +322,7 @@ bool CMainControl::DoFrame()
         return true;
     if (m_pNetCom)
         m_pNetCom->ProcessIncomingMessage();
-    BeginNetworkPlayWhenStarted();
+    m_Network.BeginNetworkPlayWhenStarted();
     HandleKeys();
     if (m_StateFlags & MCSTATE_MOUSE)
         HandleMouse();
@@ -394,7 +334,7 @@ bool CMainControl::DoFrame()
         // The game marks its own parts: the step, the computer players, the frame's work.
         m_GameEngine->Tick();
         m_GameLogClock.Refresh();
-        OpenGameEndPage();
+        m_Menus.OpenGameEndPage();
     } else {
         ProfileMark(CProfiler::SLOT_GAMETICK);
     }
@@ -453,13 +393,8 @@ bool CMainControl::TakeScreenshot()
 
 void CMainControl::FinishFrame()
 {
-    int32_t now = CClock::GetTimeMs();
-    if (m_FrameCount == 0 && m_FramesThisSecond == 0) {
-        m_LastFrameTime = now;
-        m_NextSecondMark = now + 1000;
-    }
-    int elapsed = now - m_LastFrameTime;
-    m_LastFrameTime = now;
+    const int32_t now = CClock::GetTimeMs();
+    const int elapsed = m_FrameClock.BeginFrame(now);
 
     if (BeginScene()) {
         SetGuiTransforms();
@@ -470,7 +405,7 @@ void CMainControl::FinishFrame()
     }
     ProfileMark(CProfiler::SLOT_RENDER_GUI);
     if (BeginScene()) {
-        DrawPicture();
+        m_ScreenCover.DrawPicture();
         if (m_bShowInfo)
             DrawDebugInfo();
         if (m_ProfilerMode != 0 && g_pRenderDevice)
@@ -484,20 +419,13 @@ void CMainControl::FinishFrame()
     ProfileMark(CProfiler::SLOT_BEFORE_FLIP);
     Present();
     ProfileMark(CProfiler::SLOT_FLIP_WAIT);
-    AddAviFrame();
-    CountFrameTime(elapsed, now);
+    m_AviCapture.AddAviFrame();
+    if (m_FrameClock.EndFrame(elapsed, now))
+        LogFrameTime();
     // An AVI being recorded keeps the request until it ends.
     if (m_bScreenshotRequested && !(m_StateFlags & MCSTATE_AVI)) {
         m_bScreenshotRequested = false;
         TakeScreenshot();
-    }
-
-    ++m_FrameCount;
-    ++m_FramesThisSecond;
-    if (now - m_NextSecondMark >= 0) {
-        m_FrameRate = m_FramesThisSecond;
-        m_FramesThisSecond = 0;
-        m_NextSecondMark += 1000;
     }
 }
 
@@ -514,53 +442,9 @@ void CMainControl::DrawGui(int elapsedMs)
         m_pHudRoot->Render(HUD_ROOT_LAYER);
     if (m_pDesktop)
         m_pDesktop->Render(GuiRect{0, 0, DESIGN_WIDTH, DESIGN_HEIGHT});
-    int alpha = StepScreenFade(elapsedMs);
+    int alpha = m_ScreenCover.StepScreenFade(elapsedMs);
     if (alpha >= 0)
-        DrawScreenCover(alpha);
-}
-
-void CMainControl::StartScreenFade(int durationMs, bool toBlack)
-{
-    if (durationMs <= 0)
-        durationMs = 1;
-    m_FadeRemainingMs = durationMs;
-    if (toBlack) {
-        m_FadeTransparency = 255.0f;
-        m_FadeMode = FADE_TO_BLACK;
-        m_FadeStep = -255.0f / (float)durationMs;
-    } else {
-        m_FadeTransparency = 0.0f;
-        m_FadeMode = FADE_FROM_BLACK;
-        m_FadeStep = 255.0f / (float)durationMs;
-    }
-}
-
-void CMainControl::ResetScreenFade()
-{
-    m_FadeMode = FADE_NONE;
-    m_FadeRemainingMs = 0;
-    m_FadeTransparency = 255.0f;
-}
-
-int CMainControl::StepScreenFade(int elapsedMs)
-{
-    if (m_FadeMode != FADE_TO_BLACK && m_FadeMode != FADE_FROM_BLACK)
-        return -1;
-    m_FadeRemainingMs -= elapsedMs;
-    m_FadeTransparency += (float)elapsedMs * m_FadeStep;
-    if (m_FadeRemainingMs <= 0) {
-        if (m_FadeMode == FADE_TO_BLACK) {
-            m_FadeTransparency = 0.0f;
-        } else {
-            m_FadeTransparency = 255.0f;
-            m_FadeMode = FADE_NONE;
-        }
-    }
-    if (m_FadeTransparency < 0.0f)
-        m_FadeTransparency = 0.0f;
-    if (m_FadeTransparency > 255.0f)
-        m_FadeTransparency = 255.0f;
-    return 255 - (int)m_FadeTransparency;
+        m_ScreenCover.DrawScreenCover(alpha);
 }
 
 void CMainControl::HandleKeys()
@@ -584,7 +468,7 @@ void CMainControl::HandleKeys()
                 taken = m_pConsole->OnKey(chord.get());
         }
         if (!taken && chord->GetText() == "ESCAPE")
-            taken = OpenIngameMenu();
+            taken = m_Menus.OpenIngameMenu();
         // With a game running, a chord nobody took runs the console command bound to it.
         std::string command;
         if (!taken && m_GameEngine && (m_StateFlags & MCSTATE_GAME) && g_pSettings && m_pConsole &&
@@ -706,12 +590,14 @@ void CMainControl::ProcessMessage(const int32_t* block)
             return;
         }
     }
+    if (!m_Network.HandleMessage(block))
+        m_Menus.HandleMessage(block);
 }
 
 void CMainControl::HandleGameMessage(const int32_t* block)
 {
     if (MessageClassOf(block[0]) == MSGCLASS_SESSION) {
-        HandleSessionMessage(block);
+        m_Network.HandleSessionMessage(block);
         return;
     }
     const bool single = !(m_pNetCom && m_pNetCom->IsNetworkGame());
@@ -724,6 +610,21 @@ void CMainControl::HandleGameMessage(const int32_t* block)
         // gave them; the record keeps them with their sender.
         m_GameEngine->GetHandleManager()->Commands().ExecuteCommandFrom(CMessageBlock::FromWords(block),
                                                              m_GameEngine->GetAktPlayerIndex(), true, true);
+}
+
+int32_t CMainControl::GetStateChecksum()
+{
+    return m_Network.GetStateChecksum();
+}
+
+bool CMainControl::IsLevelAvailable(const GameDescriptor& descriptor)
+{
+    return m_Network.IsLevelAvailable(descriptor);
+}
+
+void CMainControl::OnChecksumError(int32_t turn)
+{
+    m_Network.OnChecksumError(turn);
 }
 
 void CMainControl::HandleTurnCommand(const int32_t* block, int32_t netComId)
@@ -750,33 +651,6 @@ int32_t CMainControl::GetPlayerOfNetComId(int32_t netComId) const
     return m_GameEngine ? m_GameEngine->GetPlayerIndexByNetId(netComId) : -1;
 }
 
-void CMainControl::ShowPicture(const std::string& file, bool fadeOut, int durationMs)
-{
-    if (file != m_PictureFile || !m_pPictureTexture) {
-        if (m_pPictureTexture && g_pRenderDevice)
-            g_pRenderDevice->GetTextureCache().ReleaseTexture(m_pPictureTexture);
-        m_PictureFile = file;
-        if (g_pRenderDevice)
-            m_pPictureTexture =
-                g_pRenderDevice->GetTextureCache().GetTextureWithFormat(file, D3DFMT_A8R8G8B8, false, 1, 0);
-        // A picture that cannot be loaded is not shown and holds nothing.
-        if (!m_pPictureTexture)
-            return;
-    }
-    m_bPictureFadeOut = fadeOut;
-    m_PictureDuration = durationMs;
-    m_PictureStart = CClock::GetTickCount();
-    m_bPictureShown = true;
-    m_Queues.SetStopProcessMsgStatus(MSGSTATUS_HOLD);
-}
-
-int PictureAlpha(uint32_t elapsedMs, int durationMs, bool fadeOut)
-{
-    int64_t a = durationMs > 0 ? int64_t(elapsedMs) * 255 / durationMs : 255;
-    a = std::clamp<int64_t>(a, 0, 255);
-    return fadeOut ? int(255 - a) : int(a);
-}
-
 void CMainControl::DrawVersionText()
 {
     CFontResource* font = TextManager().GetFont("TextFont");
@@ -787,110 +661,12 @@ void CMainControl::DrawVersionText()
     font->DrawText(GetBackBufferWidth() - size.x, GetBackBufferHeight() - size.y, text, kVersionTextColour);
 }
 
-void CMainControl::DrawPicture()
-{
-    if (!m_pPictureTexture)
-        return;
-    const uint32_t elapsed = CClock::GetTickCount() - m_PictureStart;
-    const int alpha = PictureAlpha(elapsed, m_PictureDuration, m_bPictureFadeOut);
-    IGfxDevice* device = g_pRenderDevice ? g_pRenderDevice->GetD3DDevice() : nullptr;
-    if (device) {
-        g_pRenderDevice->ApplyStateBlock("3dicons-point");
-        device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-        device->SetTexture(0, m_pPictureTexture->texture);
-        const float w = float(GetBackBufferWidth()), h = float(GetBackBufferHeight());
-        const uint32_t colour = (uint32_t(alpha) << 24) | 0xFFFFFFu;
-        ScreenVertex quad[4] = {
-            {0.0f, 0.0f, 0.0f, 1.0f, colour, 0, 0.0f, 0.0f},
-            {0.0f, h, 0.0f, 1.0f, colour, 0, 0.0f, 1.0f},
-            {w, 0.0f, 0.0f, 1.0f, colour, 0, 1.0f, 0.0f},
-            {w, h, 0.0f, 1.0f, colour, 0, 1.0f, 1.0f},
-        };
-        g_pRenderDevice->DrawScreenTriangleStrip(quad, 4);
-        device->SetTexture(0, nullptr);
-    }
-    if ((int64_t)elapsed >= (int64_t)m_PictureDuration && m_bPictureShown) {
-        m_bPictureShown = false;
-        if (m_Queues.GetStopProcessMsgStatus() == MSGSTATUS_HOLD)
-            m_Queues.SetStopProcessMsgStatus(MSGSTATUS_RUN);
-        if (m_bPictureFadeOut && g_pRenderDevice) {
-            g_pRenderDevice->GetTextureCache().ReleaseTexture(m_pPictureTexture);
-        }
-    }
-}
-
 // Message handlers.
-
-void CMainControl::OnCloseDialog(const int32_t* block)
-{
-    std::string name;
-    if (m_pMenuManager && ReadTextParam(block, 0, name))
-        m_pMenuManager->CloseDialog(name, true);
-}
-
-void CMainControl::OnCloseDialogNow(const int32_t* block)
-{
-    std::string name;
-    if (m_pMenuManager && ReadTextParam(block, 0, name))
-        m_pMenuManager->CloseDialog(name, false);
-}
-
-void CMainControl::OnOpenDialog(const int32_t* block)
-{
-    std::string name;
-    if (m_pMenuManager && ReadTextParam(block, 0, name))
-        m_pMenuManager->OpenDialog(name, true);
-}
-
-void CMainControl::OnOpenDialogNow(const int32_t* block)
-{
-    std::string name;
-    if (m_pMenuManager && ReadTextParam(block, 0, name))
-        m_pMenuManager->OpenDialog(name, false);
-}
 
 void CMainControl::OnLeaveSession(const int32_t*)
 {
     if (m_pNetCom)
         m_pNetCom->Shutdown();
-}
-
-void CMainControl::OnHideIngameOptions(const int32_t*)
-{
-    if (m_GameEngine)
-        m_GameEngine->SetMenuState(MENUSTATE_NONE);
-    if (m_pMenuManager)
-        m_pMenuManager->CloseDialog("ingameoptions", false);
-}
-
-void CMainControl::OnHideQuestMenu(const int32_t*)
-{
-    if (m_pMenuManager)
-        m_pMenuManager->CloseDialog("questmenu", false);
-    if (m_GameEngine && m_GameEngine->GetMenuState() == kMenuStatePageOverGame)
-        m_GameEngine->SetMenuState(MENUSTATE_NONE);
-}
-
-void CMainControl::OnCloseOptionsPage2(const int32_t*)
-{
-    if (!m_GameEngine && m_pMenuManager)
-        m_pMenuManager->CloseDialog("ingameoptions2", false);
-}
-
-void CMainControl::OnWaitForDialogs(const int32_t*)
-{
-    m_Queues.SetStopProcessMsgStatus(MSGSTATUS_WAIT_DIALOGS);
-}
-
-void CMainControl::OnLobbyOpening(const int32_t*)
-{
-    ClearLobbyChat();
-    ShowLanDialogs(true);
-}
-
-void CMainControl::OnCloseLanDialogs(const int32_t*)
-{
-    ShowLanDialogs(false);
 }
 
 void CMainControl::OnSkipFrame(const int32_t*)
@@ -991,8 +767,8 @@ void CMainControl::OnLeaveVideoContinue(const int32_t*)
     m_SessionGameType = GAMETYPE_SINGLE_LEVEL;
     ClearMessageQueue();
     // A running campaign goes on with its level after the video.
-    if (IsCampaignLevel() && GetCurLevelEntry() == CAMPAIGN_ENTRY_LEVEL) {
-        SelectCampaignLevel(GetCurLevelID());
+    if (m_Menus.IsCampaignLevel() && m_Menus.GetCurLevelEntry() == CAMPAIGN_ENTRY_LEVEL) {
+        m_Menus.SelectCampaignLevel(m_Menus.GetCurLevelID());
         QueueMessage(MakeMessage(MCMSG_START_NEXT_LEVEL));
         return;
     }
@@ -1029,9 +805,9 @@ void CMainControl::OnLeaveVideoMode(const int32_t*)
 
 void CMainControl::OnBackToStart(const int32_t*)
 {
-    ShowLanDialogs(false);
+    m_Menus.ShowLanDialogs(false);
     QueueMessage(MakeMessage(MCMSG_LEAVE_SESSION));
-    QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
+    m_Menus.QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
 }
 
 void CMainControl::OnHostMigratedMsg(const int32_t*)
@@ -1041,7 +817,7 @@ void CMainControl::OnHostMigratedMsg(const int32_t*)
         Logger().Info("bekomme eine SETDPNIDTOHOST Nachricht\n");
         QueueMessage(MakeMessage(MCMSG_LEAVE_SESSION));
         const MessageBlock backToStart = MakeMessage(MCMSG_BACK_TO_START);
-        OpenMessageBox(TextManager().GetText(kTextHostLeft), backToStart.data(), nullptr);
+        m_Menus.OpenMessageBox(TextManager().GetText(kTextHostLeft), backToStart.data(), nullptr);
     }
 }
 
@@ -1066,8 +842,8 @@ void CMainControl::OnKIOnNewHost(const int32_t*)
 void CMainControl::OnResetKeys(const int32_t*)
 {
     g_pSettings->m_KeyMap.LoadDefaultKeys("data/gifcon/defaultkeys.ini");
-    QueueDialogMessage(MCMSG_CLOSE_DIALOG, "controloptions");
-    QueueDialogMessage(MCMSG_OPEN_DIALOG, "controloptions");
+    m_Menus.QueueDialogMessage(MCMSG_CLOSE_DIALOG, "controloptions");
+    m_Menus.QueueDialogMessage(MCMSG_OPEN_DIALOG, "controloptions");
 }
 
 void CMainControl::OnActivate(const int32_t* block)
@@ -1090,10 +866,10 @@ void CMainControl::OnCloseSessionAndStart(const int32_t* block)
     m_bPlaybackActive = false;
     if (m_pNetCom)
         m_pNetCom->SetSessionOpen(false);
-    if (IsNetworkSession())
-        StartNetworkLevel();
-    else if (IsLevelChosen() || m_CurLevel.LevelType == LEVELTYPE_RANDOM)
-        OnStartSetUpGame(block);
+    if (m_Network.IsNetworkSession())
+        m_Network.StartNetworkLevel();
+    else if (m_Menus.IsLevelChosen() || m_CurLevel.LevelType == LEVELTYPE_RANDOM)
+        m_Menus.OnStartSetUpGame(block);
     else
         StartGame();
 }
@@ -1110,8 +886,8 @@ void CMainControl::OnRestartLevel(const int32_t*)
 
 void CMainControl::OnStartGameMsg(const int32_t*)
 {
-    if (IsNetworkSession())
-        StartNetworkLevel();
+    if (m_Network.IsNetworkSession())
+        m_Network.StartNetworkLevel();
     else
         StartGame();
 }
@@ -1123,12 +899,6 @@ void CMainControl::OnReplacePlayerNetId(const int32_t* block)
     const int32_t index = m_GameEngine->GetPlayerIndexByNetId(block[2]);
     if (CPlayer* player = index >= 0 ? m_GameEngine->GetPlayer(index) : nullptr)
         player->SetNetSlot(block[3]);
-}
-
-void CMainControl::OnCloseAllDialogs(const int32_t*)
-{
-    if (m_pMenuManager)
-        m_pMenuManager->CloseAllDialogs();
 }
 
 void CMainControl::OnRelaunchLobby(const int32_t*)
@@ -1148,7 +918,7 @@ void CMainControl::OnShowLogo(const int32_t* block)
     else if (block[2] == LOGO_PV)
         file = "data/gfx/pvlogo.tga";
     if (file)
-        ShowPicture(file, block[3] == 1, block[4]);
+        m_ScreenCover.ShowPicture(file, block[3] == 1, block[4]);
 }
 
 void CMainControl::OnLogoSequenceDone(const int32_t*)
@@ -1160,7 +930,7 @@ void CMainControl::OnScreenFade(const int32_t* block)
 {
     if (block[1] < 2)
         return;
-    StartScreenFade(block[2], block[3] == 1);
+    m_ScreenCover.StartScreenFade(block[2], block[3] == 1);
 }
 
 // Render device.
@@ -1211,23 +981,6 @@ void CMainControl::SetGuiTransforms()
         return;
     g_pRenderDevice->SetViewTransform(g_DefaultView);
     g_pRenderDevice->SetProjectionTransform(g_DefaultProjection);
-}
-
-void CMainControl::DrawScreenCover(int alpha)
-{
-    if (!g_pRenderDevice)
-        return;
-    float w = (float)GetBackBufferWidth();
-    float h = (float)GetBackBufferHeight();
-    uint32_t colour = (uint32_t)(alpha & 0xFF) << 24;
-    ScreenVertex quad[4] = {
-        {0.0f, 0.0f, 0.0f, 1.0f, colour, 0, 0.0f, 0.0f},
-        {w, 0.0f, 0.0f, 1.0f, colour, 0, 1.0f, 0.0f},
-        {0.0f, h, 0.0f, 1.0f, colour, 0, 0.0f, 1.0f},
-        {w, h, 0.0f, 1.0f, colour, 0, 1.0f, 1.0f},
-    };
-    g_pRenderDevice->ApplyStateBlock("alpharect1");
-    g_pRenderDevice->DrawScreenTriangleStrip(quad, 4);
 }
 
 bool CMainControl::ChangeDeviceMode(int width, int height, int depth)

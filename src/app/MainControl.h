@@ -4,22 +4,31 @@
 // campaign and profiles, statistics and the two message queues; and the running game while
 // there is one. DoFrame is one pass of the game: network input, keys, mouse, the game tick,
 // the 3D scene, the GUI, presentation, and one message of the application queue.
-#include <array>
-#include <atomic>
+//
+// Its services are parts with headers of their own, which the control hands out: Menus() is
+// the menu pages' host, Savegames() the savegame files, Network() the network sessions,
+// AviCapture() the video capture, FrameClock() the frame rate, ScreenCover() the fade and
+// the logos; the level catalogue is a base.
+// A message of the application queue goes to the control's table, then the network part's,
+// then the menu part's.
 #include <cstdint>
-#include <ctime>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/GameLevelServices.h"
-#include "app/KeyFunctionList.h"
+#include "app/GameLogClock.h"
 #include "app/KIDebugService.h"
 #include "game/LevelInfo.h"
 #include "app/LoadingScreen.h"
+#include "app/MainControlAviCapture.h"
+#include "app/MainControlFrameClock.h"
 #include "app/MainControlLevelCatalogue.h"
+#include "app/MainControlMenus.h"
 #include "app/MainControlMessages.h"
+#include "app/MainControlNetwork.h"
+#include "app/MainControlSavegames.h"
+#include "app/MainControlScreenCover.h"
 #include "app/MessageQueues.h"
 #include "app/Profiler.h"
 #include "core/Clock.h"
@@ -36,8 +45,6 @@
 class CSettings;
 
 class CAdapterEnumerator;
-class CAviRecorder;
-struct TextureEntry;
 class CConsole;
 class CConsoleSocket;
 class CGameEngine;
@@ -61,12 +68,6 @@ enum EMainControlState : uint32_t {
     MCSTATE_VIDEO = 0x40,
 };
 
-// Screen fade (StartScreenFade).
-enum EScreenFadeMode : int {
-    FADE_NONE = 0,
-    FADE_TO_BLACK = 1,
-    FADE_FROM_BLACK = 2,
-};
 
 // Video mode and the screen while a video plays.
 constexpr int VIDEO_SCREEN_WIDTH = 640;
@@ -79,28 +80,14 @@ struct InputEvent {
     int32_t y;
 };
 
-// The logger's game time: the running game's tick counter, 0 without a game. Only the thread
-// that sets the game reads it; lines logged by other threads (sound, network) take the count
-// that thread last saw, since the game may step or end under them.
-class CGameLogClock : public CLogClockSource {
-public:
-    void SetGame(const CGameEngine* game);
-    // After each game step, for the other threads' lines.
-    void Refresh() { GetGameTickCounter(); }
-    int32_t GetGameTickCounter() const override;
-
-private:
-    const CGameEngine* m_Game = nullptr;
-    // The main control is made on the thread that runs the game.
-    const std::thread::id m_GameThread = std::this_thread::get_id();
-    mutable std::atomic<int32_t> m_LastSeen{0};
-};
-
 class CMainControl : public CNetComSink,
                      public CLoadProgressTarget,
-                     public IMenuHost,
                      public CMainControlLevelCatalogue {
     friend class CMainControlLevelCatalogue;
+    friend class CMainControlAviCapture;
+    friend class CMainControlMenus;
+    friend class CMainControlNetwork;
+    friend class CMainControlScreenCover;
 
 public:
     // The game speed of a level started by name (the game's own normal speed).
@@ -114,10 +101,8 @@ public:
     void EndMainControl();
     bool DoFrame();
     void DispatchInputEvent(const InputEvent& event);
-    void ChangeDisplayMode(int width, int height, int depth) override;
+    void ChangeDisplayMode(int width, int height, int depth);
     void RestoreRenderStates();
-    void StartScreenFade(int durationMs, bool toBlack);
-    void ResetScreenFade();
     void LockGameView(bool locked);
     // Starts the level as a game without a controlling player (game type -2) when none runs;
     // with a game running it only marks the game as running again. Always true.
@@ -129,7 +114,7 @@ public:
     int GetBackBufferHeight() const;
 
     // Application message queues.
-    void QueueMessage(const int32_t* block) override { m_Queues.QueueMessage(block); }
+    void QueueMessage(const int32_t* block) { m_Queues.QueueMessage(block); }
     void QueueMessage(const MessageBlock& block) { m_Queues.QueueMessage(block.data()); }
     void QueueInputMessage(const int32_t* block) { m_Queues.QueueInputMessage(block); }
     void QueueInputMessage(const MessageBlock& block) { m_Queues.QueueInputMessage(block.data()); }
@@ -145,21 +130,24 @@ public:
     void PostSessionEvent(const int32_t* block) override { QueueMessage(block); }
     CMessageQueues& GetQueues() { return m_Queues; }
 
-    // Picture overlay of the start logos: holds the main queue while a picture shows.
-    void ShowPicture(const std::string& file, bool fadeOut, int durationMs);
-    void DrawPicture();
     // The program's version in the screen's bottom-right corner, over menus and the loading
     // screen.
     void DrawVersionText();
     bool IsLogoSequenceDone() const { return m_bLogoSequenceDone; }
 
-    CGameEngine* GetGameEngine() const override { return m_GameEngine.get(); }
+    CGameEngine* GetGameEngine() const { return m_GameEngine.get(); }
     // The running game's in-game GUI; null without a game.
     CIngameGui* GetIngameGui() const { return m_pIngameGui.get(); }
     CNetComEngine* GetNetComEngine() const { return m_pNetCom.get(); }
     CConsole* GetConsole() const { return m_pConsole.get(); }
-    CGuiDesktop* GetDesktop() const override { return m_pDesktop.get(); }
+    CGuiDesktop* GetDesktop() const { return m_pDesktop.get(); }
     CMenuManager* GetMenuManager() const { return m_pMenuManager.get(); }
+    // The menu pages' host, and the savegame files the pages and the game share.
+    CMainControlMenus& Menus() { return m_Menus; }
+    const CMainControlMenus& Menus() const { return m_Menus; }
+    CMainControlSavegames& Savegames() { return m_Savegames; }
+    const CMainControlSavegames& Savegames() const { return m_Savegames; }
+    CMainControlNetwork& Network() { return m_Network; }
     CMainFrame* GetWindow() const { return m_pWindow; }
     void SetWindow(CMainFrame* window) { m_pWindow = window; }
     bool IsInitialised() const { return m_bInitialised != 0; }
@@ -172,8 +160,6 @@ public:
     // of "ScreenshotFormat"; false when nothing was written (no folder, no free name, no device).
     bool TakeScreenshot();
     bool IsScreenshotRequested() const { return m_bScreenshotRequested; }
-    // The name automatic video capture would use.
-    void SetAutoAviName(const std::string& name) { SetCinemaAviName(name); }
     bool GetShowInfo() const { return m_bShowInfo; }
 
     // ---- developer tools (MainControlDeveloper.cpp) ----
@@ -181,39 +167,21 @@ public:
     void ProfileMark(int slot, float value = CProfiler::HIDDEN) { m_Profiler.Mark(slot, value); }
     void ProfileTransfer(int from, int to, float amount) { m_Profiler.Transfer(from, to, amount); }
     const CProfiler& GetProfiler() const { return m_Profiler; }
-    // Records fps x seconds frames into file on a fixed game step of 1000 / fps ms and stops by
-    // itself; false (nothing recorded) without a game, with fps 0 or when the file cannot be made.
-    bool StartAviRecording(int framesPerSecond, int seconds, const std::string& file);
-    // The console's makeavi: the recording into the AVI folder, the console closed at once.
-    bool StartAviCapture(int framesPerSecond, int seconds, const std::string& file);
-    void StopAviRecording();
-    bool IsAviRecording() const { return (m_StateFlags & MCSTATE_AVI) != 0; }
-    int GetAviFrameIndex() const { return m_AviFrameIndex; }
-    // The cinema recording's file: prefix and the file counter, "%s%02d.avi".
+    CMainControlAviCapture& AviCapture() { return m_AviCapture; }
+    const CMainControlAviCapture& AviCapture() const { return m_AviCapture; }
     // The game asks for its demo while its level was loaded as autoplay; the next frame starts it.
     void RequestAutoplay() { m_bStartAutoplay = true; }
     void StopAutoplay();
     bool IsStartAutoplayRequested() const { return m_bStartAutoplay; }
     bool IsStopAutoplayRequested() const { return m_bStopAutoplay; }
-    // "setautoavi": cut scenes are recorded into "<name>%02d.avi", counted from 0.
-    void SetCinemaAviName(const std::string& name);
-    bool IsCinemaAviEnabled() const { return m_bCinemaAvi; }
-    // The cut scene's recording: 25 frames a second, up to 10000 seconds.
-    bool StartCinemaAvi();
     void SetRefreshRate(int rate) { m_RefreshRate = rate; }
     int GetRefreshRate() const { return m_RefreshRate; }
     void SetLobbyInstalled(bool installed) { m_bLobbyInstalled = installed; }
     bool IsLobbyInstalled() const { return m_bLobbyInstalled; }
     bool IsLobbyRelaunchRequested() const { return m_bRelaunchLobby; }
-    const std::string& GetSavegameFolder() const { return m_SavegameFolder; }
-    void SelectSavegameFolder(int folder);
-    // Frames drawn in the last full second.
-    int GetFrameRate() const { return m_FrameRate; }
-    uint32_t GetFrameCount() const { return m_FrameCount; }
-    int GetFadeMode() const { return m_FadeMode; }
-    float GetFadeTransparency() const { return m_FadeTransparency; }
-    // Advances the screen fade by elapsed ms; the alpha of the cover, or -1 when none is drawn.
-    int StepScreenFade(int elapsedMs);
+    const CMainControlFrameClock& FrameClock() const { return m_FrameClock; }
+    // The fade and the start logos' picture over the whole screen.
+    CMainControlScreenCover& ScreenCover() { return m_ScreenCover; }
 
     // ---- games, savegames and loading screens (MainControlGames.cpp, MainControlSavegame.cpp) ----
     // Starts the game the game description names; false (and no game) when its level cannot
@@ -241,7 +209,7 @@ public:
     // The header of a record of the running game: its level, rules and lobby players.
     CommandRecordHeader SessionRecordHeader() const;
     bool IsPlayback() const { return m_bPlaybackActive; }
-    bool IsAutoplayRunning() const override { return m_bPlaybackActive; }
+    bool IsAutoplayRunning() const { return m_bPlaybackActive; }
     // Always true; without a game it only logs.
     bool EndGame();
     void FinishGameStart();
@@ -250,17 +218,6 @@ public:
     void DrawLoadingScreen();
     void EndLoadingScreen();
     const CLoadingScreen& GetLoadingScreen() const { return *m_pLoadingScreen; }
-    // 1 "savegame", 2 "savegame/multiplayer", 3 "savegame/autoplay"; other kinds change
-    // nothing. The first selection of a kind in a run makes the folder when it is missing.
-    void SetSavegameFolder(int kind) override;
-    // Display texts "(yy/mm/dd h:mm) name" of the folder's savegames of the current profile.
-    bool FillSavegameList(std::vector<std::string>& texts) override;
-    // False for an index outside the list.
-    bool SelectSavegame(int index) override;
-    void SetSavegameName(const std::u16string& name);
-    // The file a save under the current savegame name writes: "<folder>/<name>" plus
-    // ".%03X" (profile id) in "savegame", or "<folder>/<name>_<HOST>.chk" for a dump.
-    std::string GetSavegamePath(bool checksumDump) const;
     // Replaces the running game only once the savegame has loaded completely; on any failure
     // the running game stays as it was and the result is false.
     bool LoadGame(const std::string& path);
@@ -287,168 +244,23 @@ public:
     // One INFO line "MSGID: %08X %d" per listed command.
     void LogUnrecordedCommands() const;
 
-    // ---- the menu pages' services (MainControlMenus.cpp) ----
-    int GetCurProfileIndex() const override { return m_Campaign.GetCurProfileIndex(); }
-    void FillProfileNames(std::vector<std::u16string>& names) const override { m_Campaign.GetProfileNames(names); }
-    void SelectProfile(int index) override;
-    bool CreateProfile(int& index) override;
-    void CopyProfileNameToSettings() override;
-    void DeleteProfile(int index);
-    // Deletes every savegame of "savegame" that carries the profile id as its suffix.
-    void DeleteProfileSavegames(int profileGuid);
     const CCampaign& GetCampaign() const { return m_Campaign; }
-    void SetCampaignDifficulty(int value) override { m_CampaignDifficulty = value; }
-    int GetCampaignDifficulty() const override { return m_CampaignDifficulty; }
-    // Values of the current profile; names are lower-cased, a missing one reads as 0.
-    int32_t GetProfileValue(const std::string& name) const { return m_Campaign.GetProfileVar(name); }
-    void SetProfileValue(const std::string& name, int32_t value) { m_Campaign.SetProfileVar(name, value); }
-    // ---- the campaigns (MainControlMenus.cpp) ----
-    int GetCurCampaignID() const override { return m_Campaign.GetCurCampaignID(); }
-    int GetCurLevelID() const override { return m_Campaign.GetCurLevelID(); }
-    // 0 a level, 1 a video, 2 a headline; -1 when the position names no entry.
-    int GetCurLevelEntry() const override { return m_Campaign.GetCurEntryKind(); }
-    bool HasNextCampaignEntry() const override { return m_Campaign.ShouldContinue(); }
-    void SetCurLevel(int index) override { SelectCampaignLevel(index); }
-    // The current entry's file; "sorry for that!" when it has none.
-    std::string GetCurVideoPath() const override;
-    int GetCurAutosaveTextID() const { return m_Campaign.GetCurEntryText(); }
-    bool HasCampaignEntry(int campaign) const { return m_Campaign.IsCampaignUnlocked(campaign); }
-    bool IsCampaignAvailable(int campaign) const override { return HasCampaignEntry(campaign); }
-    void FillLevelNames(std::vector<std::u16string>& names) const override { GetCampaignLevelNames(names); }
-    int GetCurLevelTextID() const override { return m_Campaign.GetCurEntryText(); }
-    // The campaign and, as its current entry, the furthest one the current profile reached.
-    void SelectCampaign(int campaign) override;
-    // The entry becomes current and its file the next level to start.
-    void SelectCampaignLevel(int index);
-    // The names of the current campaign's entries the current profile has reached.
-    void GetCampaignLevelNames(std::vector<std::u16string>& names) const;
-    bool IsAutosaveName(const std::u16string& name) const;
-    // Records the end of the current level in the profile, moves on and saves the profiles.
-    void OnLevelFinished(bool completed);
-    // Values of the current profile's current campaign entry: high × 100000 + low.
-    void SetCampaignVar(int key, int32_t high, int32_t low);
-    // The nearest entry at or before the current one (before it with skipCurrent) that holds
-    // the key, back through the earlier campaigns.
-    bool GetCampaignVar(int key, int32_t& high, int32_t& low, bool skipCurrent) const;
-    // Makes "<autosave name>-<difficulty>" the savegame name; whether that savegame exists.
-    bool MakeAutosaveName() override;
-    // A level script's autosave: a campaign level is saved once under its autosave name.
-    void RequestAutosave();
-    // A level started with game type -1 while the campaign runs on a playable entry.
-    bool IsCampaignLevel() const;
-    // Deletes the file of the current savegame name in the current folder; a name that is not
-    // a bare file name deletes nothing.
-    void DeleteSavegame();
-    // "savegame_yyyy_mm_dd_hhmm" of the given local time, into a buffer of `size` units.
-    static void MakeDatedSavegameName(char16_t* buffer, size_t size, const std::tm& local);
-    static void MakeDatedSavegameName(char16_t* buffer, size_t size);
     // The text the version corner shows.
     static const char* GetVersionText() { return "V 1.1"; }
     // Compared with the build number of open games on the network.
     static int GetBuildNumber() { return 277; }
-    // Dialog answers: the first (or second) stored message is queued, both are forgotten.
-    void AnswerFirst();
-    void AnswerSecond();
     bool IsGameHalted() const { return (m_StateFlags & MCSTATE_GAME) == 0; }
-    // Resets the menu manager and removes all its dialogs.
-    void ResetMenus();
-    // The running game's teams-locked flag; false without a game.
-    bool IsLockTeams() const;
-    char16_t* GetSavegameNameBuffer() override { return m_SavegameName.data(); }
-    char16_t* GetChatInputBuffer() override { return m_ChatInput.data(); }
-    void SendGameChat(int kind) override;
-    void GetKeyFunctionNames(std::vector<std::u16string>& names) override;
-    void SelectKeyFunction(int index) override;
-    char16_t* GetKeyNameBuffer() override { return m_KeyFunctions.GetNameBuffer(); }
-    char16_t* GetKeyBuffer() override { return m_KeyFunctions.GetKeyBuffer(); }
-    bool AssignKey(const CKeyChord& chord) override;
-    void SetInputBlock(uint32_t bits, bool set) override;
-    bool IsKeyActive(const char* name, bool forced) const override;
-    void SetMouseSpeed(int speed) override;
-    bool SavegameExists() const override;
-    void MakeDefaultSaveName() override;
-    void OpenInfoFrame(const char16_t* text, const int32_t* okMessage, const int32_t* cancelMessage,
-                       const char16_t* okLabel, const char16_t* cancelLabel) override;
-    void OpenMessageBox(const char16_t* text, const int32_t* okMessage, const char16_t* okLabel) override;
-    const char16_t* GetRequestText() const override;
-    const char16_t* GetRequestLabel(bool second) const override;
-    void ConfirmInfoFrame() override;
-    void CancelInfoFrame() override;
-    void FillGameTypes(std::vector<std::u16string>& names) const override;
-    void FillMultiplayerLevels(std::vector<std::u16string>& names, int gameType) override;
-    void FillRandomTerrainNames(std::vector<std::u16string>& names) const override;
-    void FillRandomLandscapeNames(std::vector<std::u16string>& names) const override;
-    void FillRandomDaytimeNames(std::vector<std::u16string>& names) const override;
-    bool SelectMultiplayerLevel(int index) override;
-    // The multiplayer levels of game type typeIndex become the list SelectMultiplayerLevel
-    // picks from; a type out of the list's range selects none.
-    void SelectLevelType(int typeIndex);
-    size_t GetSelectedLevelCount() const { return m_MultiplayerLevels.size(); }
-    bool IsLevelChosen() const override { return !m_ChosenLevelFile.empty(); }
-    std::string GetLevelPreviewName() const override;
-    void PrepareGameSettings(bool keepRecords) override;
     // The set-up chose a random map: it is generated and becomes the chosen level.
     // The set-up's random-map choices as the level description and its free player slots.
     void SetupRandomMapLevel();
     // Makes the map of the level description and opens it as the game's level (restoring: for
     // a savegame, without objects).
     bool StartRandomMap(bool restoring);
-    bool StartOpenGameSearch() override;
-    void StopOpenGameSearch() override;
-    void GetOpenGameNames(std::vector<std::u16string>& names) override;
-    bool SelectOpenGame(int index) override;
-    int GetLobbyPlayerCount() const override;
-    bool IsSessionHost() const override;
-    int GetChosenLevelPlayerCount() const override { return IsLevelChosen() ? m_CurLevel.SpielerCount : 0; }
-    bool BroadcastGameDescriptor() override;
-    void ShowLobbyPages(bool show) override { ShowLanDialogs(show); }
-    // The host's descriptor {0x10000014, 103 words} to one client slot, -1 to every client.
-    void SendGameDescription(int32_t slot);
-    // The handle-list check with one client (MainControlCheck.cpp); false without a hosted game.
-    bool CheckProcedure(int32_t client);
-    int GetNetComID() const override;
-    bool IsNetworkGame() const override { return IsNetworkSession(); }
-    bool UpdateLobbyPlayer(const LobbyPlayerRecord& record) override;
-    const char16_t* GetLobbyChatText() const override { return m_LobbyChatText.c_str(); }
-    void SendLobbyChat() override;
-    // A lobby chat line of the machine with this netcom id; none without its lobby record.
-    void AddLobbyChatLine(int32_t netcomId, const std::u16string& text);
-    void ClearLobbyChat();
-    bool GetLobbyPlayer(int netcomId, LobbyPlayerRecord& out) const override;
-    // Replaces the record of the same netcom id, or adds it.
-    void SetLobbyPlayer(const LobbyPlayerRecord& record) override;
-    int GetStatisticsRowCount() const override { return m_Accounting.GetRowCount(); }
-    bool GetStatisticsRow(int row, std::u16string& name, int& colour, std::vector<std::u16string>& cells) const override;
-    const char16_t* GetPlayTimeText() const override { return m_PlayTimeText.c_str(); }
-    int GetSessionGameType() const override { return m_SessionGameType; }
-    int32_t* SettingInt(const char* name) override;
-    float* SettingFloat(const char* name) override;
-    char16_t* SettingText(const char* name) override;
-    bool SaveSettings() override;
-    bool IsMenuStart() const override;
     // A single-player save command {id, n, length, UTF-16 units}: writes the savegame it names.
     void SaveGameFromCommand(const int32_t* block);
     // A single-player game-end status {id, 2, player, status}: the player's status is set and,
     // for the local player, the game end page of a won or lost game opens.
     void ApplyGameEndStatus(const int32_t* block);
-    // Once the running game has ended for the local player (its menu state is a game-end
-    // page's), that page opens; called after the game's steps.
-    void OpenGameEndPage();
-    // Whether the savegame file reads back whole (the list marks the others as damaged).
-    static bool IsReadableSavegame(const std::string& path);
-    // ESCAPE in a running game opens the in-game menu; true when it did.
-    bool OpenIngameMenu();
-    // The quest or diplomacy page over the running game, in the in-game options' menu state.
-    bool OpenPageOverGame(const std::string& page);
-    static constexpr int32_t kMenuStatePageOverGame = 1;
-    void SendTribute(int resource, int amount) override;
-    // The in-game load page over the running game (the console's quick load).
-    bool OpenIngameLoadPage();
-    // A chat window page ("chatwindow", "chatwindow2", "chatwindow3") with an empty input line.
-    bool OpenChatWindow(const std::string& page);
-    // Saves the running game under the name as the save page does; false while no game runs
-    // or a recorded game plays.
-    bool RequestQuickSave(const std::u16string& name);
 
 private:
     using Handler = void (CMainControl::*)(const int32_t* block);
@@ -458,56 +270,10 @@ private:
     };
     static const MessageEntry MESSAGE_TABLE[];
 
-    // Network sessions (MainControlNetwork.cpp).
-    // The start-up's host or client start by the settings the command line wrote; false when
-    // neither was asked for.
-    bool StartNetworkFromSettings(const CSettings& settings);
-    // The host's game of the command line: the descriptor of the level "LevelFile" and one
-    // lobby record per slot, the host's own taken; false when the level cannot be read.
-    bool PrepareNetworkGame(int32_t clients);
-    void HandleSessionMessage(const int32_t* block);
-    // Starts the level of the session's descriptor with the session's lobby; every machine
-    // loads the same game and waits for the others before it begins.
-    bool StartNetworkLevel();
-    // Once every machine has loaded, the game begins here for this machine's player.
-    void BeginNetworkPlayWhenStarted();
-    void OnSendLobbyPlayer(const int32_t* block);
-    void OnJoinGame(const int32_t* block);
-    void OnHostGame(const int32_t* block);
-    // A saved network game: the host loads it and waits for the players who were in it; a
-    // client loads its own copy of the same save once it has joined (MainControlNetwork.cpp).
-    void OnHostMultiplayerSavegame(const int32_t* block);
-    void OnStartClients(const int32_t* block);
-    bool LoadMultiplayerSavegameAndJoin();
-    bool LoadNetworkSavegame(const std::string& path);
-    void AssignLoadedNetSlots();
-    void OnCloseWaitDialog();
-    void OnGameChatLine(const int32_t* block);
-    void OnGameDescription(const int32_t* block);
-    void RefreshLobbyPage();
-    void OnClientLobbyRecord(const int32_t* block);
-    void CheckNextList(int32_t previous);
-    void CheckHandleFrom(int32_t list, int32_t slot);
-    void HandleCheckMessage(const int32_t* block);
-    // The report of a game that drifted apart (MainControlDesync.cpp).
+    // The network part answers for the session.
     int32_t GetStateChecksum() override;
     bool IsLevelAvailable(const GameDescriptor& descriptor) override;
     void OnChecksumError(int32_t turn) override;
-    void ApplyTestDesync(CHandleManager& handles);
-    void OnDesyncDumpWritten();
-    void HandleDesyncMessage(const int32_t* block);
-    std::vector<int32_t> DesyncListSums() const;
-    std::vector<std::pair<int32_t, int32_t>> DesyncListHandles(int32_t list) const;
-    void SendDesyncReport(int32_t hid, const std::string& member, const std::string& client, const std::string& host);
-    void ReportDesync(int32_t turn, int32_t hid, const std::string& member, const std::string& client,
-                      const std::string& host);
-    void OnLobbyChat(const int32_t* block);
-    void ComposeLobbyChat();
-    // The session's descriptor of the level file and the settings' rules; false when the level
-    // cannot be read.
-    bool FillGameDescriptor(const std::string& levelFile);
-    bool IsNetworkSession() const;
-    int32_t GetLobbyPlayerCountOfSession() const;
 
     bool IsDeviceReady() const;
     void ClearFrame(uint32_t colour);
@@ -515,7 +281,6 @@ private:
     void EndScene();
     void Present();
     void SetGuiTransforms();
-    void DrawScreenCover(int alpha);
     bool ChangeDeviceMode(int width, int height, int depth);
 
     void HandleKeys();
@@ -524,32 +289,17 @@ private:
     void DrawGui(int elapsedMs);
     void CloseProfileRow();
     void DrawDebugInfo();
-    void AddAviFrame();
-    void OnCinemaScope(bool on);
     // The running game's recorder takes the list.
     void PushUnrecordedCommands();
     // The demo asked for: "ScreenSaverFile" of the recorded games played back, autoplay running.
     void StartScreenSaverDemo();
     // Once a second with the overlay on, the frame rate and mean frame time go to the log.
-    void CountFrameTime(int elapsedMs, int32_t now);
+    void LogFrameTime() const;
     void StartLogoSequence();
-    void QueueDialogMessage(int32_t id, const char* dialog);
-    // Queues the opening (show) or closing of the LAN lobby's three dialogs.
-    void ShowLanDialogs(bool show);
     // The running game's music, or null.
     CMusicBox* GameMusicBox() const;
 
-    void OnCloseDialog(const int32_t* block);
-    void OnCloseDialogNow(const int32_t* block);
-    void OnOpenDialog(const int32_t* block);
-    void OnOpenDialogNow(const int32_t* block);
     void OnLeaveSession(const int32_t* block);
-    void OnHideIngameOptions(const int32_t* block);
-    void OnHideQuestMenu(const int32_t* block);
-    void OnCloseOptionsPage2(const int32_t* block);
-    void OnWaitForDialogs(const int32_t* block);
-    void OnLobbyOpening(const int32_t* block);
-    void OnCloseLanDialogs(const int32_t* block);
     void OnSkipFrame(const int32_t* block);
     void OnIntro(const int32_t* block);
     void OnPlayVideo(const int32_t* block);
@@ -574,7 +324,6 @@ private:
     void OnRestartLevel(const int32_t* block);
     void OnStartGameMsg(const int32_t* block);
     void OnReplacePlayerNetId(const int32_t* block);
-    void OnCloseAllDialogs(const int32_t* block);
     void OnRelaunchLobby(const int32_t* block);
     void OnShowLogo(const int32_t* block);
     void OnLogoSequenceDone(const int32_t* block);
@@ -599,23 +348,14 @@ private:
     void ConnectLoadedGame();
     // The local player's key bindings and the in-game GUI over the running game.
     void OpenGameControls();
-    int GetProfileId() const;
     // The local player of a new game: the slot-th human player (counted from 0), else player 0.
     int32_t ChooseLocalPlayer(int slot) const;
     // The name the local player plays under in a campaign or command-line level.
     std::u16string LocalPlayerName(const std::u16string& levelName) const;
 
-    struct SavegameEntry {
-        std::string name;
-        std::string text;
-    };
     LevelInfo m_CurLevel;
     std::unique_ptr<CLoadingScreen> m_pLoadingScreen = std::make_unique<CLoadingScreen>();
-    std::vector<SavegameEntry> m_SavegameList;
-    bool m_SavegameFolderMade[3] = {};
     bool m_bGameActive = false;
-    // The game-end page opened for the running game's menu state (0: none).
-    int32_t m_GameEndPageState = 0;
     std::u16string m_TypedCharacters;
     static constexpr size_t MAX_TYPED_CHARACTERS = 64;
     std::string m_NextLevelFile;
@@ -641,6 +381,10 @@ private:
     uint32_t m_StateFlags = 0;
     uint32_t m_SavedStateFlags = 0;
     uint8_t m_bInitialised = 0;
+    // The parts go last: the menu manager and the desktop reach the menus part to the end.
+    CMainControlSavegames m_Savegames{m_Campaign};
+    CMainControlMenus m_Menus{*this};
+    CMainControlNetwork m_Network{*this};
     // Declared in the order they may be destroyed in reverse: the desktop and command groups
     // outlive everything that was handed them.
     std::unique_ptr<CGuiDesktop> m_pDesktop;
@@ -662,29 +406,8 @@ private:
     std::string m_RecordFile = "autoplay.rec";
     std::string m_PlaybackFile;
     int64_t m_PlaybackOffset = 0;
-    std::array<char16_t, 40> m_SavegameName{};
-    std::array<char16_t, IMenuHost::CHAT_INPUT_SIZE> m_ChatInput{};
-    // The lobby chat's last lines, oldest first, and the text the chat label shows.
-    struct LobbyChatLine {
-        std::u16string text;
-        std::u16string name;
-    };
-    static constexpr size_t kLobbyChatLines = 5;
-    std::array<LobbyChatLine, kLobbyChatLines> m_LobbyChat;
-    std::u16string m_LobbyChatText;
-    // The drift report: the turn it began (-1 none), the client that saw it (host), whether this
-    // machine has written its dump, and the client's lists when they came before it.
-    int32_t m_CheckClient = -1;
-    int32_t m_DesyncTurn = -1;
-    int32_t m_DesyncClient = -1;
-    bool m_bDesyncDumped = false;
-    bool m_bTestDesyncDone = false;
-    MessageBlock m_DesyncClientLists;
-    CKeyFunctionList m_KeyFunctions;
-    std::string m_SavegameFolder;
     uint8_t m_EnableFog = 1;
     int m_RefreshRate = 60;
-    int m_CampaignDifficulty = 1;
     bool m_bLobbyInstalled = false;
     bool m_bRelaunchLobby = false;
     bool m_bAutoplayRunning = false;
@@ -696,66 +419,25 @@ private:
     // The waiting game is a loaded one: it goes on where it was saved, nothing starts anew.
     bool m_bLoadedNetworkGame = false;
     bool m_bLoadingNetworkSavegame = false;
-    // The host's lobby has once held this machine's own record (a client's own flag).
-    bool m_bOwnLobbyRecordSeen = false;
     bool m_bShowInfo = false;
     int m_ProfilerMode = 0;
-    std::string m_AutoAviName;
     bool m_bScreenshotRequested = false;
     bool m_bLogoSequenceDone = false;
 
-    // Screen fade.
-    int m_FadeRemainingMs = 0;
-    float m_FadeTransparency = 255.0f;
-    int m_FadeMode = FADE_NONE;
-    float m_FadeStep = 0.0f;
 
-    // Picture overlay.
-    std::string m_PictureFile;
-    uint32_t m_PictureStart = 0;
-    int m_PictureDuration = 0;
-    bool m_bPictureFadeOut = false;
-    bool m_bPictureShown = false;
-    TextureEntry* m_pPictureTexture = nullptr;
+    CMainControlScreenCover m_ScreenCover{*this};
 
-    // Frame clock and rate.
-    int32_t m_LastFrameTime = 0;
-    int32_t m_NextSecondMark = 0;
-    int m_FramesThisSecond = 0;
-    int m_FrameRate = 0;
-    uint32_t m_FrameCount = 0;
-    int m_FrameMsThisSecond = 0;
-    float m_FrameMs = 0;
+    CMainControlFrameClock m_FrameClock;
 
-    // Developer tools: the profiler, the AVI recording (frames to record, ms per frame, frame
-    // index, file counter of the cinema recordings) and the path-search time the overlay shows.
+    // Developer tools: the profiler and the AVI recording.
     CProfiler m_Profiler;
-    std::unique_ptr<CAviRecorder> m_pAviRecorder;
-    int m_AviFramesToRecord = 0;
-    int m_AviMsPerFrame = 0;
-    int m_AviFrameIndex = 0;
-    int m_AviFileCounter = 0;
-    bool m_bCinemaAvi = false;
+    CMainControlAviCapture m_AviCapture{*this};
 
-    // Menu services: the question box's texts and answers, the level chosen on the set-up
-    // page, the player slots of the game being set up, the statistics' play time.
-    std::u16string m_RequestText;
-    std::u16string m_RequestLabels[2];
-    bool m_HasRequestLabel[2] = {false, false};
-    std::vector<int32_t> m_RequestMessages[2];
-    std::vector<std::string> m_MultiplayerLevels;
+    // The game being set up: the level chosen on the set-up page and its player slots.
     std::string m_ChosenLevelFile;
     std::vector<LobbyPlayerRecord> m_LobbyRecords;
-    std::u16string m_PlayTimeText;
     // The game type of the game set up on the menu pages; -1 for any other game.
     int32_t m_SessionGameType = -1;
-    void OnStartSetUpGame(const int32_t* block);
-    void OnGameStatistics(const int32_t* block);
-    void OnDeleteProfile(const int32_t* block);
-    void OnLevelCompleted(const int32_t* block);
-    void OnDeleteSavegame(const int32_t* block);
-    void OnCloseGameEndPage(const int32_t* block);
-    void OnLeaveMenuState(const int32_t* block);
     CMessageQueues m_Queues;
     CMainFrame* m_pWindow = nullptr;
 };
@@ -781,9 +463,6 @@ bool IsIngameGuiEvent(int32_t inputType);
 // in a window the usual window sizes too.
 std::vector<struct DisplayModeEntry> OfferedDisplayModes();
 
-// The picture overlay's alpha after elapsedMs of a picture shown for durationMs: rising from 0
-// to 255, or falling when it fades out.
-int PictureAlpha(uint32_t elapsedMs, int durationMs, bool fadeOut);
 
 // The full-screen refresh rate for a mode: the wished one when the first adapter offers it,
 // else its best for that size and depth (0 lets the device choose); logs which.

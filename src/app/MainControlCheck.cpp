@@ -13,9 +13,9 @@ namespace {
 CHandleManager* HandlesOf(CGameEngine* game) { return game ? game->GetHandleManager() : nullptr; }
 }  // namespace
 
-bool CMainControl::CheckProcedure(int32_t client)
+bool CMainControlNetwork::CheckProcedure(int32_t client)
 {
-    if (!HandlesOf(m_GameEngine.get()) || !m_pNetCom || !m_pNetCom->IsConnected() || client < 0)
+    if (!HandlesOf(Game()) || !NetCom() || !NetCom()->IsConnected() || client < 0)
         return false;
     m_CheckClient = client;
     Logger().Info("Starte CheckProcedure f\xFCr Client %d...\n", client);
@@ -23,20 +23,20 @@ bool CMainControl::CheckProcedure(int32_t client)
     return true;
 }
 
-void CMainControl::CheckNextList(int32_t previous)
+void CMainControlNetwork::CheckNextList(int32_t previous)
 {
     const int32_t list = previous + 1;
-    CHandleManager* handles = HandlesOf(m_GameEngine.get());
+    CHandleManager* handles = HandlesOf(Game());
     if (!handles || list >= HANDLE_LIST_COUNT)
         return;
     Logger().Info("Checking HandleList %d\n", list);
     const MessageBlock check = MakeMessage(NETMSG_CHECK_LIST, {list, handles->GetListChecksum(list)});
-    m_pNetCom->SendToClient(m_CheckClient, check.data(), int32_t(check.size()), true);
+    NetCom()->SendToClient(m_CheckClient, check.data(), int32_t(check.size()), true);
 }
 
-void CMainControl::CheckHandleFrom(int32_t list, int32_t slot)
+void CMainControlNetwork::CheckHandleFrom(int32_t list, int32_t slot)
 {
-    CHandleManager* handles = HandlesOf(m_GameEngine.get());
+    CHandleManager* handles = HandlesOf(Game());
     if (!handles)
         return;
     for (; slot < handles->Registry().GetCapacity(list); ++slot)
@@ -44,22 +44,22 @@ void CMainControl::CheckHandleFrom(int32_t list, int32_t slot)
             Logger().Info("Checking Handle %X\n", unsigned(h->GetHID()));
             const MessageBlock check =
                 MakeMessage(NETMSG_CHECK_HANDLE, {int32_t(h->GetHID()), handles->GetHandleChecksum(h->GetHID())});
-            m_pNetCom->SendToClient(m_CheckClient, check.data(), int32_t(check.size()), true);
+            NetCom()->SendToClient(m_CheckClient, check.data(), int32_t(check.size()), true);
             return;
         }
     CheckNextList(list);
 }
 
-void CMainControl::HandleCheckMessage(const int32_t* block)
+void CMainControlNetwork::HandleCheckMessage(const int32_t* block)
 {
-    CHandleManager* handles = HandlesOf(m_GameEngine.get());
-    if (!handles || !m_pNetCom)
+    CHandleManager* handles = HandlesOf(Game());
+    if (!handles || !NetCom())
         return;
     const int32_t n = block[1];
-    const bool host = m_pNetCom->IsConnected();
+    const bool host = NetCom()->IsConnected();
     auto answer = [&](int32_t id, int32_t value) {
         const MessageBlock reply = MakeMessage(id, {value});
-        m_pNetCom->SendToHost(reply.data(), int32_t(reply.size()), true);
+        NetCom()->SendToHost(reply.data(), int32_t(reply.size()), true);
     };
     const HID hid = n >= 1 ? HID(block[2]) : HID_NONE;
     const int32_t list = n >= 1 ? block[2] : -1;

@@ -79,9 +79,9 @@ std::string ChecksumRecord(CHandle& handle)
 }
 }  // namespace
 
-int32_t CMainControl::GetStateChecksum()
+int32_t CMainControlNetwork::GetStateChecksum()
 {
-    CHandleManager* handles = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
+    CHandleManager* handles = Game() ? Game()->GetHandleManager() : nullptr;
     if (!handles || !IsNetworkSession())
         return 0;
     ApplyTestDesync(*handles);
@@ -93,10 +93,10 @@ int32_t CMainControl::GetStateChecksum()
 
 // For the tests of the report only: KORVANTH_TEST_DESYNC=<tick> makes this machine's game
 // differ from the others' at that network tick, in one member of its first object.
-void CMainControl::ApplyTestDesync(CHandleManager& handles)
+void CMainControlNetwork::ApplyTestDesync(CHandleManager& handles)
 {
     static const char* const tick = std::getenv("KORVANTH_TEST_DESYNC");
-    if (!tick || m_bTestDesyncDone || m_pNetCom->GetTickCount() < std::atoi(tick))
+    if (!tick || m_bTestDesyncDone || NetCom()->GetTickCount() < std::atoi(tick))
         return;
     for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
         for (int32_t slot = 0; slot < handles.Registry().GetCapacity(l); ++slot)
@@ -104,32 +104,32 @@ void CMainControl::ApplyTestDesync(CHandleManager& handles)
                 h->SetInvulnerable(!h->IsInvulnerable());
                 m_bTestDesyncDone = true;
                 Logger().Warning("Test: Objekt %s weicht ab Tick %d ab\n", HidText(h->GetHID()).c_str(),
-                                 m_pNetCom->GetTickCount());
+                                 NetCom()->GetTickCount());
                 return;
             }
 }
 
-void CMainControl::OnChecksumError(int32_t turn)
+void CMainControlNetwork::OnChecksumError(int32_t turn)
 {
     Logger().Error("Asynchron ab Runde %d, der Host wird gefragt\n", turn);
     m_DesyncTurn = turn;
-    const MessageBlock seen = MakeMessage(NETMSG_DESYNC_SEEN, {m_pNetCom->GetNetComID(), turn});
-    m_pNetCom->SendToHost(seen.data(), int32_t(seen.size()), true);
+    const MessageBlock seen = MakeMessage(NETMSG_DESYNC_SEEN, {NetCom()->GetNetComID(), turn});
+    NetCom()->SendToHost(seen.data(), int32_t(seen.size()), true);
 }
 
-std::vector<int32_t> CMainControl::DesyncListSums() const
+std::vector<int32_t> CMainControlNetwork::DesyncListSums() const
 {
     std::vector<int32_t> sums;
-    const CHandleManager* handles = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
+    const CHandleManager* handles = Game() ? Game()->GetHandleManager() : nullptr;
     for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
         sums.push_back(handles ? handles->GetListChecksum(l) : 0);
     return sums;
 }
 
-std::vector<std::pair<int32_t, int32_t>> CMainControl::DesyncListHandles(int32_t list) const
+std::vector<std::pair<int32_t, int32_t>> CMainControlNetwork::DesyncListHandles(int32_t list) const
 {
     std::vector<std::pair<int32_t, int32_t>> pairs;
-    const CHandleManager* handles = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
+    const CHandleManager* handles = Game() ? Game()->GetHandleManager() : nullptr;
     if (!handles)
         return pairs;
     // Slot order: the order of a consistency search, alike on machines that agree.
@@ -142,16 +142,16 @@ std::vector<std::pair<int32_t, int32_t>> CMainControl::DesyncListHandles(int32_t
 
 // After this machine's checksum dump: the client that saw the drift sends its lists; the host
 // answers what has come already.
-void CMainControl::OnDesyncDumpWritten()
+void CMainControlNetwork::OnDesyncDumpWritten()
 {
     if (!IsNetworkSession() || m_DesyncTurn < 0)
         return;
-    if (!m_pNetCom->IsConnected()) {
-        MessageBlock lists = MakeMessage(NETMSG_DESYNC_LISTS, {m_pNetCom->GetNetComID(), m_pNetCom->GetTickCount()});
+    if (!NetCom()->IsConnected()) {
+        MessageBlock lists = MakeMessage(NETMSG_DESYNC_LISTS, {NetCom()->GetNetComID(), NetCom()->GetTickCount()});
         for (int32_t s : DesyncListSums())
             lists.push_back(s);
         lists[1] = int32_t(lists.size() - 2);
-        m_pNetCom->SendToHost(lists.data(), int32_t(lists.size()), true);
+        NetCom()->SendToHost(lists.data(), int32_t(lists.size()), true);
         return;
     }
     m_bDesyncDumped = true;
@@ -159,14 +159,14 @@ void CMainControl::OnDesyncDumpWritten()
         HandleDesyncMessage(m_DesyncClientLists.data());
 }
 
-void CMainControl::ReportDesync(int32_t turn, int32_t hid, const std::string& member, const std::string& client,
+void CMainControlNetwork::ReportDesync(int32_t turn, int32_t hid, const std::string& member, const std::string& client,
                                 const std::string& host)
 {
     const std::string object = hid ? HidText(hid) : std::string("-");
     Logger().Error("Asynchron: Runde %d Objekt %s Element %s Client %s Host %s\n", turn, object.c_str(),
                    member.c_str(), client.c_str(), host.c_str());
     CInfoMessages* messages =
-        m_pIngameGui && m_pIngameGui->GetHudInfo() ? m_pIngameGui->GetHudInfo()->GetInfoMessages() : nullptr;
+        m_Main.m_pIngameGui && m_Main.m_pIngameGui->GetHudInfo() ? m_Main.m_pIngameGui->GetHudInfo()->GetInfoMessages() : nullptr;
     if (!messages)
         return;
     // The text table's line with its five places; what goes into them comes from the games'
@@ -191,13 +191,13 @@ void CMainControl::ReportDesync(int32_t turn, int32_t hid, const std::string& me
 
 // The session messages of the report (their senders are checked by the network engine; their
 // counts here).
-void CMainControl::HandleDesyncMessage(const int32_t* block)
+void CMainControlNetwork::HandleDesyncMessage(const int32_t* block)
 {
     const int32_t n = block[1];
-    CHandleManager* handles = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
+    CHandleManager* handles = Game() ? Game()->GetHandleManager() : nullptr;
     if (!handles)
         return;
-    const bool host = m_pNetCom->IsConnected();
+    const bool host = NetCom()->IsConnected();
     switch (block[0]) {
     case NETMSG_DESYNC_SEEN:
         if (!host || n != 2 || m_DesyncTurn >= 0)
@@ -205,7 +205,7 @@ void CMainControl::HandleDesyncMessage(const int32_t* block)
         m_DesyncTurn = block[3];
         m_DesyncClient = block[2];
         Logger().Error("Client %d meldet Asynchronit\xE4t ab Runde %d, alle schreiben ihren Dump\n", block[2], block[3]);
-        SendSaveCommand(true);
+        m_Main.SendSaveCommand(true);
         return;
     case NETMSG_DESYNC_LISTS: {
         if (!host || n != 2 + HANDLE_LIST_COUNT || block[2] != m_DesyncClient)
@@ -215,13 +215,13 @@ void CMainControl::HandleDesyncMessage(const int32_t* block)
             return;
         }
         m_DesyncClientLists.clear();
-        if (block[3] != m_pNetCom->GetTickCount())
-            Logger().Warning("Dump des Clients bei Tick %d, hier %d\n", block[3], m_pNetCom->GetTickCount());
+        if (block[3] != NetCom()->GetTickCount())
+            Logger().Warning("Dump des Clients bei Tick %d, hier %d\n", block[3], NetCom()->GetTickCount());
         const std::vector<int32_t> own = DesyncListSums();
         for (int32_t l = 0; l < HANDLE_LIST_COUNT; ++l)
             if (own[size_t(l)] != block[4 + l]) {
                 const MessageBlock query = MakeMessage(NETMSG_DESYNC_LIST_QUERY, {l});
-                m_pNetCom->SendToClient(m_DesyncClient, query.data(), int32_t(query.size()), true);
+                NetCom()->SendToClient(m_DesyncClient, query.data(), int32_t(query.size()), true);
                 return;
             }
         SendDesyncReport(0, "-", "-", "-");
@@ -231,11 +231,11 @@ void CMainControl::HandleDesyncMessage(const int32_t* block)
         if (host || n != 1 || block[2] < 0 || block[2] >= HANDLE_LIST_COUNT)
             return;
         const auto pairs = DesyncListHandles(block[2]);
-        MessageBlock answer = MakeMessage(NETMSG_DESYNC_HANDLES, {m_pNetCom->GetNetComID(), block[2], int32_t(pairs.size())});
+        MessageBlock answer = MakeMessage(NETMSG_DESYNC_HANDLES, {NetCom()->GetNetComID(), block[2], int32_t(pairs.size())});
         for (const auto& [hid, sum] : pairs)
             answer.insert(answer.end(), {hid, sum});
         answer[1] = int32_t(answer.size() - 2);
-        m_pNetCom->SendToHost(answer.data(), int32_t(answer.size()), true);
+        NetCom()->SendToHost(answer.data(), int32_t(answer.size()), true);
         return;
     }
     case NETMSG_DESYNC_HANDLES: {
@@ -251,7 +251,7 @@ void CMainControl::HandleDesyncMessage(const int32_t* block)
                 continue;
             if (mine && theirs && own[i].first == theirHid) {
                 const MessageBlock query = MakeMessage(NETMSG_DESYNC_HANDLE_QUERY, {theirHid});
-                m_pNetCom->SendToClient(m_DesyncClient, query.data(), int32_t(query.size()), true);
+                NetCom()->SendToClient(m_DesyncClient, query.data(), int32_t(query.size()), true);
                 return;
             }
             // One machine has an object where the other has another or none.
@@ -266,12 +266,12 @@ void CMainControl::HandleDesyncMessage(const int32_t* block)
         if (host || n != 1)
             return;
         CHandle* h = handles->GetHandle(HID(block[2]), false);
-        MessageBlock answer = MakeMessage(NETMSG_DESYNC_RECORD, {m_pNetCom->GetNetComID(), block[2]});
+        MessageBlock answer = MakeMessage(NETMSG_DESYNC_RECORD, {NetCom()->GetNetComID(), block[2]});
         std::string record = h ? ChecksumRecord(*h) : std::string();
         record.resize(std::min(record.size(), size_t(4 * (kMaxRecordWords - 2) - 1)));
         AppendTexts(answer, {record});
         answer[1] = int32_t(answer.size() - 2);
-        m_pNetCom->SendToHost(answer.data(), int32_t(answer.size()), true);
+        NetCom()->SendToHost(answer.data(), int32_t(answer.size()), true);
         return;
     }
     case NETMSG_DESYNC_RECORD: {
@@ -297,12 +297,12 @@ void CMainControl::HandleDesyncMessage(const int32_t* block)
     }
 }
 
-void CMainControl::SendDesyncReport(int32_t hid, const std::string& member, const std::string& client,
+void CMainControlNetwork::SendDesyncReport(int32_t hid, const std::string& member, const std::string& client,
                                     const std::string& host)
 {
     MessageBlock report = MakeMessage(NETMSG_DESYNC_REPORT, {m_DesyncTurn, hid});
     AppendTexts(report, {member, client, host});
     report[1] = int32_t(report.size() - 2);
-    m_pNetCom->SendToClient(-1, report.data(), int32_t(report.size()), true);
+    NetCom()->SendToClient(-1, report.data(), int32_t(report.size()), true);
     ReportDesync(m_DesyncTurn, hid, member, client, host);
 }

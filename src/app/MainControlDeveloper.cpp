@@ -1,5 +1,4 @@
-// The main control's developer tools: the information overlay, the profiler's rows and graph,
-// and the AVI recording of the frames shown.
+// The main control's developer tools: the information overlay and the profiler's rows and graph.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -17,7 +16,7 @@
 #include "engine/models/Model.h"
 #include "engine/object3d/3DObject.h"
 #include "game/GameEngine.h"
-#include "game/GameWorldView.h"
+#include "game/GameServices.h"
 #include "gui/FontResource.h"
 #include "gui/TextManager.h"
 #include "hud/HudPicking.h"
@@ -37,37 +36,20 @@
 
 namespace {
 
-// Recordings of the console go here, each a bare name.
-constexpr const char* kAviFolder = "Videos";
 // Handle lists of the trees and of the static objects.
 constexpr int32_t kTreeList = 9;
 constexpr int32_t kStaticList = 10;
 constexpr int32_t kAllLists = -1;
-// Longest recording the console may ask for: an hour at 1000 frames a second.
-constexpr int64_t kMaxAviFrames = 3600 * 1000;
-constexpr int kCinemaFramesPerSecond = 25;
-constexpr int kCinemaSeconds = 10000;
 // The demo's recordings are played from the folder the automatic recordings go to.
 constexpr const char* kRecordedGamesFolder = "savegame/autoplay";
 
-std::string AviFileName(const std::string& name)
-{
-    return name.find('.') == std::string::npos ? name + ".avi" : name;
-}
-
 }  // namespace
 
-void CMainControl::CountFrameTime(int elapsedMs, int32_t now)
+void CMainControl::LogFrameTime() const
 {
-    m_FrameMsThisSecond += elapsedMs;
-    if (now - m_NextSecondMark < 0)
-        return;
-    const int frames = m_FramesThisSecond + 1;
-    m_FrameMs = float(m_FrameMsThisSecond) / float(frames);
-    m_FrameMsThisSecond = 0;
     if (m_bShowInfo)
-        Logger().Info("Overlay fps: %d frametime: %.1f ms drawcalls: %d\n", frames, double(m_FrameMs),
-                      g_pRenderDevice ? g_pRenderDevice->GetLastFrameDrawCalls() : 0);
+        Logger().Info("Overlay fps: %d frametime: %.1f ms drawcalls: %d\n", m_FrameClock.GetFrameRate(),
+                      double(m_FrameClock.GetFrameMs()), g_pRenderDevice ? g_pRenderDevice->GetLastFrameDrawCalls() : 0);
 }
 
 void CMainControl::CloseProfileRow()
@@ -86,10 +68,10 @@ void CMainControl::DrawDebugInfo()
     if (!font || !g_pRenderDevice)
         return;
     OverlayCounters counters;
-    counters.frameRate = m_FrameRate;
-    counters.frameMs = m_FrameMs;
+    counters.frameRate = m_FrameClock.GetFrameRate();
+    counters.frameMs = m_FrameClock.GetFrameMs();
     if (m_StateFlags & MCSTATE_AVI)
-        counters.aviFrame = m_AviFrameIndex;
+        counters.aviFrame = m_AviCapture.GetAviFrameIndex();
     if (m_pNetCom && m_pNetCom->IsNetworkGame())
         counters.networkStatus = m_pNetCom->GetStatusText();
     CHandleManager* handles = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
@@ -144,62 +126,6 @@ void CMainControl::DrawDebugInfo()
     }
 }
 
-bool CMainControl::StartAviRecording(int framesPerSecond, int seconds, const std::string& file)
-{
-    if (framesPerSecond <= 0 || seconds <= 0 || !(m_StateFlags & MCSTATE_GAME) || !m_GameEngine || !g_pRenderDevice ||
-        (m_StateFlags & MCSTATE_AVI))
-        return false;
-    const int64_t frames = int64_t(framesPerSecond) * seconds;
-    if (frames > kMaxAviFrames)
-        return false;
-    auto recorder = std::make_unique<CAviRecorder>(m_pWindow ? &m_pWindow->GetWindow() : nullptr);
-    if (!recorder->Start(file, framesPerSecond, int(frames), *g_pRenderDevice))
-        return false;
-    m_pAviRecorder = std::move(recorder);
-    m_AviMsPerFrame = 1000 / framesPerSecond;
-    m_AviFramesToRecord = int(frames);
-    m_AviFrameIndex = 0;
-    m_StateFlags |= MCSTATE_AVI;
-    m_GameEngine->SetGameSpeedControl(true, m_AviMsPerFrame);
-    if (m_pConsole)
-        m_pConsole->Hide(false);
-    Logger().Info("AVI-Aufnahme %s: %d Bilder, %d ms je Bild\n", file.c_str(), m_AviFramesToRecord, m_AviMsPerFrame);
-    return true;
-}
-
-bool CMainControl::StartAviCapture(int framesPerSecond, int seconds, const std::string& file)
-{
-    if (!IsBareFileName(file) || file.empty())
-        return false;
-    std::error_code error;
-    std::filesystem::create_directories(kAviFolder, error);
-    return StartAviRecording(framesPerSecond, seconds, std::string(kAviFolder) + "/" + AviFileName(file));
-}
-
-void CMainControl::SetCinemaAviName(const std::string& name)
-{
-    m_AutoAviName = name;
-    m_bCinemaAvi = true;
-    m_AviFileCounter = 0;
-}
-
-bool CMainControl::StartCinemaAvi()
-{
-    char number[16];
-    std::snprintf(number, sizeof(number), "%02d.avi", m_AviFileCounter);
-    return StartAviCapture(kCinemaFramesPerSecond, kCinemaSeconds, m_AutoAviName + number);
-}
-
-void CMainControl::OnCinemaScope(bool on)
-{
-    if (!m_bCinemaAvi)
-        return;
-    if (on)
-        StartCinemaAvi();
-    else
-        StopAviRecording();
-}
-
 void CMainControl::StartScreenSaverDemo()
 {
     const std::string file = g_pSettings ? g_pSettings->ScreenSaverFile : std::string();
@@ -213,32 +139,6 @@ void CMainControl::StartScreenSaverDemo()
     m_bAutoplayRunning = true;
     if (!StartPlayback(std::string(kRecordedGamesFolder) + "/" + file))
         m_bAutoplayRunning = false;
-}
-
-void CMainControl::AddAviFrame()
-{
-    if (!(m_StateFlags & MCSTATE_AVI) || !m_pAviRecorder)
-        return;
-    if (!m_pAviRecorder->AddFrame(m_AviFrameIndex)) {
-        Logger().Error("AVI-Bild %d konnte nicht geschrieben werden\n", m_AviFrameIndex);
-        StopAviRecording();
-        return;
-    }
-    if (++m_AviFrameIndex >= m_AviFramesToRecord)
-        StopAviRecording();
-}
-
-void CMainControl::StopAviRecording()
-{
-    if (!(m_StateFlags & MCSTATE_AVI))
-        return;
-    m_StateFlags &= ~uint32_t(MCSTATE_AVI);
-    if (m_pAviRecorder && !m_pAviRecorder->Stop())
-        Logger().Error("AVI-Datei konnte nicht abgeschlossen werden\n");
-    if (m_GameEngine)
-        m_GameEngine->SetGameSpeedControl(false, 0);
-    m_pAviRecorder.reset();
-    ++m_AviFileCounter;
 }
 
 void CMainControl::AddUnrecordedCommand(int32_t n)

@@ -10,6 +10,7 @@
 #include "core/Logger.h"
 #include "engine/device/RenderDevice.h"
 #include "app/GameSoundHooks.h"
+#include "game/GameEnd.h"
 #include "game/GameEngine.h"
 #include "gui/GuiDesktop.h"
 #include "gui/IconSet.h"
@@ -101,22 +102,6 @@ std::string LevelFileOfName(const std::string& name)
     if (EndsWithLevelExtension(name))
         return name;
     return kLevelFolder + name + kLevelExtension;
-}
-
-void CGameLogClock::SetGame(const CGameEngine* game)
-{
-    m_Game = game;
-    Refresh();
-}
-
-int32_t CGameLogClock::GetGameTickCounter() const
-{
-    if (std::this_thread::get_id() != m_GameThread)
-        return m_LastSeen.load(std::memory_order_relaxed);
-    const CHandleManager* manager = m_Game ? m_Game->GetHandleManager() : nullptr;
-    const int32_t ticks = manager ? manager->Tick().GetGameTickCounter() : 0;
-    m_LastSeen.store(ticks, std::memory_order_relaxed);
-    return ticks;
 }
 
 void CMainControl::PrepareGameDrawing(CGameEngine& game)
@@ -252,15 +237,15 @@ CommandRecordHeader CMainControl::SessionRecordHeader() const
 bool CMainControl::PlayRecordedGame()
 {
     std::string name;
-    for (char16_t c : m_SavegameName) {
+    for (char16_t c : m_Savegames.GetSavegameName()) {
         if (c == 0)
             break;
         name += static_cast<char>(c < 0x80 ? c : '_');
     }
-    const std::string file = m_SavegameFolder + "/" + name;
+    const std::string file = m_Savegames.GetSavegameFolder() + "/" + name;
     if (g_pSettings)
         g_pSettings->IsAutoRecord = 0;
-    SetSavegameFolder(2);
+    m_Savegames.SetSavegameFolder(2);
     // The savegame list offers names only, but the name buffer is the menu's to write.
     if (!IsBareFileName(name)) {
         Logger().Warning("Recordfile \"%s\" abgelehnt.\n", file.c_str());
@@ -417,7 +402,7 @@ void CMainControl::FinishGameStart()
     if (m_GameEngine && !m_bAutoplayRunning && g_pSettings)
         m_GameEngine->SetScreenSaverTimeOut(g_pSettings->ScreenSaverTime * kMsPerSecond);
     // A network game begins once every machine has loaded it; a single-player game at once.
-    if (m_GameEngine && IsNetworkSession()) {
+    if (m_GameEngine && m_Network.IsNetworkSession()) {
         m_bWaitingForNetworkStart = true;
         Logger().Info("Level geladen, warte auf die anderen Spieler\n");
         m_pNetCom->ReportReady();
@@ -452,7 +437,7 @@ std::u16string CMainControl::LocalPlayerName(const std::u16string& levelName) co
 
 void CMainControl::BeginPlay(int slot)
 {
-    ResetScreenFade();
+    m_ScreenCover.ResetScreenFade();
     if (!m_GameEngine)
         return;
     int32_t local = -1;
@@ -507,8 +492,8 @@ void CMainControl::OpenGameControls()
     m_pIngameGui->RefreshToolbarMode();
     if (m_pCommandGroup)
         m_pCommandGroup->AddSubGroup(MakeGameCommandGroups(
-            m_GameEngine.get(), m_pIngameGui.get(), m_SavegameFolder,
-            {m_pConsole.get(), m_SavegameFolder, [this] { return SessionRecordHeader(); }, {}}));
+            m_GameEngine.get(), m_pIngameGui.get(), m_Savegames.GetSavegameFolder(),
+            {m_pConsole.get(), m_Savegames.GetSavegameFolder(), [this] { return SessionRecordHeader(); }, {}}));
 }
 
 void CMainControl::ConnectLoadedGame()
@@ -535,7 +520,7 @@ void CMainControl::ConnectLoadedGame()
 bool CMainControl::EndGame()
 {
     // The recording ends with the game it records, with the frames written so far.
-    StopAviRecording();
+    m_AviCapture.StopAviRecording();
     // No console line may reach the game, its AI or its GUI once they start to go.
     if (m_pCommandGroup)
         m_pCommandGroup->RemoveSubGroup(kGameGroupName);
@@ -605,3 +590,14 @@ void CMainControl::EndLoadingScreen()
     m_pLoadingScreen->Release();
 }
 
+void CMainControl::ApplyGameEndStatus(const int32_t* block)
+{
+    if (block[1] < 2 || !m_GameEngine)
+        return;
+    const int32_t player = block[2];
+    const int32_t status = block[3];
+    if (!m_GameEngine->GetPlayer(player) || status < GAMEEND_PLAYING || status > GAMEEND_NOT_PLAYING)
+        return;
+    // The game decides the others' outcome and, for the local player, opens the page.
+    m_GameEngine->SetGameEndStatus(player, status);
+}

@@ -1,6 +1,6 @@
 // The controls page's services: the bindable key functions of the settings' key map, the one
 // being edited, and its rebinding.
-#include "app/MainControl.h"
+#include "app/MainControlMenus.h"
 
 #include "app/Settings.h"
 #include "gui/TextManager.h"
@@ -14,7 +14,7 @@ std::u16string TableText(int32_t id)
 }
 } // namespace
 
-void CMainControl::GetKeyFunctionNames(std::vector<std::u16string>& names)
+void CMainControlMenus::GetKeyFunctionNames(std::vector<std::u16string>& names)
 {
     names.clear();
     if (!g_pSettings)
@@ -23,13 +23,13 @@ void CMainControl::GetKeyFunctionNames(std::vector<std::u16string>& names)
     names = m_KeyFunctions.GetTexts();
 }
 
-void CMainControl::SelectKeyFunction(int index)
+void CMainControlMenus::SelectKeyFunction(int index)
 {
     if (g_pSettings)
         m_KeyFunctions.Select(index, g_pSettings->m_KeyMap);
 }
 
-bool CMainControl::AssignKey(const CKeyChord& chord)
+bool CMainControlMenus::AssignKey(const CKeyChord& chord)
 {
     return g_pSettings && m_KeyFunctions.Assign(chord, g_pSettings->m_KeyMap);
 }

@@ -25,102 +25,101 @@ std::string Narrow(const std::u16string& text)
 }
 }  // namespace
 
-int CMainControl::GetNetComID() const { return m_pNetCom ? m_pNetCom->GetNetComID() : -1; }
+int CMainControlNetwork::GetNetComID() const { return NetCom() ? NetCom()->GetNetComID() : -1; }
 
-bool CMainControl::UpdateLobbyPlayer(const LobbyPlayerRecord& record)
+bool CMainControlNetwork::UpdateLobbyPlayer(const LobbyPlayerRecord& record)
 {
     LobbyPlayerRecord checked = record;
     if (!IsNetworkSession()) {
-        const bool kept = CheckLobbySlot(m_LobbyRecords, checked) == LOBBYCHECK_KEPT;
-        SetLobbyPlayer(checked);
+        const bool kept = CheckLobbySlot(m_Main.m_LobbyRecords, checked) == LOBBYCHECK_KEPT;
+        m_Main.m_Menus.SetLobbyPlayer(checked);
         return kept;
     }
-    const bool kept = CheckLobbySlot(m_pNetCom->GetLobbyPlayers(), checked) == LOBBYCHECK_KEPT;
-    if (m_pNetCom->IsConnected()) {
+    const bool kept = CheckLobbySlot(NetCom()->GetLobbyPlayers(), checked) == LOBBYCHECK_KEPT;
+    if (NetCom()->IsConnected()) {
         LobbyPlayerRecord stored;
-        if (m_pNetCom->GetLobbyPlayer(checked.netcomId, stored) && stored.kind == LOBBY_HUMAN &&
+        if (NetCom()->GetLobbyPlayer(checked.netcomId, stored) && stored.kind == LOBBY_HUMAN &&
             checked.kind != LOBBY_HUMAN)
-            m_pNetCom->EvictLobbySlot(checked.netcomId);
-        m_pNetCom->SetLobbyPlayer(checked);
-        m_pNetCom->BroadcastLobbyPlayers();
+            NetCom()->EvictLobbySlot(checked.netcomId);
+        NetCom()->SetLobbyPlayer(checked);
+        NetCom()->BroadcastLobbyPlayers();
         return kept;
     }
     // A client speaks only for its own slot; the host checks it again against its lobby.
-    if (record.netcomId != m_pNetCom->GetNetComID())
+    if (record.netcomId != NetCom()->GetNetComID())
         return false;
-    m_pNetCom->SetLobbyPlayer(checked);
-    m_pNetCom->SendLobbyPlayer(-1, checked);
+    NetCom()->SetLobbyPlayer(checked);
+    NetCom()->SendLobbyPlayer(-1, checked);
     return kept;
 }
 
 // The host's side of a client's own record (the network engine has checked that it comes from
 // the machine of that slot, as its human player).
-void CMainControl::OnClientLobbyRecord(const int32_t* block)
+void CMainControlNetwork::OnClientLobbyRecord(const int32_t* block)
 {
     LobbyPlayerRecord r;
-    if (!m_pNetCom->IsSessionOpen() || !ReadLobbyRecord(block + 3, r))
+    if (!NetCom()->IsSessionOpen() || !ReadLobbyRecord(block + 3, r))
         return;
     LobbyPlayerRecord stored;
     // A slot the host has given to a computer player is no longer that machine's.
-    if (m_pNetCom->GetLobbyPlayer(r.netcomId, stored) && stored.kind != LOBBY_FREE && stored.kind != LOBBY_HUMAN) {
+    if (NetCom()->GetLobbyPlayer(r.netcomId, stored) && stored.kind != LOBBY_FREE && stored.kind != LOBBY_HUMAN) {
         Logger().Info("Spieler %d: Platz ist vergeben, Eintrag verworfen\n", r.netcomId);
         return;
     }
-    CheckLobbySlot(m_pNetCom->GetLobbyPlayers(), r);
-    m_pNetCom->SetLobbyPlayer(r);
-    m_pNetCom->BroadcastLobbyPlayers();
+    CheckLobbySlot(NetCom()->GetLobbyPlayers(), r);
+    NetCom()->SetLobbyPlayer(r);
+    NetCom()->BroadcastLobbyPlayers();
     Logger().Info("Lobby: Spieler %d Nation %d Team %d Farbe %d Handicap %d bereit %d\n", r.netcomId, r.nation, r.team,
                   r.colour, r.handicap, r.ready);
     RefreshLobbyPage();
-    m_pNetCom->CheckAutoStart();
+    NetCom()->CheckAutoStart();
 }
 
-void CMainControl::RefreshLobbyPage()
+void CMainControlNetwork::RefreshLobbyPage()
 {
-    if (!m_pMenuManager)
+    if (!m_Main.m_pMenuManager)
         return;
     // The slot rows ask again for their records.
     for (const char* prefix : {"name", "race", "team", "color", "handicap", "ready"})
         for (int slot = 0; slot < 8; ++slot) {
             CControlQuery query("lan2", prefix + std::to_string(slot), CQ_STATUS);
-            m_pMenuManager->SendQuery(query);
+            m_Main.m_pMenuManager->SendQuery(query);
         }
     for (const char* control : {"start", "changegame"}) {
         CControlQuery query("lan2", control, CQ_STATUS);
-        m_pMenuManager->SendQuery(query);
+        m_Main.m_pMenuManager->SendQuery(query);
     }
 }
 
-void CMainControl::SendLobbyChat()
+void CMainControlNetwork::SendLobbyChat()
 {
-    const std::u16string text(m_ChatInput.data());
-    m_ChatInput.fill(0);
-    if (text.empty() || !m_pNetCom || !IsNetworkSession())
+    const std::u16string text = m_Main.m_Menus.TakeChatInput();
+    if (text.empty() || !NetCom() || !IsNetworkSession())
         return;
-    const MessageBlock block = MakeLobbyChatBlock(m_pNetCom->GetNetComID(), text);
-    if (m_pNetCom->IsConnected()) {
-        m_pNetCom->SendToClient(-1, block.data(), int32_t(block.size()), true);
+    const MessageBlock block = MakeLobbyChatBlock(NetCom()->GetNetComID(), text);
+    if (NetCom()->IsConnected()) {
+        NetCom()->SendToClient(-1, block.data(), int32_t(block.size()), true);
         AddLobbyChatLine(-1, text);
     } else {
-        m_pNetCom->SendToHost(block.data(), int32_t(block.size()), true);
+        NetCom()->SendToHost(block.data(), int32_t(block.size()), true);
     }
 }
 
-void CMainControl::OnLobbyChat(const int32_t* block)
+void CMainControlNetwork::OnLobbyChat(const int32_t* block)
 {
     int32_t speaker = 0;
     std::u16string text;
     if (!ReadLobbyChatBlock(block, speaker, text))
         return;
     AddLobbyChatLine(speaker, text);
-    if (m_pNetCom->IsConnected())
-        m_pNetCom->SendToClient(-1, block, block[1] + 2, true);
+    if (NetCom()->IsConnected())
+        NetCom()->SendToClient(-1, block, block[1] + 2, true);
 }
 
-void CMainControl::AddLobbyChatLine(int32_t netcomId, const std::u16string& text)
+void CMainControlNetwork::AddLobbyChatLine(int32_t netcomId, const std::u16string& text)
 {
     LobbyPlayerRecord r;
-    if (!GetLobbyPlayer(netcomId, r))
+    if (!m_Main.m_Menus.GetLobbyPlayer(netcomId, r))
         return;
     std::rotate(m_LobbyChat.begin(), m_LobbyChat.begin() + 1, m_LobbyChat.end());
     m_LobbyChat.back() = {text.substr(0, IMenuHost::CHAT_INPUT_SIZE - 2), r.name};
@@ -128,7 +127,7 @@ void CMainControl::AddLobbyChatLine(int32_t netcomId, const std::u16string& text
     ComposeLobbyChat();
 }
 
-void CMainControl::ComposeLobbyChat()
+void CMainControlNetwork::ComposeLobbyChat()
 {
     m_LobbyChatText.clear();
     for (const LobbyChatLine& line : m_LobbyChat) {
@@ -137,15 +136,15 @@ void CMainControl::ComposeLobbyChat()
                                TextManager().GetText(kTextNameEnd);
         m_LobbyChatText += line.text + u" " + TextManager().GetText(kTextLineEnd);
     }
-    if (m_pMenuManager) {
+    if (m_Main.m_pMenuManager) {
         CControlQuery query("chatframe", "chat", CQ_STATUS);
-        m_pMenuManager->SendQuery(query);
+        m_Main.m_pMenuManager->SendQuery(query);
     }
 }
 
-void CMainControl::ClearLobbyChat()
+void CMainControlNetwork::ClearLobbyChat()
 {
     m_LobbyChat.fill({});
     m_LobbyChatText.clear();
-    m_ChatInput.fill(0);
+    m_Main.m_Menus.ClearChatInput();
 }

@@ -1,5 +1,7 @@
-// The main control's services for the menu pages: profiles, question boxes, the game set-up
-// and its player slots, statistics and the settings by name; and the messages the pages send.
+// The menu pages' host: profiles, question boxes, the game set-up and its player slots,
+// statistics and the settings by name; and the messages the pages send.
+#include "app/MainControlMenus.h"
+
 #include "app/MainControl.h"
 
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include "net/NetComEngine.h"
 #include "objects/HandleManager.h"
 #include "objects/PlayerCommandIds.h"
+#include "input/DIEngine.h"
 #include "gui/MenuListener.h"
 #include "gui/MenuManager.h"
 #include "gui/TextManager.h"
@@ -91,6 +94,14 @@ constexpr TextSetting TEXT_SETTINGS[] = {
     {"RandomMapSeed", &CSettings::RandomMapSeed},
 };
 
+CRandomMapTypes::TextLookup GameTexts()
+{
+    return [](int32_t id) {
+        const char16_t* text = TextManager().GetText(id);
+        return text ? std::u16string(text) : std::u16string();
+    };
+}
+
 std::vector<int32_t> CopyBlock(const int32_t* block)
 {
     std::vector<int32_t> copy;
@@ -120,9 +131,153 @@ std::vector<DisplayModeEntry> OfferedDisplayModes()
     return list;
 }
 
+// ---- what the main control, its savegames and its network session answer ----
+
+void CMainControlMenus::QueueMessage(const int32_t* block)
+{
+    m_Main.QueueMessage(block);
+}
+
+CGameEngine* CMainControlMenus::GetGameEngine() const
+{
+    return Game();
+}
+
+CGuiDesktop* CMainControlMenus::GetDesktop() const
+{
+    return m_Main.GetDesktop();
+}
+
+bool CMainControlMenus::IsAutoplayRunning() const
+{
+    return m_Main.IsAutoplayRunning();
+}
+
+void CMainControlMenus::ChangeDisplayMode(int width, int height, int depth)
+{
+    m_Main.ChangeDisplayMode(width, height, depth);
+}
+
+void CMainControlMenus::SetSavegameFolder(int kind)
+{
+    m_Main.m_Savegames.SetSavegameFolder(kind);
+}
+
+bool CMainControlMenus::FillSavegameList(std::vector<std::string>& texts)
+{
+    return m_Main.m_Savegames.FillSavegameList(texts);
+}
+
+bool CMainControlMenus::SelectSavegame(int index)
+{
+    return m_Main.m_Savegames.SelectSavegame(index);
+}
+
+char16_t* CMainControlMenus::GetSavegameNameBuffer()
+{
+    return m_Main.m_Savegames.GetSavegameNameBuffer();
+}
+
+bool CMainControlMenus::SavegameExists() const
+{
+    return m_Main.m_Savegames.SavegameExists();
+}
+
+void CMainControlMenus::MakeDefaultSaveName()
+{
+    m_Main.m_Savegames.MakeDefaultSaveName();
+}
+
+bool CMainControlMenus::StartOpenGameSearch()
+{
+    return m_Main.m_Network.StartOpenGameSearch();
+}
+
+void CMainControlMenus::StopOpenGameSearch()
+{
+    m_Main.m_Network.StopOpenGameSearch();
+}
+
+void CMainControlMenus::GetOpenGameNames(std::vector<std::u16string>& names)
+{
+    m_Main.m_Network.GetOpenGameNames(names);
+}
+
+bool CMainControlMenus::SelectOpenGame(int index)
+{
+    return m_Main.m_Network.SelectOpenGame(index);
+}
+
+bool CMainControlMenus::IsSessionHost() const
+{
+    return m_Main.m_Network.IsSessionHost();
+}
+
+int CMainControlMenus::GetNetComID() const
+{
+    return m_Main.m_Network.GetNetComID();
+}
+
+bool CMainControlMenus::IsNetworkGame() const
+{
+    return m_Main.m_Network.IsNetworkSession();
+}
+
+bool CMainControlMenus::UpdateLobbyPlayer(const LobbyPlayerRecord& record)
+{
+    return m_Main.m_Network.UpdateLobbyPlayer(record);
+}
+
+const char16_t* CMainControlMenus::GetLobbyChatText() const
+{
+    return m_Main.m_Network.GetLobbyChatText();
+}
+
+void CMainControlMenus::SendLobbyChat()
+{
+    m_Main.m_Network.SendLobbyChat();
+}
+
+bool CMainControlMenus::BroadcastGameDescriptor()
+{
+    return m_Main.m_Network.BroadcastGameDescriptor();
+}
+
+void CMainControlMenus::ShowLobbyPages(bool show)
+{
+    ShowLanDialogs(show);
+}
+
+CNetComEngine* CMainControlMenus::NetCom() const
+{
+    return m_Main.m_pNetCom.get();
+}
+
+CGameEngine* CMainControlMenus::Game() const
+{
+    return m_Main.m_GameEngine.get();
+}
+
+// ---- the input engine ----
+
+void CMainControlMenus::SetInputBlock(uint32_t bits, bool set)
+{
+    DIEngine().SetInputBlock(bits, set);
+}
+
+bool CMainControlMenus::IsKeyActive(const char* name, bool forced) const
+{
+    return name && DIEngine().IsKeyActive(name, forced);
+}
+
+void CMainControlMenus::SetMouseSpeed(int speed)
+{
+    DIEngine().SetMouseSpeed(speed);
+}
+
 // ---- settings by name ----
 
-int32_t* CMainControl::SettingInt(const char* name)
+int32_t* CMainControlMenus::SettingInt(const char* name)
 {
     if (!g_pSettings)
         return nullptr;
@@ -132,14 +287,14 @@ int32_t* CMainControl::SettingInt(const char* name)
     return nullptr;
 }
 
-float* CMainControl::SettingFloat(const char* name)
+float* CMainControlMenus::SettingFloat(const char* name)
 {
     if (!g_pSettings || std::string(name) != "Gamma")
         return nullptr;
     return &g_pSettings->Gamma;
 }
 
-char16_t* CMainControl::SettingText(const char* name)
+char16_t* CMainControlMenus::SettingText(const char* name)
 {
     if (!g_pSettings)
         return nullptr;
@@ -149,35 +304,55 @@ char16_t* CMainControl::SettingText(const char* name)
     return nullptr;
 }
 
-bool CMainControl::SaveSettings()
+bool CMainControlMenus::SaveSettings()
 {
     return g_pSettings && g_pSettings->Save();
 }
 
-bool CMainControl::IsMenuStart() const
+bool CMainControlMenus::IsMenuStart() const
 {
     return !g_pSettings || g_pSettings->LevelFile.empty();
 }
 
 // ---- profiles ----
 
-void CMainControl::SelectProfile(int index)
+int CMainControlMenus::GetCurProfileIndex() const
 {
-    m_Campaign.SelectProfile(index);
-    CopyProfileNameToSettings();
-    m_Campaign.SaveProfiles(kProfilesFile);
+    return m_Main.m_Campaign.GetCurProfileIndex();
 }
 
-void CMainControl::CopyProfileNameToSettings()
+void CMainControlMenus::FillProfileNames(std::vector<std::u16string>& names) const
+{
+    m_Main.m_Campaign.GetProfileNames(names);
+}
+
+int32_t CMainControlMenus::GetProfileValue(const std::string& name) const
+{
+    return m_Main.m_Campaign.GetProfileVar(name);
+}
+
+void CMainControlMenus::SetProfileValue(const std::string& name, int32_t value)
+{
+    m_Main.m_Campaign.SetProfileVar(name, value);
+}
+
+void CMainControlMenus::SelectProfile(int index)
+{
+    m_Main.m_Campaign.SelectProfile(index);
+    CopyProfileNameToSettings();
+    m_Main.m_Campaign.SaveProfiles(kProfilesFile);
+}
+
+void CMainControlMenus::CopyProfileNameToSettings()
 {
     if (!g_pSettings)
         return;
-    const std::u16string name = m_Campaign.GetCurrentName();
+    const std::u16string name = m_Main.m_Campaign.GetCurrentName();
     g_pSettings->NetName.fill(0);
     std::copy_n(name.begin(), std::min(name.size(), g_pSettings->NetName.size() - 1), g_pSettings->NetName.begin());
 }
 
-bool CMainControl::CreateProfile(int& index)
+bool CMainControlMenus::CreateProfile(int& index)
 {
     if (!g_pSettings)
         return false;
@@ -192,182 +367,150 @@ bool CMainControl::CreateProfile(int& index)
         std::copy(name.begin(), name.end(), g_pSettings->NetName.begin());
     }
     // The name becomes part of nothing on disk, but it must stay printable text.
-    if (name.empty() || m_Campaign.FindProfile(name) ||
+    if (name.empty() || m_Main.m_Campaign.FindProfile(name) ||
         std::any_of(name.begin(), name.end(), [](char16_t c) { return c < 0x20; }))
         return false;
-    index = m_Campaign.AddProfile(name);
+    index = m_Main.m_Campaign.AddProfile(name);
     if (index < 0)
         return false;
     if (unlockAll)
-        m_Campaign.UnlockAllLevels(index);
-    m_Campaign.SaveProfiles(kProfilesFile);
+        m_Main.m_Campaign.UnlockAllLevels(index);
+    m_Main.m_Campaign.SaveProfiles(kProfilesFile);
     SelectCampaign(0);
     return true;
 }
 
 // ---- campaigns ----
 
-void CMainControl::SelectCampaign(int campaign)
+int CMainControlMenus::GetCurCampaignID() const
+{
+    return m_Main.m_Campaign.GetCurCampaignID();
+}
+
+int CMainControlMenus::GetCurLevelID() const
+{
+    return m_Main.m_Campaign.GetCurLevelID();
+}
+
+int CMainControlMenus::GetCurLevelEntry() const
+{
+    return m_Main.m_Campaign.GetCurEntryKind();
+}
+
+bool CMainControlMenus::HasNextCampaignEntry() const
+{
+    return m_Main.m_Campaign.ShouldContinue();
+}
+
+int CMainControlMenus::GetCurAutosaveTextID() const
+{
+    return m_Main.m_Campaign.GetCurEntryText();
+}
+
+bool CMainControlMenus::HasCampaignEntry(int campaign) const
+{
+    return m_Main.m_Campaign.IsCampaignUnlocked(campaign);
+}
+
+int CMainControlMenus::GetCurLevelTextID() const
+{
+    return m_Main.m_Campaign.GetCurEntryText();
+}
+
+void CMainControlMenus::SelectCampaign(int campaign)
 {
     // A campaign no list has leaves the current one where it stands.
     if (campaign < 0 || campaign >= PROFILE_CAMPAIGN_COUNT)
         return;
-    m_Campaign.SelectCampaign(campaign);
-    m_Campaign.SetCurLevel(m_Campaign.GetHighestLevel());
+    m_Main.m_Campaign.SelectCampaign(campaign);
+    m_Main.m_Campaign.SetCurLevel(m_Main.m_Campaign.GetHighestLevel());
 }
 
-void CMainControl::SelectCampaignLevel(int index)
+void CMainControlMenus::SelectCampaignLevel(int index)
 {
-    m_Campaign.SetCurLevel(index);
-    m_Campaign.GetCurLevelPath(m_NextLevelFile);
+    m_Main.m_Campaign.SetCurLevel(index);
+    m_Main.m_Campaign.GetCurLevelPath(m_Main.m_NextLevelFile);
 }
 
-void CMainControl::GetCampaignLevelNames(std::vector<std::u16string>& names) const
+void CMainControlMenus::GetCampaignLevelNames(std::vector<std::u16string>& names) const
 {
     names.clear();
     std::vector<int32_t> ids;
-    m_Campaign.GetLevelNames(ids);
+    m_Main.m_Campaign.GetLevelNames(ids);
     for (int32_t id : ids)
         names.emplace_back(TextManager().GetText(id));
 }
 
-std::string CMainControl::GetCurVideoPath() const
+std::string CMainControlMenus::GetCurVideoPath() const
 {
     std::string path;
-    m_Campaign.GetCurLevelPath(path);
+    m_Main.m_Campaign.GetCurLevelPath(path);
     return path.empty() ? "sorry for that!" : path;
 }
 
-bool CMainControl::IsAutosaveName(const std::u16string& name) const
+bool CMainControlMenus::IsAutosaveName(const std::u16string& name) const
 {
-    return m_Campaign.IsAutoSaveName(name, [](int32_t id) { return std::u16string(TextManager().GetText(id)); });
+    return m_Main.m_Campaign.IsAutoSaveName(name, [](int32_t id) { return std::u16string(TextManager().GetText(id)); });
 }
 
-void CMainControl::OnLevelFinished(bool completed)
+void CMainControlMenus::OnLevelFinished(bool completed)
 {
-    m_Campaign.OnLevelFinished(completed);
-    m_Campaign.SaveProfiles(kProfilesFile);
+    m_Main.m_Campaign.OnLevelFinished(completed);
+    m_Main.m_Campaign.SaveProfiles(kProfilesFile);
 }
 
-void CMainControl::SetCampaignVar(int key, int32_t high, int32_t low)
+void CMainControlMenus::SetCampaignVar(int key, int32_t high, int32_t low)
 {
-    m_Campaign.SetCurLevelState(key, high, low);
+    m_Main.m_Campaign.SetCurLevelState(key, high, low);
 }
 
-bool CMainControl::GetCampaignVar(int key, int32_t& high, int32_t& low, bool skipCurrent) const
+bool CMainControlMenus::GetCampaignVar(int key, int32_t& high, int32_t& low, bool skipCurrent) const
 {
-    return m_Campaign.FindLevelState(key, high, low, skipCurrent);
+    return m_Main.m_Campaign.FindLevelState(key, high, low, skipCurrent);
 }
 
-bool CMainControl::MakeAutosaveName()
+bool CMainControlMenus::MakeAutosaveName()
 {
     char prefix[64];
     std::snprintf(prefix, sizeof prefix, "-%d", m_CampaignDifficulty);
     std::u16string name = TextManager().GetText(GetCurAutosaveTextID());
     name += MultiByteToWideNew(prefix);
-    SetSavegameName(name);
-    return SavegameExists();
+    m_Main.m_Savegames.SetSavegameName(name);
+    return m_Main.m_Savegames.SavegameExists();
 }
 
-void CMainControl::RequestAutosave()
+void CMainControlMenus::RequestAutosave()
 {
-    if (!m_GameEngine || m_GameEngine->GetGameType() != GAMETYPE_SINGLE_LEVEL)
+    if (!Game() || Game()->GetGameType() != GAMETYPE_SINGLE_LEVEL)
         return;
     // The level keeps the autosave it made first (a replay of the level would overwrite it).
     if (MakeAutosaveName()) {
-        SetSavegameName(u"");
+        m_Main.m_Savegames.SetSavegameName(u"");
         return;
     }
-    QueueMessage(MessageBlock{MCMSG_SEND_SAVE_COMMAND, 0});
+    m_Main.QueueMessage(MessageBlock{MCMSG_SEND_SAVE_COMMAND, 0});
 }
 
-bool CMainControl::IsCampaignLevel() const
+bool CMainControlMenus::IsCampaignLevel() const
 {
-    return m_DescriptorGameType == GAMETYPE_SINGLE_LEVEL && m_Campaign.IsCurEntryPlayable();
+    return m_Main.m_DescriptorGameType == GAMETYPE_SINGLE_LEVEL && m_Main.m_Campaign.IsCurEntryPlayable();
 }
 
-void CMainControl::DeleteProfile(int index)
+void CMainControlMenus::DeleteProfile(int index)
 {
-    const int guid = m_Campaign.GetProfileGUID(index);
+    const int guid = m_Main.m_Campaign.GetProfileGUID(index);
     if (guid < 0)
         return;
-    m_Campaign.DeleteProfile(index);
-    DeleteProfileSavegames(guid);
-    m_Campaign.SaveProfiles(kProfilesFile);
-}
-
-void CMainControl::DeleteProfileSavegames(int profileGuid)
-{
-    Logger().Info("deleting all savegames width %03X ...\n", static_cast<unsigned>(profileGuid));
-    m_SavegameList.clear();
-    char pattern[16];
-    std::snprintf(pattern, sizeof pattern, "*.%03X", static_cast<unsigned>(profileGuid));
-    CFileList files("savegame", pattern, CFileList::LIST_FILES);
-    FileListPosition pos = nullptr;
-    FileListEntry entry;
-    files.GetFirst(pos, entry);
-    while (files.GetNext(pos, entry)) {
-        const std::string name = WideToMultiByteNew(entry.name);
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = std::string("savegame/") + name;
-        Logger().Info("try to delete file: %s\n", path.c_str());
-        std::error_code error;
-        std::filesystem::remove(FsPathFromGame(path), error);
-    }
+    m_Main.m_Campaign.DeleteProfile(index);
+    m_Main.m_Savegames.DeleteProfileSavegames(guid);
+    m_Main.m_Campaign.SaveProfiles(kProfilesFile);
 }
 
 // ---- savegame names ----
 
-bool CMainControl::SavegameExists() const
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file(FsPathFromGame(GetSavegamePath(false)), error);
-}
-
-void CMainControl::MakeDefaultSaveName()
-{
-    std::array<char16_t, 40> name{};
-    MakeDatedSavegameName(name.data(), name.size());
-    SetSavegameName(name.data());
-}
-
-void CMainControl::MakeDatedSavegameName(char16_t* buffer, size_t size, const std::tm& local)
-{
-    if (!buffer || size == 0)
-        return;
-    char name[64];
-    std::snprintf(name, sizeof name, "savegame_%04d_%02d_%02d_%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min);
-    const std::u16string wide = MultiByteToWideNew(name);
-    const size_t n = std::min(wide.size(), size - 1);
-    std::copy_n(wide.begin(), n, buffer);
-    buffer[n] = 0;
-}
-
-void CMainControl::MakeDatedSavegameName(char16_t* buffer, size_t size)
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    MakeDatedSavegameName(buffer, size, local);
-}
-
-void CMainControl::DeleteSavegame()
-{
-    const std::string name = WideToMultiByteNew(std::u16string(m_SavegameName.data()));
-    const std::string path = GetSavegamePath(false);
-    Logger().Info("try to delete file: %s\n", path.c_str());
-    // A typed name stays inside its folder.
-    if (!IsBareFileName(name))
-        return;
-    std::error_code error;
-    std::filesystem::remove(FsPathFromGame(path), error);
-}
-
 // ---- question and message boxes ----
 
-void CMainControl::OpenInfoFrame(const char16_t* text, const int32_t* okMessage, const int32_t* cancelMessage,
+void CMainControlMenus::OpenInfoFrame(const char16_t* text, const int32_t* okMessage, const int32_t* cancelMessage,
                                  const char16_t* okLabel, const char16_t* cancelLabel)
 {
     m_RequestText = text ? text : u"";
@@ -380,7 +523,7 @@ void CMainControl::OpenInfoFrame(const char16_t* text, const int32_t* okMessage,
     QueueDialogMessage(MCMSG_OPEN_DIALOG, "infoframe");
 }
 
-void CMainControl::OpenMessageBox(const char16_t* text, const int32_t* okMessage, const char16_t* okLabel)
+void CMainControlMenus::OpenMessageBox(const char16_t* text, const int32_t* okMessage, const char16_t* okLabel)
 {
     m_RequestText = text ? text : u"";
     m_RequestMessages[0] = CopyBlock(okMessage);
@@ -392,28 +535,18 @@ void CMainControl::OpenMessageBox(const char16_t* text, const int32_t* okMessage
     QueueDialogMessage(MCMSG_OPEN_DIALOG, "msgbox");
 }
 
-const char16_t* CMainControl::GetRequestText() const
+const char16_t* CMainControlMenus::GetRequestText() const
 {
     return m_RequestText.c_str();
 }
 
-const char16_t* CMainControl::GetRequestLabel(bool second) const
+const char16_t* CMainControlMenus::GetRequestLabel(bool second) const
 {
     const int i = second ? 1 : 0;
     return m_HasRequestLabel[i] ? m_RequestLabels[i].c_str() : nullptr;
 }
 
-void CMainControl::ConfirmInfoFrame()
-{
-    AnswerFirst();
-}
-
-void CMainControl::CancelInfoFrame()
-{
-    AnswerSecond();
-}
-
-void CMainControl::AnswerFirst()
+void CMainControlMenus::AnswerFirst()
 {
     if (!m_RequestMessages[0].empty())
         QueueMessage(m_RequestMessages[0].data());
@@ -421,7 +554,7 @@ void CMainControl::AnswerFirst()
     m_RequestMessages[1].clear();
 }
 
-void CMainControl::AnswerSecond()
+void CMainControlMenus::AnswerSecond()
 {
     if (!m_RequestMessages[1].empty())
         QueueMessage(m_RequestMessages[1].data());
@@ -429,33 +562,63 @@ void CMainControl::AnswerSecond()
     m_RequestMessages[1].clear();
 }
 
-void CMainControl::ResetMenus()
+void CMainControlMenus::ResetMenus()
 {
-    if (m_pMenuManager)
-        m_pMenuManager->Reset();
+    if (m_Main.GetMenuManager())
+        m_Main.GetMenuManager()->Reset();
 }
 
-bool CMainControl::IsLockTeams() const
+bool CMainControlMenus::IsLockTeams() const
 {
-    return m_GameEngine && m_GameEngine->IsLockTeams();
+    return Game() && Game()->IsLockTeams();
 }
 
 // ---- game set-up ----
 
-void CMainControl::FillGameTypes(std::vector<std::u16string>& names) const
+bool CMainControlMenus::IsLevelChosen() const
+{
+    return !m_Main.m_ChosenLevelFile.empty();
+}
+
+int CMainControlMenus::GetChosenLevelPlayerCount() const
+{
+    return IsLevelChosen() ? m_Main.m_CurLevel.SpielerCount : 0;
+}
+
+int CMainControlMenus::GetSessionGameType() const
+{
+    return m_Main.m_SessionGameType;
+}
+
+void CMainControlMenus::FillRandomTerrainNames(std::vector<std::u16string>& names) const
+{
+    m_Main.m_RandomMapTypes.GetMapTexts(names, GameTexts());
+}
+
+void CMainControlMenus::FillRandomLandscapeNames(std::vector<std::u16string>& names) const
+{
+    m_Main.m_RandomMapTypes.GetLTexts(names, GameTexts());
+}
+
+void CMainControlMenus::FillRandomDaytimeNames(std::vector<std::u16string>& names) const
+{
+    m_Main.m_RandomMapTypes.GetDTexts(names, GameTexts());
+}
+
+void CMainControlMenus::FillGameTypes(std::vector<std::u16string>& names) const
 {
     for (int32_t type = 0; type < kGameTypeCount; ++type)
         names.emplace_back(TextManager().GetText(kTextGameTypeFirst + type));
 }
 
-void CMainControl::FillMultiplayerLevels(std::vector<std::u16string>& names, int gameType)
+void CMainControlMenus::FillMultiplayerLevels(std::vector<std::u16string>& names, int gameType)
 {
     SelectLevelType(gameType);
     for (const std::string& name : m_MultiplayerLevels)
         names.push_back(MultiByteToWideNew(name));
 }
 
-void CMainControl::SelectLevelType(int typeIndex)
+void CMainControlMenus::SelectLevelType(int typeIndex)
 {
     m_MultiplayerLevels.clear();
     // A type the list does not have names no levels.
@@ -489,46 +652,46 @@ void CMainControl::SelectLevelType(int typeIndex)
     });
 }
 
-bool CMainControl::SelectMultiplayerLevel(int index)
+bool CMainControlMenus::SelectMultiplayerLevel(int index)
 {
     if (index < 0 || static_cast<size_t>(index) >= m_MultiplayerLevels.size())
         return false;
-    m_ChosenLevelFile = std::string(kMultiplayerLevelFolder) + "/" + m_MultiplayerLevels[size_t(index)] + kMultiplayerLevelExtension;
-    Logger().Info("Level gew\xE4hlt: %s\n", m_ChosenLevelFile.c_str());
+    m_Main.m_ChosenLevelFile = std::string(kMultiplayerLevelFolder) + "/" + m_MultiplayerLevels[size_t(index)] + kMultiplayerLevelExtension;
+    Logger().Info("Level gew\xE4hlt: %s\n", m_Main.m_ChosenLevelFile.c_str());
     // The set-up page shows the chosen level's name, size and players.
-    m_CurLevel = LevelInfo{};
-    FillLevelInfos(m_ChosenLevelFile, m_CurLevel, false);
+    m_Main.m_CurLevel = LevelInfo{};
+    m_Main.FillLevelInfos(m_Main.m_ChosenLevelFile, m_Main.m_CurLevel, false);
     const std::string& name = m_MultiplayerLevels[size_t(index)];
     for (size_t i = 0; i < name.size() && i + 1 < size_t(LEVELINFO_NAME_LENGTH); ++i)
-        m_CurLevel.LevelName[i] = static_cast<char16_t>(static_cast<unsigned char>(name[i]));
+        m_Main.m_CurLevel.LevelName[i] = static_cast<char16_t>(static_cast<unsigned char>(name[i]));
     return true;
 }
 
-std::string CMainControl::GetLevelPreviewName() const
+std::string CMainControlMenus::GetLevelPreviewName() const
 {
-    if (m_ChosenLevelFile.size() < 3)
+    if (m_Main.m_ChosenLevelFile.size() < 3)
         return std::string();
-    return m_ChosenLevelFile.substr(0, m_ChosenLevelFile.size() - 3) + "tga";
+    return m_Main.m_ChosenLevelFile.substr(0, m_Main.m_ChosenLevelFile.size() - 3) + "tga";
 }
 
-void CMainControl::PrepareGameSettings(bool keepRecords)
+void CMainControlMenus::PrepareGameSettings(bool keepRecords)
 {
     if (g_pSettings && g_pSettings->LevelType == LEVELTYPE_RANDOM && !keepRecords) {
         // The map is made when the game starts, from these choices.
-        SetupRandomMapLevel();
+        m_Main.SetupRandomMapLevel();
         return;
     }
-    if (keepRecords && !m_LobbyRecords.empty())
+    if (keepRecords && !m_Main.m_LobbyRecords.empty())
         return;
     // TODO(net): the records live in the network engine once sessions exist.
     // The chosen level's player sections are the slots, all free; the local player takes the
     // first one.
-    m_LobbyRecords.clear();
+    m_Main.m_LobbyRecords.clear();
     CDataLines lines{std::string()};
-    if (m_ChosenLevelFile.empty() || !CDataLines::FromFile(m_ChosenLevelFile, lines))
+    if (m_Main.m_ChosenLevelFile.empty() || !CDataLines::FromFile(m_Main.m_ChosenLevelFile, lines))
         return;
-    m_LobbyRecords = ReadLevelPlayerSlots(lines);
-    for (LobbyPlayerRecord& r : m_LobbyRecords)
+    m_Main.m_LobbyRecords = ReadLevelPlayerSlots(lines);
+    for (LobbyPlayerRecord& r : m_Main.m_LobbyRecords)
         if (r.netcomId == -1) {
             r.kind = LOBBY_HUMAN;
             r.name = g_pSettings ? std::u16string(g_pSettings->NetName.data()) : u"";
@@ -536,19 +699,19 @@ void CMainControl::PrepareGameSettings(bool keepRecords)
         }
 }
 
-int CMainControl::GetLobbyPlayerCount() const
+int CMainControlMenus::GetLobbyPlayerCount() const
 {
     // A network session's lobby is the network engine's, kept equal on every machine.
-    if (IsNetworkSession())
-        return m_pNetCom->GetLobbyPlayerCount();
-    return static_cast<int>(m_LobbyRecords.size());
+    if (m_Main.m_Network.IsNetworkSession())
+        return NetCom()->GetLobbyPlayerCount();
+    return static_cast<int>(m_Main.m_LobbyRecords.size());
 }
 
-bool CMainControl::GetLobbyPlayer(int netcomId, LobbyPlayerRecord& out) const
+bool CMainControlMenus::GetLobbyPlayer(int netcomId, LobbyPlayerRecord& out) const
 {
-    if (IsNetworkSession())
-        return m_pNetCom->GetLobbyPlayer(netcomId, out);
-    for (const LobbyPlayerRecord& r : m_LobbyRecords)
+    if (m_Main.m_Network.IsNetworkSession())
+        return NetCom()->GetLobbyPlayer(netcomId, out);
+    for (const LobbyPlayerRecord& r : m_Main.m_LobbyRecords)
         if (r.netcomId == netcomId) {
             out = r;
             return true;
@@ -556,60 +719,36 @@ bool CMainControl::GetLobbyPlayer(int netcomId, LobbyPlayerRecord& out) const
     return false;
 }
 
-void CMainControl::SetLobbyPlayer(const LobbyPlayerRecord& record)
+void CMainControlMenus::SetLobbyPlayer(const LobbyPlayerRecord& record)
 {
-    for (LobbyPlayerRecord& r : m_LobbyRecords)
+    for (LobbyPlayerRecord& r : m_Main.m_LobbyRecords)
         if (r.netcomId == record.netcomId) {
             r = record;
             return;
         }
-    m_LobbyRecords.push_back(record);
+    m_Main.m_LobbyRecords.push_back(record);
 }
 
-bool CMainControl::GetStatisticsRow(int row, std::u16string& name, int& colour, std::vector<std::u16string>& cells) const
+int CMainControlMenus::GetStatisticsRowCount() const
 {
-    if (row < 0 || row >= m_Accounting.GetRowCount())
+    return m_Main.m_Accounting.GetRowCount();
+}
+
+bool CMainControlMenus::GetStatisticsRow(int row, std::u16string& name, int& colour, std::vector<std::u16string>& cells) const
+{
+    if (row < 0 || row >= m_Main.m_Accounting.GetRowCount())
         return false;
-    name = m_Accounting.GetRowName(row);
-    colour = m_Accounting.GetRowColor(row);
+    name = m_Main.m_Accounting.GetRowName(row);
+    colour = m_Main.m_Accounting.GetRowColor(row);
     cells.clear();
     for (int32_t column = 0; column < 12; ++column)
-        cells.push_back(m_Accounting.GetCell(row, column));
+        cells.push_back(m_Main.m_Accounting.GetCell(row, column));
     return true;
 }
 
-void CMainControl::SaveGameFromCommand(const int32_t* block)
+void CMainControlMenus::OpenGameEndPage()
 {
-    const int32_t count = block[1];
-    const int32_t length = count >= 1 ? block[2] : -1;
-    if (length < 0 || length > count - 1 || static_cast<size_t>(length) >= m_SavegameName.size()) {
-        Logger().Warning("Speicherbefehl ohne g\xFCltigen Namen.\n");
-        return;
-    }
-    std::u16string name;
-    for (int32_t i = 0; i < length; ++i)
-        name.push_back(static_cast<char16_t>(block[3 + i]));
-    SetSavegameName(name);
-    const std::string path = GetSavegamePath(false);
-    if (SaveGame(false))
-        Logger().Info("Spielstand %s geschrieben\n", path.c_str());
-}
-
-void CMainControl::ApplyGameEndStatus(const int32_t* block)
-{
-    if (block[1] < 2 || !m_GameEngine)
-        return;
-    const int32_t player = block[2];
-    const int32_t status = block[3];
-    if (!m_GameEngine->GetPlayer(player) || status < GAMEEND_PLAYING || status > GAMEEND_NOT_PLAYING)
-        return;
-    // The game decides the others' outcome and, for the local player, opens the page.
-    m_GameEngine->SetGameEndStatus(player, status);
-}
-
-void CMainControl::OpenGameEndPage()
-{
-    const int32_t state = m_GameEngine ? m_GameEngine->GetMenuState() : MENUSTATE_NONE;
+    const int32_t state = Game() ? Game()->GetMenuState() : MENUSTATE_NONE;
     if (state != MENUSTATE_VICTORY && state != MENUSTATE_DEFEAT) {
         m_GameEndPageState = 0;
         return;
@@ -618,65 +757,52 @@ void CMainControl::OpenGameEndPage()
         return;
     m_GameEndPageState = state;
     // A single-player level is a campaign entry: its result moves the profile on.
-    if (m_GameEngine->GetGameType() == GAMETYPE_SINGLE_LEVEL)
+    if (Game()->GetGameType() == GAMETYPE_SINGLE_LEVEL)
         OnLevelFinished(state == MENUSTATE_VICTORY);
     QueueDialogMessage(MCMSG_OPEN_DIALOG, state == MENUSTATE_VICTORY ? "gameend_victory" : "gameend_defeat");
 }
 
-bool CMainControl::IsReadableSavegame(const std::string& path)
+bool CMainControlMenus::OpenIngameMenu()
 {
-    CCompressedFile file;
-    if (!file.Open(path, 0))
+    if (!Game() || !(m_Main.m_StateFlags & MCSTATE_GAME) || Game()->GetMenuState() != MENUSTATE_NONE)
         return false;
-    CTextArchive archive;
-    const bool parsed = archive.Attach(&file, true);
-    // A savegame holds a game: a text without one is as damaged as one that does not parse.
-    const bool ok = parsed && !archive.HasLoadFailed() && !file.Failed() && archive.HasMember("m_GameEngine");
-    file.Close();
-    return ok;
-}
-
-bool CMainControl::OpenIngameMenu()
-{
-    if (!m_GameEngine || !(m_StateFlags & MCSTATE_GAME) || m_GameEngine->GetMenuState() != MENUSTATE_NONE)
-        return false;
-    m_GameEngine->SetMenuState(kMenuStateIngameOptions);
+    Game()->SetMenuState(kMenuStateIngameOptions);
     QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, "ingameoptions");
     return true;
 }
 
-bool CMainControl::OpenPageOverGame(const std::string& page)
+bool CMainControlMenus::OpenPageOverGame(const std::string& page)
 {
     // As the in-game options: the page holds the game's menu state while it is open.
-    if (!m_GameEngine || !(m_StateFlags & MCSTATE_GAME) || m_GameEngine->GetMenuState() != MENUSTATE_NONE)
+    if (!Game() || !(m_Main.m_StateFlags & MCSTATE_GAME) || Game()->GetMenuState() != MENUSTATE_NONE)
         return false;
-    m_GameEngine->SetMenuState(kMenuStatePageOverGame);
+    Game()->SetMenuState(kMenuStatePageOverGame);
     QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, page.c_str());
     return true;
 }
 
-void CMainControl::SendTribute(int resource, int amount)
+void CMainControlMenus::SendTribute(int resource, int amount)
 {
-    const CPlayer* local = m_GameEngine ? m_GameEngine->GetAktPlayer() : nullptr;
-    if (!local || !m_pNetCom)
+    const CPlayer* local = Game() ? Game()->GetAktPlayer() : nullptr;
+    if (!local || !NetCom())
         return;
     const MessageBlock command =
         MakeMessage(PCMD_SEND_TRIBUTE, {local->GetPlayerID(), local->GetTributMask(), resource, amount});
-    m_pNetCom->PostCommand(command.data());
+    NetCom()->PostCommand(command.data());
 }
 
-bool CMainControl::OpenIngameLoadPage()
+bool CMainControlMenus::OpenIngameLoadPage()
 {
-    if (!m_GameEngine || !(m_StateFlags & MCSTATE_GAME) || m_GameEngine->GetMenuState() != MENUSTATE_NONE)
+    if (!Game() || !(m_Main.m_StateFlags & MCSTATE_GAME) || Game()->GetMenuState() != MENUSTATE_NONE)
         return false;
-    m_GameEngine->SetMenuState(kMenuStateIngameOptions);
+    Game()->SetMenuState(kMenuStateIngameOptions);
     QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, "ingameloadgame");
     return true;
 }
 
-bool CMainControl::OpenChatWindow(const std::string& page)
+bool CMainControlMenus::OpenChatWindow(const std::string& page)
 {
-    if (!m_GameEngine || !(m_StateFlags & MCSTATE_GAME) || m_GameEngine->GetMenuState() != MENUSTATE_NONE)
+    if (!Game() || !(m_Main.m_StateFlags & MCSTATE_GAME) || Game()->GetMenuState() != MENUSTATE_NONE)
         return false;
     if (page != "chatwindow" && page != "chatwindow2" && page != "chatwindow3")
         return false;
@@ -685,14 +811,14 @@ bool CMainControl::OpenChatWindow(const std::string& page)
     return true;
 }
 
-void CMainControl::SendGameChat(int kind)
+void CMainControlMenus::SendGameChat(int kind)
 {
     const std::u16string text(m_ChatInput.data());
-    const CPlayer* local = m_GameEngine ? m_GameEngine->GetAktPlayer() : nullptr;
-    const CHandleManager* hm = m_GameEngine ? m_GameEngine->GetHandleManager() : nullptr;
+    const CPlayer* local = Game() ? Game()->GetAktPlayer() : nullptr;
+    const CHandleManager* hm = Game() ? Game()->GetHandleManager() : nullptr;
     if (text.empty() || !local || !hm || kind < 1 || kind > 3)
         return;
-    const int32_t me = m_GameEngine->GetAktPlayerIndex();
+    const int32_t me = Game()->GetAktPlayerIndex();
     int32_t mask = -1;
     if (kind == 2) {
         mask = 0;
@@ -705,79 +831,119 @@ void CMainControl::SendGameChat(int kind)
     for (char16_t c : text)
         command.push_back(static_cast<int32_t>(c));
     command[1] = static_cast<int32_t>(command.size() - 2);
-    if (m_pNetCom)
-        m_pNetCom->PostCommand(command.data());
+    if (NetCom())
+        NetCom()->PostCommand(command.data());
     m_ChatInput.fill(0);
 }
 
-bool CMainControl::RequestQuickSave(const std::u16string& name)
+std::u16string CMainControlMenus::TakeChatInput()
 {
-    if (!m_GameEngine || !(m_StateFlags & MCSTATE_GAME) || m_bPlaybackActive || name.empty())
+    const std::u16string text(m_ChatInput.data());
+    m_ChatInput.fill(0);
+    return text;
+}
+
+bool CMainControlMenus::RequestQuickSave(const std::u16string& name)
+{
+    if (!Game() || !(m_Main.m_StateFlags & MCSTATE_GAME) || m_Main.m_bPlaybackActive || name.empty())
         return false;
     // The save itself runs later, on the command's turn: a folder that cannot be made is told now.
-    if (!MakeSavegameFolder(m_SavegameFolder))
+    if (!MakeSavegameFolder(m_Main.m_Savegames.GetSavegameFolder()))
         return false;
-    SetSavegameName(name);
-    QueueMessage(MessageBlock{MCMSG_SEND_SAVE_COMMAND, 0});
+    m_Main.m_Savegames.SetSavegameName(name);
+    m_Main.QueueMessage(MessageBlock{MCMSG_SEND_SAVE_COMMAND, 0});
     return true;
 }
 
 // ---- messages of the menu pages ----
 
-void CMainControl::OnStartSetUpGame(const int32_t*)
+bool CMainControlMenus::HandleMessage(const int32_t* block)
 {
-    m_bPlaybackActive = false;
-    const bool randomMap = m_CurLevel.LevelType == LEVELTYPE_RANDOM;
-    if (m_ChosenLevelFile.empty() && !randomMap) {
+    using Handler = void (CMainControlMenus::*)(const int32_t* block);
+    static const struct {
+        int32_t id;
+        Handler handler;
+    } kMessages[] = {
+        {MCMSG_CLOSE_DIALOG, &CMainControlMenus::OnCloseDialog},
+        {MCMSG_CLOSE_DIALOG_NOW, &CMainControlMenus::OnCloseDialogNow},
+        {MCMSG_OPEN_DIALOG, &CMainControlMenus::OnOpenDialog},
+        {MCMSG_OPEN_DIALOG_NOW, &CMainControlMenus::OnOpenDialogNow},
+        {MCMSG_HIDE_INGAME_OPTIONS, &CMainControlMenus::OnHideIngameOptions},
+        {MCMSG_HIDE_QUEST_MENU, &CMainControlMenus::OnHideQuestMenu},
+        {MCMSG_CLOSE_OPTIONS_PAGE2, &CMainControlMenus::OnCloseOptionsPage2},
+        {MCMSG_WAIT_FOR_DIALOGS, &CMainControlMenus::OnWaitForDialogs},
+        {MCMSG_LOBBY_OPENING, &CMainControlMenus::OnLobbyOpening},
+        {MCMSG_CLOSE_LAN_DIALOGS, &CMainControlMenus::OnCloseLanDialogs},
+        {MCMSG_CLOSE_ALL_DIALOGS, &CMainControlMenus::OnCloseAllDialogs},
+        {MCMSG_GAME_STATISTICS, &CMainControlMenus::OnGameStatistics},
+        {MCMSG_CLOSE_GAME_END_PAGE, &CMainControlMenus::OnCloseGameEndPage},
+        {MCMSG_DELETE_PROFILE, &CMainControlMenus::OnDeleteProfile},
+        {MCMSG_DELETE_SAVEGAME, &CMainControlMenus::OnDeleteSavegame},
+        {MCMSG_LEAVE_MENU_STATE, &CMainControlMenus::OnLeaveMenuState},
+        {MCMSG_LEVEL_FINISHED, &CMainControlMenus::OnLevelCompleted},
+    };
+    for (const auto& entry : kMessages)
+        if (entry.id == block[0]) {
+            (this->*entry.handler)(block);
+            return true;
+        }
+    return false;
+}
+
+void CMainControlMenus::OnStartSetUpGame(const int32_t*)
+{
+    m_Main.m_bPlaybackActive = false;
+    const bool randomMap = m_Main.m_CurLevel.LevelType == LEVELTYPE_RANDOM;
+    if (m_Main.m_ChosenLevelFile.empty() && !randomMap) {
         Logger().Warning("Kein Level gew\xE4hlt, das Spiel startet nicht.\n");
         QueueDialogMessage(MCMSG_OPEN_DIALOG, "createsingleplayergame");
         return;
     }
-    for (const LobbyPlayerRecord& r : m_LobbyRecords)
+    for (const LobbyPlayerRecord& r : m_Main.m_LobbyRecords)
         Logger().Info("Spieler %d: Art %d, Team %d, Farbe %d\n", r.netcomId, r.kind, r.team, r.colour);
     // A game type of 0 or more makes the game hand the lobby's slots to the level's players; a
     // level started from the command line (type -1) keeps the players of its level data.
-    m_SessionGameType = g_pSettings ? std::max(0, g_pSettings->GameType) : 0;
+    m_Main.m_SessionGameType = g_pSettings ? std::max(0, g_pSettings->GameType) : 0;
     // The skirmish's descriptor is the set-up's: it runs at the speed the gameplay options chose.
     const int32_t speed = g_pSettings ? g_pSettings->GameSpeed : GAME_SPEED_NORMAL;
     if (randomMap) {
         // The level description and the lobby are the random-map page's.
-        m_DescriptorGameType = m_SessionGameType;
-        m_DescriptorGameSpeed = speed;
-        if (!StartGame())
+        m_Main.m_DescriptorGameType = m_Main.m_SessionGameType;
+        m_Main.m_DescriptorGameSpeed = speed;
+        if (!m_Main.StartGame())
             QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
         return;
     }
-    if (!StartLevel(m_ChosenLevelFile, m_SessionGameType, true, speed)) {
-        Logger().Warning("Level %s kann nicht gestartet werden\n", m_ChosenLevelFile.c_str());
+    if (!m_Main.StartLevel(m_Main.m_ChosenLevelFile, m_Main.m_SessionGameType, true, speed)) {
+        Logger().Warning("Level %s kann nicht gestartet werden\n", m_Main.m_ChosenLevelFile.c_str());
         QueueDialogMessage(MCMSG_OPEN_DIALOG, "start");
     }
 }
 
-void CMainControl::OnGameStatistics(const int32_t*)
+void CMainControlMenus::OnGameStatistics(const int32_t*)
 {
-    if (m_pNetCom)
-        m_pNetCom->CloseSession();
-    m_Accounting.BuildTable(TextManager().GetText(kTextNoName));
-    const int32_t ticks = m_GameEngine && m_GameEngine->GetHandleManager()
-                              ? m_GameEngine->GetHandleManager()->Tick().GetGameTickCounter()
+    if (NetCom())
+        NetCom()->CloseSession();
+    m_Main.m_Accounting.BuildTable(TextManager().GetText(kTextNoName));
+    const int32_t ticks = Game() && Game()->GetHandleManager()
+                              ? Game()->GetHandleManager()->Tick().GetGameTickCounter()
                               : 0;
     const int32_t minutes = ticks / kTicksPerMinute;
     char text[32];
     std::snprintf(text, sizeof text, " %d:%02d", minutes / 60, minutes % 60);
     m_PlayTimeText = std::u16string(TextManager().GetText(kTextPlayTime)) + MultiByteToWideNew(text);
-    EndGame();
-    if (m_pMenuManager)
-        m_pMenuManager->Reset();
+    m_Main.EndGame();
+    if (m_Main.GetMenuManager())
+        m_Main.GetMenuManager()->Reset();
     QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, "accounting");
 }
 
-void CMainControl::OnLevelCompleted(const int32_t*)
+void CMainControlMenus::OnLevelCompleted(const int32_t*)
 {
     OnLevelFinished(true);
 }
 
-void CMainControl::OnDeleteProfile(const int32_t* block)
+void CMainControlMenus::OnDeleteProfile(const int32_t* block)
 {
     if (block[1] < 1)
         return;
@@ -786,29 +952,29 @@ void CMainControl::OnDeleteProfile(const int32_t* block)
     QueueDialogMessage(MCMSG_OPEN_DIALOG, "selectprofile");
 }
 
-void CMainControl::OnDeleteSavegame(const int32_t* block)
+void CMainControlMenus::OnDeleteSavegame(const int32_t* block)
 {
     std::string page;
     if (!ReadTextParam(block, 0, page))
         return;
-    DeleteSavegame();
+    m_Main.m_Savegames.DeleteSavegame();
     QueueDialogMessage(MCMSG_CLOSE_DIALOG, page.c_str());
     QueueDialogMessage(MCMSG_OPEN_DIALOG, page.c_str());
 }
 
-void CMainControl::OnCloseGameEndPage(const int32_t*)
+void CMainControlMenus::OnCloseGameEndPage(const int32_t*)
 {
     // The main control opened the page (OpenGameEndPage), so it closes it, whichever it was.
-    if (m_GameEngine)
-        m_GameEngine->SetMenuState(MENUSTATE_NONE);
-    if (m_pMenuManager) {
-        m_pMenuManager->CloseDialog("gameend_victory", false);
-        m_pMenuManager->CloseDialog("gameend_defeat", false);
+    if (Game())
+        Game()->SetMenuState(MENUSTATE_NONE);
+    if (m_Main.GetMenuManager()) {
+        m_Main.GetMenuManager()->CloseDialog("gameend_victory", false);
+        m_Main.GetMenuManager()->CloseDialog("gameend_defeat", false);
     }
 }
 
-void CMainControl::OnLeaveMenuState(const int32_t*)
+void CMainControlMenus::OnLeaveMenuState(const int32_t*)
 {
-    if (m_GameEngine)
-        m_GameEngine->SetMenuState(MENUSTATE_NONE);
+    if (Game())
+        Game()->SetMenuState(MENUSTATE_NONE);
 }

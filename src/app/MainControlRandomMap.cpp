@@ -87,28 +87,3 @@ bool CMainControl::StartRandomMap(bool restoring)
         [this](int32_t percent) { ShowLoadProgress(percent); });
     return ::StartRandomMap(*m_GameEngine, request, restoring, m_curLevelfile, &progress);
 }
-
-namespace {
-CRandomMapTypes::TextLookup GameTexts()
-{
-    return [](int32_t id) {
-        const char16_t* text = TextManager().GetText(id);
-        return text ? std::u16string(text) : std::u16string();
-    };
-}
-} // namespace
-
-void CMainControl::FillRandomTerrainNames(std::vector<std::u16string>& names) const
-{
-    m_RandomMapTypes.GetMapTexts(names, GameTexts());
-}
-
-void CMainControl::FillRandomLandscapeNames(std::vector<std::u16string>& names) const
-{
-    m_RandomMapTypes.GetLTexts(names, GameTexts());
-}
-
-void CMainControl::FillRandomDaytimeNames(std::vector<std::u16string>& names) const
-{
-    m_RandomMapTypes.GetDTexts(names, GameTexts());
-}

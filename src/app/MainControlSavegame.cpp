@@ -1,8 +1,7 @@
-// Savegames and checksum dumps: paths, the list of a folder, saving, loading and the root.
+// Saving and loading: savegames and checksum dumps, and the savegame root.
 #include "app/MainControl.h"
 
 #include "app/DispatcherGameEngine.h"
-#include "app/FileList.h"
 #include "game/GameSavegame.h"
 #include "app/GameSoundHooks.h"
 #include "app/Settings.h"
@@ -22,59 +21,19 @@
 #include "objects/HandleManagerEconomy.h"
 #include "objects/PlayerCommandIds.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cctype>
 #include <ctime>
 #include <filesystem>
 
 namespace {
-const char* const kSavegameFolders[] = {"savegame", "savegame/multiplayer", "savegame/autoplay"};
-constexpr int kSavegameFolderCount = 3;
-constexpr int kAutoplayFolder = 3;
 // Saves, checksum dumps and camera moves are no part of a recorded game.
 const std::vector<int32_t> kUnrecordedInReplays = {PCMD_CHECKSUM, PCMD_CAMERA, PCMD_SAVE_GAME};
 constexpr int32_t kReplayFlushMode = 2;
-const char* const kChecksumDumpSuffix = ".chk";
 const char* const kSavingDialog = "savingmessage";
 constexpr int32_t kCommandSaveGame = 0x50000054;
 constexpr int32_t kCommandChecksumDump = 0x5000006D;
-constexpr size_t kHostNameSize = 256;
-constexpr size_t kProfileSuffixLength = 4;
-constexpr int32_t kTextDamagedSavegame = 15966;
 constexpr int32_t kTextSavegameNotLoaded = 15995;
-
-std::string HostNameUpper()
-{
-    char host[kHostNameSize] = {};
-    if (gethostname(host, sizeof host - 1) != 0)
-        host[0] = 0;
-    std::string upper(host);
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper;
-}
 } // namespace
-
-int CMainControl::GetProfileId() const
-{
-    return m_Campaign.GetCurrentProfileGUID();
-}
-
-void CMainControl::SetSavegameFolder(int kind)
-{
-    if (kind < 1 || kind > kSavegameFolderCount)
-        return;
-    SelectSavegameFolder(kind);
-    if (m_SavegameFolderMade[kind - 1])
-        return;
-    m_SavegameFolderMade[kind - 1] = true;
-    std::error_code error;
-    const std::filesystem::path folder = FsPathFromGame(kSavegameFolders[kind - 1]);
-    if (!std::filesystem::is_directory(folder, error) && !std::filesystem::create_directories(folder, error))
-        Logger().Warning("Ordner \"%s\" kann nicht angelegt werden.\n", kSavegameFolders[kind - 1]);
-}
 
 void CMainControl::StartAutoRecording()
 {
@@ -89,90 +48,25 @@ void CMainControl::StartAutoRecording()
             m_UnrecordedCommands.push_back(id);
     PushUnrecordedCommands();
     // The folder is made on the way; the menus' current folder stays.
-    const std::string folder = m_SavegameFolder;
-    SetSavegameFolder(kAutoplayFolder);
-    m_SavegameFolder = folder;
+    const int autoplay = CMainControlSavegames::kAutoplayFolder;
+    m_Savegames.MakeSavegameFolderOf(autoplay);
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     char name[32];
     std::strftime(name, sizeof name, "%y%m%d-%H%M", &local);
-    const std::string path = std::string(kSavegameFolders[kAutoplayFolder - 1]) + "/" + name;
+    const std::string path = std::string(CMainControlSavegames::FolderName(autoplay)) + "/" + name;
     if (handles->Recording().StartRecording(path, kReplayFlushMode, SessionRecordHeader()))
         Logger().Info("Aufnahme nach %s\n", path.c_str());
     else
         Logger().Warning("Aufnahme \"%s\" kann nicht angelegt werden.\n", path.c_str());
 }
 
-void CMainControl::SetSavegameName(const std::u16string& name)
-{
-    m_SavegameName.fill(0);
-    std::copy_n(name.begin(), std::min(name.size(), m_SavegameName.size() - 1), m_SavegameName.begin());
-}
-
-std::string CMainControl::GetSavegamePath(bool checksumDump) const
-{
-    std::u16string wide(m_SavegameName.data());
-    const std::string name = WideToMultiByteNew(wide);
-    if (checksumDump)
-        return m_SavegameFolder + "/" + name + "_" + HostNameUpper() + kChecksumDumpSuffix;
-    std::string path = m_SavegameFolder + "/" + name;
-    if (m_SavegameFolder == kSavegameFolders[0]) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%03X", static_cast<unsigned>(GetProfileId()));
-        path += suffix;
-    }
-    return path;
-}
-
-bool CMainControl::FillSavegameList(std::vector<std::string>& texts)
-{
-    texts.clear();
-    m_SavegameList.clear();
-    char pattern[16] = "*.*";
-    if (m_SavegameFolder == kSavegameFolders[0])
-        std::snprintf(pattern, sizeof pattern, "*.%03X", static_cast<unsigned>(GetProfileId()));
-    CFileList files(m_SavegameFolder, pattern, CFileList::LIST_FILES);
-    FileListPosition pos = nullptr;
-    FileListEntry entry;
-    files.GetFirst(pos, entry);
-    while (files.GetNext(pos, entry)) {
-        std::string name = WideToMultiByteNew(entry.name);
-        if (name.empty() || name[0] == '.' || IsAutosaveName(MultiByteToWideNew(name)))
-            continue;
-        if (name.size() > kProfileSuffixLength && name[name.size() - kProfileSuffixLength] == '.')
-            name.resize(name.size() - kProfileSuffixLength);
-        const std::time_t time = entry.time;
-        std::tm local{};
-        localtime_r(&time, &local);
-        char text[128];
-        std::snprintf(text, sizeof text, "(%02d/%02d/%02d %d:%02d) %s", local.tm_year + 1900 - 2000, local.tm_mon + 1,
-                      local.tm_mday, local.tm_hour, local.tm_min, name.c_str());
-        std::string shown = text;
-        // A savegame that does not read back is listed as such; loading it is refused. A
-        // recorded game is no savegame and is checked when it plays.
-        if (m_SavegameFolder != kSavegameFolders[kAutoplayFolder - 1] &&
-            !IsReadableSavegame(m_SavegameFolder + "/" + WideToMultiByteNew(entry.name)))
-            shown += " " + WideToMultiByteNew(TextManager().GetText(kTextDamagedSavegame));
-        m_SavegameList.push_back({name, shown});
-        texts.push_back(shown);
-    }
-    return true;
-}
-
-bool CMainControl::SelectSavegame(int index)
-{
-    if (index < 0 || static_cast<size_t>(index) >= m_SavegameList.size())
-        return false;
-    SetSavegameName(MultiByteToWideNew(m_SavegameList[static_cast<size_t>(index)].name));
-    return true;
-}
-
 bool CMainControl::SaveGame(bool checksumDump)
 {
-    const std::string name = WideToMultiByteNew(std::u16string(m_SavegameName.data()));
-    const std::string path = GetSavegamePath(checksumDump);
-    m_SavegameName.fill(0);
+    const std::string name = WideToMultiByteNew(m_Savegames.GetSavegameName());
+    const std::string path = m_Savegames.GetSavegamePath(checksumDump);
+    m_Savegames.SetSavegameName(u"");
     if (!m_GameEngine) {
         Logger().Warning("Spielstand \"%s\": kein laufendes Spiel.\n", path.c_str());
         return false;
@@ -187,7 +81,7 @@ bool CMainControl::SaveGame(bool checksumDump)
         return false;
     }
     CCompressedFile file;
-    if (!MakeSavegameFolder(m_SavegameFolder) ||
+    if (!MakeSavegameFolder(m_Savegames.GetSavegameFolder()) ||
         !file.Open(path, CCompressedFile::MODE_COMPRESS | CFile::modeCreate | CFile::modeWrite)) {
         Logger().Warning("Spielstand \"%s\" kann nicht angelegt werden.\n", path.c_str());
         return false;
@@ -230,11 +124,11 @@ void CMainControl::SendSaveCommand(bool checksumDump)
         char name[64];
         std::snprintf(name, sizeof name, "checksumerror_%04d_%02d_%02d_%02d%02d", local.tm_year + 1900,
                       local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
-        SetSavegameName(MultiByteToWideNew(name));
+        m_Savegames.SetSavegameName(MultiByteToWideNew(name));
     }
     if (m_GameEngine)
         m_GameEngine->SetMenuState(MENUSTATE_NONE);
-    const std::u16string name(m_SavegameName.data());
+    const std::u16string name = m_Savegames.GetSavegameName();
     MessageBlock command = MakeMessage(checksumDump ? kCommandChecksumDump : kCommandSaveGame,
                                        {static_cast<int32_t>(name.size())});
     for (char16_t c : name)
@@ -247,14 +141,14 @@ void CMainControl::SendSaveCommand(bool checksumDump)
 bool CMainControl::LoadSelectedSavegame()
 {
     m_bPlaybackActive = false;
-    const std::string name = WideToMultiByteNew(std::u16string(m_SavegameName.data()));
+    const std::string name = WideToMultiByteNew(m_Savegames.GetSavegameName());
     char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%03X", static_cast<unsigned>(GetProfileId()));
+    std::snprintf(suffix, sizeof suffix, ".%03X", static_cast<unsigned>(m_Savegames.GetProfileId()));
     if (!IsBareFileName(name)) {
         Logger().Warning("Spielstand \"%s\" hat keinen g\xFCltigen Namen.\n", name.c_str());
         return false;
     }
-    return LoadGame(m_SavegameFolder + "/" + name + suffix);
+    return LoadGame(m_Savegames.GetSavegameFolder() + "/" + name + suffix);
 }
 
 bool CMainControl::LoadGame(const std::string& path)
@@ -280,7 +174,7 @@ bool CMainControl::LoadGame(const std::string& path)
     std::unique_ptr<CGameEngine> game = std::move(m_LoadingGame);
     file.Close();
     EndLoadingScreen();
-    m_SavegameName.fill(0);
+    m_Savegames.SetSavegameName(u"");
     if (!loaded || !game || archive.HasLoadFailed()) {
         m_LoadingAccounting.reset();
         // The game built from it goes; the running game was never touched.
@@ -316,7 +210,7 @@ void CMainControl::InstallLoadedGame(std::unique_ptr<CGameEngine> game)
     m_GameEngine->GetHandleManager()->Guids().UpdateHeadHunterButtons();
     m_bGameActive = true;
     m_StateFlags |= MCSTATE_GAME;
-    ResetScreenFade();
+    m_ScreenCover.ResetScreenFade();
     StartGameSound(*m_GameEngine);
 }
 
@@ -361,6 +255,23 @@ bool CMainControl::Serialize(CTextArchive& a)
     return true;
 }
 
+void CMainControl::SaveGameFromCommand(const int32_t* block)
+{
+    const int32_t count = block[1];
+    const int32_t length = count >= 1 ? block[2] : -1;
+    if (length < 0 || length > count - 1 || static_cast<size_t>(length) >= CMainControlSavegames::kNameSize) {
+        Logger().Warning("Speicherbefehl ohne g\xFCltigen Namen.\n");
+        return;
+    }
+    std::u16string name;
+    for (int32_t i = 0; i < length; ++i)
+        name.push_back(static_cast<char16_t>(block[3 + i]));
+    m_Savegames.SetSavegameName(name);
+    const std::string path = m_Savegames.GetSavegamePath(false);
+    if (SaveGame(false))
+        Logger().Info("Spielstand %s geschrieben\n", path.c_str());
+}
+
 // ---- messages ----
 
 void CMainControl::OnLoadSavegame(const int32_t*)
@@ -374,7 +285,7 @@ void CMainControl::OnLoadSavegame(const int32_t*)
     // Over a running game the load page held the game's menu state: the box's OK gives it
     // back, or the in-game menu would never open again.
     const MessageBlock backToGame = MakeMessage(MCMSG_LEAVE_MENU_STATE);
-    OpenMessageBox(TextManager().GetText(kTextSavegameNotLoaded), m_GameEngine ? backToGame.data() : backToStart.data(),
+    m_Menus.OpenMessageBox(TextManager().GetText(kTextSavegameNotLoaded), m_GameEngine ? backToGame.data() : backToStart.data(),
                    nullptr);
 }
 
@@ -388,19 +299,19 @@ void CMainControl::OnSaveGame(const int32_t*)
 void CMainControl::OnGameAppMessage(int32_t id, const std::string& name)
 {
     if (id == MCMSG_OPEN_DIALOG_NOW) {
-        QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, kSavingDialog);
+        m_Menus.QueueDialogMessage(MCMSG_OPEN_DIALOG_NOW, kSavingDialog);
         return;
     }
     if (id != MCMSG_SAVE_GAME && id != MCMSG_CHECKSUM_DUMP)
         return;
-    SetSavegameName(MultiByteToWideNew(name));
+    m_Savegames.SetSavegameName(MultiByteToWideNew(name));
     QueueMessage(MessageBlock{id, 0});
 }
 
 void CMainControl::OnChecksumDump(const int32_t*)
 {
     if (SaveGame(true))
-        OnDesyncDumpWritten();
+        m_Network.OnDesyncDumpWritten();
 }
 
 void CMainControl::OnSendSaveCommand(const int32_t*)

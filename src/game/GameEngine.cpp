@@ -2,7 +2,7 @@
 #include "game/GameEngine.h"
 #include "game/GameContext.h"
 #include "game/StartObjects.h"
-#include "game/GameWorldView.h"
+#include "game/GameServices.h"
 #include "world/TerrainGround.h"
 
 #include "ai/KIControl.h"

@@ -7,7 +7,7 @@
 #include "core/Logger.h"
 #include "core/PathFunctions.h"
 #include "game/GameFeedback.h"
-#include "game/GameWorldView.h"
+#include "game/GameServices.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"

@@ -9,7 +9,7 @@
 #include "engine/models/ModelShape.h"
 #include "engine/models/ModelService.h"
 #include "game/GameEngine.h"
-#include "game/GameWorldView.h"
+#include "game/GameServices.h"
 #include "game/ProductionQueue.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"

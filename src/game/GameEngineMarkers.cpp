@@ -3,7 +3,7 @@
 // world lends of its drawing (render-target pools, looks of single models). The engine computes
 // where the lines lie; the world's renderer draws them (IGroundLines).
 #include "game/GameEngine.h"
-#include "game/GameWorldView.h"
+#include "game/GameServices.h"
 #include "game/GroundOutline.h"
 
 #include "objects/Handle.h"

@@ -4,7 +4,7 @@
 #include "engine/maths/KeyTrack.h"
 #include "game/GameEngine.h"
 #include "game/GameFeedback.h"
-#include "game/GameWorldView.h"
+#include "game/GameServices.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
 

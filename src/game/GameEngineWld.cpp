@@ -6,7 +6,7 @@
 #include "core/EngineFile.h"
 #include "core/Logger.h"
 #include "core/PathFunctions.h"
-#include "game/GameWorldView.h"
+#include "game/GameServices.h"
 #include "game/LevelServices.h"
 #include "game/Player.h"
 #include "game/StartObjects.h"

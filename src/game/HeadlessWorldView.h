@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "game/GameWorldView.h"
+#include "game/GameServices.h"
 #include "objects/VisualProxy.h"
 
 class CGameEngine;

@@ -22,7 +22,6 @@ class IModelInstance;
 class CHandle;
 struct CPoint3D;
 struct MouseTarget;
-struct TextureEntry;
 
 // Pass bits handed to Draw by the world render and the marker passes.
 enum ERenderPass : uint32_t {
@@ -167,7 +166,4 @@ public:
     virtual bool FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player) = 0;
     virtual bool IsHandleInScreenRect(CHandle& handle, int32_t left, int32_t top, int32_t right,
                                       int32_t bottom) const = 0;
-    // The health bar's texture the passes draw every object's bar with; null when its file
-    // could not be loaded or there is no device.
-    virtual TextureEntry* GetHealthBarTexture() const = 0;
 };

@@ -235,8 +235,8 @@ TEST_F(GameStart, TheLocalPlayerOfACommandLineLevelIsNeverNameless)
             m_Settings->NetName.fill(0);
             std::copy_n(c.profile, std::char_traits<char16_t>::length(c.profile), m_Settings->NetName.begin());
             int index = -1;
-            ASSERT_TRUE(m_Control->CreateProfile(index));
-            m_Control->SelectProfile(index);
+            ASSERT_TRUE(m_Control->Menus().CreateProfile(index));
+            m_Control->Menus().SelectProfile(index);
         }
         SetWideName(m_Settings->NetName, c.netName);
         ASSERT_TRUE(m_Control->StartLevel(LevelFileOfName(kDemoLevelName), GAMETYPE_SINGLE_LEVEL, true));
@@ -248,10 +248,10 @@ TEST_F(GameStart, TheLocalPlayerOfACommandLineLevelIsNeverNameless)
         EXPECT_EQ(game->GetPlayer(1)->GetName(), u"Ostfurt");
         if (c.reload) {
             SetWideName(m_Settings->NetName, "");
-            m_Control->SetSavegameFolder(1);
-            m_Control->SetSavegameName(u"named");
+            m_Control->Savegames().SetSavegameFolder(1);
+            m_Control->Savegames().SetSavegameName(u"named");
             ASSERT_TRUE(m_Control->SaveGame(false));
-            m_Control->SetSavegameName(u"named");
+            m_Control->Savegames().SetSavegameName(u"named");
             ASSERT_TRUE(m_Control->LoadSelectedSavegame());
             EXPECT_EQ(m_Control->GetGameEngine()->GetAktPlayer()->GetName(), c.expected) << "after a load";
         }
@@ -279,11 +279,11 @@ TEST_F(GameStart, AProfileNameAfterTheUnlockMarkLosesTheMark)
         SCOPED_TRACE(c.netName);
         SetWideName(m_Settings->NetName, c.netName);
         int index = -1;
-        EXPECT_EQ(m_Control->CreateProfile(index), c.made);
+        EXPECT_EQ(m_Control->Menus().CreateProfile(index), c.made);
         EXPECT_EQ(std::u16string(m_Settings->NetName.data()), c.left);
         if (c.made) {
             std::vector<std::u16string> names;
-            m_Control->FillProfileNames(names);
+            m_Control->Menus().FillProfileNames(names);
             ASSERT_GE(index, 0);
             ASSERT_LT(size_t(index), names.size());
             EXPECT_EQ(names[size_t(index)], c.left);
@@ -301,17 +301,17 @@ TEST_F(GameStart, AStartedLevelSavesAndLoadsThroughTheMainControl)
     for (int step = 0; step < 40; ++step)
         game->GameTick();
     const std::string before = AllObjectsText(*game->GetHandleManager());
-    m_Control->SetSavegameFolder(1);
+    m_Control->Savegames().SetSavegameFolder(1);
     // The save command halts the game; the ended save, written or refused, lets it go on.
     game->SetSaveHalt(true);
-    m_Control->SetSavegameName(u"../elsewhere");
+    m_Control->Savegames().SetSavegameName(u"../elsewhere");
     EXPECT_FALSE(m_Control->SaveGame(false));
     EXPECT_FALSE(game->IsSaveHalt());
     game->SetSaveHalt(true);
-    m_Control->SetSavegameName(u"start");
+    m_Control->Savegames().SetSavegameName(u"start");
     ASSERT_TRUE(m_Control->SaveGame(false));
     EXPECT_FALSE(game->IsSaveHalt());
-    m_Control->SetSavegameName(u"start");
+    m_Control->Savegames().SetSavegameName(u"start");
     ASSERT_TRUE(m_Control->LoadSelectedSavegame());
     ASSERT_NE(m_Control->GetGameEngine(), nullptr);
     EXPECT_NE(m_Control->GetGameEngine(), game) << "a load replaces the game";
@@ -321,9 +321,9 @@ TEST_F(GameStart, AStartedLevelSavesAndLoadsThroughTheMainControl)
 
     // A checksum dump stops the game for the comparison; a save does not.
     EXPECT_FALSE(m_Control->GetGameEngine()->IsPaused());
-    m_Control->SetSavegameName(u"dump");
-    const std::string dumpPath = m_Control->GetSavegamePath(true);
-    m_Control->SetSavegameName(u"dump");
+    m_Control->Savegames().SetSavegameName(u"dump");
+    const std::string dumpPath = m_Control->Savegames().GetSavegamePath(true);
+    m_Control->Savegames().SetSavegameName(u"dump");
     ASSERT_TRUE(m_Control->SaveGame(true));
     EXPECT_TRUE(std::filesystem::exists(dumpPath)) << dumpPath;
     EXPECT_TRUE(m_Control->GetGameEngine()->IsPaused());
@@ -337,15 +337,15 @@ TEST_F(GameStart, AQuickSaveInAFreshRunFolderMakesItsFolder)
         GTEST_SKIP() << "demo archive not built";
     Init();
     ASSERT_TRUE(m_Control->StartLevel(LevelFileOfName(kDemoLevelName), GAMETYPE_SINGLE_LEVEL, true));
-    m_Control->SetSavegameFolder(1);
+    m_Control->Savegames().SetSavegameFolder(1);
     const std::filesystem::path folder = m_Folder.Scratch().Absolute() / "savegame";
     std::filesystem::remove_all(folder);
-    ASSERT_TRUE(m_Control->RequestQuickSave(u"quick"));
+    ASSERT_TRUE(m_Control->Menus().RequestQuickSave(u"quick"));
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     std::filesystem::remove_all(folder);
-    m_Control->SetSavegameName(u"quick");
-    const std::string path = m_Control->GetSavegamePath(false);
-    m_Control->SetSavegameName(u"quick");
+    m_Control->Savegames().SetSavegameName(u"quick");
+    const std::string path = m_Control->Savegames().GetSavegamePath(false);
+    m_Control->Savegames().SetSavegameName(u"quick");
     ASSERT_TRUE(m_Control->SaveGame(false));
     EXPECT_TRUE(std::filesystem::exists(path)) << path;
 
@@ -353,7 +353,7 @@ TEST_F(GameStart, AQuickSaveInAFreshRunFolderMakesItsFolder)
     std::filesystem::remove_all(folder);
     std::ofstream(folder) << "in the way";
     LogCapture log;
-    EXPECT_FALSE(m_Control->RequestQuickSave(u"quick"));
+    EXPECT_FALSE(m_Control->Menus().RequestQuickSave(u"quick"));
     EXPECT_TRUE(log.Contains("Ordner \"savegame\" kann nicht angelegt werden."));
     std::filesystem::remove(folder);
 }
@@ -368,13 +368,13 @@ TEST_F(GameStart, ACampaignLevelKeepsItsPlaceInTheSavegameAndAutosavesOnce)
     std::copy(player.begin(), player.end(), m_Settings->NetName.begin());
     Init();
     int index = -1;
-    ASSERT_TRUE(m_Control->CreateProfile(index));
-    m_Control->SelectProfile(index);
-    m_Control->SelectCampaign(0);
+    ASSERT_TRUE(m_Control->Menus().CreateProfile(index));
+    m_Control->Menus().SelectProfile(index);
+    m_Control->Menus().SelectCampaign(0);
     // The ford level, the first campaign's last entry.
-    m_Control->SelectCampaignLevel(3);
+    m_Control->Menus().SelectCampaignLevel(3);
     ASSERT_TRUE(m_Control->StartLevel(LevelFileOfName(kDemoLevelName), GAMETYPE_SINGLE_LEVEL, true));
-    m_Control->SetSavegameFolder(1);
+    m_Control->Savegames().SetSavegameFolder(1);
     const auto runQueue = [this] {
         std::vector<int32_t> ids;
         while (m_Control->GetQueues().GetMessageCount() > 0)
@@ -395,9 +395,9 @@ TEST_F(GameStart, ACampaignLevelKeepsItsPlaceInTheSavegameAndAutosavesOnce)
     };
     m_Control->ClearMessageQueue();
     autosave();
-    const std::u16string autosaveName = m_Control->GetSavegameNameBuffer();
+    const std::u16string autosaveName = m_Control->Savegames().GetSavegameNameBuffer();
     EXPECT_TRUE(autosaveName.ends_with(u"-1")) << "the level's name and the difficulty";
-    const std::string path = m_Control->GetSavegamePath(false);
+    const std::string path = m_Control->Savegames().GetSavegamePath(false);
     EXPECT_EQ(runQueue(), std::vector<int32_t>{MCMSG_SEND_SAVE_COMMAND});
     ASSERT_TRUE(std::filesystem::exists(path)) << path;
     std::string text;
@@ -409,12 +409,12 @@ TEST_F(GameStart, ACampaignLevelKeepsItsPlaceInTheSavegameAndAutosavesOnce)
     m_Control->ClearMessageQueue();
     autosave();
     EXPECT_EQ(runQueue(), std::vector<int32_t>{});
-    EXPECT_EQ(std::u16string(m_Control->GetSavegameNameBuffer()), u"");
+    EXPECT_EQ(std::u16string(m_Control->Savegames().GetSavegameNameBuffer()), u"");
     EXPECT_EQ(std::filesystem::last_write_time(path), written);
 
     // Loaded elsewhere in the campaigns, the savegame brings its place back; a damaged one
     // leaves the place as it was.
-    m_Control->SelectCampaign(1);
+    m_Control->Menus().SelectCampaign(1);
     std::filesystem::copy_file(path, path + ".bad");
     {
         std::FILE* bad = std::fopen((path + ".bad").c_str(), "r+b");
@@ -425,18 +425,18 @@ TEST_F(GameStart, ACampaignLevelKeepsItsPlaceInTheSavegameAndAutosavesOnce)
     }
     std::filesystem::rename(path, path + ".good");
     std::filesystem::rename(path + ".bad", path);
-    m_Control->SetSavegameName(autosaveName);
+    m_Control->Savegames().SetSavegameName(autosaveName);
     EXPECT_FALSE(m_Control->LoadSelectedSavegame());
-    EXPECT_EQ(m_Control->GetCurCampaignID(), 1);
+    EXPECT_EQ(m_Control->Menus().GetCurCampaignID(), 1);
     std::filesystem::rename(path + ".good", path);
-    m_Control->SetSavegameName(autosaveName);
+    m_Control->Savegames().SetSavegameName(autosaveName);
     ASSERT_TRUE(m_Control->LoadSelectedSavegame());
-    EXPECT_EQ(m_Control->GetCurCampaignID(), 0);
-    EXPECT_EQ(m_Control->GetCurLevelID(), 3);
+    EXPECT_EQ(m_Control->Menus().GetCurCampaignID(), 0);
+    EXPECT_EQ(m_Control->Menus().GetCurLevelID(), 3);
 
     // Only a campaign's level saves itself; a skirmish's script asks in vain.
     m_Control->GetGameEngine()->SetGameType(GAMETYPE_SKIRMISH);
-    m_Control->SetSavegameName(u"");
+    m_Control->Savegames().SetSavegameName(u"");
     autosave();
     EXPECT_EQ(runQueue(), std::vector<int32_t>{});
 }
@@ -475,7 +475,7 @@ TEST_F(GameStart, OnlyASkirmishWithSaveReplayRecordsItselfForTheRecordedGamesPag
         // The replay takes over from the developer's recording.
         EXPECT_EQ(m_Settings->IsAutoRecord, c.recorded ? 0 : 1);
         // A level after a skirmish is no skirmish on the game end pages.
-        EXPECT_EQ(m_Control->GetSessionGameType(), c.gameType);
+        EXPECT_EQ(m_Control->Menus().GetSessionGameType(), c.gameType);
         m_Control->EndGame();
     }
 }
@@ -495,10 +495,10 @@ TEST_F(GameStart, ALoadedGameIsConnectedAsAStartedOneIs)
     ASSERT_NE(walking, nullptr);
     ASSERT_NE(started->GetNetwork(), nullptr);
     ILevelServices* const services = started->GetLevelServices();
-    m_Control->SetSavegameFolder(1);
-    m_Control->SetSavegameName(u"connected");
+    m_Control->Savegames().SetSavegameFolder(1);
+    m_Control->Savegames().SetSavegameName(u"connected");
     ASSERT_TRUE(m_Control->SaveGame(false));
-    m_Control->SetSavegameName(u"connected");
+    m_Control->Savegames().SetSavegameName(u"connected");
     ASSERT_TRUE(m_Control->LoadSelectedSavegame());
     CGameEngine* loaded = m_Control->GetGameEngine();
     ASSERT_NE(loaded, nullptr);
@@ -702,7 +702,7 @@ TEST_F(GameStart, ARecordedGameIsPlayedBackFromTheSavegameList)
     ASSERT_FALSE(IsNoHID(selectable));
     m_Control->EndGame();
     ASSERT_TRUE(fs::exists("autoplay.rec"));
-    const fs::path folder = m_Control->GetSavegameFolder();
+    const fs::path folder = m_Control->Savegames().GetSavegameFolder();
     fs::create_directories(folder);
     fs::copy_file("autoplay.rec", folder / "game.rec", fs::copy_options::overwrite_existing);
     {
@@ -725,19 +725,19 @@ TEST_F(GameStart, ARecordedGameIsPlayedBackFromTheSavegameList)
         std::fclose(junk);
     }
     const auto play = [&](const std::u16string& name) {
-        m_Control->SetSavegameName(name);
+        m_Control->Savegames().SetSavegameName(name);
         m_Control->ProcessMessage(MakeMessage(MCMSG_PLAY_RECORDING).data());
     };
     for (const char16_t* refused : {u"outside.rec", u"junk.rec", u"missing.rec", u"../autoplay.rec"}) {
         SCOPED_TRACE(std::string(refused, refused + std::char_traits<char16_t>::length(refused)));
-        m_Control->SelectSavegameFolder(1);
+        m_Control->Savegames().SelectSavegameFolder(1);
         play(refused);
         EXPECT_EQ(m_Control->GetGameEngine(), nullptr);
         EXPECT_FALSE(m_Control->IsPlayback());
     }
 
     m_Settings->IsAutoRecord = 1;
-    m_Control->SelectSavegameFolder(1);
+    m_Control->Savegames().SelectSavegameFolder(1);
     LogCapture log;
     play(u"game.rec");
     CGameEngine* game = m_Control->GetGameEngine();
@@ -773,8 +773,8 @@ TEST_F(GameStart, AReplayOfASkirmishStartsItsComputerPlayerAgain)
     computer.kind = LOBBY_COMPUTER;
     computer.team = 2;
     computer.colour = 5;
-    m_Control->SetLobbyPlayer(human);
-    m_Control->SetLobbyPlayer(computer);
+    m_Control->Menus().SetLobbyPlayer(human);
+    m_Control->Menus().SetLobbyPlayer(computer);
     m_Settings->SaveReplay = 1;
     m_Settings->IsAutoRecord = 0;
     constexpr int32_t kSpeed = 7;
@@ -802,7 +802,7 @@ TEST_F(GameStart, AReplayOfASkirmishStartsItsComputerPlayerAgain)
 
     // The menus now hold another lobby and the settings would record again.
     computer.kind = LOBBY_FREE;
-    m_Control->SetLobbyPlayer(computer);
+    m_Control->Menus().SetLobbyPlayer(computer);
     ASSERT_TRUE(m_Control->StartPlayback(record));
     CGameEngine* game = m_Control->GetGameEngine();
     ASSERT_NE(game, nullptr);

@@ -126,10 +126,10 @@ TEST_F(GeneralCommands, GetlevelsSelectsTheLevelsOfTheGameType)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(Run(c.line), "Ok");
-        EXPECT_EQ(m_Control->GetSelectedLevelCount(), c.levels);
-        EXPECT_EQ(m_Control->SelectMultiplayerLevel(0), c.firstPreview != nullptr);
+        EXPECT_EQ(m_Control->Menus().GetSelectedLevelCount(), c.levels);
+        EXPECT_EQ(m_Control->Menus().SelectMultiplayerLevel(0), c.firstPreview != nullptr);
         if (c.firstPreview) {
-            EXPECT_EQ(m_Control->GetLevelPreviewName(), c.firstPreview);
+            EXPECT_EQ(m_Control->Menus().GetLevelPreviewName(), c.firstPreview);
         }
     }
 }
@@ -183,7 +183,7 @@ TEST_F(GeneralCommands, FiltersQuitAndLobbyRecords)
     for (const Slot& s : {Slot{-1, 999, u"HUMAN"}, Slot{0, 999, u"HUMAN"}, Slot{1, 4, u"COMPUTER"}}) {
         SCOPED_TRACE(s.netcomId);
         LobbyPlayerRecord r;
-        ASSERT_TRUE(m_Control->GetLobbyPlayer(s.netcomId, r));
+        ASSERT_TRUE(m_Control->Menus().GetLobbyPlayer(s.netcomId, r));
         EXPECT_EQ(r.kind, s.kind);
         EXPECT_EQ(r.name, s.name);
         EXPECT_EQ(r.handicap, 3);
@@ -226,14 +226,14 @@ TEST_F(GeneralCommands, MenuAndNetworkGroupsBelowTheRoot)
 // The cut scenes' recording and the demo's requests reach the main control from the game.
 TEST_F(GeneralCommands, CutScenesAndTheDemoAskTheMainControl)
 {
-    EXPECT_FALSE(m_Control->IsCinemaAviEnabled());
+    EXPECT_FALSE(m_Control->AviCapture().IsCinemaAviEnabled());
     EXPECT_EQ(Run("setautoavi(\"scene\")"), "ok");
-    EXPECT_TRUE(m_Control->IsCinemaAviEnabled());
+    EXPECT_TRUE(m_Control->AviCapture().IsCinemaAviEnabled());
     // Without a game nothing is recorded, and the end of the scene stops nothing.
     GameFrontEnd().OnCinemaScope(true);
-    EXPECT_FALSE(m_Control->IsAviRecording());
+    EXPECT_FALSE(m_Control->AviCapture().IsAviRecording());
     GameFrontEnd().OnCinemaScope(false);
-    EXPECT_FALSE(m_Control->IsAviRecording());
+    EXPECT_FALSE(m_Control->AviCapture().IsAviRecording());
 
     EXPECT_FALSE(m_Control->IsStartAutoplayRequested());
     GameFrontEnd().RequestAutoplay();

@@ -274,11 +274,11 @@ TEST_F(GuiTextValues, LevelInfosReadPlayerSectionsChecksumAndMapSize)
     }
     // The registered slots: netcom ids from -1, the colour of a section without one taken over.
     LobbyPlayerRecord slot;
-    ASSERT_TRUE(m_Control->GetLobbyPlayer(1, slot));
+    ASSERT_TRUE(m_Control->Menus().GetLobbyPlayer(1, slot));
     EXPECT_EQ(slot.colour, 2);
-    ASSERT_TRUE(m_Control->GetLobbyPlayer(0, slot));
+    ASSERT_TRUE(m_Control->Menus().GetLobbyPlayer(0, slot));
     EXPECT_EQ(slot.colour, 4);
-    EXPECT_EQ(m_Control->GetLobbyPlayerCount(), 3);
+    EXPECT_EQ(m_Control->Menus().GetLobbyPlayerCount(), 3);
 
     // The checksum: a change outside the player sections counts, one inside does not.
     auto sum = [&](const std::string& name, const std::string& text) {

@@ -68,7 +68,7 @@ TEST_F(MainControlTest, InitQueuesTheLogoSequence)
     EXPECT_EQ(m_Control->GetStateFlags(), (uint32_t)(MCSTATE_RENDER | MCSTATE_MOUSE));
     EXPECT_EQ(Queues().GetMessageCount(), 8u);
     // The screen is black at once.
-    EXPECT_EQ(m_Control->GetFadeMode(), FADE_TO_BLACK);
+    EXPECT_EQ(m_Control->ScreenCover().GetFadeMode(), FADE_TO_BLACK);
 
     std::vector<MessageBlock> seen;
     CMessageQueues::Handler record = [&](const int32_t* b) { seen.emplace_back(b, b + b[1] + 2); };
@@ -194,7 +194,7 @@ TEST_F(MainControlTest, AHostChangeWithoutAGameLeavesTheSessionAndItsMessageBoxL
     Queues().ClearMessageQueue();
     Handle(MakeMessage(MCMSG_HOST_MIGRATED, {7}));
     EXPECT_EQ(drain(), (std::vector<MessageBlock>{MakeMessage(MCMSG_LEAVE_SESSION), Dialog(MCMSG_OPEN_DIALOG, "msgbox")}));
-    m_Control->ConfirmInfoFrame();
+    m_Control->Menus().ConfirmInfoFrame();
     EXPECT_EQ(drain(), (std::vector<MessageBlock>{MakeMessage(MCMSG_BACK_TO_START)}));
 }
 
@@ -229,28 +229,28 @@ TEST_F(MainControlTest, InputQueueIsHandledOncePerPass)
 
 TEST_F(MainControlTest, FadeToBlackStaysBlack)
 {
-    m_Control->StartScreenFade(1000, true);
-    EXPECT_EQ(m_Control->StepScreenFade(0), 0);
-    int half = m_Control->StepScreenFade(500);
+    m_Control->ScreenCover().StartScreenFade(1000, true);
+    EXPECT_EQ(m_Control->ScreenCover().StepScreenFade(0), 0);
+    int half = m_Control->ScreenCover().StepScreenFade(500);
     EXPECT_GE(half, 126);
     EXPECT_LE(half, 128);
-    EXPECT_EQ(m_Control->StepScreenFade(600), 255);
-    EXPECT_EQ(m_Control->GetFadeMode(), FADE_TO_BLACK);
-    EXPECT_EQ(m_Control->StepScreenFade(16), 255);
-    m_Control->ResetScreenFade();
-    EXPECT_EQ(m_Control->StepScreenFade(16), -1);
+    EXPECT_EQ(m_Control->ScreenCover().StepScreenFade(600), 255);
+    EXPECT_EQ(m_Control->ScreenCover().GetFadeMode(), FADE_TO_BLACK);
+    EXPECT_EQ(m_Control->ScreenCover().StepScreenFade(16), 255);
+    m_Control->ScreenCover().ResetScreenFade();
+    EXPECT_EQ(m_Control->ScreenCover().StepScreenFade(16), -1);
 }
 
 TEST_F(MainControlTest, FadeFromBlackEndsWithOneClearCover)
 {
-    m_Control->StartScreenFade(1000, false);
-    EXPECT_EQ(m_Control->StepScreenFade(0), 255);
-    int half = m_Control->StepScreenFade(500);
+    m_Control->ScreenCover().StartScreenFade(1000, false);
+    EXPECT_EQ(m_Control->ScreenCover().StepScreenFade(0), 255);
+    int half = m_Control->ScreenCover().StepScreenFade(500);
     EXPECT_GE(half, 127);
     EXPECT_LE(half, 128);
-    EXPECT_EQ(m_Control->StepScreenFade(600), 0);
-    EXPECT_EQ(m_Control->GetFadeMode(), FADE_NONE);
-    EXPECT_EQ(m_Control->StepScreenFade(16), -1);
+    EXPECT_EQ(m_Control->ScreenCover().StepScreenFade(600), 0);
+    EXPECT_EQ(m_Control->ScreenCover().GetFadeMode(), FADE_NONE);
+    EXPECT_EQ(m_Control->ScreenCover().StepScreenFade(16), -1);
 }
 
 // The same control with a render device on the null back end.
@@ -557,15 +557,15 @@ namespace {
 TEST_F(MainControlTest, ADamagedSavegameIsListedAsSuchAndNotLoaded)
 {
     m_Folder.Write("savegame/broken.000", std::string("\x78\x9c not a savegame at all", 24));
-    m_Control->SetSavegameFolder(1);
+    m_Control->Savegames().SetSavegameFolder(1);
     std::vector<std::string> texts;
-    ASSERT_TRUE(m_Control->FillSavegameList(texts));
+    ASSERT_TRUE(m_Control->Savegames().FillSavegameList(texts));
     ASSERT_EQ(texts.size(), 1u);
     // The list shows the damage (the text table's word for it, its number without a table).
     EXPECT_NE(texts[0].find("broken"), std::string::npos);
     EXPECT_NE(texts[0].find("15966"), std::string::npos) << texts[0];
-    EXPECT_FALSE(CMainControl::IsReadableSavegame("savegame/broken.000"));
-    ASSERT_TRUE(m_Control->SelectSavegame(0));
+    EXPECT_FALSE(CMainControlSavegames::IsReadableSavegame("savegame/broken.000"));
+    ASSERT_TRUE(m_Control->Savegames().SelectSavegame(0));
     Queues().ClearMessageQueue();
     Handle(MakeMessage(MCMSG_LOAD_SAVEGAME));
     EXPECT_EQ(m_Control->GetGameEngine(), nullptr);
@@ -579,8 +579,8 @@ TEST_F(MainControlTest, ADamagedSavegameIsListedAsSuchAndNotLoaded)
         return seen;
     };
     EXPECT_EQ(drain(), (std::vector<MessageBlock>{Dialog(MCMSG_OPEN_DIALOG, "msgbox")}));
-    EXPECT_EQ(std::u16string(m_Control->GetRequestText()), u"15995");
-    m_Control->ConfirmInfoFrame();
+    EXPECT_EQ(std::u16string(m_Control->Menus().GetRequestText()), u"15995");
+    m_Control->Menus().ConfirmInfoFrame();
     EXPECT_EQ(drain(), (std::vector<MessageBlock>{Dialog(MCMSG_OPEN_DIALOG, "start")}));
 }
 

@@ -33,7 +33,7 @@ protected:
         m_Control.reset();
         g_pSettings = nullptr;
     }
-    void Name(const std::string& name) { m_Control->SetSavegameName(MultiByteToWideNew(name)); }
+    void Name(const std::string& name) { m_Control->Savegames().SetSavegameName(MultiByteToWideNew(name)); }
 
     ScratchFolder m_Folder{"savegame_files"};
     ScopedWorkingFolder m_InFolder{m_Folder.Absolute()};
@@ -70,9 +70,9 @@ TEST_F(SavegameFiles, PathsDependOnTheFolderAndTheProfile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
-        m_Control->SetSavegameFolder(c.folder);
+        m_Control->Savegames().SetSavegameFolder(c.folder);
         Name("test");
-        EXPECT_EQ(m_Control->GetSavegamePath(c.dump), c.expected);
+        EXPECT_EQ(m_Control->Savegames().GetSavegamePath(c.dump), c.expected);
     }
     // The folder of each kind is made on its first selection.
     EXPECT_TRUE(std::filesystem::is_directory("savegame/multiplayer"));
@@ -81,12 +81,12 @@ TEST_F(SavegameFiles, PathsDependOnTheFolderAndTheProfile)
 
 TEST_F(SavegameFiles, TheListShowsTheProfilesSavegamesWithoutSuffix)
 {
-    m_Control->SetSavegameFolder(1);
+    m_Control->Savegames().SetSavegameFolder(1);
     for (const char* file : {"savegame/other.01A", "savegame/.000", "savegame/zweite.000"})
         ASSERT_TRUE(m_Folder.Write(file, "x"));
     ASSERT_TRUE(m_Folder.Write("savegame/burg.000", "<m_GameEngine></>"));
     std::vector<std::string> texts;
-    ASSERT_TRUE(m_Control->FillSavegameList(texts));
+    ASSERT_TRUE(m_Control->Savegames().FillSavegameList(texts));
     ASSERT_EQ(texts.size(), 2u);
     std::vector<std::string> names;
     for (const std::string& t : texts) {
@@ -97,14 +97,14 @@ TEST_F(SavegameFiles, TheListShowsTheProfilesSavegamesWithoutSuffix)
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"burg", "zweite 15966"}));
-    EXPECT_TRUE(m_Control->SelectSavegame(1));
-    EXPECT_FALSE(m_Control->SelectSavegame(2));
-    EXPECT_FALSE(m_Control->SelectSavegame(-1));
+    EXPECT_TRUE(m_Control->Savegames().SelectSavegame(1));
+    EXPECT_FALSE(m_Control->Savegames().SelectSavegame(2));
+    EXPECT_FALSE(m_Control->Savegames().SelectSavegame(-1));
 }
 
 TEST_F(SavegameFiles, NamesThatLeaveTheFolderAndDamagedFilesAreRefused)
 {
-    m_Control->SetSavegameFolder(1);
+    m_Control->Savegames().SetSavegameFolder(1);
     ASSERT_TRUE(m_Folder.Write("savegame/kaputt.000", "ZZZZ\x10\x00\x00\x00garbage"));
     ASSERT_TRUE(m_Folder.Write("savegame/halb.000", "<m_curLevelfile>x</><m_CurLevel><LevelType>0"));
     struct Case {
@@ -145,7 +145,7 @@ TEST_F(SavegameFiles, LoadingFadesTheMenuMusicOutFirst)
 {
     FadeRecordingSound sound;
     SetGuiSound(&sound);
-    m_Control->SetSavegameFolder(1);
+    m_Control->Savegames().SetSavegameFolder(1);
     ASSERT_NE(m_Control->GetDesktop(), nullptr);
     m_Control->GetDesktop()->PlayMenuMusic("menu.ogg", true);
     LogCapture log;
@@ -178,9 +178,9 @@ TEST_F(SavegameFiles, DeletingASavegameRemovesOnlyTheFileOfItsNameInItsFolder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture log;
-        m_Control->SetSavegameFolder(c.folder);
+        m_Control->Savegames().SetSavegameFolder(c.folder);
         Name(c.name);
-        m_Control->DeleteSavegame();
+        m_Control->Savegames().DeleteSavegame();
         EXPECT_TRUE(log.Contains("try to delete file: "));
         if (c.gone) {
             EXPECT_FALSE(std::filesystem::exists(c.gone));
@@ -194,11 +194,11 @@ TEST_F(SavegameFiles, DeletingASavegameRemovesOnlyTheFileOfItsNameInItsFolder)
 
 TEST_F(SavegameFiles, AProfilesSavegamesAreDeletedEveryOne)
 {
-    m_Control->SetSavegameFolder(1);
+    m_Control->Savegames().SetSavegameFolder(1);
     for (const char* file : {"savegame/a.00A", "savegame/b.00A", "savegame/c.00B", "savegame/d.00A", "savegame/e.0A"})
         ASSERT_TRUE(m_Folder.Write(file, "x"));
     LogCapture log;
-    m_Control->DeleteProfileSavegames(10);
+    m_Control->Savegames().DeleteProfileSavegames(10);
     EXPECT_TRUE(log.Contains("deleting all savegames width 00A ..."));
     EXPECT_EQ(log.Count(LOG_INFO), 4u) << "a line before each deletion";
     for (const char* file : {"savegame/a.00A", "savegame/b.00A", "savegame/d.00A"})
@@ -229,7 +229,7 @@ TEST_F(SavegameFiles, TheDatedNameTakesTheLocalTime)
         SCOPED_TRACE(c.size);
         std::array<char16_t, 41> buffer;
         buffer.fill(u'#');
-        CMainControl::MakeDatedSavegameName(buffer.data(), c.size, time);
+        CMainControlSavegames::MakeDatedSavegameName(buffer.data(), c.size, time);
         EXPECT_EQ(std::u16string(buffer.data()), c.expected);
         EXPECT_EQ(buffer[c.size], u'#') << "nothing written past the buffer";
     }
@@ -238,17 +238,17 @@ TEST_F(SavegameFiles, TheDatedNameTakesTheLocalTime)
 TEST_F(SavegameFiles, ProfileValuesBelongToTheCurrentProfileUnderLowerCaseNames)
 {
     // Without a profile a value reads as 0 and is not kept.
-    m_Control->SetProfileValue("Gold", 5);
-    EXPECT_EQ(m_Control->GetProfileValue("Gold"), 0);
+    m_Control->Menus().SetProfileValue("Gold", 5);
+    EXPECT_EQ(m_Control->Menus().GetProfileValue("Gold"), 0);
 
     m_Settings->NetName.fill(0);
     std::u16string anna = u"Anna";
     std::copy(anna.begin(), anna.end(), m_Settings->NetName.begin());
     int index = -1;
-    ASSERT_TRUE(m_Control->CreateProfile(index));
-    m_Control->SelectProfile(index);
-    m_Control->SetProfileValue("Gold", 5);
-    m_Control->SetProfileValue("\xC4rger", 7);
+    ASSERT_TRUE(m_Control->Menus().CreateProfile(index));
+    m_Control->Menus().SelectProfile(index);
+    m_Control->Menus().SetProfileValue("Gold", 5);
+    m_Control->Menus().SetProfileValue("\xC4rger", 7);
     struct Case {
         const char* name;
         int32_t value;
@@ -256,19 +256,19 @@ TEST_F(SavegameFiles, ProfileValuesBelongToTheCurrentProfileUnderLowerCaseNames)
     const Case cases[] = {{"gold", 5}, {"GOLD", 5}, {"Gold", 5}, {"\xE4rger", 7}, {"\xC4RGER", 7}, {"silber", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(m_Control->GetProfileValue(c.name), c.value);
+        EXPECT_EQ(m_Control->Menus().GetProfileValue(c.name), c.value);
     }
 }
 
 TEST_F(SavegameFiles, TheSmallServicesWithoutAGame)
 {
-    m_Control->SetCampaignDifficulty(2);
-    EXPECT_EQ(m_Control->GetCampaignDifficulty(), 2);
+    m_Control->Menus().SetCampaignDifficulty(2);
+    EXPECT_EQ(m_Control->Menus().GetCampaignDifficulty(), 2);
     EXPECT_TRUE(m_Control->IsGameHalted());
-    EXPECT_FALSE(m_Control->IsLockTeams());
+    EXPECT_FALSE(m_Control->Menus().IsLockTeams());
     EXPECT_STREQ(CMainControl::GetVersionText(), "V 1.1");
     EXPECT_EQ(CMainControl::GetBuildNumber(), 277);
-    m_Control->ResetMenus(); // no menu manager yet: nothing to reset
+    m_Control->Menus().ResetMenus(); // no menu manager yet: nothing to reset
 }
 
 TEST_F(SavegameFiles, ADialogAnswerQueuesItsMessageOnceAndForgetsBoth)
@@ -289,12 +289,12 @@ TEST_F(SavegameFiles, ADialogAnswerQueuesItsMessageOnceAndForgetsBoth)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.infoFrame << c.answerFirst);
         if (c.infoFrame)
-            m_Control->OpenInfoFrame(u"Frage", first, second, u"Ja", u"Nein");
+            m_Control->Menus().OpenInfoFrame(u"Frage", first, second, u"Ja", u"Nein");
         else
-            m_Control->OpenMessageBox(u"Hinweis", first, u"OK");
+            m_Control->Menus().OpenMessageBox(u"Hinweis", first, u"OK");
         m_Control->ClearMessageQueue();
         for (int i = 0; i < 2; ++i)
-            c.answerFirst ? m_Control->AnswerFirst() : m_Control->AnswerSecond();
+            c.answerFirst ? m_Control->Menus().AnswerFirst() : m_Control->Menus().AnswerSecond();
         std::vector<int32_t> ids;
         while (m_Control->GetQueues().GetMessageCount() > 0)
             m_Control->GetQueues().ProcessMainQueue([&](const int32_t* block) { ids.push_back(block[0]); },
@@ -323,8 +323,8 @@ protected:
         m_Settings->NetName.fill(0);
         std::copy(netName.begin(), netName.end(), m_Settings->NetName.begin());
         int index = -1;
-        EXPECT_TRUE(m_Control->CreateProfile(index));
-        m_Control->SelectProfile(index);
+        EXPECT_TRUE(m_Control->Menus().CreateProfile(index));
+        m_Control->Menus().SelectProfile(index);
         return index;
     }
 };
@@ -339,18 +339,18 @@ TEST_F(CampaignServices, TheUnlockMarkOpensEveryLevelOfTheNewProfile)
     for (const Case& c : {Case{u"Anna", false}, Case{u"[ZT]Bert", true}}) {
         Create(c.netName);
         EXPECT_EQ(std::u16string(m_Settings->NetName.data()), c.everyLevel ? u"Bert" : u"Anna");
-        EXPECT_TRUE(m_Control->HasCampaignEntry(0));
-        m_Control->SelectCampaign(1);
+        EXPECT_TRUE(m_Control->Menus().HasCampaignEntry(0));
+        m_Control->Menus().SelectCampaign(1);
         std::vector<std::u16string> names;
-        m_Control->GetCampaignLevelNames(names);
+        m_Control->Menus().GetCampaignLevelNames(names);
         EXPECT_EQ(names.size(), c.everyLevel ? 3u : 1u);
-        EXPECT_EQ(m_Control->GetCurLevelID(), c.everyLevel ? 2 : 0) << "the furthest entry reached";
+        EXPECT_EQ(m_Control->Menus().GetCurLevelID(), c.everyLevel ? 2 : 0) << "the furthest entry reached";
     }
     // The unlocked levels are in the file: a new control reads them back.
     m_Control = std::make_unique<CMainControl>();
-    EXPECT_EQ(m_Control->GetCurProfileIndex(), 1);
-    m_Control->SelectCampaign(1);
-    EXPECT_EQ(m_Control->GetCurLevelID(), 2);
+    EXPECT_EQ(m_Control->Menus().GetCurProfileIndex(), 1);
+    m_Control->Menus().SelectCampaign(1);
+    EXPECT_EQ(m_Control->Menus().GetCurLevelID(), 2);
 }
 
 // The running game's objects reach the same values through the front end (a hero's rank and
@@ -361,13 +361,13 @@ TEST_F(CampaignServices, TheGameReachesTheCampaignValuesThroughItsFrontEnd)
     int32_t high = -1;
     int32_t low = -1;
     Create(u"[ZT]Anna");
-    m_Control->SelectCampaign(0);
-    m_Control->SelectCampaignLevel(1);
+    m_Control->Menus().SelectCampaign(0);
+    m_Control->Menus().SelectCampaignLevel(1);
     game.SetCampaignVar(5101, 2, 17);
-    ASSERT_TRUE(m_Control->GetCampaignVar(5101, high, low, false));
+    ASSERT_TRUE(m_Control->Menus().GetCampaignVar(5101, high, low, false));
     EXPECT_EQ(std::make_pair(high, low), std::make_pair(2, 17));
     EXPECT_FALSE(game.GetCampaignVar(5101, high, low, true)) << "only this level holds it";
-    m_Control->SelectCampaignLevel(2);
+    m_Control->Menus().SelectCampaignLevel(2);
     high = low = -1;
     ASSERT_TRUE(game.GetCampaignVar(5101, high, low, true));
     EXPECT_EQ(std::make_pair(high, low), std::make_pair(2, 17));
@@ -377,14 +377,14 @@ TEST_F(CampaignServices, CampaignValuesAreFoundBackThroughTheEarlierLevels)
 {
     int32_t high = -1;
     int32_t low = -1;
-    m_Control->SetCampaignVar(7, 3, 42);
-    EXPECT_FALSE(m_Control->GetCampaignVar(7, high, low, false)) << "no profile";
+    m_Control->Menus().SetCampaignVar(7, 3, 42);
+    EXPECT_FALSE(m_Control->Menus().GetCampaignVar(7, high, low, false)) << "no profile";
     Create(u"[ZT]Anna");
-    m_Control->SelectCampaign(0);
-    m_Control->SelectCampaignLevel(0);
-    m_Control->SetCampaignVar(7, 3, 42);
-    m_Control->SelectCampaignLevel(2);
-    m_Control->SetCampaignVar(9, 0, 5);
+    m_Control->Menus().SelectCampaign(0);
+    m_Control->Menus().SelectCampaignLevel(0);
+    m_Control->Menus().SetCampaignVar(7, 3, 42);
+    m_Control->Menus().SelectCampaignLevel(2);
+    m_Control->Menus().SetCampaignVar(9, 0, 5);
     struct Case {
         const char* name;
         int campaign;
@@ -405,10 +405,10 @@ TEST_F(CampaignServices, CampaignValuesAreFoundBackThroughTheEarlierLevels)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_Control->SelectCampaign(c.campaign);
-        m_Control->SelectCampaignLevel(c.level);
+        m_Control->Menus().SelectCampaign(c.campaign);
+        m_Control->Menus().SelectCampaignLevel(c.level);
         high = low = -1;
-        EXPECT_EQ(m_Control->GetCampaignVar(c.key, high, low, c.skipCurrent), c.found);
+        EXPECT_EQ(m_Control->Menus().GetCampaignVar(c.key, high, low, c.skipCurrent), c.found);
         if (c.found) {
             EXPECT_EQ(high, c.high);
             EXPECT_EQ(low, c.low);
@@ -419,18 +419,18 @@ TEST_F(CampaignServices, CampaignValuesAreFoundBackThroughTheEarlierLevels)
 TEST_F(CampaignServices, AutosavesAreNamedByLevelAndDifficultyAndLeftOutOfTheList)
 {
     Create(u"Anna");
-    m_Control->SelectCampaign(0);
-    m_Control->SelectCampaignLevel(1);
-    m_Control->SetCampaignDifficulty(2);
-    m_Control->SetSavegameFolder(1);
-    EXPECT_FALSE(m_Control->MakeAutosaveName());
+    m_Control->Menus().SelectCampaign(0);
+    m_Control->Menus().SelectCampaignLevel(1);
+    m_Control->Menus().SetCampaignDifficulty(2);
+    m_Control->Savegames().SetSavegameFolder(1);
+    EXPECT_FALSE(m_Control->Menus().MakeAutosaveName());
     // Without a text table the autosave text is its number.
-    EXPECT_EQ(std::u16string(m_Control->GetSavegameNameBuffer()), u"12-2");
+    EXPECT_EQ(std::u16string(m_Control->Savegames().GetSavegameNameBuffer()), u"12-2");
     ASSERT_TRUE(m_Folder.Write("savegame/12-2.000", "<m_GameEngine></>"));
     ASSERT_TRUE(m_Folder.Write("savegame/burg.000", "<m_GameEngine></>"));
-    EXPECT_TRUE(m_Control->MakeAutosaveName());
+    EXPECT_TRUE(m_Control->Menus().MakeAutosaveName());
     std::vector<std::string> texts;
-    ASSERT_TRUE(m_Control->FillSavegameList(texts));
+    ASSERT_TRUE(m_Control->Savegames().FillSavegameList(texts));
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_TRUE(texts[0].ends_with(") burg")) << texts[0];
 }
@@ -438,15 +438,15 @@ TEST_F(CampaignServices, AutosavesAreNamedByLevelAndDifficultyAndLeftOutOfTheLis
 TEST_F(CampaignServices, ACompletedLevelMovesTheProfileOnAndIsSaved)
 {
     Create(u"Anna");
-    m_Control->SelectCampaign(1);
-    EXPECT_EQ(m_Control->GetCurLevelID(), 0);
+    m_Control->Menus().SelectCampaign(1);
+    EXPECT_EQ(m_Control->Menus().GetCurLevelID(), 0);
     const int32_t completed[] = {28, 0};
     m_Control->ProcessMessage(completed);
-    EXPECT_EQ(m_Control->GetCurLevelID(), 1);
+    EXPECT_EQ(m_Control->Menus().GetCurLevelID(), 1);
     m_Control = std::make_unique<CMainControl>();
     std::vector<std::u16string> names;
-    m_Control->SelectCampaign(1);
-    m_Control->GetCampaignLevelNames(names);
+    m_Control->Menus().SelectCampaign(1);
+    m_Control->Menus().GetCampaignLevelNames(names);
     EXPECT_EQ(names.size(), 2u) << "the opened level is in the saved profile";
 }
 
@@ -455,22 +455,22 @@ TEST_F(CampaignServices, ACampaignNoListHasLeavesTheCurrentEntryWhereItStands)
     Create(u"[ZT]Anna");
     for (int campaign : {-1, 4, 7}) {
         SCOPED_TRACE(campaign);
-        m_Control->SelectCampaign(1);
-        m_Control->SelectCampaignLevel(0);
-        m_Control->SelectCampaign(campaign);
-        EXPECT_EQ(m_Control->GetCurCampaignID(), 1);
-        EXPECT_EQ(m_Control->GetCurLevelID(), 0) << "not moved to the furthest entry of campaign 1";
+        m_Control->Menus().SelectCampaign(1);
+        m_Control->Menus().SelectCampaignLevel(0);
+        m_Control->Menus().SelectCampaign(campaign);
+        EXPECT_EQ(m_Control->Menus().GetCurCampaignID(), 1);
+        EXPECT_EQ(m_Control->Menus().GetCurLevelID(), 0) << "not moved to the furthest entry of campaign 1";
     }
 }
 
 TEST_F(CampaignServices, ACampaignLevelRunsOnceAResultHasOpenedItsEntry)
 {
     Create(u"Anna");
-    m_Control->SelectCampaign(1);
-    EXPECT_FALSE(m_Control->IsCampaignLevel()) << "a level chosen from the list";
+    m_Control->Menus().SelectCampaign(1);
+    EXPECT_FALSE(m_Control->Menus().IsCampaignLevel()) << "a level chosen from the list";
     const int32_t completed[] = {28, 0};
     m_Control->ProcessMessage(completed);
-    EXPECT_TRUE(m_Control->IsCampaignLevel()) << "the entry the win opened";
-    m_Control->OnLevelFinished(false);
-    EXPECT_FALSE(m_Control->IsCampaignLevel()) << "a lost level ends the run until it is passed";
+    EXPECT_TRUE(m_Control->Menus().IsCampaignLevel()) << "the entry the win opened";
+    m_Control->Menus().OnLevelFinished(false);
+    EXPECT_FALSE(m_Control->Menus().IsCampaignLevel()) << "a lost level ends the run until it is passed";
 }

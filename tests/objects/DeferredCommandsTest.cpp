@@ -203,7 +203,6 @@ public:
     CHandle* PickHandleAt(int32_t, int32_t, bool) override { return nullptr; }
     bool FindMouseTarget(MouseTarget&, int32_t, int32_t, int32_t) override { return false; }
     bool IsHandleInScreenRect(CHandle&, int32_t, int32_t, int32_t, int32_t) const override { return false; }
-    TextureEntry* GetHealthBarTexture() const override { return nullptr; }
 
 private:
     std::vector<Marker>& m_Out;

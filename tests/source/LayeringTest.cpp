@@ -126,6 +126,28 @@ TEST(Layering, EveryIncludeOfSrcFollowsTheTable)
     EXPECT_TRUE(faults.empty()) << all;
 }
 
+// A simulation header without a source of its own beside it never bears the name of a source of
+// the presentation or the application: a reader, and every tool that pairs a header with the
+// source of its name, would take the two for one class and the simulation for a part of the other.
+TEST(Layering, NoSimulationHeaderSharesItsNameWithASourceAbove)
+{
+    std::map<std::string, std::string> sourcesAbove;  // stem -> file
+    for (const char* folder : {"render", "input", "gui", "hud", "sound", "net", "app"})
+        for (const fs::path& file : SourceFiles(SRC / folder))
+            if (file.extension() == ".cpp")
+                sourcesAbove.emplace(file.stem().string(), fs::relative(file, SRC).string());
+    std::string faults;
+    for (const char* folder : {"objects", "game", "world", "path", "behaviours", "ai", "script"})
+        for (const fs::path& file : SourceFiles(SRC / folder)) {
+            if (file.extension() != ".h" || fs::exists(fs::path(file).replace_extension(".cpp")))
+                continue;
+            const auto above = sourcesAbove.find(file.stem().string());
+            if (above != sourcesAbove.end())
+                faults += fs::relative(file, SRC).string() + " and " + above->second + "\n";
+        }
+    EXPECT_EQ(faults, "");
+}
+
 // Path and the world's grids stand below the behaviours: what they need of one comes through an
 // interface of their own (path/PathWalker.h, world/ShotFlight.h) that the behaviour implements,
 // or the behaviour enters it from above (behaviours/combat/CombatParticleMakers.cpp).
@@ -257,7 +279,7 @@ TEST(Layering, TheSimulationNamesNoClassOfTheRenderer)
 {
     // Not even declared: objects reach their looks, the passes over them and the camera's view
     // only through the interfaces of objects/VisualProxy.h, the game engine its world view
-    // through game/GameWorldView.h, and the presentation draws the game through its own view
+    // through game/GameServices.h, and the presentation draws the game through its own view
     // (render/world/GameView.h). A class of the renderer, the GUI, the HUD or the graphics
     // device named here would be a way round the include rule.
     const std::set<std::string> presentation = PrefixedClassesOf({"render", "gui", "hud", "engine/device"});

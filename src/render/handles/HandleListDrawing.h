@@ -19,6 +19,7 @@ class CHeightMap;
 struct ColouredVertex;
 class CRenderContext;
 class CRenderDevice;
+struct TextureEntry;
 
 class CHandleListDrawing final : public IHandleDrawing {
 public:
@@ -37,7 +38,9 @@ public:
     bool FindMouseTarget(MouseTarget& result, int32_t x, int32_t y, int32_t player) override;
     bool IsHandleInScreenRect(CHandle& handle, int32_t left, int32_t top, int32_t right,
                               int32_t bottom) const override;
-    TextureEntry* GetHealthBarTexture() const override { return m_HealthBarTexture; }
+    // The health bar's texture the passes draw every object's bar with; null when its file
+    // could not be loaded or there is no device.
+    TextureEntry* GetHealthBarTexture() const { return m_HealthBarTexture; }
 
     CRenderContext* GetContext() const { return m_Context; }
     // The icon of an experience rank 1..8 or of a control group 0..9, the bond-slave task icon

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "engine/models/ModelService.h"
-#include "game/GameWorldView.h"
+#include "game/GameServices.h"
 
 class CRenderContext;
 class CRenderDevice;
