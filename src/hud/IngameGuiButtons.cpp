@@ -17,6 +17,7 @@
 #include "hud/BuildingPlacementLayer.h"
 #include "hud/GameViewLayer.h"
 #include "gui/MousePointer.h"
+#include "hud/PatternButtons.h"
 #include "hud/PatternPlacementLayer.h"
 #include "hud/TargetLayers.h"
 #include "hud/ToolbarButton.h"
@@ -58,9 +59,8 @@ constexpr float kPlacementGreen[4] = {0.0f, 1.0f, 0.0f, 1.0f};
 constexpr float kPlacementRed[4] = {1.0f, 0.0f, 0.0f, 1.0f};
 constexpr int32_t kBuildingClickWords = 11;
 constexpr int32_t kTargetPickMessage = 330;
-// The pattern section's plan buttons: throw the plan away, the next lot, build the plan.
+// The pattern section's plan buttons: throw the plan away, build the plan.
 constexpr int32_t kDiscardPlanButton = 331;
-constexpr int32_t kNextPlotButton = 332;
 constexpr int32_t kBuildPlanButton = 6801;
 // The section mask of a tax building: its slider sets the tax.
 constexpr int32_t kTaxSections = 0x507;

@@ -7,6 +7,7 @@
 #include "gui/MenuSlider.h"
 #include "hud/ButtonAvailability.h"
 #include "hud/GuiIconTable.h"
+#include "hud/PatternButtons.h"
 #include "hud/ToolbarButton.h"
 #include "hud/ToolbarPanel.h"
 #include "hud/ToolbarSections.h"
@@ -31,7 +32,6 @@ struct PatternButton {
 constexpr PatternButton kPatternButtons[] = {{6801, false}, {330, true},   {331, false}, {332, false},
                                              {6670, true},  {6690, true},  {6700, true}, {6610, true},
                                              {6802, true},  {6803, true},  {6804, true}};
-constexpr int32_t kNextPlotButton = 332;
 constexpr int32_t kPatternKindButtons[3] = {6802, 6803, 6804};
 constexpr GUID kPatternBaseGuid = 9180;
 constexpr uint32_t kKindMakeWord = uint32_t(0x02) << 24;

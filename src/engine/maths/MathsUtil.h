@@ -16,6 +16,9 @@ float RandomUnit();
 // 0..n-1; 0 for n <= 0.
 int32_t RandomInt(int32_t n);
 
+// Degrees to radians, as the effect and circle files give their angles in degrees.
+inline constexpr float kDegToRad = 0.017453292f;
+
 // Nearest integer, halves rounded up (towards +infinity).
 int32_t RoundToInt(float v);
 

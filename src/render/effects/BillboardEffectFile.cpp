@@ -1,11 +1,11 @@
 // The BILLBOARDEFFECT block of a .pef file and its BILLBOARDLAYER blocks: reading and writing.
 #include "core/Logger.h"
+#include "engine/maths/MathsUtil.h"
 #include "render/effects/BillboardEffect.h"
 
 #include <cstdio>
 
 namespace {
-constexpr float kDegToRad = 0.017453292f;
 constexpr double kRadToDeg = 57.2957763671875;
 
 const char* const kCurveKeywords[CURVE_COUNT] = {"XSCALE_MIN_MAX", "YSCALE_MIN_MAX", "XMOVE_MIN_MAX", "YMOVE_MIN_MAX",

@@ -2,6 +2,7 @@
 
 #include "core/EngineFile.h"
 #include "core/Logger.h"
+#include "engine/maths/MathsUtil.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -98,7 +99,6 @@ void CHandleEffect::Update(int32_t frameMs, const Placer& place)
 
 void CHandleEffect::Fire(ParticleMove& record, const Placer& place)
 {
-    constexpr float kDegToRad = 0.017453292f;
     if (record.Flags & PARTICLEMOVE_COUNT) {
         if (record.Wait == 0) {
             for (float angle : ParticleMoveAngles(record))

@@ -10,7 +10,6 @@
 #include <cstdio>
 
 namespace {
-constexpr float kDegToRad = 0.017453292f;
 constexpr float kUnusedSize = 5.0f;
 constexpr float kMaxSize = 255.0f;
 

@@ -2,6 +2,7 @@
 
 #include "engine/device/RenderDevice.h"
 #include "engine/maths/Matrix4.h"
+#include "engine/maths/MathsUtil.h"
 #include "objects/Handle.h"
 #include "objects/HandleStatus.h"
 #include "objects/MessageBlock.h"
@@ -17,7 +18,6 @@
 namespace {
 
 constexpr float kRadToDeg = 57.295776f;
-constexpr float kDegToRad = 0.017453292f;
 // Segments per radian: 48 for a full turn.
 constexpr float kSegmentsPerRadian = 7.639437f;
 constexpr int32_t kQuarterTurn = 90;
