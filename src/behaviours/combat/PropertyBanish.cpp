@@ -131,6 +131,7 @@ void CPropertyBanish::BanishNow()
     const Fixed radius = m_Handle->GetValues().GetCurrent(VALUE_SIGHT) * 4096 / 8;
     HandlePtrList found;
     grid->CollectInRange(found, m_Handle->GetPos(), rule, radius, list, false);
+    LogDebug("Bannspruch trifft %d Objekte\n", int(found.size()));
     if (found.empty())
         return;
     hm->GetEconomy().Feedback().PlayActionSound3D(kBanishHitSound, kBanishHitFlags, m_Handle->GetWorldPos(m_Handle->GetPos()),
