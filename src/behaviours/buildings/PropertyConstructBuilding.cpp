@@ -31,8 +31,6 @@ constexpr int32_t kPioneerMatch = 0x0101;
 constexpr int32_t kScatteredObject = 0x2000003;
 constexpr float kConstructAnimSpeed = 128.0f;
 constexpr int32_t kHammerSound = 103, kHammerSoundFlags = 18;
-// The unit's own message that nothing answers: the reply of a queued build order.
-constexpr int32_t kIgnoredReply = 0x087F;
 } // namespace
 
 bool CPropertyConstructBuilding::Init(const CValueArray* values, int32_t, bool)
@@ -189,10 +187,11 @@ int32_t CPropertyConstructBuilding::FindSite(CMessageBlock& msg)
     if (msg.Count() < 2)
         return -1;
     if (msg.Param(0) != -1) {
-        // An order for the named building, ahead of what the unit does.
+        // An order for the named building, ahead of what the unit does; its replies go to the
+        // unit's own message that nothing answers.
         const bool queued = m_Handle->QueueOrder(COrder(CMessageBlock(PMSG_CONSTRUCT_BUILDING, {msg.Param(1)}),
-                                                       CMessageBlock(kIgnoredReply, {}), m_Handle->GetHID(),
-                                                       CMessageBlock(kIgnoredReply, {}), m_Handle->GetHID()),
+                                                       CMessageBlock(PMSG_HANDLE_CONSTRUCT_DONE, {}), m_Handle->GetHID(),
+                                                       CMessageBlock(PMSG_HANDLE_CONSTRUCT_DONE, {}), m_Handle->GetHID()),
                                                 true);
         return queued ? 1 : -1;
     }
