@@ -1,4 +1,4 @@
-// The real program on the demo level with a banisher of the west away from both camps and two
+// The real program on the demo level with a banisher of the west in front of its camp and two
 // of the east's smiths beside him: the player selects him and presses his banishing button.
 // He raises his arms with the spell glowing in his hands and a ring round him, and after a
 // second and a half the enemy's units around him are destroyed, paid with his extra energy.

@@ -1,4 +1,4 @@
-// The real program on the demo level with a medicine man of the west away from both camps and
+// The real program on the demo level with a medicine man of the west in front of its camp and
 // two of the east's smiths a little beyond him: the player selects him, presses his
 // explosion button and clicks one of the smiths. The medicine man walks there, raises his
 // arms, and the explosion takes three quarters of the hit points of every enemy unit around
@@ -28,6 +28,7 @@ constexpr int kMedicineManGuid = 5532;
 constexpr int kSmithGuid = 5123;
 constexpr int kCasterX = 2624, kCasterZ = 7296;
 constexpr int kVictimX = 2624, kVictimZ = 7040;
+// The east.
 constexpr int kVictimColour = 1;
 // Saved current values are thousandths of a percent of the maximum: the hit points (value 14)
 // and the extra energy (15). The explosion takes three quarters of the hit points; its price
@@ -35,7 +36,7 @@ constexpr int kVictimColour = 1;
 constexpr int kHitPointsIndex = 1, kEnergyIndex = 2;
 constexpr long kWhole = 100000, kAfterExplosion = 25000;
 constexpr long kExplosionCost = 60000;
-// The first command button: the explosion; then a smith where the centred view shows it.
+// The first command button: the explosion; then the first smith where the start view shows him.
 const std::string kExplosionButton = HudSlots::Click(Hud().Command(0, 0));
 constexpr const char* kVictimOnScreen = "578 448";
 
