@@ -35,7 +35,7 @@ constexpr int kVictimColour = 1;
 // is 60 of the medicine man's 100 extra energy (value 15 of the button's configuration).
 constexpr int kHitPointsIndex = 1, kEnergyIndex = 2;
 constexpr long kWhole = 100000, kAfterExplosion = 25000;
-constexpr long kExplosionCost = 60000;
+constexpr long kExplosionCost = 60000, kStormCost = 80000;
 // The first command button: the explosion; then the first smith where the start view shows him.
 const std::string kExplosionButton = HudSlots::Click(Hud().Command(0, 0));
 constexpr const char* kVictimOnScreen = "578 448";
@@ -118,6 +118,59 @@ TEST(SpellEndToEnd, TheMedicineMansExplosionWoundsTheEnemiesAtTheClickedPoint)
     EXPECT_LT(energy, kWhole - kExplosionCost / 2) << "the spell was paid with his extra energy";
     for (long hitPoints : SavedHitPoints(after, kMedicineManGuid, 0))
         EXPECT_EQ(hitPoints, kWhole) << "the explosion spares his own side";
+}
+
+TEST(SpellEndToEnd, TheMedicineMansStormWearsDownTheEnemysBuildingAtTheClickedPoint)
+{
+    // His second button: the storm over the east's hut where the smiths stood; it wears the
+    // building down in small blows for seven seconds, his own side untouched.
+    constexpr int kHutGuid = 5201;
+    constexpr int kStormIndex = 1;
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("spellstorme2e");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    WriteDemoLevelWithObjects(dir, LevelObject(kMedicineManGuid, kCasterX, kCasterZ, 90, 0) +
+                                       LevelObject(kHutGuid, kVictimX, kVictimZ, 0, kVictimColour));
+    fs::create_directories(dir / "savegame");
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
+    const std::string stormButton = HudSlots::Click(Hud().Command(kStormIndex, 0));
+    StepScript steps;
+    steps.After(0, "waitlog 180 Versuche, LevelScript");
+    steps.Console("game/hm/selectnextguid(" + std::to_string(kMedicineManGuid) + ")");
+    steps.Console("serialize(\"before.sav\",1)");
+    steps.After(1, "mousemove " + stormButton);
+    steps.After(1, "click left " + stormButton);
+    steps.After(2, std::string("mousemove ") + kVictimOnScreen);
+    steps.After(2, std::string("click left ") + kVictimOnScreen);
+    // Eight seconds of game time: the storm has blown itself out.
+    steps.After(60, "screenshot storm.bmp");
+    steps.After(8000 / kDrawnPassMs - 60, "screenshot after.bmp");
+    steps.Console("serialize(\"after.sav\",1)");
+    steps.After(10, "quit");
+    ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(900)), 0);
+    KeepShotsForALook(dir, "KORVANTH_SPELL_SHOTS", "storm_");
+    const std::string log = RealGameLog(dir);
+    std::string before, after;
+    ASSERT_TRUE(CGameSavegame::ReadText((dir / "savegame" / "before.sav").string(), before)) << log;
+    ASSERT_TRUE(CGameSavegame::ReadText((dir / "savegame" / "after.sav").string(), after)) << log;
+    EXPECT_EQ(log.find("Konnte Effect \"data/effects/storm_medicineman.pef\""), std::string::npos) << "the storm shows";
+    // The east's own hut at its camp stands far off, whole; the one under the storm lost more
+    // than half of its hit points.
+    for (long hitPoints : SavedHitPoints(before, kHutGuid, kVictimColour))
+        EXPECT_EQ(hitPoints, kWhole);
+    int wornDown = 0, whole = 0;
+    for (long hitPoints : SavedHitPoints(after, kHutGuid, kVictimColour)) {
+        wornDown += hitPoints < kWhole / 2;
+        whole += hitPoints == kWhole;
+    }
+    EXPECT_EQ(wornDown, 1) << "the hut under the storm";
+    EXPECT_EQ(whole, 1) << "the hut at the east's camp";
+    for (long hitPoints : SavedHitPoints(after, kMedicineManGuid, 0))
+        EXPECT_EQ(hitPoints, kWhole) << "the storm spares his own side";
+    const long energy = SavedCurrent(SavedObjectOf(after, kMedicineManGuid, 0), kEnergyIndex);
+    EXPECT_LT(energy, kWhole - kStormCost / 2) << "the storm was paid with his extra energy";
 }
 
 } // namespace spell_e2e
