@@ -29,6 +29,11 @@ public:
     virtual void ShowText(int32_t /*textId*/, uint32_t /*colour*/, int32_t /*ms*/) {}
     // The same in one of the info messages' text places (1 bottom, 2 middle, other top).
     virtual void ShowTextOfType(int32_t /*type*/, int32_t /*textId*/, uint32_t /*colour*/, int32_t /*ms*/) {}
+    // The same with the text's "%s" places filled in order by the texts of pieceIds.
+    virtual void ShowComposedText(int32_t /*type*/, int32_t /*textId*/, const std::vector<int32_t>& /*pieceIds*/,
+                                  uint32_t /*colour*/, int32_t /*ms*/)
+    {
+    }
     // The local player's toolbar redraw mask.
     virtual void RefreshHud(int32_t /*flags*/) {}
     virtual void SetButtonProgress(GUID /*guid*/, int32_t /*progress*/, int32_t /*count*/) {}

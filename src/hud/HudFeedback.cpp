@@ -1,9 +1,12 @@
 #include "hud/HudFeedback.h"
 
+#include "core/CodePage.h"
 #include "core/Logger.h"
 
 #include "game/GameChat.h"
 #include "game/GameEngine.h"
+#include "gui/TextManager.h"
+#include "hud/ComposedText.h"
 #include "hud/HudInfo.h"
 #include "hud/InfoMessages.h"
 
@@ -41,6 +44,21 @@ void CHudFeedback::ShowTextOfType(int32_t type, int32_t textId, uint32_t colour,
 {
     m_Messages.ShowTextById(type, textId, colour, ms);
     Logger().Info("Text %d gezeigt\n", textId);
+}
+
+void CHudFeedback::ShowComposedText(int32_t type, int32_t textId, const std::vector<int32_t>& pieceIds, uint32_t colour,
+                                    int32_t ms)
+{
+    auto textOf = [](int32_t id) {
+        const char16_t* text = TextManager().GetText(id);
+        return std::u16string(text ? text : u"");
+    };
+    std::vector<std::u16string> pieces;
+    for (int32_t id : pieceIds)
+        pieces.push_back(textOf(id));
+    const std::u16string shown = ComposeText(textOf(textId), pieces);
+    m_Messages.ShowText(type, shown, colour, ms);
+    Logger().Info("Text %d gezeigt: %s\n", textId, WideToMultiByteNew(shown).c_str());
 }
 
 void CHudFeedback::ShowWorldNumber(int32_t number, uint32_t colour, const Vector3& world)

@@ -27,6 +27,8 @@ public:
     void ShowInfoMessage(int32_t number, int32_t word, uint32_t flags) override;
     void ShowText(int32_t textId, uint32_t colour, int32_t ms) override;
     void ShowTextOfType(int32_t type, int32_t textId, uint32_t colour, int32_t ms) override;
+    void ShowComposedText(int32_t type, int32_t textId, const std::vector<int32_t>& pieceIds, uint32_t colour,
+                          int32_t ms) override;
     void ShowWorldNumber(int32_t number, uint32_t colour, const Vector3& world) override;
     // The game's refresh requests reach the in-game GUI as {REFRESH_MESSAGE, 1, flags}.
     static constexpr int32_t REFRESH_MESSAGE = 9;

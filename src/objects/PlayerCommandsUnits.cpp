@@ -531,9 +531,12 @@ void CPlayerCommands::HeadHunter(const CMessageBlock& cmd)
     }
     hunter->PostMessage(CMessageBlock(PMSG_HEADHUNTER_HIRE, {cmd.Param(1), cmd.Param(2), employer}), false);
     m_Manager.GetEconomy().Feedback().PlaySoundEvent("SFX_HEADHUNTERSTART");
-    // TODO: the text is formatted with the employer's colour name and the hunter's name once
-    // the game feedback can show a composed text (it shows texts by their id only).
-    m_Manager.GetEconomy().Feedback().ShowText(TEXT_HIRED, GREEN, SHOW_HIRED_MS);
+    // "Yellow has hired a head hunter": the employer's colour name, then the hunter's.
+    constexpr int32_t TEXT_COLOUR_NAMES = 15150, TEXT_TYPE_HIRED = 1;
+    m_Manager.GetEconomy().Feedback().ShowComposedText(
+        TEXT_TYPE_HIRED, TEXT_HIRED,
+        {TEXT_COLOUR_NAMES + m_Manager.Services().GetPlayerColor(employer), int32_t(hunter->GetTypeGUID())}, GREEN,
+        SHOW_HIRED_MS);
 }
 
 void CPlayerCommands::ManSiegeEngine(const CMessageBlock& cmd)

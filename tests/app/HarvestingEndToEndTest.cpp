@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "game/GameSavegame.h"
 #include "support/RealGame.h"
 #include "support/ScratchFolder.h"
 #include "support/Screenshot.h"
@@ -109,4 +110,49 @@ TEST(HarvestingEndToEnd, ARightClickedWorkerHarvestsTheFarmAndBringsTheFoodToThe
     EXPECT_TRUE(ReadBmp(dir / "start.bmp").Ok());
     EXPECT_TRUE(ReadBmp(dir / "harvesting.bmp").Ok());
     EXPECT_TRUE(ReadBmp(dir / "delivered.bmp").Ok());
+}
+
+TEST(HarvestingEndToEnd, AFarmOnFertileLandHarvestsTheLandsFood)
+{
+    // The same farm standing on fertile land that holds 25 food: the farm takes the land up
+    // and the worker's load comes out of it.
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("harvestingland");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    const std::string land = "[OBJECT]\n{\nOBJ_GUID 3503\nOBJ_POSITION 2624.0 560.0 7616.0\n[CONFIG]\n{\nCONFIG_GUID 24\n{\n"
+                             "CONFIG_ENABLE TRUE\nCONFIG_VALUE \"25\"\n}\n}\n}\n";
+    ASSERT_TRUE(WriteDemoLevelWithConfig(dir, kHarvestConfigFrom, kHarvestConfigTo, land + kFarmObjects));
+    fs::create_directories(dir / "savegame");
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
+    int p = kHarvestSettledPass;
+    std::string script = kWaitForLevelStart;
+    auto at = [&](int pass, const std::string& command) { script += std::to_string(pass) + " " + command + "\n"; };
+    at(p + 1, std::string("click left ") + kHarvestWorker);
+    at(p + 3, std::string("mousemove ") + kFarm);
+    at(p + 5, std::string("click right ") + kFarm);
+    at(p + 6, "waitlog 120 eingetragen.");
+    at(p + 31, "waitlog 150 " + std::string(kWestFoodDelivered));
+    at(p + 40, "key F12");
+    int pass = p + 46;
+    script += TypedLine("serialize(\"land.sav\",1)", pass);
+    at(pass + 5, "key F12");
+    at(pass + 20, "quit");
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
+    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(900)), 0);
+    const std::string log = RealGameLog(dir);
+    EXPECT_EQ(log.find("Eingabeskript: nach"), std::string::npos) << "every wait ended in time";
+    EXPECT_NE(log.find("GetFood - neues fruchtbares Land allokiert"), std::string::npos) << "the farm took the land up";
+    std::string saved;
+    ASSERT_TRUE(CGameSavegame::ReadText((dir / "savegame" / "land.sav").string(), saved)) << log;
+    const size_t at3503 = saved.find("<m_GUID>3503</>");
+    ASSERT_NE(at3503, std::string::npos) << "the land is in the game";
+    // The land's food (value 24) as a share of its 25 in thousandths of a percent: at least the
+    // full load of ten is gone.
+    const size_t cur = saved.find("<m_Cur>", at3503);
+    const size_t food = cur == std::string::npos ? cur : saved.find("<i0011>", cur);
+    ASSERT_NE(food, std::string::npos);
+    const long left = std::strtol(saved.c_str() + food + 7, nullptr, 10);
+    EXPECT_LE(left, 60000) << "ten of the 25 taken";
+    EXPECT_GT(left, 0) << "not all of it yet";
 }

@@ -123,6 +123,50 @@ TEST(HeadHunterEndToEnd, AHiredHeadHunterKillsTheChosenTypeAndLeaves)
     EXPECT_GE(SavedBodyCount(success, 0, kWoodcutterGuid), 1) << "the kill counts for the customer";
     EXPECT_EQ(done.find("<m_GUID>4100</>"), std::string::npos) << "the head hunter has left";
     EXPECT_TRUE(fs::exists(dir / "done.bmp"));
+    // The hire names the employer by his colour and the hunter by his type; so does the success.
+    EXPECT_NE(log.find("Text 10010 gezeigt: Gelb hat einen Kopfj"), std::string::npos) << log;
+    EXPECT_NE(log.find("Text 10011 gezeigt: Der Kopfj"), std::string::npos) << log;
+}
+
+TEST(HeadHunterEndToEnd, TheCastleLevelsHeadquartersHiresAHunterAgainstTheEast)
+{
+    // The shipped castle level as it stands: the west's headquarters beside its camp hires a
+    // head hunter against the east's first type, and the game says who hired whom.
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("headhunterburgtal");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    fs::create_directories(dir / "savegame");
+    std::ofstream(dir / "Engine.ini") << "INITFILE V1.0\nLOG_FILE 3\n" << kWindowedSettings;
+    const RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/burgtal"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
+    StepScript steps;
+    steps.After(0, "waitlog 180 Versuche, LevelScript");
+    steps.Console("serialize(\"before.sav\",1)");
+    steps.Console("game/hm/selectnextguid(" + std::to_string(kHeadquartersGuid) + ")");
+    steps.After(20, "screenshot headquarters.bmp");
+    for (const char* shot : {"players.bmp", "types.bmp", "hired.bmp"}) {
+        steps.After(1, std::string("mousemove ") + kFirstButton);
+        steps.After(1, std::string("click left ") + kFirstButton);
+        steps.After(10, std::string("screenshot ") + shot);
+    }
+    steps.After(1, "waitlog 60 Text 10010 gezeigt");
+    steps.Console("serialize(\"hired.sav\",1)");
+    steps.After(10, "quit");
+    ASSERT_EQ(RunRealGameScript(dir, steps.Text(), run, std::chrono::seconds(900)), 0);
+    KeepShotsForALook(dir, "KORVANTH_HEADHUNTER_SHOTS", "burgtal_");
+    const std::string log = RealGameLog(dir);
+    std::string before, hired;
+    ASSERT_TRUE(CGameSavegame::ReadText((dir / "savegame" / "before.sav").string(), before)) << log;
+    ASSERT_TRUE(CGameSavegame::ReadText((dir / "savegame" / "hired.sav").string(), hired)) << log;
+    EXPECT_FALSE(SavedObjectOf(before, kHeadquartersGuid, 0).empty()) << "the level's own headquarters";
+    EXPECT_FALSE(SavedObjectOf(before, 5532, 0).empty()) << "and the west's medicine man";
+    const std::string hunter = SavedObjectOf(hired, kHunterGuid, SavedColour(hired, kHunterGuid));
+    ASSERT_FALSE(hunter.empty()) << "the headquarters sent a head hunter out\n" << log;
+    EXPECT_EQ(SavedInt(hunter, "m_TargetPlayerID"), 1) << "the east";
+    EXPECT_EQ(SavedInt(hunter, "m_CustomerHL"), 0) << "hired by the west";
+    EXPECT_GT(SavedInt(hunter, "m_TargetGUID"), 0);
+    EXPECT_EQ(SavedStock(before, kSilver) - SavedStock(hired, kSilver), kPrice) << "the price in silver";
+    EXPECT_NE(log.find("Text 10010 gezeigt: Gelb hat einen Kopfj"), std::string::npos) << log;
 }
 
 } // namespace head_hunter_e2e

@@ -302,3 +302,60 @@ TEST(MineRules, AMineDrawsFromTheNearestVeinInReachThatHoldsGold)
 }
 
 } // namespace
+
+// A farm takes its food from the fertile land within nine cells of its centre, found once and
+// kept while it lasts; without land in reach it gives one unit a time. The refresh takes up
+// land only for a building that has none yet: a farm the nearest fertile land, a mine the
+// nearest gold deposit.
+TEST(FarmRules, AFarmDrawsFromTheFertileLandItTakesUp)
+{
+    constexpr GUID kFertileLand = 3503;
+    constexpr int32_t kFood = 24;
+    ObjectTestWorld world;
+    CHandle* farm = world.Create(GUID_HOUSE, 1, 20, 20);
+    CHandle* lonelyFarm = world.Create(GUID_HOUSE, 1, 56, 56);
+    CHandle* refreshed = world.Create(GUID_HOUSE, 1, 20, 44);
+    CHandle* plain = world.Create(GUID_HOUSE, 1, 44, 20);
+    ASSERT_TRUE(farm && lonelyFarm && refreshed && plain);
+    for (CHandle* building : {farm, lonelyFarm, refreshed})
+        building->SetMatchBits(0x0203);
+    const auto land = [&](int32_t x, int32_t z, int32_t food) {
+        CHandle* l = world.Create(kFertileLand, HANDLE_LIST_RESOURCES, x, z);
+        if (l) {
+            l->GetValues().AddModifier(kFood, food, false, 0);
+            l->GetValues().Fill(kFood);
+        }
+        return l;
+    };
+    // Centre distances 4 and 10 cells from the farm: the second lies out of its reach.
+    CHandle* near = land(24, 20, 5);
+    CHandle* far = land(20, 30, 50);
+    // Nine cells from the refreshed farm.
+    CHandle* third = land(29, 44, 8);
+    ASSERT_TRUE(near && far && third);
+    ASSERT_EQ(static_cast<CPropertyResource*>(near->GetProperty(PROPERTY_RESOURCE))->GetResourceID(), kFood)
+        << "the demo land is a field";
+    struct Row {
+        const char* name;
+        CHandle* asked;
+        int32_t id, amount, answer, nearLeft, thirdLeft;
+    };
+    const Row rows[] = {
+        {"a building without the farm or mine bit takes up nothing", plain, PMSG_BUILDING_REFRESHFOOD, 0, 1, 5, 8},
+        {"the nearest land in reach first", farm, PMSG_BUILDING_GETFOOD, 2, 2, 3, 8},
+        {"what is left of it", farm, PMSG_BUILDING_GETFOOD, 5, 3, 0, 8},
+        {"spent: nothing, the far land stays out of reach", farm, PMSG_BUILDING_GETFOOD, 1, 0, 0, 8},
+        {"a refresh keeps the spent land while it stands", farm, PMSG_BUILDING_REFRESHFOOD, 0, 1, 0, 8},
+        {"a farm with no land in reach gives one", lonelyFarm, PMSG_BUILDING_GETFOOD, 4, 1, 0, 8},
+        {"the refresh takes up land nine cells away", refreshed, PMSG_BUILDING_REFRESHFOOD, 0, 1, 0, 8},
+        {"and the farm draws from it", refreshed, PMSG_BUILDING_GETFOOD, 3, 3, 0, 5},
+    };
+    for (const Row& r : rows) {
+        CMessageBlock msg = r.id == PMSG_BUILDING_GETFOOD ? CMessageBlock(r.id, {r.amount}) : CMessageBlock(r.id, {});
+        EXPECT_EQ(r.asked->SendMessage(msg), r.answer) << r.name;
+        EXPECT_EQ(near->GetValues().GetCurrent(kFood), r.nearLeft) << r.name;
+        EXPECT_EQ(third->GetValues().GetCurrent(kFood), r.thirdLeft) << r.name;
+    }
+    EXPECT_EQ(far->GetValues().GetCurrent(kFood), 50);
+    EXPECT_EQ(farm->SendMessage(CMessageBlock(PMSG_BUILDING_GETFOOD, {})), -1) << "a request without its amount";
+}

@@ -333,4 +333,35 @@ TEST_F(Harvesting, SaveAndLoadMidTripGoOnAlike)
     EXPECT_NE(saved.find("m_HarvestingPos"), std::string::npos);
 }
 
-} // namespace
+
+// A farm on fertile land: its farmers' harvest comes out of the land, a part load is carried
+// home once the land is spent, and with nothing left to carry the farmer's job ends.
+TEST_F(Harvesting, AFarmOnFertileLandHarvestsItsFoodUntilItIsSpent)
+{
+    constexpr GUID kFertileLand = 3503;
+    constexpr int32_t kLandFood = 6;
+    CHandle* farm = Farm(40, 40);
+    CHandle* land = w.world.Create(kFertileLand, HANDLE_LIST_RESOURCES, 40, 40);
+    ASSERT_TRUE(farm && land);
+    land->GetValues().AddModifier(24, kLandFood, false, 0);
+    land->GetValues().Fill(24);
+    CHandle* farmer = Farmer(34, 34);
+    ASSERT_NE(farmer, nullptr);
+    const int32_t before = player->GetResource(LOAD_FOOD);
+    ASSERT_TRUE(farmer->IssueOrder(COrder(CMessageBlock(PMSG_HARVESTING, {farm->GetHID()}))));
+    bool worked = false;
+    for (int32_t round = 0; round < 3000; ++round) {
+        w.Round();
+        worked |= Harvester(farmer).GetStatus() == CPropertyHarvesting::HARVESTING;
+        if (worked && player->GetResource(LOAD_FOOD) - before == kLandFood && Harvester(farmer).GetStatus() == 0)
+            break;
+    }
+    EXPECT_TRUE(worked);
+    EXPECT_EQ(land->GetValues().GetCurrent(24), 0) << "the land is spent";
+    EXPECT_EQ(player->GetResource(LOAD_FOOD) - before, kLandFood) << "a full load of four and the last two";
+    EXPECT_EQ(Food(farmer), 0);
+    EXPECT_NE(Harvester(farmer).GetStatus(), CPropertyHarvesting::HARVESTING) << "nothing left to harvest";
+    EXPECT_FALSE(farmer->HasStatus(STATUS_HARVESTING));
+}
+
+}  // namespace

@@ -74,7 +74,8 @@ TEST(BehaviourBase, FactoryKnowsEveryId)
         // the assassin digs in (0), a trade without its partner starts nothing (0), the smith's
         // move of no kind plays nothing (0), and the aura's one-shot upgrade the manager does not
         // hold is no radius upgrade (1); the train takes its first message as no order (0); a
-        // chain's head makes no part without its type (1) and a part names its radius (0).
+        // chain's head makes no part without its type (1) and a part names its radius (0); the
+        // banisher starts a spell that costs nothing (0).
         CMessageBlock msg(1 * 256 + id, {});
         const bool answers = id == PROPERTY_WALKING || id == PROPERTY_BUILDING || id == PROPERTY_TREE ||
                              id == PROPERTY_RESOURCE || id == PROPERTY_SHOOT_PROJECTILE || id == PROPERTY_DYING ||
@@ -85,7 +86,7 @@ TEST(BehaviourBase, FactoryKnowsEveryId)
                              id == PROPERTY_EVOKE_ANIMAL || id == PROPERTY_KILLER || id == PROPERTY_MASKING ||
                              id == PROPERTY_PLUNDER || id == PROPERTY_SIEGE_ENGINE || id == PROPERTY_ASSASSIN ||
                              id == PROPERTY_TRADING || id == PROPERTY_SPECIAL_MOVE || id == PROPERTY_TRAIN ||
-                             id == PROPERTY_MULTI_PART;
+                             id == PROPERTY_MULTI_PART || id == PROPERTY_BANISH;
         const bool one = id == PROPERTY_ANIMAL || id == PROPERTY_NATUR || id == PROPERTY_GHOST ||
                          id == PROPERTY_INFLUENCE || id == PROPERTY_MULTI_HEAD;
         EXPECT_EQ(p->HandleMessage(msg), one ? 1 : answers ? 0 : -1);

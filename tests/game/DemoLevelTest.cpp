@@ -149,8 +149,8 @@ TEST_F(DemoLevel, LoadsWithTheObjectsResourcesAndCatalogueItsFilesDescribe)
     // ram, the sapper and the cannon; locomotive, goods wagon and track; the horse and cart; the
     // start marker; the markers of the castle tools for corners, towers and stairs, the two towers
     // and the stairs of a tower; the head hunter, the stable and the horse it keeps; the fever
-    // swamp's reeds.
-    EXPECT_EQ(catalog.GetObjectCount(), 64);
+    // swamp's reeds; the medicine man, the fertile land and the banisher.
+    EXPECT_EQ(catalog.GetObjectCount(), 67);
     ASSERT_NE(catalog.GetObjectEntry(5541), nullptr);
     EXPECT_EQ(catalog.GetObjectEntry(5541)->m_FileName, "data\\q3d\\demo\\karren.qmo");
     ASSERT_NE(catalog.GetObjectEntry(1810), nullptr);

@@ -25,6 +25,14 @@ public:
         Note("info", {number, word, static_cast<int32_t>(flags)});
     }
     void ShowText(int32_t textId, uint32_t colour, int32_t ms) override { Note("text", {textId, static_cast<int32_t>(colour), ms}); }
+    void ShowComposedText(int32_t type, int32_t textId, const std::vector<int32_t>& pieceIds, uint32_t colour,
+                          int32_t ms) override
+    {
+        std::string line = "composed " + std::to_string(type) + " " + std::to_string(textId);
+        for (int32_t id : pieceIds)
+            line += " " + std::to_string(id);
+        calls.push_back(line + " " + std::to_string(colour) + " " + std::to_string(ms));
+    }
     void RefreshHud(int32_t flags) override { Note("hud", {flags}); }
     void SetButtonProgress(GUID guid, int32_t progress, int32_t count) override { Note("progress", {guid, progress, count}); }
     void AddChatMessage(int32_t player, const std::u16string& text) override

@@ -529,6 +529,10 @@ TEST(PlayerCommandMisc, HeadHunterIsHiredOnlyWithEnoughSilver)
     w.Run(kMe, {PCMD_HEADHUNTER, 1, 77, 88, static_cast<int32_t>(hq->GetHID())});
     EXPECT_EQ(Queued(*hunter), std::vector<std::string>{"msg 122 77 88 0"});
     EXPECT_EQ(w.feedback.CountPrefix("event SFX_HEADHUNTERSTART"), 1u);
+    // Named for the player by the colour name of his colour and for the hunter by its type.
+    const std::string hired = "composed 1 10010 " + std::to_string(15150 + w.hm().Services().GetPlayerColor(kMe)) + " " +
+                              std::to_string(GUID_SOLDIER) + " " + std::to_string(0x00FF00) + " 6000";
+    EXPECT_EQ(w.feedback.CountPrefix(hired), 1u) << (w.feedback.calls.empty() ? "" : w.feedback.calls.back());
     // Another player's headquarters hires nothing for this sender.
     CHandle* otherHq = w.world.Create(GUID_HOUSE, kOther, 14, 12);
     w.Run(kMe, {PCMD_HEADHUNTER, 1, 77, 88, static_cast<int32_t>(otherHq->GetHID())});

@@ -130,6 +130,11 @@ private:
     // The vein in reach to draw from next: the nearest holding gold, else held (when it is
     // still there) or the nearest spent one; null when none is in reach.
     CHandle* FindGoldVein(CHandle* held) const;
+    // Takes up to amount food from the farm's fertile land, which it finds first when it holds
+    // none: 1 when there is none in reach, else what the land gave.
+    int32_t OnGetFood(CMessageBlock& msg);
+    // A building that holds no resource yet takes up the nearest in reach of its kind.
+    int32_t OnRefreshFood();
     // ---- capture (PropertyBuildingCapture.cpp) ----
     int32_t OnCaptureMessage(CMessageBlock& msg);
     // A multi-part building with no watch yet starts watching for intruders.

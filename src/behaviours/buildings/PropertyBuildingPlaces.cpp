@@ -3,7 +3,7 @@
 // place is free or held by one farmer's HID, and the first farmer ever to take one makes the
 // field grow. And a gatherer looking for a headquarters asks whether one of its parking lots lies
 // in a region the gatherer can walk to. A mine draws the gold its miners bring out from a vein
-// near it.
+// near it, a farm the food its farmers harvest from the fertile land it stands on.
 #include "behaviours/buildings/PropertyBuilding.h"
 
 #include "game/GameFeedback.h"
@@ -38,7 +38,81 @@ constexpr int32_t kVeinReachCells = 9;
 constexpr Fixed kVeinSearchRadius = 24 * 4096;
 constexpr int32_t kNoGoldLeftMessage = 5;
 constexpr uint32_t kNoGoldLeftFlags = 0x3010000;
+
+// Fertile land and gold deposits: the resources' types a farm or a mine takes up; land farther
+// than this many whole cells from the building's centre is not its own.
+constexpr GUID kFertileLandGuid = 3503;
+constexpr GUID kGoldDepositGuid = 3500;
+constexpr int32_t kLandReachCells = 9;
+constexpr int32_t kFarmMatch = 0x200, kMineMatch = 0x100;
+constexpr int32_t kNoFoodLeftMessage = 4;
+
+// The nearest resource of the type, however far (null when there is none).
+CHandle* NearestResourceOfType(const CHandle& owner, GUID guid)
+{
+    CHandleManager* hm = owner.GetHandleManager();
+    const CSectorGrid* grid = hm ? hm->GetSectorGrid() : nullptr;
+    if (!grid)
+        return nullptr;
+    MatchRule rule;
+    rule.m_Mode = MM_CHECKGUID | MM_ANDALL;
+    rule.m_MatchGUID = guid;
+    return grid->FindNearest(CPoint2D(owner.GetPosX(), owner.GetPosZ()), rule, -1, HANDLE_LIST_RESOURCES, -1);
+}
+
+// Whole cells between the centres.
+int32_t CentreCells(const CHandle& a, const CHandle& b)
+{
+    return FixedToInt(PointDistance(CPoint2D(a.GetPosX(), a.GetPosZ()), CPoint2D(b.GetPosX(), b.GetPosZ())));
+}
 } // namespace
+
+int32_t CPropertyBuilding::OnGetFood(CMessageBlock& msg)
+{
+    if (msg.Count() < 1)
+        return -1;
+    const int32_t amount = msg.Param(0);
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    CHandle* land = hm ? hm->GetHandle(m_Target, false) : nullptr;
+    if (!land) {
+        land = NearestResourceOfType(*m_Handle, kFertileLandGuid);
+        if (!land)
+            return 1;
+        if (CentreCells(*m_Handle, *land) > kLandReachCells) {
+            // Without land of its own the farm gives what it is asked for one unit at a time.
+            m_Target = 0;
+            return 1;
+        }
+        m_Target = land->GetHID();
+        LogDebug("CPropertyBuilding::GetFood - neues fruchtbares Land allokiert\n");
+    }
+    const int32_t given = land->SendMessage(CMessageBlock(PMSG_RESOURCE_GETFOOD, {amount}));
+    if (given != amount && !m_NoResourcenAnnounced) {
+        if (m_Handle->GetHandleList() == hm->GetLocalPlayer())
+            hm->GetEconomy().Feedback().ShowInfoMessageAtCell(kNoFoodLeftMessage, FixedToInt(m_Handle->GetPosX()),
+                                                              FixedToInt(m_Handle->GetPosZ()), kNoGoldLeftFlags);
+        m_NoResourcenAnnounced = true;
+    }
+    return given;
+}
+
+int32_t CPropertyBuilding::OnRefreshFood()
+{
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    if (!hm || hm->GetHandle(m_Target, false))
+        return 1;
+    const GUID guid = m_Handle->CheckMatchBits(kFarmMatch | int32_t(PROPERTY_BUILDING))  ? kFertileLandGuid
+                      : m_Handle->CheckMatchBits(kMineMatch | int32_t(PROPERTY_BUILDING)) ? kGoldDepositGuid
+                                                                                      : 0;
+    if (guid == 0)
+        return 1;
+    if (CHandle* found = NearestResourceOfType(*m_Handle, guid)) {
+        m_Target = CentreCells(*m_Handle, *found) > kLandReachCells ? 0 : found->GetHID();
+        if (m_Target != 0)
+            LogDebug("CPropertyBuilding::GetFood - neues fruchtbares Land allokiert\n");
+    }
+    return 1;
+}
 
 CHandle* CPropertyBuilding::FindGoldVein(CHandle* held) const
 {
@@ -169,6 +243,10 @@ int32_t CPropertyBuilding::OnPlacesMessage(CMessageBlock& msg)
         return -1;
     case PMSG_BUILDING_GETGOLD:
         return msg.Count() < 1 ? -1 : OnGetGold(msg.Param(0));
+    case PMSG_BUILDING_GETFOOD:
+        return OnGetFood(msg);
+    case PMSG_BUILDING_REFRESHFOOD:
+        return OnRefreshFood();
     case PMSG_BUILDING_REPLACEHARVESTER:
         for (int32_t& held : m_RegisteredHandles)
             if (hid != -1 && held == hid)

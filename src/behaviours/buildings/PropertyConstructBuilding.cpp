@@ -4,17 +4,21 @@
 #include "core/Logger.h"
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
+#include "game/GameFeedback.h"
 #include "game/WorkerPool.h"
 #include "objects/FindToMsg.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerEconomy.h"
+#include "objects/HandleManagerGuids.h"
 #include "objects/HandleStatus.h"
 #include "objects/HandleValues.h"
+#include "objects/MatchRule.h"
 #include "objects/MessageIds.h"
 #include "objects/Order.h"
 #include "objects/PropertyIds.h"
 #include "objects/SavegameChecks.h"
+#include "world/SectorGrid.h"
 
 namespace {
 constexpr int32_t kNeutralMorale = 50;
@@ -22,6 +26,11 @@ constexpr int32_t kTriggerJobDone = 5;
 constexpr int32_t kConstructTimerGroup = 128;
 constexpr int32_t kJobEnded = 4;
 constexpr int32_t kFinishedBuilding = 0x403;
+// A pioneer's behaviour; an object it scatters with one throw (caltrops).
+constexpr int32_t kPioneerMatch = 0x0101;
+constexpr int32_t kScatteredObject = 0x2000003;
+constexpr float kConstructAnimSpeed = 128.0f;
+constexpr int32_t kHammerSound = 103, kHammerSoundFlags = 18;
 } // namespace
 
 bool CPropertyConstructBuilding::Init(const CValueArray* values, int32_t, bool)
@@ -42,7 +51,16 @@ int32_t CPropertyConstructBuilding::HandleMessage(CMessageBlock& msg)
 {
     // Replies of the walking behaviour and the worker system arrive as messages; they are
     // orders without replies of their own.
-    return OnOrder(COrder(msg)) ? 1 : -1;
+    switch (msg.Id()) {
+    case PMSG_CONSTRUCT_BUILDING_SOUND:
+        OnHammerSound();
+        return 0;
+    case PMSG_CONSTRUCT_BUILDING_FINDSITE:
+        // The search writes its answer into the caller's block.
+        return FindSite(msg);
+    default:
+        return OnOrder(COrder(msg)) ? 1 : -1;
+    }
 }
 
 bool CPropertyConstructBuilding::OnOrder(const COrder& order)
@@ -64,6 +82,20 @@ bool CPropertyConstructBuilding::OnOrder(const COrder& order)
     case PMSG_CONSTRUCT_BUILDING_GOTO:
         m_Status = STATUS_GOTO_BUILDING;
         m_Handle->SetStatus(STATUS_CONSTRUCT, true);
+        return true;
+    case PMSG_CONSTRUCT_BUILDING_SETSPEED:
+        if (msg.Count() < 1)
+            return false;
+        m_ConstructSpeed = msg.Param(0);
+        return true;
+    case PMSG_CONSTRUCT_BUILDING_FINDSITE: {
+        CMessageBlock copy = msg;
+        return FindSite(copy) == 1;
+    }
+    case PMSG_CONSTRUCT_BUILDING_THROWN:
+        return OnThrown();
+    case PMSG_CONSTRUCT_BUILDING_SOUND:
+        OnHammerSound();
         return true;
     default:
         return false;
@@ -126,6 +158,15 @@ void CPropertyConstructBuilding::OnStartBuilding()
         return;
     }
     CHandle* target = Target();
+    if (target && HasMatchBits(kPioneerMatch) && target->HasProperty(PROPERTY_BUILDING, false) &&
+        target->CheckMatchBits(kScatteredObject)) {
+        LogDebug("Kr\xe4henf\xfc\xdf" "e streuen\n");
+        m_Status = STATUS_WAITING;
+        m_Handle->SetAnimation(m_ThrowAnim, kConstructAnimSpeed, false, false, false);
+        AddTimer(m_Handle->GetAnimationLabelTime(m_ThrowAnim, 1), CMessageBlock(PMSG_CONSTRUCT_BUILDING_THROWN, {}), false,
+                 kConstructTimerGroup);
+        return;
+    }
     if (target && target->CheckMatchBits(kFinishedBuilding)) {
         m_Status = STATUS_REPAIRING;
         LogDebug("Jetzt wird repariert...\n");
@@ -135,7 +176,68 @@ void CPropertyConstructBuilding::OnStartBuilding()
     }
     if (target)
         m_BuildingPos = target->GetPos();
-    m_Handle->SetAnimation(m_ConstructAnim, 128.0f, false, true, false);
+    m_Handle->SetAnimation(m_ConstructAnim, kConstructAnimSpeed, false, true, false);
+    m_TotalAnimTime = m_Handle->GetAnimationLabelTime(m_ConstructAnim, 1);
+    AddTimer(m_Handle->GetAnimationLabelTime(m_ConstructAnim, 2), CMessageBlock(PMSG_CONSTRUCT_BUILDING_SOUND, {}), false,
+             kConstructTimerGroup);
+}
+
+int32_t CPropertyConstructBuilding::FindSite(CMessageBlock& msg)
+{
+    if (msg.Count() < 2)
+        return -1;
+    if (msg.Param(0) != -1) {
+        // An order for the named building, ahead of what the unit does; its replies go to the
+        // unit's own message that nothing answers.
+        const bool queued = m_Handle->QueueOrder(COrder(CMessageBlock(PMSG_CONSTRUCT_BUILDING, {msg.Param(1)}),
+                                                       CMessageBlock(PMSG_HANDLE_CONSTRUCT_DONE, {}), m_Handle->GetHID(),
+                                                       CMessageBlock(PMSG_HANDLE_CONSTRUCT_DONE, {}), m_Handle->GetHID()),
+                                                true);
+        return queued ? 1 : -1;
+    }
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    CSectorGrid* grid = hm ? hm->GetSectorGrid() : nullptr;
+    if (!grid)
+        return -1;
+    MatchRule rule;
+    rule.m_Mode = MM_HL_MYLIST | MM_ANDALL | MM_CHECKPROPERTY | MM_CHECKNOTHANDLETYPE;
+    rule.m_PropertyId = PROPERTY_BUILDING;
+    rule.m_MatchCode = kFinishedBuilding;
+    const Fixed radius = WrapAdd(m_Handle->GetValues().GetCurrent(VALUE_SIGHT) * 4096 / 4, m_Handle->GetColRadius());
+    CHandle* site = grid->FindNearest(m_Handle->GetPos(), rule, radius, m_Handle->GetHandleList(), -1);
+    if (!site)
+        return -1;
+    msg.SetParam(0, m_Handle->GetDistanceToHandle(*site));
+    msg.SetParam(1, site->GetHID());
+    return 1;
+}
+
+bool CPropertyConstructBuilding::OnThrown()
+{
+    CHandle* target = Target();
+    if (!target) {
+        Abort();
+        return false;
+    }
+    target->SendMessage(CMessageBlock(PMSG_BUILDING_BUILDTICK, {m_ConstructSpeed, 0}));
+    // Scattered: the abort leaves it standing.
+    m_BuildingHID = 0;
+    Abort();
+    return true;
+}
+
+void CPropertyConstructBuilding::OnHammerSound()
+{
+    const bool moving = m_Handle->HasStatus(STATUS_MOVE);
+    CHandleManager* hm = m_Handle->GetHandleManager();
+    if (!moving && hm)
+        hm->GetEconomy().Feedback().PlayActionSound3D(kHammerSound, kHammerSoundFlags,
+                                                      m_Handle->GetWorldPos(m_Handle->GetPos()), m_Handle->GetDisplayGUID(), -1);
+    // Without a construct animation there is no rhythm to keep (a period of 0 would come round
+    // again within the same tick, for ever).
+    if ((!moving && !m_Handle->HasStatus(STATUS_CONSTRUCT)) || m_TotalAnimTime <= 0)
+        return;
+    AddTimer(m_TotalAnimTime, CMessageBlock(PMSG_CONSTRUCT_BUILDING_SOUND, {}), false, kConstructTimerGroup);
 }
 
 void CPropertyConstructBuilding::BuildStep()
@@ -190,6 +292,11 @@ bool CPropertyConstructBuilding::Abort()
         m_Handle->SendMessage(CMessageBlock(PMSG_PTTOPT_ABORT, {}));
     if (m_Status != STATUS_IDLE)
         m_Handle->SendMessage(CMessageBlock(PMSG_BONDSLAVE_SETSTATUS, {kJobEnded, 2, m_Auftrag}));
+    // Caltrops not yet thrown are taken away again.
+    if (CHandle* target = Target(); target && target->HasProperty(PROPERTY_BUILDING, false) &&
+                                    CHandleManagerGuids::IsGuidGroup4900(target->GetTypeGUID()) &&
+                                    target->CheckMatchBits(kScatteredObject))
+        target->SendMessage(CMessageBlock(PMSG_BUILDING_FINALLYDEATH, {}));
     m_BuildingHID = -1;
     m_Status = STATUS_IDLE;
     m_Handle->SetStatus(STATUS_CONSTRUCT, false);

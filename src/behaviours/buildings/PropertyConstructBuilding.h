@@ -41,6 +41,10 @@ private:
     void CheckPosition();
     void BuildStep();
     void EndJob();
+    // The nearest unfinished building of the unit's own player in reach, into msg; -1 without.
+    int32_t FindSite(CMessageBlock& msg);
+    bool OnThrown();
+    void OnHammerSound();
     CHandle* Target() const;
 
     HID m_BuildingHID = 0;

@@ -1,7 +1,10 @@
 #include "behaviours/combat/MedicineManParticles.h"
 
+#include "core/Logger.h"
 #include "core/Point3D.h"
 #include "core/TextArchive.h"
+#include "core/WorldCellSizes.h"
+#include "game/GameContext.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/MatchRule.h"
@@ -17,6 +20,19 @@ constexpr uint32_t kSpellMode = MM_CHECKPROPERTY | MM_ANDALL | MM_HL_ENEMYLIST;
 constexpr const char* kSpellExplosionEffect = "data/effects/explosion_medicineman.pef";
 constexpr const char* kSpellStormEffect = "data/effects/storm_medicineman.pef";
 constexpr const char* kSpellStruckEffect = "data/effects/einschlag_boden.pef";
+
+// The spell's point lies at height 0; its effect is shown on the ground there, or it would play
+// unseen beneath the terrain.
+Vector3 OnTheGround(const CHandleManager* manager, Vector3 point)
+{
+    const IGameContext* game = manager ? GameContextOf(manager) : nullptr;
+    if (!game)
+        return point;
+    CPoint3D at;
+    at.SetFromWorld(point);
+    point.y = FixedToFloat(game->GetTerrainHeightAt(at)) * float(GetWorldCellSizes().y);
+    return point;
+}
 
 void Strike(CHandleManager& manager, HID hid, int32_t percent, HID caster)
 {
@@ -49,7 +65,7 @@ CMedicineManExplosionParticle::CMedicineManExplosionParticle(CHandleManager* man
     : m_Manager(manager), m_TimeCounter(DELAY), m_Position(point), m_HandleList(HIDList(caster)), m_OwnerHID(caster)
 {
     if (IObjectEffects* effects = GetObjectEffects())
-        effects->StartEffectAt(kSpellExplosionEffect, point);
+        effects->StartEffectAt(kSpellExplosionEffect, OnTheGround(manager, point));
 }
 
 bool CMedicineManExplosionParticle::Serialize(CTextArchive& a)
@@ -69,8 +85,11 @@ bool CMedicineManExplosionParticle::Tick()
     if (!m_Manager)
         return false;
     IObjectEffects* effects = GetObjectEffects();
+    const std::vector<HID> struck = SpellTargetsAround(*m_Manager, m_Position, kSpellRadius, m_HandleList, PROPERTY_WALKING);
+    Logger().Info("Medizinmann-Explosion bei %.0f %.0f trifft %d Einheiten\n", double(m_Position.x), double(m_Position.z),
+                  int(struck.size()));
     // A caster who has died since still deals the damage.
-    for (HID hid : SpellTargetsAround(*m_Manager, m_Position, kSpellRadius, m_HandleList, PROPERTY_WALKING)) {
+    for (HID hid : struck) {
         if (CHandle* object = m_Manager->GetHandle(hid, true); object && effects)
             effects->StartEffectAt(kSpellStruckEffect, object->GetWorldPos(object->GetPos()));
         Strike(*m_Manager, hid, DAMAGE_PERCENT, m_OwnerHID);
@@ -83,7 +102,7 @@ CMedicineManStormParticle::CMedicineManStormParticle(CHandleManager* manager, co
       m_Radius(kSpellRadius), m_Counter(1), m_OwnerHID(caster)
 {
     if (IObjectEffects* effects = GetObjectEffects())
-        effects->StartEffectAt(kSpellStormEffect, point);
+        effects->StartEffectAt(kSpellStormEffect, OnTheGround(manager, point));
 }
 
 bool CMedicineManStormParticle::Serialize(CTextArchive& a)

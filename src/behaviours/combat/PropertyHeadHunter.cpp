@@ -285,8 +285,8 @@ void CPropertyHeadHunter::Success()
         if (m_CustomerHL >= 0 && m_CustomerHL < HANDLE_LIST_PLAYER_COUNT)
             hm->GetGuidGroups().AddBodyCount(m_CustomerHL, m_TargetGUID, 1);
         IGameFeedback& feedback = hm->GetEconomy().Feedback();
-        // The text is shown by its id: the feedback shows no composed texts.
-        feedback.ShowTextOfType(kSuccessTextType, kSuccessText, kSuccessColour, kSuccessShowMs);
+        feedback.ShowComposedText(kSuccessTextType, kSuccessText, {int32_t(m_Handle->GetTypeGUID())}, kSuccessColour,
+                                  kSuccessShowMs);
         feedback.PlaySoundEvent("SFX_HEADHUNTERSUCCESS");
     }
     m_CurReward = 500;

@@ -16,6 +16,8 @@
 #include "objects/Order.h"
 #include "world/SectorGrid.h"
 
+#include <algorithm>
+
 namespace {
 constexpr GatherIds kHarvestingIds = {PMSG_HARVESTING_DEST_REACHED, PMSG_HARVESTING_ABORT, PMSG_HARVESTING_DELIVER,
                                       PMSG_HARVESTING_DELIVER_DONE, 0x2403, STATUS_HARVESTING, 2};
@@ -187,6 +189,8 @@ void CPropertyHarvesting::StartHarvesting()
     }
     Logger().InfoObject(static_cast<int>(m_Handle->GetHID()), "Habe mich bei Farm %08X eingetragen.\n",
                         static_cast<uint32_t>(m_ResourceHID));
+    // The farm takes up the fertile land it stands on before the first harvest.
+    farm->SendMessage(CMessageBlock(PMSG_BUILDING_REFRESHFOOD, {}));
     m_Status = HARVESTING;
     m_Handle->SetAnimation(m_HarvestAnim, kHarvestAnimSpeed, false, false, false);
     AddTimer(m_Handle->GetAnimationLabelTime(m_HarvestAnim, 1), CMessageBlock(PMSG_HARVESTING_SOUND, {}), true,
@@ -213,10 +217,19 @@ void CPropertyHarvesting::HarvestStep()
         return;
     }
     const int32_t load = CarriedLoadOf(LOAD_FOOD);
-    if (m_Handle->GetValues().GetMax(gather::kCapacityValue) - load > 0) {
-        m_Handle->SetLoad(load + 1, LOAD_FOOD);
+    const int32_t room = m_Handle->GetValues().GetMax(gather::kCapacityValue) - load;
+    // The farm gives a unit from its fertile land, or a unit a step when it has none.
+    const int32_t taken = room > 0 ? std::max(0, farm->SendMessage(CMessageBlock(PMSG_BUILDING_GETFOOD, {1}))) : 0;
+    if (taken > 0) {
+        m_Handle->SetLoad(load + std::min(taken, room), LOAD_FOOD);
         AddTimer(GatherStepInterval(m_Handle->GetValues().GetCurrent(kFoodPerMinuteValue), GetOwnerMorale(), m_lastTimeLeak),
                  CMessageBlock(PMSG_HARVESTING_STEP, {}), false, kHarvestGroup);
+        return;
+    }
+    if (room > 0 && load == 0) {
+        // The land is spent and there is nothing to carry: the job ends, the worker is free.
+        LogDebug("Farm ist ersch\xf6pft.\n");
+        Abort();
         return;
     }
     if (IsQuarteredInFarm())
