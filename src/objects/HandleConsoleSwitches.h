@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "objects/HandleDebugPoints.h"
+
 struct CHandleConsoleSwitches {
     static constexpr float CLIP_RADIUS_STEP = 128.0f;
     static constexpr float CLIP_RADIUS_MAX = 4000.0f;
@@ -29,6 +31,7 @@ struct CHandleConsoleSwitches {
     bool m_IsVisibilityTest = false;
     bool m_IsCollisionManager = true;
     int32_t m_StopTime = 0;
+    CHandleDebugPoints m_DebugPoints;
 
 private:
     uint32_t m_DebugPointMask = 0;

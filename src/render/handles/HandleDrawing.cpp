@@ -14,6 +14,7 @@
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "render/handles/HandleDebugDrawing.h"
 #include "render/handles/HandleListDrawing.h"
 #include "render/handles/RenderContext.h"
 #include "render/handles/RenderHandle.h"
@@ -73,6 +74,11 @@ void DrawViewSector(CHandle& handle)
 void DrawHandle(CHandle& handle, uint32_t passBits)
 {
     CHandleManager* const manager = handle.GetHandleManager();
+    // The direction-line pass draws the object's debug display, not its model.
+    if (passBits & RENDERPASS_DIRECTION_LINES) {
+        DrawHandleDebugDisplay(handle);
+        return;
+    }
     if (!handle.GetRenderHandle())
         return;
     const uint32_t shown = handle.GetShowStatus();
