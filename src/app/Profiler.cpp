@@ -124,6 +124,8 @@ void CProfiler::CloseRow(int mode, const GameTimes* gameTimes)
     for (float value : row)
         frameMs += std::max(value, 0.0f);
     m_LastFrameMs = frameMs;
+    if (gameTimes)
+        m_BStarTime += gameTimes->pathSearch;
 
     if (mode < 3) {
         for (int slot = 16; slot <= 28; ++slot)

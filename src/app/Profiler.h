@@ -80,6 +80,8 @@ public:
     bool IsSlotVisible(int slot) const { return m_SlotVisible[size_t(slot)]; }
     // Milliseconds of the last closed frame, all its marks together, before the mode scaled it.
     float GetLastFrameMs() const { return m_LastFrameMs; }
+    // The path searches' time of every closed row of a running game together, in milliseconds.
+    float GetBStarTime() const { return m_BStarTime; }
 
 private:
     CEngineStopwatch m_Stopwatch;
@@ -87,4 +89,5 @@ private:
     std::array<bool, SLOT_COUNT> m_SlotVisible{};
     int m_CurRow = 0;
     float m_LastFrameMs = 0;
+    float m_BStarTime = 0;
 };

@@ -603,3 +603,80 @@ TEST(DeveloperToolsEndToEnd, ARecordedGameWithControlOtherUnitsReplaysTheForeign
     EXPECT_NEAR(fellAgain, fell, 0.5) << replayLog;
     EXPECT_EQ(replayLog.find("Aufzeichnung: Pr"), std::string::npos) << "the replay went its own way\n" << replayLog;
 }
+
+namespace {
+
+struct TerrainRectLine {
+    int left, top, right, bottom;
+};
+
+// Every "Overlay TerrainRect: l,t  r,b" line of the log, in order.
+std::vector<TerrainRectLine> TerrainRectLines(const std::string& log)
+{
+    std::vector<TerrainRectLine> lines;
+    for (size_t at = log.find("Overlay TerrainRect: "); at != std::string::npos;
+         at = log.find("Overlay TerrainRect: ", at + 1)) {
+        TerrainRectLine r{};
+        if (std::sscanf(log.c_str() + at, "Overlay TerrainRect: %d,%d  %d,%d", &r.left, &r.top, &r.right,
+                        &r.bottom) == 4)
+            lines.push_back(r);
+    }
+    return lines;
+}
+
+// Every "Overlay BStarTime: x ms" value of the log, in order.
+std::vector<double> BStarTimes(const std::string& log)
+{
+    std::vector<double> times;
+    for (size_t at = log.find("Overlay BStarTime: "); at != std::string::npos;
+         at = log.find("Overlay BStarTime: ", at + 1)) {
+        double ms = 0;
+        if (std::sscanf(log.c_str() + at, "Overlay BStarTime: %lf ms", &ms) == 1)
+            times.push_back(ms);
+    }
+    return times;
+}
+
+}  // namespace
+
+// The overlay's lines of the path searches' time and of the cells the camera shows, read from
+// the log it writes them to: the search time only grows once a unit walks, and the rectangle
+// lies on the map and moves with the camera.
+TEST(DeveloperToolsEndToEnd, TheOverlaysSearchTimeGrowsAndItsTerrainRectFollowsTheCamera)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("dev_overlay_world");
+    const fs::path dir = folder.Absolute();
+    // A hunter in front of the west camp (where the start view shows him), sent across the meadow.
+    WriteDemoLevelWithObjects(dir, LevelObject(5106, 2880, 7488, 0, 0));
+    folder.Write("Engine.ini", std::string("INITFILE V1.0\nLOG_FILE 2\nISSHOWINFO 1\n") + kWindowedSettings);
+    StepScript steps;
+    steps.After(1, "waitlog 60 Overlay TerrainRect:");
+    steps.After(60, "click left 494 395").After(10, "click right 650 330");
+    steps.After(130, "keydown Right").After(60, "keyup Right");
+    steps.After(1, "keydown Up").After(40, "keyup Up");
+    steps.After(130, "quit");
+    RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    run.passMs = kPacedPassMs;
+    ASSERT_EQ(RunRealGameScript(dir, kWaitForLevelStart + steps.Text(), run, std::chrono::seconds(600)), 0);
+    const std::string log = RealGameLog(dir);
+    KeepShotsForALook(dir, "KORVANTH_DEVELOPER_SHOTS", "overlay_world_");
+
+    const std::vector<double> searches = BStarTimes(log);
+    ASSERT_GE(searches.size(), 3u) << log;
+    for (size_t i = 1; i < searches.size(); ++i)
+        EXPECT_GE(searches[i], searches[i - 1]) << "a sum never falls";
+    EXPECT_GT(searches.back(), 0.0) << "the units' paths were searched";
+
+    const std::vector<TerrainRectLine> rects = TerrainRectLines(log);
+    ASSERT_GE(rects.size(), 3u) << log;
+    for (const TerrainRectLine& r : rects) {
+        EXPECT_GE(r.left, 0);
+        EXPECT_GE(r.top, 0);
+        EXPECT_LT(r.left, r.right);
+        EXPECT_LT(r.top, r.bottom);
+        EXPECT_LE(r.right, 256);
+        EXPECT_LE(r.bottom, 256);
+    }
+    EXPECT_GT(rects.back().left, rects.front().left) << "the camera moved east";
+}
