@@ -2,7 +2,7 @@
 // "BeginLineMode" opens the castle build mode of the west lot as the HUD's wall tool does (the
 // view moves to the lot, the toolbar shows its pattern tools) and "EndLineMode" closes it;
 // "togglepatterns" takes the lot's walls and towers out of the picture and back, "toggleunits"
-// the figures.
+// the figures; "ShowAreas" lists the named areas in the log.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -48,6 +48,7 @@ TEST(ConsoleDisplaySwitchesEndToEnd, LineModeOpensTheLotAndTheToggleCommandsHide
     steps.Console("game/hm/togglepatterns");
     steps.After(30, "screenshot walls.bmp");
     steps.Console("game/hm/EndLineMode(0)");
+    steps.Console("game/ShowAreas");
     steps.After(30, "screenshot ended.bmp");
     steps.After(2, "quit");
     RealGameRun run =
@@ -59,8 +60,11 @@ TEST(ConsoleDisplaySwitchesEndToEnd, LineModeOpensTheLotAndTheToggleCommandsHide
     const Picture nowalls = ReadBmp(dir / "nowalls.bmp"), walls = ReadBmp(dir / "walls.bmp");
     const Picture nounits = ReadBmp(dir / "nounits.bmp"), units = ReadBmp(dir / "units.bmp");
     const Picture ended = ReadBmp(dir / "ended.bmp");
+    const std::string log = RealGameLog(dir);
     ASSERT_TRUE(start.Ok() && lot.Ok() && nowalls.Ok() && walls.Ok() && nounits.Ok() && units.Ok() && ended.Ok())
-        << RealGameLog(dir);
+        << log;
+    // "ShowAreas" lists the level's named areas with their cells: the west camp among them.
+    EXPECT_NE(log.find("Gebiet westlager: 14,56 - 30,72"), std::string::npos) << log;
     // The game stands (paused): what a switch takes away comes back as it was.
     EXPECT_GT(ChangedShare(start, nounits, kUnitsBox), 0.2) << "the figures by the keep";
     EXPECT_LT(ChangedShare(start, units, kUnitsBox), 0.02);
