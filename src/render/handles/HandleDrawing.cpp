@@ -69,18 +69,6 @@ void DrawViewSector(CHandle& handle)
     sector.Draw(*device, &handle);
 }
 
-// The console's display switches: units (what walks, drives or moves in parts) and the wall
-// pieces and towers of patterns may be left out of the picture.
-bool IsHiddenByConsole(const CHandle& handle, const CRenderContext& context)
-{
-    if (!context.m_ShowUnits &&
-        (handle.HasProperty(PROPERTY_WALKING, true) || handle.HasProperty(PROPERTY_MULTI_PART, true) ||
-         handle.HasProperty(PROPERTY_TRAIN, true)))
-        return true;
-    return !context.m_ShowPatterns &&
-           (handle.HasProperty(PROPERTY_PATTERN, true) || handle.HasProperty(PROPERTY_TOWER, true));
-}
-
 }  // namespace
 
 void DrawHandle(CHandle& handle, uint32_t passBits)
@@ -99,9 +87,6 @@ void DrawHandle(CHandle& handle, uint32_t passBits)
             handle.GetRenderHandle()->UpdateFrame();
         return;
     }
-    if (const CRenderContext* context = manager ? RenderContextOf(*manager) : nullptr;
-        context && IsHiddenByConsole(handle, *context))
-        return;
     float brightness = 1.0f;
     if (manager && handle.GetHandleList() != manager->GetLocalPlayer() &&
         manager->GetFog().GetShowMode() == 0)
@@ -114,6 +99,16 @@ void DrawHandle(CHandle& handle, uint32_t passBits)
         DrawViewSector(handle);
     if (bits)
         handle.GetRenderHandle()->Draw(bits);
+}
+
+bool IsHiddenByConsole(const CHandle& handle, const CRenderContext& context)
+{
+    if (!context.m_ShowUnits &&
+        (handle.HasProperty(PROPERTY_WALKING, true) || handle.HasProperty(PROPERTY_MULTI_PART, true) ||
+         handle.HasProperty(PROPERTY_TRAIN, true)))
+        return true;
+    return !context.m_ShowPatterns &&
+           (handle.HasProperty(PROPERTY_PATTERN, true) || handle.HasProperty(PROPERTY_TOWER, true));
 }
 
 void DrawHandleMarker(CHandle& handle, uint32_t passBits)
