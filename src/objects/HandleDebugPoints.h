@@ -9,8 +9,10 @@
 //
 // Threads: game thread writes, main thread draws (the same thread in this engine).
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/Point2D.h"
