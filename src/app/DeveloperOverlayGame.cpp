@@ -7,10 +7,13 @@
 
 #include "core/Clock.h"
 #include "core/Logger.h"
+#include "core/MeasuredGameTimes.h"
 #include "engine/models/ModelLoader.h"
+#include "game/GameEngine.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerPathSearch.h"
 #include "objects/HandleManagerWorld.h"
+#include "path/PathPlanner.h"
 #include "world/Area.h"
 
 namespace {
@@ -47,11 +50,27 @@ std::vector<OverlayLine> GameLines(const OverlayCounters::Game& game)
 
 }  // namespace
 
-CProfiler::GameTimes TakeMeasuredGameTimes(CHandleManager* handles)
+CProfiler::GameTimes TakeMeasuredGameTimes(CHandleManager* handles, int profilerMode)
 {
+    // Only the game-tick details show the parts; the others leave the game unmeasured.
+    const bool details = handles && profilerMode >= 3 && profilerMode <= 4;
+    if (details != AreGameTimesMeasured())
+        SetGameTimesMeasured(details);
     CProfiler::GameTimes times;
-    if (handles)
-        times.pathSearch = handles->PathSearches().TakeFrameTime();
+    if (!handles)
+        return times;
+    times.pathSearch = handles->PathSearches().TakeFrameTime();
+    if (details) {
+        const MeasuredGameTimes measured = TakeGameTimes();
+        times.ptToPt = measured[MEASURED_PTTOPT];
+        times.pathPlanner = measured[MEASURED_PATHPLANNER];
+        times.fog = measured[MEASURED_FOG];
+        times.fogTransfer = measured[MEASURED_FOG_TRANSFER];
+        times.attackSearch = measured[MEASURED_ATTACK_SEARCH];
+    }
+    // The last rebuild's time stays with the planner until the next rebuild.
+    if (const PathPlanner* planner = handles->World().GetPathPlanner())
+        times.planeRebuild = planner->GetLastFlushTime();
     return times;
 }
 
@@ -75,4 +94,10 @@ void AddOverlayGameCounters(OverlayCounters::Game& game, CHandleManager& handles
     for (const OverlayLine& line : GameLines(game))
         if (line.colour == kOverlayLoaderGreen ? loaderChanged : second)
             Logger().Info("Overlay %s\n", line.text.c_str());
+}
+
+void MarkLevelLoadStep(CProfiler& profiler, CGameEngine& game)
+{
+    profiler.MarkLoadStep(game.m_LoadProfile.m_ModelTime, game.m_LoadProfile.m_AnimationTime);
+    game.m_LoadProfile = {};
 }

@@ -8,10 +8,15 @@
 #include "app/DeveloperOverlay.h"
 #include "app/Profiler.h"
 
+class CGameEngine;
 class CHandleManager;
 
-// This frame's measured game times for the profiler's row (the path searches' time is taken:
-// the next frame starts from 0).
-CProfiler::GameTimes TakeMeasuredGameTimes(CHandleManager* handles);
+// This frame's measured game times for the profiler's row (taken: the next frame starts from 0).
+// The game's parts are measured only while the mode shows them (the game-tick details, 3 and
+// 4); handles null: no game runs.
+CProfiler::GameTimes TakeMeasuredGameTimes(CHandleManager* handles, int profilerMode);
 // Also logs those lines, as "Overlay <line>".
 void AddOverlayGameCounters(OverlayCounters::Game& game, CHandleManager& handles, const CProfiler& profiler);
+// After each step of a level load: marks the step and moves the models' and the animations'
+// loading time of it into their slots (taken from the game: the next step starts from 0).
+void MarkLevelLoadStep(CProfiler& profiler, CGameEngine& game);

@@ -74,10 +74,8 @@ void CMainControl::CountFrameTime(int elapsedMs, int32_t now)
 void CMainControl::CloseProfileRow()
 {
     const bool gameRuns = (m_StateFlags & MCSTATE_GAME) && m_GameEngine;
-    // TODO(game): the handle manager does not time walking, path planning, fog and the attack
-    // search yet, and the level loader marks neither 9, 31 nor 32: modes 3 and 4 move only the
-    // path searches out of the frame.
-    const CProfiler::GameTimes times = TakeMeasuredGameTimes(gameRuns ? m_GameEngine->GetHandleManager() : nullptr);
+    const CProfiler::GameTimes times =
+        TakeMeasuredGameTimes(gameRuns ? m_GameEngine->GetHandleManager() : nullptr, m_ProfilerMode);
     m_Profiler.CloseRow(m_ProfilerMode, gameRuns ? &times : nullptr);
 }
 

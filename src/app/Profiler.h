@@ -69,6 +69,9 @@ public:
     void ReceiveGameMarks();
     // Moves min(value of from, amount) out of from into to.
     void Transfer(int from, int to, float amount);
+    // One step of a level load: its time goes into "9: Laden", the models' and the animations'
+    // part of it on into 31 and 32 (summed over the load's steps).
+    void MarkLoadStep(float modelMs, float animationMs, float stepMs = HIDDEN);
     // The end of the frame's scene: folds, hides and scales the row by the mode, then starts the
     // next one. gameTimes: null without a running game.
     void CloseRow(int mode, const GameTimes* gameTimes);

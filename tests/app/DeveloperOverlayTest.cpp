@@ -116,6 +116,50 @@ TEST(Profiler, TheGameTickDetailsMoveMeasuredTimesOutOfTheGameTick)
     EXPECT_FLOAT_EQ(row[CProfiler::SLOT_BSTAR], 0.01f);
 }
 
+TEST(Profiler, ThePlaneRebuildAndThePathPlanningShareSlotElevenOutOfTheGameTick)
+{
+    struct Case {
+        const char* name;
+        float gameTick, pathPlanner, planeRebuild;
+        float slot11, slot2;
+    } cases[] = {
+        {"both fit", 10.0f, 2.0f, 3.0f, 5.0f, 5.0f},
+        {"the rebuild takes what is left", 4.0f, 2.0f, 3.0f, 4.0f, 0.0f},
+        {"no rebuild yet", 6.0f, 1.0f, 0.0f, 1.0f, 5.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CProfiler profiler;
+        profiler.Mark(CProfiler::SLOT_GAMETICK, c.gameTick);
+        CProfiler::GameTimes times;
+        times.pathPlanner = c.pathPlanner;
+        times.planeRebuild = c.planeRebuild;
+        profiler.CloseRow(4, &times);
+        EXPECT_FLOAT_EQ(profiler.LastRow()[CProfiler::SLOT_PATHPLANNER], c.slot11 * 0.01f);
+        EXPECT_FLOAT_EQ(profiler.LastRow()[CProfiler::SLOT_GAMETICK], c.slot2 * 0.01f);
+    }
+}
+
+TEST(Profiler, ALevelLoadsStepsGoIntoLoadingAndTheirModelAndAnimationPartsOnIntoTheirSlots)
+{
+    CProfiler profiler;
+    // Each step overwrites "9: Laden"; the models' and animations' parts add up over the steps,
+    // and no part takes more than its step held.
+    profiler.MarkLoadStep(3.0f, 4.0f, 10.0f);
+    EXPECT_FLOAT_EQ(profiler.Value(CProfiler::SLOT_LOADING), 3.0f);
+    profiler.MarkLoadStep(4.0f, 4.0f, 5.0f);
+    EXPECT_FLOAT_EQ(profiler.Value(CProfiler::SLOT_LOADING), 0.0f);
+    EXPECT_FLOAT_EQ(profiler.Value(CProfiler::SLOT_LOAD_MESHES), 7.0f);
+    EXPECT_FLOAT_EQ(profiler.Value(CProfiler::SLOT_LOAD_ANIMATIONS), 5.0f);
+    // The overview shows them; the game-tick and render details leave them out.
+    profiler.CloseRow(2, nullptr);
+    EXPECT_TRUE(profiler.IsSlotVisible(CProfiler::SLOT_LOAD_MESHES));
+    EXPECT_FLOAT_EQ(profiler.LastRow()[CProfiler::SLOT_LOAD_ANIMATIONS], 0.05f);
+    profiler.MarkLoadStep(1.0f, 1.0f, 2.0f);
+    profiler.CloseRow(3, nullptr);
+    EXPECT_FALSE(profiler.IsSlotVisible(CProfiler::SLOT_LOAD_MESHES));
+}
+
 TEST(Profiler, AMarkWithoutValueTakesTheTimeSinceThePreviousMarkAndRowsWrapAfter400)
 {
     CProfiler profiler;
