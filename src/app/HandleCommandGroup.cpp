@@ -473,8 +473,7 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
         {kToggleCollisionManager, "ToggleCollisionManager", {}, [](Self& g, const Command& row) -> std::string {
              if (g.IsNetworkGame())
                  return std::string(row.name) + ": im Netzwerkspiel nicht verf\xfcgbar";
-             bool& on = g.Handles().GetConsoleSwitches().m_IsCollisionManager;
-             on = !on;
+             g.Handles().Recording().SwitchCollisions(!g.Handles().GetConsoleSwitches().m_IsCollisionManager);
              return "ok";
          }},
         {kGetGuidCount, "getguidcount", {{"hl", I}, {"guid", I}}, [](Self& g, const Command&) -> std::string {
@@ -557,7 +556,7 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
              // network game's machines.
              if (g.IsNetworkGame())
                  return std::string(row.name) + ": im Netzwerkspiel nicht verf\xfcgbar";
-             g.Handles().GetConsoleSwitches().m_IsCollisionManager = g.IntParam(0) != 0;
+             g.Handles().Recording().SwitchCollisions(g.IntParam(0) != 0);
              return "ok";
          }},
         {kToggleShowAttackStatus, "ToggleShowAttackStatus", {}, [](Self& g, const Command& row) -> std::string {

@@ -1,7 +1,8 @@
 #pragma once
 // CHandleConsoleSwitches: the handle manager's developer switches that the console's "HM"
 // group sets — debug points, checks, the stop time and the clip radius. They belong to one
-// machine, are never saved, and change nothing the game decides.
+// machine, are never saved, and change nothing the game decides, but for the collision switch,
+// which a command record therefore holds (CHandleManagerRecording::SwitchCollisions).
 #include <algorithm>
 #include <cstdint>
 
