@@ -11,8 +11,16 @@ std::string OverlayTimeText(int32_t tenths)
                   int((t % 10) * 4));
 }
 
-// TODO(app): the lines of the B-star time, the visible terrain rectangle and the loaders' state
-// wait for counters of their own.
+std::string OverlayLoaderText(bool meshes, bool animations)
+{
+    std::string text = meshes ? "Loading Mesh" : "";
+    if (meshes && animations)
+        text += "|";
+    if (animations)
+        text += "Loading Animation";
+    return text;
+}
+
 std::vector<OverlayLine> OverlayLines(const OverlayCounters& c)
 {
     std::vector<OverlayLine> lines;
@@ -40,9 +48,15 @@ std::vector<OverlayLine> OverlayLines(const OverlayCounters& c)
     // 64 bits: a busy scene at a high frame rate passes two thousand million.
     add(FormatText("Triangles per sec %lld", static_cast<long long>(g.triangles) * c.frameRate));
     add(FormatText("Drawcalls %d", g.drawCalls));
+    add(FormatText("BStarTime: %1.3f ms", double(g.bstarMs)));
     add(FormatText("Attack WaitingQueue: %d Handles", g.attackQueue));
+    if (g.terrainRect)
+        add(FormatText("TerrainRect: %d,%d  %d,%d", g.terrainRect->left, g.terrainRect->top, g.terrainRect->right,
+                       g.terrainRect->bottom));
     if (!g.channelUsage.empty())
         add(g.channelUsage);
+    if (g.loadingMeshes || g.loadingAnimations)
+        lines.push_back({OverlayLoaderText(g.loadingMeshes, g.loadingAnimations), kOverlayLoaderGreen});
     if (g.recording)
         add("RECORD");
     if (g.playback)

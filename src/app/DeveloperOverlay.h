@@ -34,8 +34,17 @@ struct OverlayCounters {
         int triangles = 0;
         // Draw calls of the last whole frame.
         int drawCalls = 0;
+        // The path searches' time so far, in milliseconds.
+        float bstarMs = 0;
         int attackQueue = 0;
+        // The map cells the camera shows (left, top, right, bottom); none before it has a view.
+        struct CellRect {
+            int left = 0, top = 0, right = 0, bottom = 0;
+        };
+        std::optional<CellRect> terrainRect;
         std::string channelUsage;
+        // The model loaders' threads at work.
+        bool loadingMeshes = false, loadingAnimations = false;
         bool recording = false, playback = false;
         // Game time in tenths of a second.
         int32_t tenths = 0;
@@ -49,7 +58,10 @@ struct OverlayLine {
 };
 
 constexpr uint32_t kOverlayWhite = 0xFFFFFFFF;
+constexpr uint32_t kOverlayLoaderGreen = 0xFF00FF00;
 
 std::vector<OverlayLine> OverlayLines(const OverlayCounters& counters);
+// "Loading Mesh", "Loading Mesh|Loading Animation", "Loading Animation"; empty while both idle.
+std::string OverlayLoaderText(bool meshes, bool animations);
 // "Time: hh:mm:ss´ff" of a game time in tenths of a second.
 std::string OverlayTimeText(int32_t tenths);

@@ -341,8 +341,13 @@ std::span<const CDispatcherGameEngine::Command> CDispatcherGameEngine::Commands(
                  return "error loading " + file + "!";
              return g.m_GameEngine->AddFlowControl(file) ? "ok" : "error loading " + file + "!";
          }},
-        // Walking the named areas shows nothing: the answer is all a player sees.
-        {kShowAreas, "ShowAreas", {}, [](Self&, const Command&) -> std::string { return "ok"; }},
+        // The named areas, each with its cells, into the log.
+        {kShowAreas, "ShowAreas", {}, [](Self& g, const Command&) -> std::string {
+             for (const auto& [name, area] : g.m_GameEngine->GetAreas())
+                 Logger().Info("Gebiet %s: %d,%d - %d,%d\n", name.c_str(), area.left, area.top, area.right,
+                               area.bottom);
+             return "ok";
+         }},
         {kGetGuidCountInArea, "GetGuidCountInArea", {{"plid", I}, {"guid", I}, {"area", S}},
          [](Self& g, const Command&) -> std::string {
              return Number(g.m_GameEngine->GetGuidCountInArea(g.IntParam(0), g.IntParam(1), g.StringParam(2)));

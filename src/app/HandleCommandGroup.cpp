@@ -18,6 +18,7 @@
 #include "input/Console.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
+#include "objects/HandleManagerCastle.h"
 #include "objects/HandleManagerWorld.h"
 #include "objects/HandleManagerFrame.h"
 #include "objects/HandleManagerEconomy.h"
@@ -169,10 +170,14 @@ std::string CHandleCommandGroup::Execute(int32_t commandId)
     return row->executor(*this, *row);
 }
 
-// The debug displays and switches these commands reach are not part of this engine yet.
-std::string CHandleCommandGroup::NotBuilt(CHandleCommandGroup&, const Command& row)
+// A display switch of the drawing: a game without one has nothing to show it on.
+std::string CHandleCommandGroup::ToggleDisplay(CHandleCommandGroup& g, const Command& row, bool CRenderContext::*shown)
 {
-    return CGeneralCommandGroup::NotAvailable(row.name);
+    CRenderContext* context = RenderContextOf(g.Handles());
+    if (!context)
+        return CGeneralCommandGroup::NotAvailable(row.name);
+    context->*shown = !(context->*shown);
+    return "ok";
 }
 
 std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
@@ -305,8 +310,14 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
                  g.Handles().GetSelection().SelectHandleByHID(handle->GetHID());
              return std::string();
          }},
-        {kBeginLineMode, "BeginLineMode", {{"PlayerID", I}}, &Self::NotBuilt},
-        {kEndLineMode, "EndLineMode", {{"PlayerID", I}}, &Self::NotBuilt},
+        {kBeginLineMode, "BeginLineMode", {{"PlayerID", I}}, [](Self& g, const Command&) -> std::string {
+             g.Handles().Castle().SetBuildMode(g.IntParam(0), true);
+             return std::string();
+         }},
+        {kEndLineMode, "EndLineMode", {{"PlayerID", I}}, [](Self& g, const Command&) -> std::string {
+             g.Handles().Castle().SetBuildMode(g.IntParam(0), false);
+             return std::string();
+         }},
         {kSetStopTime, "SetStopTime", {{"ticks", I}}, [](Self& g, const Command&) -> std::string {
              g.Handles().GetConsoleSwitches().m_StopTime = g.IntParam(0);
              return std::string();
@@ -453,9 +464,10 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
                  g.Post({PCMD_SET_TAX, 2, first->GetHandleList(), g.IntParam(0)});
              return "ok";
          }},
-        {kToggleCollisionManager, "ToggleCollisionManager", {}, [](Self& g, const Command&) -> std::string {
-             bool& on = g.Handles().GetConsoleSwitches().m_IsCollisionManager;
-             on = !on;
+        {kToggleCollisionManager, "ToggleCollisionManager", {}, [](Self& g, const Command& row) -> std::string {
+             if (g.IsNetworkGame())
+                 return std::string(row.name) + ": im Netzwerkspiel nicht verf\xfcgbar";
+             g.Handles().Recording().SwitchCollisions(!g.Handles().GetConsoleSwitches().m_IsCollisionManager);
              return "ok";
          }},
         {kGetGuidCount, "getguidcount", {{"hl", I}, {"guid", I}}, [](Self& g, const Command&) -> std::string {
@@ -492,8 +504,12 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
              g.Handles().GetConsoleSwitches().m_IsVisibilityTest = g.IntParam(0) != 0;
              return "ok";
          }},
-        {kTogglePatterns, "togglepatterns", {}, &Self::NotBuilt},
-        {kToggleUnits, "toggleunits", {}, &Self::NotBuilt},
+        {kTogglePatterns, "togglepatterns", {}, [](Self& g, const Command& row) {
+             return ToggleDisplay(g, row, &CRenderContext::m_ShowPatterns);
+         }},
+        {kToggleUnits, "toggleunits", {}, [](Self& g, const Command& row) {
+             return ToggleDisplay(g, row, &CRenderContext::m_ShowUnits);
+         }},
         {kAddClipRadius, "addclipradius", {}, [](Self& g, const Command&) -> std::string {
              g.Handles().GetConsoleSwitches().AddClipRadius();
              return "ok";
@@ -502,7 +518,9 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
              g.Handles().GetConsoleSwitches().SubClipRadius();
              return "ok";
          }},
-        {kToggleSubObjects, "togglesubobjects", {}, &Self::NotBuilt},
+        {kToggleSubObjects, "togglesubobjects", {}, [](Self& g, const Command& row) {
+             return ToggleDisplay(g, row, &CRenderContext::m_ShowAttachments);
+         }},
         {kCenterView, "centerview", {}, [](Self& g, const Command&) -> std::string {
              (void)g.m_GameEngine->JumpToLastSignal();
              return "ok";
@@ -527,7 +545,14 @@ std::span<const CHandleCommandGroup::Command> CHandleCommandGroup::Commands()
                      g.m_GameEngine->CenterCamera(worker->GetPosition().x, worker->GetPosition().z, false);
              return "ok";
          }},
-        {kSwitchCollision, "switchcollision", {{"0=off/1=on", I}}, &Self::NotBuilt},
+        {kSwitchCollision, "switchcollision", {{"0=off/1=on", I}}, [](Self& g, const Command& row) -> std::string {
+             // Units that stop resolving their collisions on one machine only would part the
+             // network game's machines.
+             if (g.IsNetworkGame())
+                 return std::string(row.name) + ": im Netzwerkspiel nicht verf\xfcgbar";
+             g.Handles().Recording().SwitchCollisions(g.IntParam(0) != 0);
+             return "ok";
+         }},
         {kToggleShowAttackStatus, "ToggleShowAttackStatus", {}, [](Self& g, const Command& row) -> std::string {
              // The display lives with the drawing: a game without one has nothing to show it on.
              CRenderContext* context = RenderContextOf(g.Handles());

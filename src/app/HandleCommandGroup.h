@@ -12,6 +12,7 @@ class CGameEngine;
 class CHandle;
 class CHandleManager;
 class CInfoMessages;
+class CRenderContext;
 
 class CHandleCommandGroup : public CCommandGroup {
 public:
@@ -36,7 +37,7 @@ protected:
     std::string Execute(int32_t commandId) override;
 
 private:
-    static std::string NotBuilt(CHandleCommandGroup& group, const Command& row);
+    static std::string ToggleDisplay(CHandleCommandGroup& group, const Command& row, bool CRenderContext::*shown);
     // Never null while a command runs: the group answers nothing without a handle manager.
     CHandleManager& Handles() const;
     CHandle* FirstSelected() const;

@@ -6,6 +6,7 @@
 
 #include "app/AviRecorder.h"
 #include "app/DeveloperOverlay.h"
+#include "app/DeveloperOverlayGame.h"
 #include "app/MainControl.h"
 #include "app/MainFrame.h"
 #include "app/Settings.h"
@@ -55,10 +56,8 @@ void CMainControl::LogFrameTime() const
 void CMainControl::CloseProfileRow()
 {
     const bool gameRuns = (m_StateFlags & MCSTATE_GAME) && m_GameEngine;
-    // TODO(game): the handle manager does not time walking, path planning, fog and the attack
-    // search yet, and the level loader marks neither 9, 31 nor 32: modes 3 and 4 move nothing
-    // out of the game tick.
-    const CProfiler::GameTimes times;
+    const CProfiler::GameTimes times =
+        TakeMeasuredGameTimes(gameRuns ? m_GameEngine->GetHandleManager() : nullptr, m_ProfilerMode);
     m_Profiler.CloseRow(m_ProfilerMode, gameRuns ? &times : nullptr);
 }
 
@@ -114,6 +113,7 @@ void CMainControl::DrawDebugInfo()
         game.recording = recorder.IsRecording();
         game.playback = recorder.IsPlayingBack();
         game.tenths = handles->Tick().GetGameTickCounter();
+        AddOverlayGameCounters(game, *handles, m_Profiler);
         counters.game = game;
         // The counter runs over one frame's drawing.
         g_nTriangleCount = 0;

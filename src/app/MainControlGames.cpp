@@ -3,6 +3,7 @@
 #include "gui/MousePointer.h"
 #include "render/world/GameWorldView.h"
 
+#include "app/DeveloperOverlayGame.h"
 #include "app/DispatcherGameEngine.h"
 #include "app/GeneralCommandGroup.h"
 #include "app/Settings.h"
@@ -359,11 +360,13 @@ bool CMainControl::StartGame()
 bool CMainControl::LoadLevelWithProgress(int32_t firstPercent)
 {
     // The pointer would stand still over the loading screen until the game's first frame.
-    // TODO(app): the profiler's loading slots are filled here once the profiler exists.
     MousePointer().Show(false);
     int32_t shown = -1;
-    for (int32_t percent = m_GameEngine->LoadNextWldSection(false); percent >= 0;
-         percent = m_GameEngine->LoadNextWldSection(false)) {
+    while (true) {
+        const int32_t percent = m_GameEngine->LoadNextWldSection(false);
+        MarkLevelLoadStep(m_Profiler, *m_GameEngine);
+        if (percent < 0)
+            break;
         if (percent != shown) {
             shown = percent;
             ShowLoadProgress(firstPercent + percent * (100 - firstPercent) / 100);

@@ -117,6 +117,13 @@ void CProfiler::Transfer(int from, int to, float amount)
     row[size_t(to)] += moved;
 }
 
+void CProfiler::MarkLoadStep(float modelMs, float animationMs, float stepMs)
+{
+    Mark(SLOT_LOADING, stepMs);
+    Transfer(SLOT_LOADING, SLOT_LOAD_MESHES, modelMs);
+    Transfer(SLOT_LOADING, SLOT_LOAD_ANIMATIONS, animationMs);
+}
+
 void CProfiler::CloseRow(int mode, const GameTimes* gameTimes)
 {
     auto& row = m_Rows[size_t(m_CurRow)];
@@ -124,6 +131,8 @@ void CProfiler::CloseRow(int mode, const GameTimes* gameTimes)
     for (float value : row)
         frameMs += std::max(value, 0.0f);
     m_LastFrameMs = frameMs;
+    if (gameTimes)
+        m_BStarTime += gameTimes->pathSearch;
 
     if (mode < 3) {
         for (int slot = 16; slot <= 28; ++slot)

@@ -69,6 +69,9 @@ public:
     void ReceiveGameMarks();
     // Moves min(value of from, amount) out of from into to.
     void Transfer(int from, int to, float amount);
+    // One step of a level load: its time goes into "9: Laden", the models' and the animations'
+    // part of it on into 31 and 32 (summed over the load's steps).
+    void MarkLoadStep(float modelMs, float animationMs, float stepMs = HIDDEN);
     // The end of the frame's scene: folds, hides and scales the row by the mode, then starts the
     // next one. gameTimes: null without a running game.
     void CloseRow(int mode, const GameTimes* gameTimes);
@@ -80,6 +83,8 @@ public:
     bool IsSlotVisible(int slot) const { return m_SlotVisible[size_t(slot)]; }
     // Milliseconds of the last closed frame, all its marks together, before the mode scaled it.
     float GetLastFrameMs() const { return m_LastFrameMs; }
+    // The path searches' time of every closed row of a running game together, in milliseconds.
+    float GetBStarTime() const { return m_BStarTime; }
 
 private:
     CEngineStopwatch m_Stopwatch;
@@ -87,4 +92,5 @@ private:
     std::array<bool, SLOT_COUNT> m_SlotVisible{};
     int m_CurRow = 0;
     float m_LastFrameMs = 0;
+    float m_BStarTime = 0;
 };

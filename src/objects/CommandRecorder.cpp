@@ -116,7 +116,11 @@ RecordRead ReadRecord(CFile& file, int64_t previous, int32_t& stamp, int32_t& se
             fault = "Schalter mit " + std::to_string(count) + " Parametern";
             return RecordRead::Bad;
         }
-        if (!IsPlayerCommandId(id) && id != kRecordControlOtherUnits) {
+        if (id == CCommandRecorder::RECORD_COLLISION_SWITCH && count != kRecordControlOtherUnitsWords) {
+            fault = "Kollisionsschalter mit " + std::to_string(count) + " Parametern";
+            return RecordRead::Bad;
+        }
+        if (!IsPlayerCommandId(id) && id != kRecordControlOtherUnits && id != CCommandRecorder::RECORD_COLLISION_SWITCH) {
             fault = "Befehl " + std::to_string(id);
             return RecordRead::Bad;
         }
@@ -216,6 +220,11 @@ void CCommandRecorder::RecordControlOtherUnits(bool on, int32_t stamp)
     RecordCommand(CMessageBlock(kRecordControlOtherUnits, {on ? 1 : 0}), COMMAND_SENDER_GAME, stamp);
 }
 
+void CCommandRecorder::RecordCollisionSwitch(bool on, int32_t stamp)
+{
+    RecordCommand(CMessageBlock(RECORD_COLLISION_SWITCH, {on ? 1 : 0}), COMMAND_SENDER_GAME, stamp);
+}
+
 bool CCommandRecorder::StartPlayback(const std::string& file, int64_t offset)
 {
     auto in = std::make_unique<CFile>();
@@ -234,6 +243,7 @@ bool CCommandRecorder::StartPlayback(const std::string& file, int64_t offset)
     m_PlaybackFile = std::move(in);
     m_IsPlayingBack = true;
     m_ReplayControlsOtherUnits = false;
+    m_SkippedCollisionSwitch.reset();
     m_LastRecordedOrder = -1;
     m_NextRecordedStamp = ReadRecordedCommand(m_NextRecordedCommand);
     return true;
@@ -275,6 +285,8 @@ void CCommandRecorder::SkipRecordsBefore(int32_t now)
         // The game saved there already stood under the switch as it was then.
         if (m_NextRecordedCommand->Id() == kRecordControlOtherUnits)
             m_ReplayControlsOtherUnits = m_NextRecordedCommand->Param(0) != 0;
+        if (m_NextRecordedCommand->Id() == RECORD_COLLISION_SWITCH)
+            m_SkippedCollisionSwitch = m_NextRecordedCommand->Param(0) != 0;
         m_NextRecordedStamp = ReadRecordedCommand(m_NextRecordedCommand);
     }
 }
@@ -340,7 +352,7 @@ void CCommandRecorder::ReplayRecordedCommands(int32_t now, const Executor& execu
         // Checked again against the recorded sender: what was refused live is refused here.
         if (command.Id() == kRecordControlOtherUnits)
             m_ReplayControlsOtherUnits = command.Param(0) != 0;
-        else if (!IsUnrecordedCommand(command))
+        else if (command.Id() == RECORD_COLLISION_SWITCH || !IsUnrecordedCommand(command))
             execute(command, sender);
         m_NextRecordedStamp = ReadRecordedCommand(m_NextRecordedCommand);
     }

@@ -39,6 +39,11 @@ public:
     // The developer's switch that lets this machine order other players' units, as it stands
     // from stamp on: a replay orders them where the recorded game did.
     void RecordControlOtherUnits(bool on, int32_t stamp);
+    // {stamp, RECORD_COLLISION_SWITCH, 1, on}: the developer's switch of the units' collision
+    // pairs from stamp on. Unlike the one above it changes the game: the replay hands the entry
+    // to its executor, which sets the switch before anything of that call runs.
+    static constexpr int32_t RECORD_COLLISION_SWITCH = 0x5000FFFD;
+    void RecordCollisionSwitch(bool on, int32_t stamp);
 
     // Playback from offset, the position of the first record; the first record is read ahead.
     // False when the file cannot be opened or its records are damaged (logged with the byte
@@ -64,6 +69,9 @@ public:
     bool IsPlayingBack() const { return m_IsPlayingBack; }
     // The recorded switch at the point the playback has reached; off outside a playback.
     bool ReplayControlsOtherUnits() const { return m_IsPlayingBack && m_ReplayControlsOtherUnits; }
+    // The collision switch of the last entry SkipRecordsBefore passed over; none when it passed
+    // over none.
+    std::optional<bool> SkippedCollisionSwitch() const { return m_SkippedCollisionSwitch; }
 
 private:
     bool CheckRecordedCommands(CFile& file) const;
@@ -80,4 +88,5 @@ private:
     int64_t m_LastRecordedOrder = -1;
     std::vector<int32_t> m_UnrecordedCommands;
     bool m_ReplayControlsOtherUnits = false;
+    std::optional<bool> m_SkippedCollisionSwitch;
 };

@@ -2,6 +2,7 @@
 #include "objects/FogOfWar.h"
 
 #include "core/Logger.h"
+#include "core/MeasuredGameTimes.h"
 #include "core/TextArchive.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerCastle.h"
@@ -255,12 +256,14 @@ void CFogOfWar::UpdateFog()
 {
     if (!m_Manager.World().GetFOGDiscovered() || !m_FOGVisibleWork || m_FOGVisibleWork->GetBytes().empty())
         return;
+    const CMeasuredGameTimeScope measured(MEASURED_FOG);
     if (m_FogHandlesProcessed == FOG_CYCLE_FINISHED) {
         // The minimap refreshes its fog rows itself, every frame.
         m_FogHandlesProcessed = FOG_CYCLE_DISPLAY_DUE;
         return;
     }
     if (m_FogHandlesProcessed == FOG_CYCLE_DISPLAY_DUE) {
+        const CMeasuredGameTimeScope transfer(MEASURED_FOG_TRANSFER);
         m_Manager.FogDisplay().UpdateFogDisplay(false);
         if (CDiscoveredHandleList* discovered = m_Manager.World().GetDiscoveredList())
             discovered->SetDirty();
@@ -288,6 +291,7 @@ void CFogOfWar::UpdateFog()
         m_FogHandleEnumPos = 0;
         m_FogTempRunningHandlesPosition = 0;
         if (m_FogCurPlayerID >= HANDLE_LIST_PLAYER_COUNT) {
+            const CMeasuredGameTimeScope transfer(MEASURED_FOG_TRANSFER);
             m_Manager.World().GetFOGClearedUp()->CopyFrom(*m_FOGClearedUpWork);
             m_Manager.World().GetFOGVisible()->CopyFrom(*m_FOGVisibleWork);
             m_FogCurPlayerID = 0;

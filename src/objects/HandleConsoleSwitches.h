@@ -1,9 +1,12 @@
 #pragma once
 // CHandleConsoleSwitches: the handle manager's developer switches that the console's "HM"
 // group sets — debug points, checks, the stop time and the clip radius. They belong to one
-// machine, are never saved, and change nothing the game decides.
+// machine, are never saved, and change nothing the game decides, but for the collision switch,
+// which a command record therefore holds (CHandleManagerRecording::SwitchCollisions).
 #include <algorithm>
 #include <cstdint>
+
+#include "objects/HandleDebugPoints.h"
 
 struct CHandleConsoleSwitches {
     static constexpr float CLIP_RADIUS_STEP = 128.0f;
@@ -29,6 +32,7 @@ struct CHandleConsoleSwitches {
     bool m_IsVisibilityTest = false;
     bool m_IsCollisionManager = true;
     int32_t m_StopTime = 0;
+    CHandleDebugPoints m_DebugPoints;
 
 private:
     uint32_t m_DebugPointMask = 0;

@@ -84,7 +84,7 @@ CHandleManager::CHandleManager(CGameEngine* engine)
     Fire().ReadFireIni();
     m_CollisionPairs = std::make_unique<CCollisionPairs>(m_SectorGrid.get(), this);
     m_GroupManager = std::make_unique<CGroupManager>();
-    m_Tick.SetTickService(TICKSERVICE_COLLISION_PAIRS, [](CHandleManager& hm, int32_t) { hm.GetCollisionPairs()->Update(); });
+    m_Tick.SetTickService(TICKSERVICE_COLLISION_PAIRS, [](CHandleManager& hm, int32_t) { if (hm.GetConsoleSwitches().m_IsCollisionManager) hm.GetCollisionPairs()->Update(); });
     m_Tick.SetTickService(TICKSERVICE_PATH_RESET, [](CHandleManager& hm, int32_t) { hm.PathSearches().NewTick(); });
 }
 

@@ -4,6 +4,7 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleManagerWorld.h"
 
+#include "core/MeasuredGameTimes.h"
 #include "core/PathFunctions.h"
 #include "game/GameEngine.h"
 #include "objects/Handle.h"
@@ -146,6 +147,7 @@ bool CHandleManagerAreas::PlanPath(CHandle* handle, int32_t plane, int32_t smoot
 {
     if (!handle || !m_Manager.World().GetPathPlanner())
         return false;
+    const CMeasuredGameTimeScope measured(MEASURED_PATHPLANNER);
     std::vector<CPoint2D> waypoints;
     const bool ownCell =
         FixedToInt(target.m_x) == handle->GetRasterPos().x && FixedToInt(target.m_z) == handle->GetRasterPos().y;

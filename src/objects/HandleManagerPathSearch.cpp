@@ -40,6 +40,15 @@ void CHandleManagerPathSearches::NewTick()
             search->NewTick();
 }
 
+float CHandleManagerPathSearches::TakeFrameTime()
+{
+    float ms = 0.0f;
+    for (const std::unique_ptr<BStar2>& search : m_Searches)
+        if (search)
+            ms += search->TakeFrameTime();
+    return ms;
+}
+
 void CHandleManagerPathSearches::Serialize(CTextArchive& a)
 {
     // Searches run over several ticks: a loaded game goes on with them. Older savegames have

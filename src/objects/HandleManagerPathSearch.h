@@ -23,6 +23,8 @@ public:
     BStar2* Get(int32_t list);
     // Cycle start: every search made so far begins its tick.
     void NewTick();
+    // The search time of all lists since the last call, in milliseconds (for the profiler).
+    float TakeFrameTime();
     // The running searches ("m_PathSearches"): a loaded game goes on with them.
     void Serialize(CTextArchive& archive);
 

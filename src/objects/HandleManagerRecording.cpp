@@ -6,7 +6,11 @@
 #include "game/GameEngine.h"
 #include "game/GameServices.h"
 #include "objects/CommandRecorder.h"
+#include "objects/HandleConsoleSwitches.h"
+#include "objects/HandleManagerRecording.h"
 #include "objects/HandleManagerTick.h"
+
+#include <optional>
 
 namespace {
 void ReplayRecordedCommands(CHandleManager& manager)
@@ -17,6 +21,10 @@ void ReplayRecordedCommands(CHandleManager& manager)
         [&manager](const CMessageBlock& command, int32_t sender) {
             // A marker is replayed where it was written, after the commands recorded before it:
             // the game must be what the recording game was there.
+            if (command.Id() == CCommandRecorder::RECORD_COLLISION_SWITCH) {
+                manager.GetConsoleSwitches().m_IsCollisionManager = command.Param(0) != 0;
+                return;
+            }
             if (command.Id() == PCMD_CHECKSUM)
                 manager.Tick().SetLastCheckSum(manager.GetGameChecksum());
             manager.Commands().ExecuteCommandFrom(command, sender, true, true);
@@ -31,6 +39,9 @@ bool CHandleManagerRecording::StartRecording(const std::string& file, int32_t fl
     m_Manager.Tick().SetGameTickCounter(0);
     if (m_Manager.GetGameEngine() && m_Manager.GetGameEngine()->IsControlOtherUnits())
         m_Manager.GetRecorder().RecordControlOtherUnits(true, m_Manager.Tick().GetRecordStamp());
+    // A record holds the collision switch only where it is off; on is what every game starts with.
+    if (!m_Manager.GetConsoleSwitches().m_IsCollisionManager)
+        m_Manager.GetRecorder().RecordCollisionSwitch(false, m_Manager.Tick().GetRecordStamp());
     // Each call in which the camera moved records the view, so that a replay shows it.
     m_Manager.Tick().SetTickService(TICKSERVICE_RECORD_CAMERA, [](CHandleManager& manager, int32_t) {
         CGameEngine* game = manager.GetGameEngine();
@@ -58,6 +69,16 @@ bool CHandleManagerRecording::StartRecording(const std::string& file, int32_t fl
     return true;
 }
 
+void CHandleManagerRecording::SwitchCollisions(bool on)
+{
+    bool& switched = m_Manager.GetConsoleSwitches().m_IsCollisionManager;
+    if (switched == on)
+        return;
+    switched = on;
+    if (m_Manager.GetRecorder().IsRecording())
+        m_Manager.GetRecorder().RecordCollisionSwitch(on, m_Manager.Tick().GetRecordStamp());
+}
+
 void CHandleManagerRecording::RecordCommand(const CMessageBlock& command, int32_t sender)
 {
     m_Manager.GetRecorder().RecordCommand(command, sender, m_Manager.Tick().GetRecordStamp());
@@ -72,6 +93,8 @@ bool CHandleManagerRecording::StartPlayback(const std::string& file, int64_t off
 {
     if (!m_Manager.GetRecorder().StartPlayback(file, offset))
         return false;
+    // The recorded game had its collisions on until its record says otherwise.
+    m_Manager.GetConsoleSwitches().m_IsCollisionManager = true;
     // The recorded commands of a call run before anything else of it.
     m_Manager.Tick().SetTickService(TICKSERVICE_PLAYBACK, [](CHandleManager& manager, int32_t) { ReplayRecordedCommands(manager); });
     m_Manager.Tick().SetGameTickCounter(0);
@@ -85,5 +108,7 @@ bool CHandleManagerRecording::ContinuePlayback(const std::string& file, int64_t 
         return false;
     m_Manager.Tick().SetGameTickCounter(counter);
     m_Manager.GetRecorder().SkipRecordsBefore(m_Manager.Tick().GetRecordStamp());
+    if (const std::optional<bool> collisions = m_Manager.GetRecorder().SkippedCollisionSwitch())
+        m_Manager.GetConsoleSwitches().m_IsCollisionManager = *collisions;
     return true;
 }

@@ -23,6 +23,8 @@ public:
     bool StartRecording(const std::string& file, int32_t flushMode, const CommandRecordHeader& header);
     void RecordCommand(const CMessageBlock& command, int32_t sender = COMMAND_SENDER_GAME);
     void RecordCamera(const float lookAt[3], const float eye[3]);
+    // The developer's switch of the units' collision pairs; a change goes into a running record.
+    void SwitchCollisions(bool on);
     // offset: the first record, after the header the caller read.
     bool StartPlayback(const std::string& file, int64_t offset);
     // A game loaded during a playback: the tick counter stays; records that ran before the save

@@ -149,6 +149,7 @@ int32_t BStar2::StartSearch(const CSpeedInfo& speed, const BStarSpec& request)
     const int32_t result = RunSearch();
     m_Stopwatch.Stop();
     m_TotalTime += static_cast<float>(m_Stopwatch.GetLastMs());
+    m_FrameTime += static_cast<float>(m_Stopwatch.GetLastMs());
     return result;
 }
 
@@ -175,6 +176,7 @@ int32_t BStar2::ContinueSearch(HID unit)
     }
     m_Stopwatch.Stop();
     m_TotalTime += static_cast<float>(m_Stopwatch.GetLastMs());
+    m_FrameTime += static_cast<float>(m_Stopwatch.GetLastMs());
     return result;
 }
 

@@ -109,6 +109,13 @@ public:
     bool Serialize(CTextArchive& archive);
 
     float GetTotalTime() const { return m_TotalTime; }
+    // The search time since the last call, in milliseconds (the profiler reads it each frame).
+    float TakeFrameTime()
+    {
+        const float ms = m_FrameTime;
+        m_FrameTime = 0.0f;
+        return ms;
+    }
     int32_t GetSearchesThisTick() const { return m_SearchesThisTick; }
     int32_t GetNodeCount() const { return m_NodeCount; }
     // How often a direct connection was cut off after its step limit (see ConnectNodes).
@@ -139,6 +146,7 @@ private:
 
     CStopwatch m_Stopwatch;
     float m_TotalTime = 0.0f;
+    float m_FrameTime = 0.0f;
     int32_t m_SearchesThisTick = 0;
     CSpeedInfo m_Speed;
     CSpeedInfo m_UnitSpeed;  // the unit's own speeds, restored for the smoothing of an escape

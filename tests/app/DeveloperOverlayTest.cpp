@@ -116,6 +116,50 @@ TEST(Profiler, TheGameTickDetailsMoveMeasuredTimesOutOfTheGameTick)
     EXPECT_FLOAT_EQ(row[CProfiler::SLOT_BSTAR], 0.01f);
 }
 
+TEST(Profiler, ThePlaneRebuildAndThePathPlanningShareSlotElevenOutOfTheGameTick)
+{
+    struct Case {
+        const char* name;
+        float gameTick, pathPlanner, planeRebuild;
+        float slot11, slot2;
+    } cases[] = {
+        {"both fit", 10.0f, 2.0f, 3.0f, 5.0f, 5.0f},
+        {"the rebuild takes what is left", 4.0f, 2.0f, 3.0f, 4.0f, 0.0f},
+        {"no rebuild yet", 6.0f, 1.0f, 0.0f, 1.0f, 5.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CProfiler profiler;
+        profiler.Mark(CProfiler::SLOT_GAMETICK, c.gameTick);
+        CProfiler::GameTimes times;
+        times.pathPlanner = c.pathPlanner;
+        times.planeRebuild = c.planeRebuild;
+        profiler.CloseRow(4, &times);
+        EXPECT_FLOAT_EQ(profiler.LastRow()[CProfiler::SLOT_PATHPLANNER], c.slot11 * 0.01f);
+        EXPECT_FLOAT_EQ(profiler.LastRow()[CProfiler::SLOT_GAMETICK], c.slot2 * 0.01f);
+    }
+}
+
+TEST(Profiler, ALevelLoadsStepsGoIntoLoadingAndTheirModelAndAnimationPartsOnIntoTheirSlots)
+{
+    CProfiler profiler;
+    // Each step overwrites "9: Laden"; the models' and animations' parts add up over the steps,
+    // and no part takes more than its step held.
+    profiler.MarkLoadStep(3.0f, 4.0f, 10.0f);
+    EXPECT_FLOAT_EQ(profiler.Value(CProfiler::SLOT_LOADING), 3.0f);
+    profiler.MarkLoadStep(4.0f, 4.0f, 5.0f);
+    EXPECT_FLOAT_EQ(profiler.Value(CProfiler::SLOT_LOADING), 0.0f);
+    EXPECT_FLOAT_EQ(profiler.Value(CProfiler::SLOT_LOAD_MESHES), 7.0f);
+    EXPECT_FLOAT_EQ(profiler.Value(CProfiler::SLOT_LOAD_ANIMATIONS), 5.0f);
+    // The overview shows them; the game-tick and render details leave them out.
+    profiler.CloseRow(2, nullptr);
+    EXPECT_TRUE(profiler.IsSlotVisible(CProfiler::SLOT_LOAD_MESHES));
+    EXPECT_FLOAT_EQ(profiler.LastRow()[CProfiler::SLOT_LOAD_ANIMATIONS], 0.05f);
+    profiler.MarkLoadStep(1.0f, 1.0f, 2.0f);
+    profiler.CloseRow(3, nullptr);
+    EXPECT_FALSE(profiler.IsSlotVisible(CProfiler::SLOT_LOAD_MESHES));
+}
+
 TEST(Profiler, AMarkWithoutValueTakesTheTimeSinceThePreviousMarkAndRowsWrapAfter400)
 {
     CProfiler profiler;
@@ -196,6 +240,63 @@ TEST(DeveloperOverlay, TheLinesFollowTheGameAndTheRecording)
     game.game->playback = true;
     EXPECT_TRUE(Has(Texts(game), "PLAYBACK"));
     EXPECT_FALSE(Has(Texts(game), "RECORD"));
+}
+
+// The path searches' time adds up over the rows of a running game only.
+TEST(Profiler, TheBStarTimeSumsThePathSearchesOfEveryGameRow)
+{
+    CProfiler profiler;
+    CProfiler::GameTimes times;
+    times.pathSearch = 1.5f;
+    profiler.CloseRow(1, &times);
+    profiler.CloseRow(4, &times);
+    profiler.CloseRow(1, nullptr);
+    times.pathSearch = 0.25f;
+    profiler.CloseRow(5, &times);
+    EXPECT_FLOAT_EQ(profiler.GetBStarTime(), 3.25f);
+}
+
+// The path searches' time, the camera's cells and the loaders: each line where the overlay puts
+// it, the loaders' in green and only while one works.
+TEST(DeveloperOverlay, TheSearchTimeTerrainRectAndLoaderLinesStandInTheirPlaces)
+{
+    OverlayCounters counters;
+    OverlayCounters::Game g;
+    g.bstarMs = 12.3456f;
+    g.attackQueue = 2;
+    g.terrainRect = OverlayCounters::Game::CellRect{3, 4, 50, 60};
+    g.channelUsage = "Kan\xE4le 3/32";
+    counters.game = g;
+    const std::vector<std::string> texts = Texts(counters);
+    const auto bstar = std::find(texts.begin(), texts.end(), "BStarTime: 12.346 ms");
+    ASSERT_NE(bstar, texts.end());
+    ASSERT_LT(bstar + 2, texts.end());
+    EXPECT_EQ(*(bstar + 1), "Attack WaitingQueue: 2 Handles");
+    EXPECT_EQ(*(bstar + 2), "TerrainRect: 3,4  50,60");
+    EXPECT_EQ(*(bstar + 3), "Kan\xE4le 3/32");
+    for (const OverlayLine& line : OverlayLines(counters))
+        EXPECT_NE(line.colour, kOverlayLoaderGreen) << "no loader at work: " << line.text;
+
+    const struct {
+        bool meshes, animations;
+        const char* text;
+    } cases[] = {{true, false, "Loading Mesh"},
+                 {true, true, "Loading Mesh|Loading Animation"},
+                 {false, true, "Loading Animation"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(OverlayLoaderText(c.meshes, c.animations), c.text);
+        counters.game->loadingMeshes = c.meshes;
+        counters.game->loadingAnimations = c.animations;
+        const std::vector<OverlayLine> lines = OverlayLines(counters);
+        const auto loader = std::find_if(lines.begin(), lines.end(),
+                                         [](const OverlayLine& l) { return l.colour == kOverlayLoaderGreen; });
+        ASSERT_NE(loader, lines.end());
+        EXPECT_EQ(loader->text, c.text);
+        ASSERT_NE(loader, lines.begin());
+        EXPECT_EQ((loader - 1)->text, "Kan\xE4le 3/32") << "after the sound channels";
+    }
+    EXPECT_EQ(OverlayLoaderText(false, false), "");
 }
 
 // The game's marks reach the profiler that takes them, each timed from the mark before, and

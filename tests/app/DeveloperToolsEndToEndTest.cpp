@@ -601,3 +601,160 @@ TEST(DeveloperToolsEndToEnd, ARecordedGameWithControlOtherUnitsReplaysTheForeign
     EXPECT_NEAR(fellAgain, fell, 0.5) << replayLog;
     EXPECT_EQ(replayLog.find("Aufzeichnung: Pr"), std::string::npos) << "the replay went its own way\n" << replayLog;
 }
+
+namespace {
+
+struct TerrainRectLine {
+    int left, top, right, bottom;
+};
+
+// Every "Overlay TerrainRect: l,t  r,b" line of the log, in order.
+std::vector<TerrainRectLine> TerrainRectLines(const std::string& log)
+{
+    std::vector<TerrainRectLine> lines;
+    for (size_t at = log.find("Overlay TerrainRect: "); at != std::string::npos;
+         at = log.find("Overlay TerrainRect: ", at + 1)) {
+        TerrainRectLine r{};
+        if (std::sscanf(log.c_str() + at, "Overlay TerrainRect: %d,%d  %d,%d", &r.left, &r.top, &r.right,
+                        &r.bottom) == 4)
+            lines.push_back(r);
+    }
+    return lines;
+}
+
+// Every "Overlay BStarTime: x ms" value of the log, in order.
+std::vector<double> BStarTimes(const std::string& log)
+{
+    std::vector<double> times;
+    for (size_t at = log.find("Overlay BStarTime: "); at != std::string::npos;
+         at = log.find("Overlay BStarTime: ", at + 1)) {
+        double ms = 0;
+        if (std::sscanf(log.c_str() + at, "Overlay BStarTime: %lf ms", &ms) == 1)
+            times.push_back(ms);
+    }
+    return times;
+}
+
+}  // namespace
+
+// The overlay's lines of the path searches' time and of the cells the camera shows, read from
+// the log it writes them to: the search time only grows once a unit walks, and the rectangle
+// lies on the map and moves with the camera.
+TEST(DeveloperToolsEndToEnd, TheOverlaysSearchTimeGrowsAndItsTerrainRectFollowsTheCamera)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("dev_overlay_world");
+    const fs::path dir = folder.Absolute();
+    // A hunter in front of the west camp (where the start view shows him), sent across the meadow.
+    WriteDemoLevelWithObjects(dir, LevelObject(5106, 2880, 7488, 0, 0));
+    folder.Write("Engine.ini", std::string("INITFILE V1.0\nLOG_FILE 2\nISSHOWINFO 1\n") + kWindowedSettings);
+    StepScript steps;
+    steps.After(1, "waitlog 60 Overlay TerrainRect:");
+    steps.After(60, "click left 494 395").After(10, "click right 650 330");
+    steps.After(130, "keydown Right").After(60, "keyup Right");
+    steps.After(1, "keydown Up").After(40, "keyup Up");
+    steps.After(130, "quit");
+    RealGameRun run{{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}};
+    run.passMs = kPacedPassMs;
+    ASSERT_EQ(RunRealGameScript(dir, kWaitForLevelStart + steps.Text(), run, std::chrono::seconds(600)), 0);
+    const std::string log = RealGameLog(dir);
+    KeepShotsForALook(dir, "KORVANTH_DEVELOPER_SHOTS", "overlay_world_");
+
+    const std::vector<double> searches = BStarTimes(log);
+    ASSERT_GE(searches.size(), 3u) << log;
+    for (size_t i = 1; i < searches.size(); ++i)
+        EXPECT_GE(searches[i], searches[i - 1]) << "a sum never falls";
+    EXPECT_GT(searches.back(), 0.0) << "the units' paths were searched";
+
+    const std::vector<TerrainRectLine> rects = TerrainRectLines(log);
+    ASSERT_GE(rects.size(), 3u) << log;
+    for (const TerrainRectLine& r : rects) {
+        EXPECT_GE(r.left, 0);
+        EXPECT_GE(r.top, 0);
+        EXPECT_LT(r.left, r.right);
+        EXPECT_LT(r.top, r.bottom);
+        EXPECT_LE(r.right, 256);
+        EXPECT_LE(r.bottom, 256);
+    }
+    EXPECT_GT(rects.back().left, rects.front().left) << "the camera moved east";
+}
+
+// The profiler's game-tick details (showtime(3), fractions of the game step): the walking, the
+// fog and the game step's rest each show in their own colour, measured inside the game's step.
+TEST(DeveloperToolsEndToEnd, TheProfilersGameTickDetailsShowTheWalkingAndTheFogOfTheGameStep)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    ScratchFolder folder("dev_profiler_tick");
+    const fs::path dir = folder.Absolute();
+    LinkDemoData(dir);
+    folder.Write("Engine.ini", std::string("INITFILE V1.0\nLOG_FILE 2\n") + kWindowedSettings);
+    int pass = kGameSettled;
+    std::string script = kWaitForLevelStart + std::to_string(pass++) + " screenshot before.bmp\n";
+    script += TypedAndFolded({"showtime(3)"}, pass);
+    pass += 420;
+    script += std::to_string(pass++) + " screenshot details.bmp\n";
+    script += std::to_string(pass + 2) + " quit\n";
+    RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
+    run.passMs = kPacedPassMs;
+    ASSERT_EQ(RunRealGameScript(dir, script, run, std::chrono::seconds(600)), 0);
+    KeepShotsForALook(dir, "KORVANTH_DEVELOPER_SHOTS", "profiler_tick_");
+    const Picture before = ReadBmp(dir / "before.bmp");
+    const Picture details = ReadBmp(dir / "details.bmp");
+    ASSERT_TRUE(before.Ok() && details.Ok()) << RealGameLog(dir);
+    const int graph[4] = {0, 200, 400, 400};
+    auto exactly = [](uint32_t rgb) {
+        return [rgb](int r, int g, int b) { return uint32_t(r << 16 | g << 8 | b) == rgb; };
+    };
+    for (const auto& [name, rgb] : std::initializer_list<std::pair<const char*, uint32_t>>{
+             {"10: PtToPt", 0x880000}, {"13: FogTime", 0x0000FF}, {"2: GameTick", 0x00FF00}}) {
+        SCOPED_TRACE(name);
+        EXPECT_GT(BoxShare(details, graph, exactly(rgb)), 0.001);
+        EXPECT_LT(BoxShare(before, graph, exactly(rgb)), 0.0005);
+    }
+}
+
+// A record of a game played with the units' collisions switched off replays as it was played:
+// a soldier sent into the crowd of the camp walks through it, and the replay, on a machine
+// whose switch stayed on, walks him the same way and keeps to the record's checksums.
+TEST(DeveloperToolsEndToEnd, ARecordedGameWithCollisionsSwitchedOffReplaysTheSame)
+{
+    REQUIRE_REAL_GAME_AND_ARCHIVE();
+    // A troop of the player's seven cells east of the western camp's soldiers.
+    std::string troop;
+    for (int z = 8000; z <= 8512; z += 128)
+        troop += LevelObject(5101, 4288, z, 270, 0);
+    auto Run = [&](ScratchFolder& folder, const StepScript& steps) {
+        LinkDemoData(folder.Absolute());
+        WriteDemoLevelWithObjects(folder.Absolute(), troop);
+        folder.Write("Engine.ini", std::string("LOG_FILE 1\n") + kWindowedSettings);
+        RealGameRun run = OnlyScreenshotsDrawn({{"-level", "multiplayer/riverford"}, kRunUntilQuit, {{"KORVANTH_AUDIO", "null"}}});
+        run.passMs = kPacedPassMs;
+        EXPECT_EQ(RunRealGameScript(folder.Absolute(), kWaitForLevelStart + steps.Text(), run, std::chrono::seconds(600)), 0);
+        return RealGameLog(folder.Absolute());
+    };
+    ScratchFolder live("dev_collision_record");
+    StepScript played;
+    played.Console("game/setnewchecksumtime(5)");
+    played.Console("game/hm/record(\"game.rec\")");
+    played.Console("game/hm/switchcollision(0)");
+    played.After(150, "screenshot start.bmp");
+    played.After(3, "mousemove 431 266").After(1, "click left 431 266");
+    played.After(2, "waitlog 60 (HandleList 0, GUID 5101)");
+    played.After(2, "mousemove 380 330").After(2, "click right 380 330");
+    played.After(400, "quit");
+    const std::string liveLog = Run(live, played);
+    const fs::path record = live.Absolute() / "savegame" / "game.rec";
+    ASSERT_TRUE(fs::exists(record)) << liveLog;
+    EXPECT_GE(RecordedChecksums(record).size(), 20u) << liveLog;
+
+    ScratchFolder replay("dev_collision_replay");
+    fs::create_directories(replay.Absolute() / "savegame");
+    fs::copy_file(record, replay.Absolute() / "savegame" / "game.rec");
+    // Both runs start the record, or its playback, at the same pass of the paced game.
+    StepScript replayed;
+    replayed.Console("game/setnewchecksumtime(5)");
+    replayed.Console("game/hm/playback(\"game.rec\")");
+    replayed.After(600, "quit");
+    const std::string replayLog = Run(replay, replayed);
+    EXPECT_EQ(replayLog.find("Aufzeichnung: Pr"), std::string::npos) << "the replay went its own way\n" << replayLog;
+}

@@ -69,7 +69,7 @@ TEST_F(GameCommands, Answers)
         {"GetGuidCount(0, 4711)", "0"},
         {"randomcounter", std::to_string(m_Engine.GetRandomIndex())},
         {"showRaster(1)", ""},
-        {"ShowAreas", "ok"},  // the areas are walked; nothing shows
+        {"ShowAreas", "ok"},  // no level, no area to list
         {"RenderAreas(1)", ""},
         {"ToogleTriggerEngine", ""},
         {"ChangeTriggerOffset", ""},

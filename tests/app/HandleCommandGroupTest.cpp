@@ -108,6 +108,13 @@ TEST_F(HandleCommands, AnswersWithoutASelection)
         {"addclipradius", "ok"},
         {"subclipradius", "ok"},
         {"ToggleShowAttackStatus", "ToggleShowAttackStatus: nicht verf\xFCgbar"},
+        // Without a drawing there is nothing to show or hide.
+        {"togglepatterns", "togglepatterns: nicht verf\xFCgbar"},
+        {"toggleunits", "toggleunits: nicht verf\xFCgbar"},
+        {"togglesubobjects", "togglesubobjects: nicht verf\xFCgbar"},
+        {"switchcollision(1)", "ok"},
+        {"BeginLineMode(9)", ""},
+        {"EndLineMode(9)", ""},
         {"SHOWINFOS", "DiscoveredHandles: 0\nRenderList: 0\nStaticRenderList: 0\n"},
         {"nosuchcommand", "Methode nicht vorhanden"},
         {"getguidcount(1)", "0 - 0"},
@@ -421,6 +428,35 @@ TEST_F(HandleCommands, TheDeveloperSwitchesOfTheHandleManager)
     EXPECT_TRUE(s.m_IsHandleAssert);
     Run("SetStopTime(250)");
     EXPECT_EQ(s.m_StopTime, 250);
+}
+
+// The collision switch decides whether units resolve their collisions: set by value, toggled,
+// and on one machine of a network game neither (the others would go on resolving theirs).
+TEST_F(HandleCommands, TheCollisionSwitchIsSetOrToggledOutsideNetworkGamesOnly)
+{
+    const CHandleConsoleSwitches& s = m_World.hm().GetConsoleSwitches();
+    const struct {
+        const char* line;
+        bool network;
+        std::string answer;
+        bool on;
+    } cases[] = {
+        {"switchcollision(0)", false, "ok", false},
+        {"switchcollision(0)", false, "ok", false},
+        {"ToggleCollisionManager", false, "ok", true},
+        {"switchcollision(1)", false, "ok", true},
+        {"switchcollision(0)", true, "switchcollision: im Netzwerkspiel nicht verf\xFCgbar", true},
+        {"ToggleCollisionManager", true, "ToggleCollisionManager: im Netzwerkspiel nicht verf\xFCgbar", true},
+        {"switchcollision(5)", false, "ok", true},
+        {"ToggleCollisionManager", false, "ok", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        m_Network.network = c.network;
+        EXPECT_EQ(Run(c.line), c.answer);
+        EXPECT_EQ(s.m_IsCollisionManager, c.on);
+    }
+    EXPECT_TRUE(m_Network.posted.empty());
 }
 
 TEST_F(HandleCommands, FilesAreBareNamesInsideTheSaveFolderWhichIsMadeWhenMissing)

@@ -10,6 +10,8 @@
 #include "behaviours/gathering/PropertyEdibleAnimal.h"
 #include "behaviours/gathering/PropertyHunting.h"
 #include "game/Player.h"
+#include "objects/HandleDebugPoints.h"
+#include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
 #include "objects/MatchRule.h"
 #include "objects/MessageIds.h"
@@ -205,6 +207,30 @@ TEST_F(Hunting, AShyAnimalFleesFromAnArmedEnemyAndMakesItsNewPlaceItsHome)
     EXPECT_FALSE(Animal(deer).IsEscaping());
     EXPECT_GT(Distance(deer, 43.5, 40.5), before + 2.0) << "away from the soldier";
     EXPECT_EQ(Animal(deer).GetHome().m_x, deer->GetPosX()) << "the flight's end is the new home";
+}
+
+// The flight's places go to the debug display: the candidates looked at, the threats' centre,
+// and where the animal starts and means to go.
+TEST_F(Hunting, AFlightHandsItsCandidatesThreatCentreStartAndGoalToTheDebugDisplay)
+{
+    CHandle* deer = Deer(40, 40);
+    Remake(deer, 0x1000, HANDLE_LIST_NEUTRAL);
+    CHandle* soldier = w.world.Create(GUID_SOLDIER, kHuntPlayer, 43, 40);
+    ASSERT_NE(soldier, nullptr);
+    const CPoint2D start(deer->GetPosX(), deer->GetPosZ());
+    deer->SendMessage(CMessageBlock(PMSG_ANIMAL_CHECKTHREAT, {}));
+    ASSERT_TRUE(Animal(deer).IsEscaping());
+    const CHandleDebugPoints& points = deer->GetHandleManager()->GetConsoleSwitches().m_DebugPoints;
+    const std::vector<CPoint2D>& candidates = points.Get(deer->GetHID(), 3);
+    ASSERT_FALSE(candidates.empty());
+    EXPECT_LE(candidates.size(), 30u);
+    ASSERT_EQ(points.Get(deer->GetHID(), 4).size(), 1u);
+    EXPECT_EQ(points.Get(deer->GetHID(), 4)[0], CPoint2D(soldier->GetPosX(), soldier->GetPosZ()));
+    const std::vector<CPoint2D>& ends = points.Get(deer->GetHID(), 5);
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ends[0], start);
+    EXPECT_EQ(ends[1], candidates.back()) << "the goal is the last candidate looked at";
+    EXPECT_TRUE(points.Get(soldier->GetHID(), 3).empty());
 }
 
 TEST_F(Hunting, ACarcassHandsOutItsMeatUntilNoneIsLeft)

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "objects/HandleManager.h"
+
 #include <string>
 #include <vector>
 
@@ -192,6 +194,26 @@ TEST(WalkingPassing, AStandingUnitIsMetBeforeTheWalkerTouchesIt)
             t.Round();
         }
     }
+}
+
+// The console's collision switch off: the pairs are no longer looked for, and the walker goes
+// its way without ever being paired with the unit on its line.
+TEST(WalkingPassing, WithTheCollisionSwitchOffNoPairIsMade)
+{
+    WalkingTestWorld t;
+    t.hm().GetConsoleSwitches().m_IsCollisionManager = false;
+    CHandle* walker = t.Soldier(10, 20);
+    t.world.Create(GUID_SOLDIER, 2, 20, 20);
+    ASSERT_TRUE(walker->IssueOrder(
+        t.Order(CMessageBlock(PMSG_PTTOPT_FINDTO, {Cells(24.5), Cells(20.5), Cells(0.25), NO_DIRECTION, -1, 0}))));
+    const CCollisionPairs& pairs = *t.hm().GetCollisionPairs();
+    int32_t rounds = 0;
+    for (; rounds < kPassRoundLimit && t.Count(kArrived) == 0 && t.Count(kGaveUp) == 0; ++rounds) {
+        t.Round();
+        ASSERT_TRUE(pairs.GetSoftList().empty() && pairs.GetHardList().empty()) << "round " << rounds;
+    }
+    EXPECT_GT(rounds, 10) << "the walk went past the unit";
+    EXPECT_EQ(pairs.GetLastTestCount(), 0);
 }
 
 // The pair itself: a walker whose step of this tick ends on a unit standing still gets a soft

@@ -10,6 +10,8 @@
 #include "objects/HandleManagerCastle.h"
 #include "objects/MessageIds.h"
 #include "objects/PlayerCommandIds.h"
+#include "objects/PropertyIds.h"
+#include "behaviours/Property.h"
 #include "world/CastleLots.h"
 #include "world/CastlePlanner.h"
 #include "world/Pattern.h"
@@ -94,6 +96,52 @@ TEST(DemoLevelCastleTemplate, TheEastsTemplateIsLaidOutAsItsPlanAndBuiltAsRising
         EXPECT_EQ(wall->GetHandleList(), kEast);
         EXPECT_GT(const_cast<CHandle*>(wall)->SendMessage(CMessageBlock(PMSG_PATTERN_GET_RISE, {})), 0) << "rising";
     }
+}
+
+// The template's frame is laid from the player's main building (building bits 0x100038): with
+// one standing on the lot where the template's reference building lies (9 cells in, 7 up, here
+// one cell further each way) the frame follows it; a main building off the lot, where the demo's
+// keeps stand, leaves no template that fits.
+TEST(DemoLevelCastleTemplate, TheFrameIsLaidFromTheMainBuildingAndNoneFitsOneOffTheLot)
+{
+    GameFolder folder("demo_castle_template_anchor");
+    ASSERT_TRUE(folder.HasArchive()) << "the demo_data target was not built";
+    HeadlessLevelGame game(kBurgtal);
+    CGameEngine& engine = game.engine;
+    ASSERT_TRUE(engine.ReadCastleTemplates());
+    CHandleManager& hm = *engine.GetHandleManager();
+    hm.Castle().InitPlanners();
+    CHandleManagerCastle& castle = hm.Castle();
+    const CastleLot& lot = *castle.Lots().GetLot(kEast);
+    constexpr int32_t kMainBuildingBits = 0x10003800;
+    auto mainBuildingAt = [&](int32_t x, int32_t z) {
+        CreateHandleRequest request;
+        request.flags = CREATE_VALID | CREATE_HAS_POSITION | CREATE_COUNTS_FOR_PLAYER;
+        request.guid = 5202;
+        request.handleList = kEast;
+        request.position = Vector3((float(x) + 0.5f) * float(hm.GetTileSize(0)), 0.0f,
+                                   (float(z) + 0.5f) * float(hm.GetTileSize(2)));
+        CHandle* keep = hm.CreateHandle(request, "");
+        if (keep && keep->GetProperty(PROPERTY_BUILDING))
+            keep->GetProperty(PROPERTY_BUILDING)->SetMatchBits(kMainBuildingBits);
+        return keep;
+    };
+    CHandleManagerCastle::TemplateChoice choice;
+    ASSERT_TRUE(castle.ChooseCastleTemplate(kEast, 0, 0, choice));
+    EXPECT_EQ(choice.left, lot.originX) << "the demo's keeps carry no main-building bits: the lot origin";
+
+    CHandle* keep = mainBuildingAt(lot.originX + 10, lot.originZ - 8);
+    ASSERT_NE(keep, nullptr);
+    ASSERT_TRUE(castle.ChooseCastleTemplate(kEast, 0, 0, choice));
+    EXPECT_EQ(choice.left, lot.originX + 1);
+    EXPECT_EQ(choice.bottom, lot.originZ - 1);
+    EXPECT_EQ(choice.referenceX, lot.originX + 10);
+    EXPECT_EQ(choice.referenceZ, lot.originZ - 8);
+
+    keep->GetProperty(PROPERTY_BUILDING)->ClearMatchBits(kMainBuildingBits);
+    // Where the east's keep stands in the demo: 38 cells north of its lot.
+    ASSERT_NE(mainBuildingAt(107, 34), nullptr);
+    EXPECT_FALSE(castle.ChooseCastleTemplate(kEast, 0, 0, choice));
 }
 
 TEST(DemoLevelCastleTemplate, ADiscardedTemplatePlanLeavesTheLotAsItWas)

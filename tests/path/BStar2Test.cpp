@@ -253,6 +253,9 @@ TEST_F(BStar2Fixture, WalksAroundAWallToTheTarget)
     EXPECT_TRUE(aroundTheEnd);
     EXPECT_EQ(steps.back().m_status, STEP_SEARCH_LAST);
     EXPECT_GT(m_Search.GetTotalTime(), 0.0f);
+    // The profiler takes the time once: all of it so far, then nothing until the next search.
+    EXPECT_FLOAT_EQ(m_Search.TakeFrameTime(), m_Search.GetTotalTime());
+    EXPECT_EQ(m_Search.TakeFrameTime(), 0.0f);
 }
 
 TEST_F(BStar2Fixture, OccupiedTargetsAndCheckBudgets)

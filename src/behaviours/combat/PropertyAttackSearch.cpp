@@ -5,6 +5,7 @@
 #include "behaviours/combat/PropertyAttack.h"
 #include "behaviours/locomotion/WalkingIds.h"
 #include "core/Clock.h"
+#include "core/MeasuredGameTimes.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
@@ -128,6 +129,7 @@ void CPropertyAttack::SearchTurn(int32_t ms)
     if (queued) {
         if (queue.TakeTurn(own)) {
             m_SearchCounter = 0;
+            const CMeasuredGameTimeScope measured(MEASURED_ATTACK_SEARCH);
             SearchTarget();
         }
     } else if (m_AttackMode != 0 && AnyEnemyAround()) {

@@ -8,6 +8,7 @@
 #include "objects/AttackModeMsg.h"
 #include "objects/BehaviourSettingsMsg.h"
 #include "objects/FindToMsg.h"
+#include "objects/HandleDebugPoints.h"
 #include "objects/Handle.h"
 #include "objects/HandleManager.h"
 #include "objects/MatchRule.h"
@@ -19,6 +20,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace {
 constexpr int32_t kAnimalGroup = 128;
@@ -38,6 +41,10 @@ constexpr int32_t kAggressivePreset = 3;
 // Quarter of a degree, in Fixed degrees.
 constexpr Fixed kAngleStep = 1024;
 constexpr Fixed kRoamGoalRadius = 4096;
+// The flight's debug point sets: the candidates, the threat centre, the start and goal.
+constexpr int32_t kDebugCandidates = 3;
+constexpr int32_t kDebugThreatCentre = 4;
+constexpr int32_t kDebugStartAndGoal = 5;
 
 const char* const kAppear[3] = {"data/effects/Wolf_erscheinen.pef", "data/effects/Baer_erscheinen.pef",
                                 "data/effects/Katze_erscheinen.pef"};
@@ -185,12 +192,15 @@ Fixed CPropertyAnimal::CandidateAngle(Fixed start, int32_t i)
     return start + (i % 2 == 1 ? steps : -steps) * kAngleStep;
 }
 
-bool CPropertyAnimal::FindPlace(const CPoint2D& from, Fixed distance, Fixed angle, CPoint2D& out) const
+bool CPropertyAnimal::FindPlace(const CPoint2D& from, Fixed distance, Fixed angle, CPoint2D& out,
+                                std::vector<CPoint2D>* tried) const
 {
     const int32_t ownRegion = m_Handle->GetPathRegion(-1, -1, -1);
     for (int32_t i = 0; i < kCandidates; ++i) {
         const Fixed a = CandidateAngle(angle, i);
         out = CPoint2D(from.m_x + FixedMul(distance, FixedCos(a)), from.m_z + FixedMul(distance, FixedSin(a)));
+        if (tried)
+            tried->push_back(out);
         if (out.m_x >= 0 && out.m_z >= 0 && ownRegion != gather::kNoRegion &&
             m_Handle->GetPathRegion(-1, FixedToInt(out.m_x), FixedToInt(out.m_z)) == ownRegion)
             return true;
@@ -238,7 +248,11 @@ void CPropertyAnimal::CheckThreat()
         const CPoint2D own(m_Handle->GetPosX(), m_Handle->GetPosZ());
         const Fixed away = centre.m_x == own.m_x && centre.m_z == own.m_z ? 0 : FixedNormalizeAngle(centre.AngleTo(own));
         CPoint2D goal;
-        FindPlace(own, r, away, goal);
+        std::vector<CPoint2D> candidates;
+        FindPlace(own, r, away, goal, &candidates);
+        SetDebugPoints(*m_Handle, std::move(candidates), kDebugCandidates);
+        SetDebugPoints(*m_Handle, {centre}, kDebugThreatCentre);
+        SetDebugPoints(*m_Handle, {own, goal}, kDebugStartAndGoal);
         LogDebug("Tier flieht vor %d nach (%d, %d)\n", static_cast<int32_t>(n), goal.m_x, goal.m_z);
         m_Handle->IssueOrder(COrder(CMessageBlock(PMSG_PTTOPT_FINDTO_RUN, {goal.m_x, goal.m_z, -1, DIRECTION_NONE, -1, 1}),
                                     CMessageBlock(PMSG_ANIMAL_ESCAPEDONE, {}), HID_INVALID,

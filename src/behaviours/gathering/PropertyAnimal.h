@@ -6,6 +6,7 @@
 #include "core/Point3D.h"
 
 #include <string>
+#include <vector>
 
 class CPropertyAnimal : public CProperty {
 public:
@@ -21,7 +22,9 @@ public:
     // Up to 30 points around from, distance apart, starting at angle a and turning by
     // +0.25, -0.5, +0.75, ... degrees, until one lies on the map in the owner's own path
     // region; false (out = the last) when none does.
-    bool FindPlace(const CPoint2D& from, Fixed distance, Fixed angle, CPoint2D& out) const;
+    // tried: every candidate looked at, in order (for the debug display).
+    bool FindPlace(const CPoint2D& from, Fixed distance, Fixed angle, CPoint2D& out,
+                   std::vector<CPoint2D>* tried = nullptr) const;
     // The angle of candidate i (0-based) of a search starting at start.
     static Fixed CandidateAngle(Fixed start, int32_t i);
 

@@ -3,6 +3,7 @@
 #include "behaviours/locomotion/WalkPresentation.h"
 #include "behaviours/locomotion/WalkingIds.h"
 #include "core/Logger.h"
+#include "core/MeasuredGameTimes.h"
 #include "core/TextArchive.h"
 #include "core/ValueArray.h"
 #include "objects/BehaviourSettingsMsg.h"
@@ -203,6 +204,7 @@ std::string CPropPtToPtWalking::toString()
 
 void CPropPtToPtWalking::DoGameTick(int32_t ms)
 {
+    const CMeasuredGameTimeScope measured(MEASURED_PTTOPT);
     EnduranceTick();
     switch (m_Status) {
     case WALK_STANDING:

@@ -14,6 +14,7 @@
 #include "objects/MessageBlock.h"
 #include "objects/MessageIds.h"
 #include "objects/PropertyIds.h"
+#include "render/handles/HandleDebugDrawing.h"
 #include "render/handles/HandleListDrawing.h"
 #include "render/handles/RenderContext.h"
 #include "render/handles/RenderHandle.h"
@@ -73,6 +74,11 @@ void DrawViewSector(CHandle& handle)
 void DrawHandle(CHandle& handle, uint32_t passBits)
 {
     CHandleManager* const manager = handle.GetHandleManager();
+    // The direction-line pass draws the object's debug display, not its model.
+    if (passBits & RENDERPASS_DIRECTION_LINES) {
+        DrawHandleDebugDisplay(handle);
+        return;
+    }
     if (!handle.GetRenderHandle())
         return;
     const uint32_t shown = handle.GetShowStatus();
@@ -93,6 +99,16 @@ void DrawHandle(CHandle& handle, uint32_t passBits)
         DrawViewSector(handle);
     if (bits)
         handle.GetRenderHandle()->Draw(bits);
+}
+
+bool IsHiddenByConsole(const CHandle& handle, const CRenderContext& context)
+{
+    if (!context.m_ShowUnits &&
+        (handle.HasProperty(PROPERTY_WALKING, true) || handle.HasProperty(PROPERTY_MULTI_PART, true) ||
+         handle.HasProperty(PROPERTY_TRAIN, true)))
+        return true;
+    return !context.m_ShowPatterns &&
+           (handle.HasProperty(PROPERTY_PATTERN, true) || handle.HasProperty(PROPERTY_TOWER, true));
 }
 
 void DrawHandleMarker(CHandle& handle, uint32_t passBits)

@@ -11,8 +11,12 @@
 
 class CDiscoveredHandle;
 class CHandle;
+class CRenderContext;
 
 void DrawHandle(CHandle& handle, uint32_t passBits);
+// The console's display switches: units (what walks, drives or moves in parts) and the wall
+// pieces and towers of patterns may be left out of the picture.
+bool IsHiddenByConsole(const CHandle& handle, const CRenderContext& context);
 void DrawHandleMarker(CHandle& handle, uint32_t passBits);
 // Screen-point pick against the object; the two bests carry over between candidates.
 bool PickHandleTest(CHandle& handle, int32_t x, int32_t y, float& best, float& bestCentre);

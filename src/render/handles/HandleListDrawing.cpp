@@ -154,21 +154,29 @@ void CHandleListDrawing::RenderHandles(uint32_t flags)
     if (m_Handles.GetFog().GetShowMode() == 0)
         for (CDiscoveredHandle* snapshot : m_Handles.World().GetHiddenNow())
             snapshot->Draw(flags);
+    // The console may leave units or walls out; the per-frame update and the debug display
+    // still reach them.
+    const bool filtered = m_Context && (!m_Context->m_ShowUnits || !m_Context->m_ShowPatterns) &&
+                          !(flags & (RENDERPASS_FRAME_UPDATE | RENDERPASS_DIRECTION_LINES));
+    auto draw = [&](CHandle& handle, uint32_t bits) {
+        if (!filtered || !IsHiddenByConsole(handle, *m_Context))
+            DrawHandle(handle, bits);
+    };
     for (CHandle* handle : m_Handles.Frame().GetStaticRenderList())
-        DrawHandle(*handle, flags);
+        draw(*handle, flags);
     if (m_Handles.Frame().GetStatusDisplayMode() != 0 && (flags & kMainPassBits)) {
         for (CHandle* handle : m_Handles.Frame().GetTempRunningRenderList())
-            DrawHandle(*handle, flags);
+            draw(*handle, flags);
         // Hidden parts as a silhouette first, then the unit itself in plain grey.
         for (CHandle* handle : m_Handles.Frame().GetOccludedWalkerList())
-            DrawHandle(*handle, flags | RENDERPASS_OCCLUDED);
+            draw(*handle, flags | RENDERPASS_OCCLUDED);
         for (CHandle* handle : m_Handles.Frame().GetOccludedWalkerList())
-            DrawHandle(*handle, flags | RENDERPASS_GREY);
+            draw(*handle, flags | RENDERPASS_GREY);
         for (CHandle* handle : m_Handles.Frame().GetPlainWalkerList())
-            DrawHandle(*handle, flags);
+            draw(*handle, flags);
     } else {
         for (CHandle* handle : m_Handles.Frame().GetDynamicRenderList())
-            DrawHandle(*handle, flags);
+            draw(*handle, flags);
     }
     if (!(flags & RENDERPASS_MAIN))
         return;

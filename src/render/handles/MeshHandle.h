@@ -128,6 +128,9 @@ private:
     const SRenderObjectEntry* m_pEntry;
     [[maybe_unused]] bool m_Building;
     CModelRef m_Object;
+    // The model the console's attachment switch was last applied to, and what it got.
+    const C3DObject* m_AttachmentsAppliedTo = nullptr;
+    bool m_AttachmentsShown = true;
     CModelRef m_Scaffold;
     CModelRef m_Fire;
     std::string m_AttachmentDummy;

@@ -78,10 +78,16 @@ void CMeshHandle::Draw(uint32_t passBits)
     EnsureMeshLoaded(false);
     if (!m_Object.Get())
         return;
-    if (m_pContext->m_ShowAttachments != m_pContext->m_AppliedAttachments) {
-        // Recorded in the shared context: the first handle drawn after a change applies it.
-        m_pContext->m_AppliedAttachments = m_pContext->m_ShowAttachments;
-        m_Object->SetAttachedSubObjectsVisible(m_pContext->m_ShowAttachments);
+    // Each object takes a change of the switch when it is next drawn (a new model starts with
+    // its attachments shown).
+    if (m_Object.Get() != m_AttachmentsAppliedTo || m_pContext->m_ShowAttachments != m_AttachmentsShown) {
+        if (m_Object.Get() != m_AttachmentsAppliedTo)
+            m_AttachmentsShown = true;
+        m_AttachmentsAppliedTo = m_Object.Get();
+        if (m_pContext->m_ShowAttachments != m_AttachmentsShown) {
+            m_Object->SetAttachedSubObjectsVisible(m_pContext->m_ShowAttachments);
+            m_AttachmentsShown = m_pContext->m_ShowAttachments;
+        }
     }
     const uint32_t mainBit = OwnerIsTower() ? RENDERPASS_TOWERS : RENDERPASS_MAIN;
     if (passBits & mainBit)

@@ -108,9 +108,12 @@ public:
     bool m_LodLevelFixed = false;
     int32_t m_SkipFrames = 0;
     int32_t m_SkipThreshold = 100;
-    // Console switches: objects drawn at all, attack debug texts.
+    // Console switches: objects drawn at all, attack debug texts, units and pattern objects
+    // (wall pieces and towers) drawn.
     bool m_DrawObjects = true;
     bool m_ShowAttackDebug = false;
+    bool m_ShowUnits = true;
+    bool m_ShowPatterns = true;
     // The debug texts the objects asked for in this frame's passes, at world points; the HUD
     // writes them over the picture. Emptied when a world frame starts.
     struct SDebugText {
@@ -118,11 +121,10 @@ public:
         std::string m_Text;
     };
     std::vector<SDebugText> m_DebugTexts;
-    // The attachment switch of the handle manager and the value last applied.
+    // The console's switch of the models' attached sub-objects.
     bool m_ShowAttachments = true;
     // The settings' "ShadowQuality": 0 none, 1 blobs, 2 and 3 texture shadows for buildings.
     int32_t m_ShadowQuality = 0;
-    bool m_AppliedAttachments = true;
 
 private:
     CModelManager* m_pModels;
