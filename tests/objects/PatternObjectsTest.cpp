@@ -86,7 +86,7 @@ TEST(PatternObjects, APatternsObjectStandsWhereThePatternLies)
     }
 }
 
-namespace {
+namespace pattern_objects {
 struct LevelPatternWorld {
     LevelPatternWorld() : game("level-patterns"), inside(game.Scratch().Absolute())
     {
@@ -114,7 +114,7 @@ SLevelPatternRecord Record(GUID guid, const Vector3& position, int32_t player, f
     record.m_Player = record.m_Color = player;
     return record;
 }
-} // namespace
+} // namespace pattern_objects
 
 TEST(PatternObjects, ALevelsPatternStandsFinishedOnTheLotOfItsColour)
 {
