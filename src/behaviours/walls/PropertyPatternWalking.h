@@ -51,6 +51,7 @@ struct WallRoute {
 class CPropertyPatternWalking : public CProperty {
 public:
     explicit CPropertyPatternWalking(CHandle* owner) : CProperty(owner) {}
+    ~CPropertyPatternWalking() override;
     bool Init(const CValueArray* values, int32_t handleList, bool flag) override;
     int32_t HandleMessage(CMessageBlock& msg) override;
     bool IsBusy() override { return m_isBusy; }
@@ -114,6 +115,9 @@ private:
     int32_t OnClimbUp(CMessageBlock& msg);
     int32_t OnClimbDown(CMessageBlock& msg);
     int32_t OnRetry();
+    // Units of the owner's game and player that have waited level ticks.
+    int32_t CountWaiting(int32_t level) const;
+    void StopWaiting();
     void Reissue();
     void FallDown();
     bool IsUnsupported(const Vector3& world) const;

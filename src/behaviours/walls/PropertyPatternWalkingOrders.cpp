@@ -44,15 +44,16 @@ constexpr Fixed kNoDirection = -200 * 4096;
 constexpr float kSideOffsetCells = 1.5f;
 constexpr uint32_t kClimbBits = 0x1000 | STATUS_DONTCHANGEANIM | STATUS_QUARTERED;
 
-// The calculations started this tick and the units waiting, per player; shared by the units of
-// one game (a new manager or tick number starts them afresh).
-struct CalculationBudget {
+// The calculations started in the current tick and the units waiting for theirs, of every game;
+// a behaviour leaves both lists when it goes, so that nothing of a finished game stays behind.
+// Not saved: a loaded game starts with nobody waiting.
+struct StartedThisTick {
     const CHandleManager* manager = nullptr;
     int32_t tick = -1;
-    int32_t started[kPlayers] = {};
-    int32_t waiting[kPlayers][kWaitLevels] = {};
+    std::vector<const CPropertyPatternWalking*> units;
 };
-CalculationBudget g_Budget;
+StartedThisTick g_Started;
+std::vector<const CPropertyPatternWalking*> g_Waiting;
 
 int32_t PlayerOf(const CHandle& handle)
 {
@@ -238,47 +239,61 @@ bool CPropertyPatternWalking::OnOrder(const COrder& order)
     }
 }
 
+CPropertyPatternWalking::~CPropertyPatternWalking()
+{
+    std::erase(g_Waiting, this);
+    std::erase(g_Started.units, this);
+}
+
+int32_t CPropertyPatternWalking::CountWaiting(int32_t level) const
+{
+    const CHandleManager* manager = m_Handle ? m_Handle->GetHandleManager() : nullptr;
+    const int32_t p = m_Handle ? PlayerOf(*m_Handle) : 0;
+    int32_t n = 0;
+    for (const CPropertyPatternWalking* unit : g_Waiting)
+        if (unit->m_RetryCounter == level && unit->m_Handle && unit->m_Handle->GetHandleManager() == manager &&
+            PlayerOf(*unit->m_Handle) == p)
+            ++n;
+    return n;
+}
+
+void CPropertyPatternWalking::StopWaiting()
+{
+    std::erase(g_Waiting, this);
+    m_RetryCounter = 0;
+}
+
 bool CPropertyPatternWalking::DeferToNextTick(bool force)
 {
-    CHandleManager* manager = m_Handle ? m_Handle->GetHandleManager() : nullptr;
-    const int32_t tick = manager ? manager->Tick().GetGameTickCounter() : 0;
-    if (g_Budget.manager != manager) {
-        g_Budget = CalculationBudget();
-        g_Budget.manager = manager;
-    }
+    const CHandleManager* manager = m_Handle ? m_Handle->GetHandleManager() : nullptr;
     const int32_t p = m_Handle ? PlayerOf(*m_Handle) : 0;
     if (!force) {
-        if (g_Budget.tick != tick) {
-            g_Budget.tick = tick;
-            std::fill(std::begin(g_Budget.started), std::end(g_Budget.started), 0);
+        const int32_t tick = manager ? manager->Tick().GetGameTickCounter() : 0;
+        if (g_Started.manager != manager || g_Started.tick != tick) {
+            g_Started.manager = manager;
+            g_Started.tick = tick;
+            g_Started.units.clear();
         }
-        int32_t budget = kCalculationsPerTick - g_Budget.started[p];
-        bool putOff = false;
-        for (int32_t level = kWaitLevels - 1; level >= 0 && !putOff; --level) {
+        int32_t budget = kCalculationsPerTick;
+        for (const CPropertyPatternWalking* unit : g_Started.units)
+            if (unit->m_Handle && PlayerOf(*unit->m_Handle) == p)
+                --budget;
+        for (int32_t level = kWaitLevels - 1; level >= 0 && budget >= 1; --level) {
             if (m_RetryCounter >= level) {
-                if (budget < 1) {
-                    putOff = true;
-                    break;
-                }
-                if (m_RetryCounter > 0)
-                    g_Budget.waiting[p][m_RetryCounter] = std::max(0, g_Budget.waiting[p][m_RetryCounter] - 1);
-                m_RetryCounter = 0;
-                ++g_Budget.started[p];
+                // Its turn has come.
+                StopWaiting();
+                g_Started.units.push_back(this);
                 return false;
             }
-            if (budget < 1)
-                putOff = true;
-            else
-                budget -= g_Budget.waiting[p][level];
+            budget -= CountWaiting(level);
         }
     }
-    if (m_RetryCounter > 0)
-        g_Budget.waiting[p][m_RetryCounter] = std::max(0, g_Budget.waiting[p][m_RetryCounter] - 1);
+    if (std::find(g_Waiting.begin(), g_Waiting.end(), this) == g_Waiting.end())
+        g_Waiting.push_back(this);
     m_Retry = true;
     m_RetryCounter = std::min(m_RetryCounter + 1, kWaitLevels - 1);
-    ++g_Budget.waiting[p][m_RetryCounter];
     LogDebug("PW-Berechnung wird auf n\xe4" "chsten GameTick verschoben, warte schon %d Ticks, mit mir warten %d\n", m_RetryCounter,
-             g_Budget.waiting[p][m_RetryCounter]);
+             CountWaiting(m_RetryCounter));
     return true;
 }
 
@@ -386,11 +401,7 @@ int32_t CPropertyPatternWalking::OnRetry()
             }
             PutOnGround();
             m_Retry = false;
-            if (m_RetryCounter > 0) {
-                const int32_t p = PlayerOf(*m_Handle);
-                g_Budget.waiting[p][m_RetryCounter] = std::max(0, g_Budget.waiting[p][m_RetryCounter] - 1);
-                m_RetryCounter = 0;
-            }
+            StopWaiting();
         }
     }
     LogDebug("Patternwalk: OnRetry end\n");
