@@ -476,14 +476,26 @@ int32_t CPropertyPatternWalking::OnGotoWall(const CMessageBlock& msg)
     }
     const CPoint2D own(m_Handle->GetPos());
     if (!m_Handle->HasStatus(STATUS_ONWALL)) {
-        // From the ground: to the entrance from which the walls lead to the target.
-        FillEntranceList(PlayerOf(*m_Handle), -1);
+        // From the ground: to the entrance of the target's walls from which they lead there.
+        CHandle* targetWall = manager->GetHandle(HID(target->m_HID), false);
+        FillEntranceList(targetWall->GetHandleList(), -1);
         CPattern* entrance = ChooseEntrance(own, target, t);
         CPoint3D point;
         int32_t entranceHID = 0;
         const int32_t region = m_Handle->GetPathRegion(-1, -1, -1);
-        if (!entrance || !GetEntrancePos(entrance, point, entranceHID, region, -1)) {
-            LogDebug("Patternwalk: Kein Eingang f\xfcr das Ziel gefunden\n");
+        if (!entrance) {
+            if (region == 0xFFFF) {
+                // On a blocked cell: off it first, then plan again.
+                m_Handle->IssueOrder(COrder(CMessageBlock(PMSG_PTTOPT_CHECKPOS, {}), msg, HID_INVALID, GetFaultMessage(),
+                                            GetFaultMessageTarget()));
+                return 0;
+            }
+            LogDebug("Patternwalk: keine Aufstiegsm\xf6glichkeit gefunden\n");
+            SendFaultMessage();
+            return -1;
+        }
+        if (!GetEntrancePos(entrance, point, entranceHID, region, -1)) {
+            LogDebug("Patternwalk: kein Aufgang frei\n");
             SendFaultMessage();
             return -1;
         }
@@ -492,9 +504,14 @@ int32_t CPropertyPatternWalking::OnGotoWall(const CMessageBlock& msg)
                           FloatToFixed(entrance->m_Pos.z / static_cast<float>(GetWorldCellSizes().z))),
                  true, &entrancePlanner);
         CMessageBlock climb(PMSG_PATTERNWALKING_CLIMB_UP, {entrance->m_row, entrance->m_col, entrancePlanner, 1, 0});
-        if (PointDistance(CPoint2D(point), own) < kCell / 2)
+        if (PointDistance(CPoint2D(point), own) <= kEntranceReach)
             return OnClimbUp(climb);
-        IssueWalk(WalkTo(CPoint2D(point), kWallWalkFlags), climb, HID_INVALID);
+        if (CHandle* engine = manager->GetHandle(HID(entranceHID), false); engine && engine->HasProperty(PROPERTY_SIEGE_ENGINE, false)) {
+            m_Handle->SetIgnoreHID(engine->GetHID());
+            m_Handle->SetStatus(0x1000, true);
+        }
+        const CPoint2D p(point);
+        IssueWalk(*CFindToMsg(p.m_x, p.m_z, kEntranceReach, kNoDirection, -1, m_Run, kWallWalkFlags).GetBlock(), climb, HID_INVALID);
         return 0;
     }
     CPattern* ownPattern = FindPlaced(GetPIDAt(own, true, nullptr));
@@ -513,8 +530,12 @@ int32_t CPropertyPatternWalking::OnGotoWall(const CMessageBlock& msg)
     if (!ReservePosition(route, ownPattern, place, t))
         return -1;
     OptionalBlock path;
-    if (!BuildWalkPath(route, true, place, path))
+    if (!BuildWalkPath(route, false, place, path))
         return 0;
+    if (GetSuccessMessage() && place == own) {
+        SendSuccessMessage();
+        return 0;
+    }
     IssueWalk(*path, GetSuccessMessage(), GetSuccessMessageTarget());
     return 0;
 }
@@ -533,16 +554,9 @@ int32_t CPropertyPatternWalking::OnFindTo(const CMessageBlock& msg)
         }
         t = CPoint2D(target->GetPos());
     }
-    if (!m_Handle->HasStatus(STATUS_ONWALL)) {
-        Reissue();
-        return 0;
-    }
     CPattern* ownPattern = FindPlaced(GetPIDAt(CPoint2D(m_Handle->GetPos()), true, nullptr));
-    if (!ownPattern) {
-        PutOnGround();
-        Reissue();
-        return 0;
-    }
+    if (!ownPattern || m_IsOnWall == 0)
+        return -1;
     // Down at the entrance that costs least: the walls to it, then the ground to the goal.
     FillEntranceList(PlayerOf(*m_Handle), -1);
     Fixed best = kNoCost;
@@ -568,6 +582,7 @@ int32_t CPropertyPatternWalking::OnFindTo(const CMessageBlock& msg)
     if (!exit) {
         LogDebug("Patternwalk: Kein Abstieg erreichbar\n");
         SendFaultMessage();
+        m_Checkpos = true;
         return -1;
     }
     Unregister();
