@@ -35,8 +35,8 @@ constexpr Fixed kWallSearchHalf = 6144;
 
 const CPropertyPattern::MessageRow CPropertyPattern::kMessages[] = {
     {PMSG_PATTERN_SETPID, &CPropertyPattern::OnSetPIDMsg},
-    {PMSG_PATTERN_FIND_DOCKPOS, &CPropertyPattern::OnNoPoint},
-    {PMSG_PATTERN_GET_DOCKPOS, &CPropertyPattern::OnNoPoint},
+    {PMSG_PATTERN_FIND_DOCKPOS, &CPropertyPattern::OnFindDockPos},
+    {PMSG_PATTERN_GET_DOCKPOS, &CPropertyPattern::OnGetDockPos},
     {PMSG_PATTERN_REGISTER, &CPropertyPattern::OnRegister},
     {PMSG_PATTERN_GETREGPOS, &CPropertyPattern::OnGetRegPos},
     {PMSG_PATTERN_UNREGISTER, &CPropertyPattern::OnUnregister},
@@ -475,8 +475,6 @@ int32_t CPropertyPattern::OnGetExit(CMessageBlock& msg)
     return write(exit, tower->m_EntranceHID);
 }
 
-// Dock positions and effect points come from the model geometry (see the header).
-int32_t CPropertyPattern::OnNoPoint(CMessageBlock&) { return 0; }
 
 bool CPropertyPattern::SerializeChecksumMembers(CTextArchive& archive)
 {

@@ -42,6 +42,9 @@ constexpr int32_t kWallWalkFlags = 0x10;
 constexpr int32_t kGroundWalkFlags = 0x90;
 constexpr Fixed kNoDirection = -200 * 4096;
 constexpr float kSideOffsetCells = 1.5f;
+constexpr int32_t kSiegeTowerKind = 0;
+constexpr float kClimbAnimSpeed = 128.0f;
+constexpr int32_t kAnimEndLabel = 1;
 constexpr uint32_t kClimbBits = 0x1000 | STATUS_DONTCHANGEANIM | STATUS_QUARTERED;
 
 // The calculations started in the current tick and the units waiting for theirs, of every game;
@@ -648,14 +651,36 @@ int32_t CPropertyPatternWalking::OnClimbUp(CMessageBlock& msg)
         msg.SetParam(4, entrance);
         msg.SetParam(3, 0);
         m_isBusy = true;
+        int32_t delay = kClimbMs;
+        CHandle* engine = manager->GetHandle(HID(entrance), false);
+        if (engine->HasProperty(PROPERTY_SIEGE_ENGINE, false)) {
+            engine->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_ADD_USER, {static_cast<int32_t>(m_Handle->GetHID())}));
+            if (engine->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_GET_KIND, {})) == kSiegeTowerKind) {
+                // Up inside the siege tower, as long as its climbing takes.
+                m_Handle->SetYRot(engine->GetYRot());
+                m_Handle->SetPosition(point, false, false);
+                m_Handle->SetIgnoreHID(engine->GetHID());
+                m_Handle->SetStatus(0x1000 | STATUS_DONTCHANGEANIM, true);
+                const int32_t anim = engine->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_GET_LOOP_ANIM, {1}));
+                if (anim >= 0) {
+                    m_Handle->SetAnimation(anim, kClimbAnimSpeed, true, true, false);
+                    if (const int32_t length = m_Handle->GetAnimationLabelTime(anim, kAnimEndLabel); length > 0)
+                        delay = length;
+                }
+            }
+        }
         m_Handle->SetStatus(STATUS_DONTCHANGEANIM, true);
-        AddTimer(kClimbMs, msg, false, kTimerGroup);
+        AddTimer(delay, msg, false, kTimerGroup);
         return 1;
     }
     const bool wasOnWall = m_Handle->HasStatus(STATUS_ONWALL);
     m_Handle->SetStatus(kClimbBits, false);
     m_Handle->SetStatus(STATUS_ONWALL, true);
     m_isBusy = false;
+    if (CHandle* engine = manager->GetHandle(HID(msg.Param(4)), false); engine && engine->HasProperty(PROPERTY_SIEGE_ENGINE, false))
+        engine->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_REMOVE_USER, {static_cast<int32_t>(m_Handle->GetHID())}));
+    if (const int32_t stand = m_Handle->SendMessage(CMessageBlock(PMSG_STAND_GET_ANIM, {})); stand >= 0)
+        m_Handle->SetAnimation(stand, kClimbAnimSpeed, true, true, false);
     m_IsOnWall = FloatToFixed(GetWalkPathHeight(*pattern) / static_cast<float>(std::max(GetWorldCellSizes().y, 1)));
     const Vector3 here = m_Handle->GetWorldPos(m_Handle->GetPos());
     const std::vector<WalkPathPoint> nearest = FindWalkPath(*pattern, here, here);
