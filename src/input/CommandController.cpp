@@ -821,7 +821,8 @@ void CCommandController::IssueObjectOrder(const TargetOrder& order, int32_t orde
         CMessageBlock askDock(PMSG_PATTERN_FIND_DOCKPOS, {r, -1, -1});
         if (targetHandle->SendMessage(askDock) != 1)
             break;
-        std::vector<int32_t> block{PCMD_DOCK_AT_WALL, n + 3, target, r, n};
+        // The docking place found near the pointer goes with the command.
+        std::vector<int32_t> block{PCMD_DOCK_AT_WALL, n + 3, target, askDock.Param(0), n};
         block.insert(block.end(), hids.begin(), hids.end());
         Post(block);
         break;
