@@ -451,7 +451,11 @@ int32_t CPropertyPattern::OnGetExit(CMessageBlock& msg)
                     return write(exit, hid);
                 continue;
             }
-            if (unit->GetPathRegion(0, exit.m_x >> 12, exit.m_z >> 12) != region)
+            // The engine stands on its own exit's cell: a cell beside it counts too.
+            const int32_t ex = exit.m_x >> 12, ez = exit.m_z >> 12;
+            const int32_t around[5][2] = {{0, 0}, {-1, 0}, {0, -1}, {1, 0}, {0, 1}};
+            if (std::none_of(std::begin(around), std::end(around),
+                             [&](const int32_t* d) { return unit->GetPathRegion(-1, ex + d[0], ez + d[1]) == region; }))
                 continue;
             const int64_t dx = int64_t(exit.m_x) - unit->GetPos().m_x, dz = int64_t(exit.m_z) - unit->GetPos().m_z;
             if (!found || dx * dx + dz * dz < best) {
