@@ -505,6 +505,7 @@ bool CPropertyPattern::SerializeMembers(CTextArchive& archive)
         return false;
     }
     OnSetPID(m_PID, true);
+    m_StageLoaded = true;
     // The binding copies the stages the pieces show; a stage not shown yet (its timer is saved
     // and still runs) would be lost. The pieces' hit points hold it.
     RestoreStagesFromHitpoints();

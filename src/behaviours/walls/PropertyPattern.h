@@ -152,4 +152,7 @@ private:
     int32_t m_PechTimeout = 0;
     // Not saved: built from the pattern on binding, which a load repeats.
     std::vector<int32_t> m_PieceStages;
+    // Set by a load: the upgrade stage read is the game's, and the player's upgrades applied
+    // again right after it must not raise it (a piece built before them never took them).
+    bool m_StageLoaded = false;
 };
