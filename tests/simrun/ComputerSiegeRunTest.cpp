@@ -1,5 +1,5 @@
-// Computer against computer on the castle level: the east's computer player mans the siege tower
-// of its camp with the two pikemen beside it, pushes it to the west's wall piece nearest to it and
+// Computer against computer on the castle level, the east given a siege camp south of the west's
+// wall as the game starts: the east's computer player mans the camp's tower with its two pikemen, pushes it to the west's wall piece nearest to it and
 // docks there (the piece holds an entrance, the tower aims at it); the crew climbs through the
 // tower onto the wall walk. The other modules keep their hands off the tower and its crew.
 #include "DemoDataFolder.h"
@@ -10,6 +10,7 @@
 #include "objects/HandleManager.h"
 #include "objects/HandleStatus.h"
 #include "objects/MessageIds.h"
+#include "objects/Selection.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ namespace computer_siege_run {
 
 constexpr GUID kSiegeTower = 5580, kPikeman = 5104;
 constexpr int32_t kWest = 0, kEast = 1;
-// The east's camp lies south of the west's standing wall; its tower and pikemen start here.
+// The east's camp lies south of the west's standing wall; its tower and pikemen stand here.
 constexpr Fixed kCampX = IntToFixed(40) + 2048, kCampZ = IntToFixed(41) + 2048;
 constexpr int32_t kStepsToDock = 120000 / GAME_STEP_MS, kStepsToClimb = 60000 / GAME_STEP_MS;
 constexpr int32_t kStepsOnward = 400;
@@ -32,13 +33,14 @@ bool Near(const CHandle* h, Fixed x, Fixed z, Fixed r)
     return std::abs(h->GetPos().m_x - x) <= r && std::abs(h->GetPos().m_z - z) <= r;
 }
 
-std::vector<CHandle*> Find(CHandleManager& hm, int32_t player, GUID guid, Fixed x, Fixed z, Fixed r)
+CHandle* Create(CHandleManager& hm, GUID guid, Fixed x, Fixed z)
 {
-    std::vector<CHandle*> found;
-    for (int32_t slot = 0; slot < hm.Registry().GetCapacity(player); ++slot)
-        if (CHandle* h = hm.Registry().InSlot(player, slot); h && h->GetTypeGUID() == guid && Near(h, x, z, r))
-            found.push_back(h);
-    return found;
+    CreateHandleRequest request;
+    request.flags = CREATE_VALID | CREATE_HAS_POSITION | CREATE_LIST_CHOSEN | CREATE_COUNTS_FOR_PLAYER;
+    request.guid = guid;
+    request.handleList = kEast;
+    request.position = Vector3(FixedToFloat(x) * 128.0f, 560.0f, FixedToFloat(z) * 128.0f);
+    return hm.CreateHandle(request, "");
 }
 
 class ComputerSiegeRun : public ::testing::TestWithParam<uint32_t> {};
@@ -55,11 +57,11 @@ TEST_P(ComputerSiegeRun, TheEastsComputerPlayerDocksItsSiegeTowerAtAWestWallAndI
     CSimRun run;
     ASSERT_TRUE(run.Start(options));
     CHandleManager& hm = *run.GetGame()->GetHandleManager();
-    const std::vector<CHandle*> towers = Find(hm, kEast, kSiegeTower, kCampX, kCampZ, IntToFixed(1));
-    const std::vector<CHandle*> crew = Find(hm, kEast, kPikeman, kCampX, kCampZ - IntToFixed(1), IntToFixed(2));
-    ASSERT_EQ(towers.size(), 1u) << "the camp's tower";
-    ASSERT_EQ(crew.size(), 2u) << "the camp's pikemen";
-    CHandle* tower = towers[0];
+    // Before the first step: the computer player's modules look for their engines as they start.
+    CHandle* tower = Create(hm, kSiegeTower, kCampX, kCampZ);
+    const std::vector<CHandle*> crew = {Create(hm, kPikeman, kCampX - IntToFixed(1), kCampZ - IntToFixed(2)),
+                                        Create(hm, kPikeman, kCampX + IntToFixed(1), kCampZ - IntToFixed(2))};
+    ASSERT_TRUE(tower && crew[0] && crew[1]);
 
     CHandle* wall = nullptr;
     int32_t waited = 0;
@@ -87,6 +89,7 @@ TEST_P(ComputerSiegeRun, TheEastsComputerPlayerDocksItsSiegeTowerAtAWestWallAndI
     ASSERT_LT(waited, kStepsToClimb) << "the crew on the wall";
     for (const CHandle* p : crew) {
         EXPECT_FALSE(p->HasStatus(STATUS_DIED));
+        EXPECT_FALSE(hm.GetSelection().IsSelected(p)) << "the computer's docking picks nobody for the local player";
         EXPECT_TRUE(Near(p, wall->GetPos().m_x, wall->GetPos().m_z, IntToFixed(3))) << "on the piece docked at";
         EXPECT_GT(p->GetPos().m_y, tower->GetPos().m_y + IntToFixed(2)) << "up on the wall walk";
     }
