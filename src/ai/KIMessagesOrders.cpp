@@ -16,6 +16,7 @@
 #include "objects/MessageIds.h"
 #include "objects/PlayerCommandIds.h"
 #include "objects/PropertyIds.h"
+#include "path/PathPlanner.h"
 #include "world/CastleLots.h"
 #include "world/CastlePlanner.h"
 
@@ -400,6 +401,31 @@ void SiegeCrewOrder(KIMessageContext& c)
 void SiegeSetUp(KIMessageContext& c) { c.Post(PCMD_SIEGE_ORDER_A, {1, c.Get(1)}); }
 void SiegeTakeApart(KIMessageContext& c) { c.Post(PCMD_SIEGE_ORDER_B, {1, c.Get(1)}); }
 void SiegeMoveTo(KIMessageContext& c) { c.Post(PCMD_SIEGE_AIM, {c.Get(1), c.Get(2)}); }
+// {engine, wall}: the engine's docking place nearest the wall that it can reach; with one the
+// engine is sent to dock there.
+void DockSiegeEngine(KIMessageContext& c)
+{
+    constexpr int32_t kSearchRadius = 12;
+    CHandle* engine = c.Object(c.Get(1));
+    CHandle* wall = c.Object(c.Get(2));
+    PathPlanner* planner = c.Game().GetPathPlanner();
+    c.Set(0, 0);
+    if (!engine || !wall || !planner)
+        return;
+    const int32_t plane = engine->SendMessage(CMessageBlock(PMSG_PTTOPT_GETPPHANDLE_NXN, {}));
+    int32_t x = FixedToInt(wall->GetPos().m_x), z = FixedToInt(wall->GetPos().m_z);
+    if (!planner->FindNearestReachable(plane, CPoint2D(engine->GetPos()), x, z, kSearchRadius))
+        return;
+    const int32_t kind = engine->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_GET_KIND, {}));
+    if (kind < 0)
+        return;
+    CMessageBlock dock(PMSG_PATTERN_FIND_DOCKPOS, {kind, IntToFixed(x), IntToFixed(z)});
+    if (wall->SendMessage(dock) != 1)
+        return;
+    // The place found, not the kind: the kind's number would name a place on either side.
+    c.Post(PCMD_DOCK_AT_WALL, {c.Get(2), dock.Param(0), 1, c.Get(1)});
+    c.Set(0, 1);
+}
 
 // A siege engine's state for the asking player, its setting by its own player, its free load
 // places, its largest crew and its crew.
@@ -532,7 +558,7 @@ constexpr KIMessageEntry kKIOrderMessages[] = {
     {50003, 8, PlaceCastleLayout},
     {50004, 4, BuildOnPattern},
     {50006, 3, Nothing},
-    {50700, 3, NotPossible},
+    {50700, 3, DockSiegeEngine},
     {50710, 2, BuildTower},
     {50720, 5, NearestBuildingPos},
     {50730, 2, WallPieceCommand},

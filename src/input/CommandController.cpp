@@ -818,10 +818,19 @@ void CCommandController::IssueObjectOrder(const TargetOrder& order, int32_t orde
         const int32_t r = climber->SendMessage(askSlot);
         if (r < 0)
             break;
-        CMessageBlock askDock(PMSG_PATTERN_FIND_DOCKPOS, {r, -1, -1});
+        // Measured from where the pointer meets the wall, the place on the side pointed at; when
+        // the pointer meets nothing, from the engine: the place on its side.
+        Vector3 aim = climber->GetPosition();
+        const PointerPos mouse = MousePointer().GetPosition();
+        float best = RENDER_PICK_FAR, bestCentre = RENDER_PICK_FAR;
+        Vector3 hit;
+        if (targetHandle->PickTest(mouse.x, mouse.y, best, bestCentre, hit))
+            aim = hit;
+        CMessageBlock askDock(PMSG_PATTERN_FIND_DOCKPOS, {r, WorldToMapUnits(aim.x, 0), WorldToMapUnits(aim.z, 2)});
         if (targetHandle->SendMessage(askDock) != 1)
             break;
-        std::vector<int32_t> block{PCMD_DOCK_AT_WALL, n + 3, target, r, n};
+        // The docking place found near the pointer goes with the command.
+        std::vector<int32_t> block{PCMD_DOCK_AT_WALL, n + 3, target, askDock.Param(0), n};
         block.insert(block.end(), hids.begin(), hids.end());
         Post(block);
         break;

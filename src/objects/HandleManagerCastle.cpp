@@ -247,6 +247,23 @@ void CHandleManagerCastle::CreateLevelTower(const SLevelPatternRecord& record, C
     }
     Logger().Info("Turm %d steht auf Burgfeld %d/%d von Bauplatz %d\n", record.m_TowerGUID, pattern.m_row, pattern.m_col,
                   record.m_Player);
+    // The stairs the level names stand finished with their tower.
+    if (record.m_EntranceIndex < 0 || !tower->SetEntrance(record.m_EntranceIndex, 0) || !tower->GetEntranceObject())
+        return;
+    const Matrix4& at = tower->GetEntranceObject()->GetMatrix();
+    CreateHandleRequest stairs;
+    stairs.flags = CREATE_LIST_CHOSEN | CREATE_HAS_YROT | CREATE_HAS_POSITION | CREATE_VALID;
+    const CGameEngine* game = m_Manager.GetGameEngine();
+    stairs.guid = record.m_EntranceGUID != -1 ? record.m_EntranceGUID
+                  : game                      ? game->GetNationGuid(record.m_Player, WALL_ENTRANCE_GUID % 1000)
+                                              : WALL_ENTRANCE_GUID;
+    stairs.handleList = record.m_Player;
+    stairs.position = Vector3(at.m[3][0], at.m[3][1], at.m[3][2]);
+    stairs.yRot = pattern.m_Rot.y + tower->GetTowerItem()->m_Entrances[static_cast<size_t>(record.m_EntranceIndex)].m_Rot.y;
+    if (CHandle* entrance = m_Manager.CreateHandle(stairs, "")) {
+        entrance->SendMessage(CMessageBlock(PMSG_TOWER_SET_PID, {pattern.m_PID}));
+        tower->SetEntrance(record.m_EntranceIndex, static_cast<int32_t>(entrance->GetHID()));
+    }
 }
 
 CHandle* CHandleManagerCastle::CreateTowerObject(CPattern& pattern, int32_t tid, GUID guid, int32_t player, uint32_t flags)

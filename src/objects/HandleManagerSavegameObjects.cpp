@@ -15,7 +15,7 @@ constexpr const char* kOwnMembers = "";
 constexpr const char kBehaviourPrefix[] = "PROPID";
 // Members of objects and behaviours that later builds added: savegames of the builds before
 // lack them and load with their defaults.
-constexpr const char* kLaterObjectMembers[] = {"m_Acceleration", "m_Run", "m_Retry", "m_Checkpos", "m_isBusy", "m_FallDown", "m_IsOnWall", "m_FinalTargetHID", "m_RegPatternID",
+constexpr const char* kLaterObjectMembers[] = {"m_Acceleration", "m_Run", "m_Retry", "m_Checkpos", "m_isBusy", "m_FallDown", "m_IsOnWall", "m_FinalTargetHID", "m_RegPatternID", "m_FinalTarget", "m_FindToTarget",
                                                "m_PestPropTime", "m_PestTimers", "m_PestEvents"};
 
 bool IsLaterObjectMember(const char* name)

@@ -605,12 +605,13 @@ void CPlayerCommands::DockAtWall(const CMessageBlock& cmd)
     const int32_t value = cmd.Param(1);
     for (CHandle* engine : OwnUnits(*hids)) {
         const int32_t kind = engine->SendMessage(CMessageBlock(PMSG_SIEGEENGINE_GET_KIND, {}));
-        CMessageBlock place(PMSG_PATTERN_GET_DOCKPOS, {kind, value, 0, 0});
+        // The wall answers the place into words 2 and 3 and its direction into word 4.
+        CMessageBlock place(PMSG_PATTERN_GET_DOCKPOS, {kind, value, 0, 0, 0});
         if (wall->SendMessage(place) <= 0) {
             engine->PostMessage(CMessageBlock(PMSG_PTTOPT_FINDTO, {wall->GetHID(), -1, 1}), true);
             continue;
         }
-        const CMessageBlock walk(PMSG_PTTOPT_FINDTO, {place.Param(0), place.Param(1), 0, place.Param(3), -1, 1});
+        const CMessageBlock walk(PMSG_PTTOPT_FINDTO, {place.Param(2), place.Param(3), 0, place.Param(4), -1, 1});
         engine->QueueOrder(COrder(walk, CMessageBlock(PMSG_SIEGEENGINE_AIM, {wall->GetHID()}), HID_INVALID, std::nullopt, HID_INVALID),
                            true);
     }

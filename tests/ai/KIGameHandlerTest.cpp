@@ -706,6 +706,29 @@ TEST(KIMessages, SiegeQuestionsAnswerFromTheEngine)
     EXPECT_EQ(k.Ask(50114, {1, KIMessageWorld::Id(ram) + 99, 0, 0}).at(0), 0);
 }
 
+// The dock message needs an engine, a wall piece with a docking place the engine reaches and the
+// engine's kind; short of any it answers 0 and sends nothing.
+TEST(KIMessages, DockingASiegeEngineAnswersNoWithoutAPlace)
+{
+    KIMessageWorld k;
+    std::vector<std::string>& posted = k.Capture({PCMD_DOCK_AT_WALL});
+    CHandle* ram = k.w.world.Create(5504, 1, 50, 50, CREATE_COUNTS_FOR_PLAYER);
+    ASSERT_NE(ram, nullptr);
+    const int32_t h = KIMessageWorld::Id(ram);
+    const struct {
+        const char* name;
+        std::vector<int32_t> slots;
+    } cases[] = {
+        {"no engine", {1, h + 99, k.house}},
+        {"no wall", {1, h, k.house + 99}},
+        {"a house has no docking place", {1, h, k.house}},
+        {"a soldier is no engine", {1, k.soldierA, k.house}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(k.Answer(50700, c.slots), 0) << c.name;
+    EXPECT_TRUE(posted.empty());
+}
+
 TEST(KIMessages, AbilitiesAndSpecialOrdersPostTheCommandsOfTheirRows)
 {
     KIMessageWorld probe;

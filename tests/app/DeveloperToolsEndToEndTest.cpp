@@ -690,7 +690,7 @@ TEST(DeveloperToolsEndToEnd, TheProfilersGameTickDetailsShowTheWalkingAndTheFogO
     folder.Write("Engine.ini", std::string("INITFILE V1.0\nLOG_FILE 2\n") + kWindowedSettings);
     int pass = kGameSettled;
     std::string script = kWaitForLevelStart + std::to_string(pass++) + " screenshot before.bmp\n";
-    script += TypedAndFolded({"showtime(3)"}, pass);
+    script += TypedAndClosed({"showtime(3)"}, pass);
     pass += 420;
     script += std::to_string(pass++) + " screenshot details.bmp\n";
     script += std::to_string(pass + 2) + " quit\n";

@@ -54,6 +54,13 @@ struct TileFiles {
         // A piece with no demolition variants, as the gate leaf of a plain tile set.
         folder.Write("walls/plain.ptn", "TYPE 1\nSIZE 3 3\nSUBTILE \"walls/plain.pto\"\nPOSITION 0 0 0\nROTATION 0 0 0\n");
         folder.Write("walls/plain.pto", "OBJECT \"walls/plain.qmo\"\n");
+        // Docking places: storm ladders on both sides, a siege tower on one.
+        const auto dock = [](const char* name, int z) {
+            return std::string("OBJECTPOSITION \"") + name + "\"\n\"dock\"\nPOSITION 0 0 " + std::to_string(z) +
+                   "\nDIRECT:  0 0 1\n";
+        };
+        folder.Write("walls/docks.ptn", "TYPE 1\nSIZE 3 3\n" + piece(0) + dock("sturmleiter", -200) + dock("sturmleiter", 200) +
+                                            dock("belagerungsturm", 200));
     }
     ScratchFolder folder;
     ScopedWorkingFolder inside;
@@ -387,6 +394,55 @@ TEST(WallPiece, ExitsOverDockedHandles)
         }
     }
     EXPECT_EQ(w.Ask(PMSG_PATTERN_GET_EXIT, {0, 0, 0, 0, 999999, -1, 0}), 0) << "no such unit";
+}
+
+// Docking places: the nearest of the kind's name to the point asked from, and where it lies.
+TEST(WallPiece, DockingPlacesOfTheKindNearestThePoint)
+{
+    WallWorld w("walls/docks.ptn");
+    ASSERT_NE(w.behaviour, nullptr);
+    const Fixed centre = IntToFixed(10) + 2048;
+    const Fixed offset = FloatToFixed(200.0f / kTestTile);
+    const struct {
+        const char* name;
+        int32_t kind;
+        Fixed x, z;
+        int32_t answer, number;
+    } finds[] = {
+        {"a ladder from the south side", 0, centre, centre - IntToFixed(5), 1, 0},
+        {"a ladder from the north side", 0, centre, centre + IntToFixed(5), 1, 1},
+        {"a siege tower has one place only", 1, centre, centre - IntToFixed(5), 1, 0},
+        {"no point: from the wall's middle, the first of the nearest", 0, -1, -1, 1, 0},
+        {"another kind has none", 2, centre, centre, 0, 2},
+    };
+    for (const auto& c : finds) {
+        CMessageBlock msg(PMSG_PATTERN_FIND_DOCKPOS, {c.kind, c.x, c.z});
+        EXPECT_EQ(w.wall->SendMessage(msg), c.answer) << c.name;
+        EXPECT_EQ(msg.Param(0), c.number) << c.name;
+    }
+    const struct {
+        const char* name;
+        int32_t kind, number, answer;
+        Fixed z;
+    } places[] = {
+        {"the ladder's south place", 0, 0, 1, centre - offset},
+        {"the ladder's north place", 0, 1, 1, centre + offset},
+        {"the siege tower's place", 1, 0, 1, centre + offset},
+        {"beyond the places", 1, 1, 0, 0},
+        {"a bad kind", -1, 0, 0, 0},
+    };
+    for (const auto& c : places) {
+        CMessageBlock msg(PMSG_PATTERN_GET_DOCKPOS, {c.kind, c.number, 0, 0, 0});
+        EXPECT_EQ(w.wall->SendMessage(msg), c.answer) << c.name;
+        if (c.answer != 1)
+            continue;
+        EXPECT_NEAR(msg.Param(2), centre, 2) << c.name;
+        EXPECT_NEAR(msg.Param(3), c.z, 2) << c.name;
+        // It faces the wall.
+        EXPECT_EQ(msg.Param(4), CPoint2D(msg.Param(2), msg.Param(3)).AngleTo(CPoint2D(w.wall->GetPos()))) << c.name;
+    }
+    CMessageBlock shortMsg(PMSG_PATTERN_GET_DOCKPOS, {0, 0, 0, 0});
+    EXPECT_EQ(w.wall->SendMessage(shortMsg), 0) << "a block without room for the direction";
 }
 
 TEST(WallPiece, AGateOpensClosesAndKeepsALock)

@@ -107,7 +107,8 @@ int32_t CPropPtToPtWalking::WalkStep(const BStarStep& step)
     // The step is copied: moving the owner may make other behaviours change the step list.
     BStarStep s = step;
     ClipStepAtQuarry(s.m_pos);
-    m_Handle->SetPosition(CPoint3D(s.m_pos, 0), false, false);
+    // On a wall the height is the wall walk's, which placing on the ground adds.
+    m_Handle->SetPosition(CPoint3D(s.m_pos, 0), m_Handle->HasStatus(STATUS_ONWALL), false);
     m_Handle->SetDirection(s.m_dir);
     m_Handle->SetYRot(DegToRad(FixedToFloat(m_Handle->GetAbsoluteDirection()) + kDegreesToYaw));
     if (!m_HighPath.empty() && CPoint2D(m_HighPath.front()) == s.m_pos) {

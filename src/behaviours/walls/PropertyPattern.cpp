@@ -35,8 +35,8 @@ constexpr Fixed kWallSearchHalf = 6144;
 
 const CPropertyPattern::MessageRow CPropertyPattern::kMessages[] = {
     {PMSG_PATTERN_SETPID, &CPropertyPattern::OnSetPIDMsg},
-    {PMSG_PATTERN_FIND_DOCKPOS, &CPropertyPattern::OnNoPoint},
-    {PMSG_PATTERN_GET_DOCKPOS, &CPropertyPattern::OnNoPoint},
+    {PMSG_PATTERN_FIND_DOCKPOS, &CPropertyPattern::OnFindDockPos},
+    {PMSG_PATTERN_GET_DOCKPOS, &CPropertyPattern::OnGetDockPos},
     {PMSG_PATTERN_REGISTER, &CPropertyPattern::OnRegister},
     {PMSG_PATTERN_GETREGPOS, &CPropertyPattern::OnGetRegPos},
     {PMSG_PATTERN_UNREGISTER, &CPropertyPattern::OnUnregister},
@@ -451,7 +451,11 @@ int32_t CPropertyPattern::OnGetExit(CMessageBlock& msg)
                     return write(exit, hid);
                 continue;
             }
-            if (unit->GetPathRegion(0, exit.m_x >> 12, exit.m_z >> 12) != region)
+            // The engine stands on its own exit's cell: a cell beside it counts too.
+            const int32_t ex = exit.m_x >> 12, ez = exit.m_z >> 12;
+            const int32_t around[5][2] = {{0, 0}, {-1, 0}, {0, -1}, {1, 0}, {0, 1}};
+            if (std::none_of(std::begin(around), std::end(around),
+                             [&](const int32_t* d) { return unit->GetPathRegion(-1, ex + d[0], ez + d[1]) == region; }))
                 continue;
             const int64_t dx = int64_t(exit.m_x) - unit->GetPos().m_x, dz = int64_t(exit.m_z) - unit->GetPos().m_z;
             if (!found || dx * dx + dz * dz < best) {
@@ -475,8 +479,6 @@ int32_t CPropertyPattern::OnGetExit(CMessageBlock& msg)
     return write(exit, tower->m_EntranceHID);
 }
 
-// Dock positions and effect points come from the model geometry (see the header).
-int32_t CPropertyPattern::OnNoPoint(CMessageBlock&) { return 0; }
 
 bool CPropertyPattern::SerializeChecksumMembers(CTextArchive& archive)
 {
@@ -503,6 +505,7 @@ bool CPropertyPattern::SerializeMembers(CTextArchive& archive)
         return false;
     }
     OnSetPID(m_PID, true);
+    m_StageLoaded = true;
     // The binding copies the stages the pieces show; a stage not shown yet (its timer is saved
     // and still runs) would be lost. The pieces' hit points hold it.
     RestoreStagesFromHitpoints();

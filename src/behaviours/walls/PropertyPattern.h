@@ -11,11 +11,14 @@
 //
 // Everything outside reaches it by message (PMSG_PATTERN_*); it has no orders.
 //
-// TODO: the walk-path, dock-position and effect-point queries ask the pattern render handle's
-// model geometry; until it comes, a piece's centre is its placement in the pattern, the
-// nearest walk-path point is taken on the tile's walk-path polylines, a damaged piece covers
-// half a cell, and the dock and effect-point messages answer as for a pattern without those
-// points. Dust, smoke and impact effects come with it too. The player's list of wall pieces,
+// Docking positions are the tile's object positions named "sturmleiter" (kind 0) and
+// "belagerungsturm" (kind 1), their direction the turn of the engine docked there.
+//
+// TODO: the walk-path and effect-point queries ask the pattern render handle's model geometry;
+// until it comes, a piece's centre is its placement in the pattern, the nearest walk-path point
+// is taken on the tile's walk-path polylines, a damaged piece covers half a cell, and the
+// effect-point messages answer as for a pattern without those points. A docking place asked
+// for without a point (-1) is measured from the pattern's middle, not from the pointer. Dust, smoke and impact effects come with it too. The player's list of wall pieces,
 // the planner's placed cells and the release of connected walls belong to the castle planner.
 #include "behaviours/Property.h"
 #include "core/Point3D.h"
@@ -26,6 +29,7 @@
 #include <vector>
 
 struct CPattern;
+struct PatternObjectPosition;
 
 class CPropertyPattern : public CProperty {
 public:
@@ -93,7 +97,13 @@ private:
     int32_t OnGetSidePos(CMessageBlock& msg);
     int32_t OnTowerGone(CMessageBlock& msg);
     int32_t OnGetTowerHID(CMessageBlock& msg);
-    int32_t OnNoPoint(CMessageBlock& msg);
+
+    // ---- docking positions (PropertyPatternDocking.cpp) ----
+    int32_t OnFindDockPos(CMessageBlock& msg);
+    int32_t OnGetDockPos(CMessageBlock& msg);
+    // The pattern's docking positions for an engine kind, in definition order.
+    std::vector<const PatternObjectPosition*> DockPositions(int32_t kind) const;
+    bool DockMapPos(int32_t kind, int32_t number, Fixed& x, Fixed& z, Fixed& direction) const;
     int32_t OnGetExit(CMessageBlock& msg);
     bool IsRegPosFree(HID hid, int32_t timelabel, const CPoint2D& p, Fixed radius) const;
     bool NearestWalkPoint(const CPoint2D& p, CPoint2D& nearest) const;
@@ -142,4 +152,7 @@ private:
     int32_t m_PechTimeout = 0;
     // Not saved: built from the pattern on binding, which a load repeats.
     std::vector<int32_t> m_PieceStages;
+    // Set by a load: the upgrade stage read is the game's, and the player's upgrades applied
+    // again right after it must not raise it (a piece built before them never took them).
+    bool m_StageLoaded = false;
 };

@@ -379,6 +379,10 @@ int32_t CPropertyPattern::OnUpdatePathCells(CMessageBlock& msg)
 
 void CPropertyPattern::ApplyUpgrades(const std::vector<GUID>& upgrades)
 {
+    if (m_StageLoaded) {
+        m_StageLoaded = false;
+        return;
+    }
     int32_t stage = -1;
     for (GUID guid : kWallUpgradeGuids)
         if (std::find(upgrades.begin(), upgrades.end(), guid) != upgrades.end())

@@ -156,6 +156,8 @@ int32_t CPropertyPattern::OnRise(CMessageBlock& msg)
 
 void CPropertyPattern::DoGameTick(int32_t ms)
 {
+    // The load's own application of the upgrades is past: later ones apply again.
+    m_StageLoaded = false;
     CHandleManager* manager = m_Handle->GetHandleManager();
     if (CPattern* pattern = GetPattern(); pattern && m_Rise > 0) {
         const int32_t step = std::min(m_Rise, kWallRiseStep);

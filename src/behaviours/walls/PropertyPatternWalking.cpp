@@ -48,6 +48,21 @@ int32_t CPropertyPatternWalking::HandleMessage(CMessageBlock& msg)
         return OnPlaceOnWall(msg);
     case PMSG_PATTERNWALKING_GET_HEIGHT:
         return GetHeight(msg);
+    case PMSG_PATTERNWALKING_GOTO_WALL:
+        return OnGotoWall(msg);
+    case PMSG_PATTERNWALKING_CLIMB_UP:
+        return OnClimbUp(msg);
+    case PMSG_PATTERNWALKING_CLIMB_DOWN:
+        return OnClimbDown(msg);
+    case PMSG_PATTERNWALKING_RETRY:
+        OnRetry();
+        return 0;
+    case PMSG_PATTERNWALKING_FALL:
+        FallDown();
+        return 0;
+    case PMSG_PATTERNWALKING_REISSUE:
+        Reissue();
+        return 0;
     default:
         return -1;
     }
@@ -133,6 +148,8 @@ bool CPropertyPatternWalking::SerializeMembers(CTextArchive& archive)
     archive.MemberBool("m_isBusy", m_isBusy, 0);
     archive.MemberInt("m_FallDown", m_FallDown, 0);
     archive.MemberInt("m_IsOnWall", m_IsOnWall, 0);
+    SerializeMessage(archive, "m_FinalTarget", m_FinalTarget, 0);
+    SerializeMessage(archive, "m_FindToTarget", m_FindToTarget, 0);
     archive.MemberInt("m_FinalTargetHID", m_FinalTargetHID, 0);
     archive.MemberInt("m_RegPatternID", m_RegPatternID, 0);
     return true;
@@ -145,6 +162,8 @@ bool CPropertyPatternWalking::SerializeChecksumMembers(CTextArchive& archive)
     archive.MemberBool("m_Checkpos", m_Checkpos, 0);
     archive.MemberBool("m_isBusy", m_isBusy, 0);
     archive.MemberInt("m_IsOnWall", m_IsOnWall, 0);
+    SerializeMessage(archive, "m_FinalTarget", m_FinalTarget, 0);
+    SerializeMessage(archive, "m_FindToTarget", m_FindToTarget, 0);
     archive.MemberInt("m_FinalTargetHID", m_FinalTargetHID, 0);
     archive.MemberInt("m_RegPatternID", m_RegPatternID, 0);
     archive.MemberInt("m_RetryCounter", m_RetryCounter, 0);

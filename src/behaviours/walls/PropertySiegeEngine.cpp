@@ -796,6 +796,9 @@ bool CPropertySiegeEngine::SerializeMembers(CTextArchive& archive)
         // assembled, its step timer dropped (it would step past the last stage). A wagon still
         // unfolding (never busy, never assembled) goes on unfolding with its saved timer.
         const bool unfolding = !m_IsBusy && !HasBits(kAssembled) && m_AssembleStage > 0 && m_AssembleStage < kStageAssembled;
+        // The steps set whether the engine may move from its stage alone; the walking behaviour,
+        // loaded before, holds the game's answer (a wagon without its crew stays put).
+        const int32_t canMove = m_Handle->SendMessage(CMessageBlock(PMSG_PTTOPT_GETCANMOVE, {}));
         if (m_AssembleStage <= 0) {
             m_AssembleStage = 0;
             DismantleStep(true);
@@ -805,6 +808,8 @@ bool CPropertySiegeEngine::SerializeMembers(CTextArchive& archive)
             m_AssembleStage = kStageAssembled;
             AssembleStep(true);
         }
+        if (canMove == 0 || canMove == 1)
+            m_Handle->SendMessage(CMessageBlock(PMSG_PTTOPT_SETCANMOVE, {canMove}));
     }
     return true;
 }

@@ -213,11 +213,10 @@ void CPropertySiegeEngine::SiegeLoop()
     if (kind == kCycleKindSiegeTower) {
         const int32_t first = m_CrewHIDs.empty() ? 0 : m_CrewHIDs.front();
         Unload(0);
-        if (manager) {
-            manager->GetSelection().RemoveFromSelection(m_Handle);
-            if (!IsFree(first))
-                manager->GetSelection().SelectHandleByHID(HID(first));
-        }
+        // The selection passes to the crew only from a tower the player had selected: another
+        // player's tower docking must not pick that player's units for this one.
+        if (manager && manager->GetSelection().RemoveFromSelection(m_Handle) && !IsFree(first))
+            manager->GetSelection().SelectHandleByHID(HID(first));
     } else if (kind == kCycleKindStormLadder) {
         Unload(1);
     }
