@@ -270,9 +270,14 @@ public:
     }
 
 private:
-    // The objects and behaviours live in the object arena, whose chunks the heap counts as
-    // mapped memory, not as blocks in use.
-    static size_t HeapBytes() { return mallinfo2().uordblks + ObjectArena().BytesInUse(); }
+    // The objects and behaviours live in the object arena, whose chunks come from the heap:
+    // the heap's blocks (those it maps apart too) without the chunks, and the arena's blocks in
+    // use instead.
+    static size_t HeapBytes()
+    {
+        const struct mallinfo2 heap = mallinfo2();
+        return heap.uordblks + heap.hblkhd - ObjectArena().BytesReserved() + ObjectArena().BytesInUse();
+    }
     static void Order(CHandle& h, Fixed x, Fixed z)
     {
         h.IssueOrder(COrder(CMessageBlock(PMSG_PTTOPT_FINDTO, {x, z, 0, walking::NO_DIRECTION, kToleranceDegrees, 0})));
