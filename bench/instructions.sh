@@ -27,7 +27,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 # shellcheck disable=SC2086 # $cache is a list of options
 KORVANTH_SIM_STEPS=$steps valgrind --tool=callgrind --instr-atstart=no $cache --callgrind-out-file="$out/callgrind.out" \
-    "$bench" --benchmark_filter="BM_SimScale/units:$units/scenario:0/" >"$out/log" 2>&1 || {
+    "$bench" --benchmark_filter="BM_SimScale/units:$units/scenario:0/large:0/" >"$out/log" 2>&1 || {
     cat "$out/log" >&2
     exit 1
 }

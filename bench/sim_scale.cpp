@@ -1,5 +1,5 @@
 // The simulation at scale: 200, 1,000, 2,000 and 4,000 walking soldiers on the demo level, and
-// 2,000 and 8,000 on a large level of 512 x 512 cells that the level generator writes for the
+// 2,000 and 10,000 on a large level of 512 x 512 cells that the level generator writes for the
 // run (a river from north to south with three fords, hills), whole game steps
 // (CGameEngine::GameTick) with every order given outside the timed part.
 //   cross:  every soldier is ordered once to the mirror point across the river;
@@ -201,6 +201,12 @@ public:
         }
         m_Game->StartLevel(false, true);
         CHandleManager& manager = *m_Game->GetHandleManager();
+        // A level's loader gives each player list 1,000 slots; the large level's lists, still
+        // empty, take as many more as the soldiers need.
+        const int32_t perList = (units + HANDLE_LIST_PLAYER_COUNT - 1) / HANDLE_LIST_PLAYER_COUNT;
+        for (int32_t list = 0; list < HANDLE_LIST_PLAYER_COUNT; ++list)
+            if (map == kLarge && manager.Registry().GetCapacity(list) < perList)
+                manager.Registry().SetCapacity(list, perList);
         m_Width = manager.GetLevelXSize();
         m_Depth = manager.GetLevelZSize();
         m_HeapBefore = HeapBytes();
@@ -270,9 +276,14 @@ public:
     }
 
 private:
-    // The objects and behaviours live in the object arena, whose chunks the heap counts as
-    // mapped memory, not as blocks in use.
-    static size_t HeapBytes() { return mallinfo2().uordblks + ObjectArena().BytesInUse(); }
+    // The objects and behaviours live in the object arena, whose chunks come from the heap:
+    // the heap's blocks (those it maps apart too) without the chunks, and the arena's blocks in
+    // use instead.
+    static size_t HeapBytes()
+    {
+        const struct mallinfo2 heap = mallinfo2();
+        return heap.uordblks + heap.hblkhd - ObjectArena().BytesReserved() + ObjectArena().BytesInUse();
+    }
     static void Order(CHandle& h, Fixed x, Fixed z)
     {
         h.IssueOrder(COrder(CMessageBlock(PMSG_PTTOPT_FINDTO, {x, z, 0, walking::NO_DIRECTION, kToleranceDegrees, 0})));
@@ -372,9 +383,8 @@ void Cases(benchmark::internal::Benchmark* b)
     for (int64_t scenario : {kCross, kRandom})
         for (int64_t units : {200, 1000, 2000, 4000})
             b->Args({units, scenario, kDemo});
-    // 8,000 fill the eight player lists, whose 1,000 slots each the level loader gives.
     for (int64_t scenario : {kCross, kRandom})
-        for (int64_t units : {2000, 8000})
+        for (int64_t units : {2000, 10000})
             b->Args({units, scenario, kLarge});
     b->ArgNames({"units", "scenario", "large"});
     b->Iterations(StepsPerCase());

@@ -29,9 +29,14 @@ bool CProperty::SerializeBase(CTextArchive& archive)
 {
     archive.MemberInt("m_PropBits", m_PropBits, 0);
     archive.MemberInt("m_MatchInt", m_MatchInt, 0);
-    SerializeMessage(archive, "m_SuccessMsg", m_SuccessMsg, 0);
+    // Loaded into a record of their own, kept only when one came; saved from none as empty.
+    Replies none;
+    if (archive.IsLoading() && !m_Replies)
+        m_Replies = std::make_unique<Replies>();
+    Replies& replies = m_Replies ? *m_Replies : none;
+    SerializeMessage(archive, "m_SuccessMsg", replies.success, 0);
     archive.MemberInt("m_SuccessMsgTargetHID", m_SuccessMsgTargetHID, 0);
-    SerializeMessage(archive, "m_FaultMsg", m_FaultMsg, 0);
+    SerializeMessage(archive, "m_FaultMsg", replies.fault, 0);
     archive.MemberInt("m_FaultMsgTargetHID", m_FaultMsgTargetHID, 0);
     archive.MemberInt("m_CurPropTime", m_CurPropTime, 0);
     archive.MemberBool("m_Enabled", m_Enabled, 0);
@@ -40,11 +45,13 @@ bool CProperty::SerializeBase(CTextArchive& archive)
     archive.MemberObject("m_TimersWS", m_TimersWS, 0);
     archive.MemberObject("m_Events", m_Events, 0);
     if (archive.IsLoading()) {
-        for (OptionalBlock* reply : {&m_SuccessMsg, &m_FaultMsg})
+        for (OptionalBlock* reply : {&replies.success, &replies.fault})
             if (*reply && IsAddressCarryingMessage((*reply)->Id())) {
                 Logger().Warning("CProperty: gespeicherte Antwort 0x%X verworfen.\n", static_cast<unsigned>((*reply)->Id()));
                 reply->reset();
             }
+        if (!replies.success && !replies.fault)
+            m_Replies.reset();
     }
     return true;
 }
@@ -143,31 +150,55 @@ void CProperty::LogWarningFor(HID hid, const char* format, ...)
     va_end(args);
 }
 
+const OptionalBlock& CProperty::NoReply()
+{
+    static const OptionalBlock none;
+    return none;
+}
+
 void CProperty::SetSuccessMessage(const COrder& order)
 {
-    if (order.m_SuccessMsg && m_SuccessMsg && &*order.m_SuccessMsg == &*m_SuccessMsg)
+    const OptionalBlock& current = GetSuccessMessage();
+    if (order.m_SuccessMsg && current && &*order.m_SuccessMsg == &*current)
         return;
-    m_SuccessMsg = order.m_SuccessMsg;
-    if (m_SuccessMsg)
+    if (order.m_SuccessMsg) {
+        if (!m_Replies)
+            m_Replies = std::make_unique<Replies>();
+        m_Replies->success = order.m_SuccessMsg;
         m_SuccessMsgTargetHID = order.m_SuccessMsgTargetHID;
+    } else if (m_Replies) {
+        m_Replies->success.reset();
+    }
 }
 
 void CProperty::SetFaultMessage(const COrder& order)
 {
-    if (order.m_FaultMsg && m_FaultMsg && &*order.m_FaultMsg == &*m_FaultMsg)
+    const OptionalBlock& current = GetFaultMessage();
+    if (order.m_FaultMsg && current && &*order.m_FaultMsg == &*current)
         return;
-    m_FaultMsg = order.m_FaultMsg;
-    if (m_FaultMsg)
+    if (order.m_FaultMsg) {
+        if (!m_Replies)
+            m_Replies = std::make_unique<Replies>();
+        m_Replies->fault = order.m_FaultMsg;
         m_FaultMsgTargetHID = order.m_FaultMsgTargetHID;
+    } else if (m_Replies) {
+        m_Replies->fault.reset();
+    }
 }
 
-void CProperty::SendReply(OptionalBlock& message, HID target)
+void CProperty::SendReply(bool success)
 {
-    if (!message || !m_Handle)
+    if (!m_Replies || !m_Handle)
         return;
+    OptionalBlock& message = success ? m_Replies->success : m_Replies->fault;
+    if (!message)
+        return;
+    const HID target = success ? m_SuccessMsgTargetHID : m_FaultMsgTargetHID;
     // Cleared before sending: the receiver may give this behaviour its next order at once.
     CMessageBlock reply = std::move(*message);
     message.reset();
+    if (!m_Replies->success && !m_Replies->fault)
+        m_Replies.reset();
     if (target == HID_INVALID) {
         m_Handle->SendMessage(reply);
         return;
@@ -178,14 +209,16 @@ void CProperty::SendReply(OptionalBlock& message, HID target)
 
 void CProperty::SendSuccessMessage()
 {
-    m_FaultMsg.reset();
-    SendReply(m_SuccessMsg, m_SuccessMsgTargetHID);
+    if (m_Replies)
+        m_Replies->fault.reset();
+    SendReply(true);
 }
 
 void CProperty::SendFaultMessage()
 {
-    m_SuccessMsg.reset();
-    SendReply(m_FaultMsg, m_FaultMsgTargetHID);
+    if (m_Replies)
+        m_Replies->success.reset();
+    SendReply(false);
 }
 
 void CProperty::SetEnabled(bool on)

@@ -13,6 +13,7 @@
 #include "objects/MessageBlock.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -118,8 +119,8 @@ protected:
 public:
 
     // ---- the current replies, for a behaviour that gives its order again (walking) ----
-    const OptionalBlock& GetSuccessMessage() const { return m_SuccessMsg; }
-    const OptionalBlock& GetFaultMessage() const { return m_FaultMsg; }
+    const OptionalBlock& GetSuccessMessage() const { return m_Replies ? m_Replies->success : NoReply(); }
+    const OptionalBlock& GetFaultMessage() const { return m_Replies ? m_Replies->fault : NoReply(); }
     HID GetSuccessMessageTarget() const { return m_SuccessMsgTargetHID; }
     HID GetFaultMessageTarget() const { return m_FaultMsgTargetHID; }
 
@@ -134,7 +135,8 @@ protected:
 
 private:
     bool SerializeBase(CTextArchive& archive);
-    void SendReply(OptionalBlock& message, HID target);
+    void SendReply(bool success);
+    static const OptionalBlock& NoReply();
     void LogTagged(bool warning, HID hid, const char* format, va_list args);
     // Counter of the sector grid for a compare event.
     int32_t ReadEventCounter(int32_t key) const;
@@ -146,8 +148,14 @@ private:
     int32_t m_PropertyId = -1;
     CPropertyEventList m_TimersWS;
     CPropertyEventList m_Events;
-    OptionalBlock m_SuccessMsg;
+    // The replies of the current order ("m_SuccessMsg", "m_FaultMsg"), made when an order
+    // brings one and dropped once both are gone: most behaviours of most units never get one,
+    // and the two blocks would take a cache line of every behaviour.
+    struct Replies {
+        OptionalBlock success;
+        OptionalBlock fault;
+    };
+    std::unique_ptr<Replies> m_Replies;
     HID m_SuccessMsgTargetHID = HID_INVALID;
-    OptionalBlock m_FaultMsg;
     HID m_FaultMsgTargetHID = HID_INVALID;
 };

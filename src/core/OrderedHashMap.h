@@ -14,6 +14,7 @@
 // (for example the product x * z of a map cell).
 //
 // Erasing an entry invalidates only iterators to it. Inserting never invalidates iterators.
+// The buckets are made at the first insertion: most maps of a unit stay empty all its life.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -112,24 +113,26 @@ public:
     using const_iterator = Iter<true>;
 
     explicit COrderedHashMap(uint32_t bucketCount = ORDERED_HASH_DEFAULT_BUCKETS)
-        : m_Buckets(bucketCount ? bucketCount : 1)
+        : m_BucketCount(bucketCount ? bucketCount : 1)
     {
     }
 
     size_t size() const { return m_Size; }
     bool empty() const { return m_Size == 0; }
-    uint32_t bucket_count() const { return static_cast<uint32_t>(m_Buckets.size()); }
+    uint32_t bucket_count() const { return m_BucketCount; }
     uint32_t bucket(const K& key) const { return Hash{}(key) % bucket_count(); }
 
     iterator begin() { return First<false>(this); }
-    iterator end() { return iterator(&m_Buckets, m_Buckets.size(), {}); }
+    iterator end() { return iterator(&m_Buckets, m_BucketCount, {}); }
     const_iterator begin() const { return First<true>(this); }
-    const_iterator end() const { return const_iterator(&m_Buckets, m_Buckets.size(), {}); }
+    const_iterator end() const { return const_iterator(&m_Buckets, m_BucketCount, {}); }
     const_iterator cbegin() const { return begin(); }
     const_iterator cend() const { return end(); }
 
     iterator find(const K& key)
     {
+        if (m_Buckets.empty())
+            return end();
         const uint32_t b = bucket(key);
         for (auto it = m_Buckets[b].begin(); it != m_Buckets[b].end(); ++it)
             if (it->first == key)
@@ -138,6 +141,8 @@ public:
     }
     const_iterator find(const K& key) const
     {
+        if (m_Buckets.empty())
+            return end();
         const uint32_t b = bucket(key);
         for (auto it = m_Buckets[b].cbegin(); it != m_Buckets[b].cend(); ++it)
             if (it->first == key)
@@ -167,6 +172,8 @@ public:
         auto it = find(key);
         if (it != end())
             return {it, false};
+        if (m_Buckets.empty())
+            m_Buckets.resize(m_BucketCount);
         const uint32_t b = bucket(key);
         m_Buckets[b].emplace_front(std::piecewise_construct, std::forward_as_tuple(key),
                                    std::forward_as_tuple(std::forward<Args>(args)...));
@@ -211,11 +218,14 @@ private:
     template <bool Const, class Self> static Iter<Const> First(Self* self)
     {
         auto& buckets = self->m_Buckets;
+        if (buckets.empty())
+            return Iter<Const>(&buckets, self->m_BucketCount, {});
         Iter<Const> it(&buckets, 0, buckets[0].begin());
         it.SkipEmpty();
         return it;
     }
 
-    std::vector<Chain> m_Buckets;
+    uint32_t m_BucketCount;
+    std::vector<Chain> m_Buckets; // empty until the first insertion
     size_t m_Size = 0;
 };

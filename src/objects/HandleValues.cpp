@@ -36,6 +36,55 @@ bool ValueModifier::Serialize(CTextArchive& archive)
     return true;
 }
 
+bool SerializeRecord(CTextArchive& archive, ValueModifier& modifier, int flags)
+{
+    struct Record final : CSerializable {
+        explicit Record(ValueModifier& m) : modifier(m) {}
+        bool Serialize(CTextArchive& a) override { return modifier.Serialize(a); }
+        ValueModifier& modifier;
+    } record(modifier);
+    return archive.ValueObject(record, flags);
+}
+
+// One value's modifiers as the archive's list: "listsize", then the items.
+class CHandleValues::ModifierList {
+public:
+    using value_type = ValueModifier;
+    ModifierList() = default;
+    ModifierList(CHandleValues& values, int32_t index) : m_Values(&values), m_Index(index) {}
+    void push_back(const ValueModifier& modifier) { m_Values->AppendModifier(m_Index, modifier); }
+    void clear() { m_Values->ClearModifiers(m_Index); }
+    size_t size() const { return static_cast<size_t>(end() - begin()); }
+    ValueModifier* begin() const { return m_Values->ModifiersBegin(m_Index); }
+    ValueModifier* end() const { return m_Values->ModifiersEnd(m_Index); }
+
+private:
+    CHandleValues* m_Values = nullptr;
+    int32_t m_Index = 0;
+};
+
+void CHandleValues::AppendModifier(int32_t index, const ValueModifier& modifier)
+{
+    m_Modifiers.insert(m_Modifiers.begin() + m_ModifierStart[index + 1], modifier);
+    for (int32_t i = index + 1; i <= VALUE_COUNT; ++i)
+        ++m_ModifierStart[i];
+}
+
+void CHandleValues::EraseModifier(int32_t index, const ValueModifier* at)
+{
+    m_Modifiers.erase(m_Modifiers.begin() + (at - m_Modifiers.data()));
+    for (int32_t i = index + 1; i <= VALUE_COUNT; ++i)
+        --m_ModifierStart[i];
+}
+
+void CHandleValues::ClearModifiers(int32_t index)
+{
+    const uint32_t count = m_ModifierStart[index + 1] - m_ModifierStart[index];
+    m_Modifiers.erase(m_Modifiers.begin() + m_ModifierStart[index], m_Modifiers.begin() + m_ModifierStart[index + 1]);
+    for (int32_t i = index + 1; i <= VALUE_COUNT; ++i)
+        m_ModifierStart[i] -= count;
+}
+
 CHandleValues::CHandleValues(CHandle* owner) : m_Owner(owner)
 {
     std::fill(std::begin(m_HasCur), std::end(m_HasCur), true);
@@ -47,7 +96,10 @@ bool CHandleValues::Serialize(CTextArchive& archive)
     archive.MemberIntArray("m_CurAdd", m_CurAdd, VALUE_COUNT, 0);
     archive.MemberFixedArray("m_HasCur", m_HasCur, VALUE_COUNT, 0);
     archive.MemberIntArray("m_Max", m_Max, VALUE_COUNT, 0);
-    archive.MemberFixedArray("m_MaxList", m_MaxList, VALUE_COUNT, 0);
+    ModifierList lists[VALUE_COUNT];
+    for (int32_t i = 0; i < VALUE_COUNT; ++i)
+        lists[i] = ModifierList(*this, i);
+    archive.MemberFixedArray("m_MaxList", lists, VALUE_COUNT, 0);
     archive.MemberFixedArray("m_Used", m_Used, VALUE_COUNT, 0);
     if (archive.IsLoading()) {
         m_CurAddBits = 0;
@@ -55,9 +107,8 @@ bool CHandleValues::Serialize(CTextArchive& archive)
             if (m_CurAdd[i] != 0)
                 m_CurAddBits |= 1u << i;
         // Saved percent modifiers outside -100..100 would break the maximum's bounds.
-        for (auto& list : m_MaxList)
-            for (ValueModifier& m : list)
-                m.Factor = std::clamp(m.Factor, -100, 100);
+        for (ValueModifier& m : m_Modifiers)
+            m.Factor = std::clamp(m.Factor, -100, 100);
         for (int32_t i = 0; i < VALUE_COUNT; ++i)
             m_Base[i] = FindBase(i);
     }
@@ -66,9 +117,9 @@ bool CHandleValues::Serialize(CTextArchive& archive)
 
 int32_t CHandleValues::FindBase(int32_t index) const
 {
-    for (const ValueModifier& m : m_MaxList[index])
-        if (m.ID == 0)
-            return m.Value;
+    for (const ValueModifier* m = ModifiersBegin(index); m != ModifiersEnd(index); ++m)
+        if (m->ID == 0)
+            return m->Value;
     return 0;
 }
 
@@ -77,11 +128,11 @@ void CHandleValues::Recompute(int32_t index)
     m_Base[index] = FindBase(index);
     int64_t percent = 0;
     int64_t absolute = 0;
-    for (const ValueModifier& m : m_MaxList[index]) {
-        if (m.Factor != 0)
-            percent += m.Factor;
+    for (const ValueModifier* m = ModifiersBegin(index); m != ModifiersEnd(index); ++m) {
+        if (m->Factor != 0)
+            percent += m->Factor;
         else
-            absolute += m.Value;
+            absolute += m->Value;
     }
     m_Max[index] = SaturateToInt32(absolute + percent * GetBase(index + VALUE_FIRST) / 100);
 }
@@ -95,14 +146,14 @@ int32_t CHandleValues::AddModifier(int32_t id, int32_t amount, bool isPercent, i
         m_Used[i] = true;
     const int32_t factor = isPercent ? std::clamp(amount, -100, 100) : 0;
     const int32_t value = isPercent ? 0 : amount;
-    auto& list = m_MaxList[i];
-    auto it = key >= 0 ? std::find_if(list.begin(), list.end(), [key](const ValueModifier& m) { return m.ID == key; })
-                       : list.end();
-    if (it != list.end()) {
+    ValueModifier* const end = ModifiersEnd(i);
+    ValueModifier* it =
+        key >= 0 ? std::find_if(ModifiersBegin(i), end, [key](const ValueModifier& m) { return m.ID == key; }) : end;
+    if (it != end) {
         it->Factor = factor;
         it->Value = value;
     } else {
-        list.emplace_back(key, factor, value);
+        AppendModifier(i, ValueModifier(key, factor, value));
     }
     Recompute(i);
     return key;
@@ -113,11 +164,11 @@ void CHandleValues::RemoveModifier(int32_t id, int32_t key)
     const int32_t i = ValueIdToIndex(id);
     if (i < 0)
         return;
-    auto& list = m_MaxList[i];
-    auto it = std::find_if(list.begin(), list.end(), [key](const ValueModifier& m) { return m.ID == key; });
-    if (it == list.end())
+    const ValueModifier* const it =
+        std::find_if(ModifiersBegin(i), ModifiersEnd(i), [key](const ValueModifier& m) { return m.ID == key; });
+    if (it == ModifiersEnd(i))
         return;
-    list.erase(it);
+    EraseModifier(i, it);
     Recompute(i);
 }
 
@@ -126,9 +177,9 @@ int32_t CHandleValues::GetModifier(int32_t id, int32_t key) const
     const int32_t i = ValueIdToIndex(id);
     if (i < 0)
         return 0;
-    for (const ValueModifier& m : m_MaxList[i])
-        if (m.ID == key)
-            return m.Value;
+    for (const ValueModifier* m = ModifiersBegin(i); m != ModifiersEnd(i); ++m)
+        if (m->ID == key)
+            return m->Value;
     return 0;
 }
 

@@ -12,7 +12,7 @@
 #include "objects/HID.h"
 
 #include <cstdint>
-#include <list>
+#include <vector>
 
 class CHandle;
 
@@ -57,15 +57,17 @@ inline int32_t ValueIdToIndex(int32_t id)
 // Debug name of a value id ("" for ids without one).
 const char* ValueDebugName(int32_t id);
 
-struct ValueModifier : public CSerializable {
+struct ValueModifier {
     ValueModifier() = default;
     ValueModifier(int32_t id, int32_t factor, int32_t value) : ID(id), Factor(factor), Value(value) {}
-    bool Serialize(CTextArchive& archive) override;
+    bool Serialize(CTextArchive& archive);
 
     int32_t ID = 0;     // key; 0 is the value's base
     int32_t Factor = 0; // percent, -100..100, for a percent modifier
     int32_t Value = 0;  // amount, for an absolute modifier
 };
+// A modifier as an item of the archive's lists.
+bool SerializeRecord(CTextArchive& archive, ValueModifier& modifier, int flags);
 
 class CHandleValues : public CSerializable {
 public:
@@ -121,5 +123,17 @@ private:
     int32_t m_Base[VALUE_COUNT] = {};  // not saved: follows m_MaxList
     int32_t m_CurAdd[VALUE_COUNT] = {};
     CHandle* m_Owner = nullptr;
-    std::list<ValueModifier> m_MaxList[VALUE_COUNT];
+    // The modifiers of all values in one array, value by value, each value's in the order they
+    // came: value i's are [m_ModifierStart[i], m_ModifierStart[i + 1]). Saved as "m_MaxList",
+    // one list a value. One block a unit instead of a list node per modifier and value.
+    std::vector<ValueModifier> m_Modifiers;
+    uint32_t m_ModifierStart[VALUE_COUNT + 1] = {};
+    class ModifierList;
+    ValueModifier* ModifiersBegin(int32_t index) { return m_Modifiers.data() + m_ModifierStart[index]; }
+    ValueModifier* ModifiersEnd(int32_t index) { return m_Modifiers.data() + m_ModifierStart[index + 1]; }
+    const ValueModifier* ModifiersBegin(int32_t index) const { return m_Modifiers.data() + m_ModifierStart[index]; }
+    const ValueModifier* ModifiersEnd(int32_t index) const { return m_Modifiers.data() + m_ModifierStart[index + 1]; }
+    void AppendModifier(int32_t index, const ValueModifier& modifier);
+    void EraseModifier(int32_t index, const ValueModifier* at);
+    void ClearModifiers(int32_t index);
 };

@@ -4,15 +4,29 @@
 #include "core/Logger.h"
 #include "core/TextArchive.h"
 
-CPropertyTable::CPropertyTable() = default;
-CPropertyTable::~CPropertyTable() = default;
+CPropertyTable::CPropertyTable() { m_SlotIndex.fill(-1); }
+
+CPropertyTable::~CPropertyTable()
+{
+    // Last slot first, as an array of the slots would go.
+    for (size_t id = PROPERTY_SLOT_COUNT; id-- > 0;)
+        if (m_SlotIndex[id] >= 0)
+            m_Owned[static_cast<size_t>(m_SlotIndex[id])].reset();
+}
 
 void CPropertyTable::Set(int32_t id, std::unique_ptr<CProperty> property)
 {
     if (!IsPropertySlot(id))
         return;
-    m_Properties[static_cast<size_t>(id)] = std::move(property);
-    CProperty* const now = m_Properties[static_cast<size_t>(id)].get();
+    int8_t& at = m_SlotIndex[static_cast<size_t>(id)];
+    if (at < 0) {
+        if (!property)
+            return;
+        at = static_cast<int8_t>(m_Owned.size());
+        m_Owned.push_back(nullptr);
+    }
+    m_Owned[static_cast<size_t>(at)] = std::move(property);
+    CProperty* const now = m_Owned[static_cast<size_t>(at)].get();
     if (id == PROPERTY_WALKING)
         m_Walking = now;
     if (m_TickCount <= kTickEntriesMax)
@@ -94,8 +108,8 @@ bool CPropertyTable::IsAnyBusy() const
 bool CPropertyTable::AbortAll()
 {
     bool result = true;
-    for (auto& p : m_Properties)
-        if (p)
+    for (size_t id = 0; id < PROPERTY_SLOT_COUNT; ++id)
+        if (CProperty* const p = Get(static_cast<int32_t>(id)))
             result = p->Abort();
     return result;
 }

@@ -28,7 +28,10 @@ public:
     {
         if (id == PROPERTY_WALKING)
             return m_Walking;
-        return IsPropertySlot(id) ? m_Properties[static_cast<size_t>(id)].get() : nullptr;
+        if (!IsPropertySlot(id))
+            return nullptr;
+        const int8_t at = m_SlotIndex[static_cast<size_t>(id)];
+        return at < 0 ? nullptr : m_Owned[static_cast<size_t>(at)].get();
     }
     void Set(int32_t id, std::unique_ptr<CProperty> property);
     // Enabled behaviours only, unless includeDisabled.
@@ -107,7 +110,10 @@ private:
     std::vector<int32_t> m_PropertyRequests;
     std::array<CProperty*, kTickEntriesMax> m_TickProperties{};
     CIntList m_EnabledProperties;
-    std::array<std::unique_ptr<CProperty>, PROPERTY_SLOT_COUNT> m_Properties;
+    // The behaviours by slot: a slot's place among those the object owns (-1 none; a place,
+    // once given, stays the slot's), since an object fills a handful of its 60 slots.
+    std::array<int8_t, PROPERTY_SLOT_COUNT> m_SlotIndex;
+    std::vector<std::unique_ptr<CProperty>> m_Owned;
 
     void MakeTickList();
     struct CVisit {

@@ -16,3 +16,13 @@ bool BStarStep::Serialize(CTextArchive& archive)
     archive.MemberInt("m_z", m_pos.m_z, 0);
     return true;
 }
+
+bool SerializeRecord(CTextArchive& archive, BStarStep& step, int flags)
+{
+    struct Record final : CSerializable {
+        explicit Record(BStarStep& s) : step(s) {}
+        bool Serialize(CTextArchive& a) override { return step.Serialize(a); }
+        BStarStep& step;
+    } record(step);
+    return archive.ValueObject(record, flags);
+}

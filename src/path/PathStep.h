@@ -23,17 +23,35 @@ inline constexpr int32_t TURN_SHORTER = 0;
 inline constexpr int32_t TURN_TO_SMALLER = 1;
 inline constexpr int32_t TURN_TO_LARGER = 2;
 
+// A step's place in Fixed cells: a point without the archive's virtual table, since a window
+// holds a hundred of them for every walking unit. Converts to and from CPoint2D.
+struct CStepPoint {
+    CStepPoint() = default;
+    CStepPoint(Fixed x, Fixed z) : m_x(x), m_z(z) {}
+    CStepPoint(const CPoint2D& point) : m_x(point.m_x), m_z(point.m_z) {}
+    operator CPoint2D() const { return CPoint2D(m_x, m_z); }
+    Fixed AngleTo(const CPoint2D& other) const { return CPoint2D(*this).AngleTo(other); }
+    bool operator==(const CStepPoint& other) const { return m_x == other.m_x && m_z == other.m_z; }
+    bool operator==(const CPoint2D& other) const { return m_x == other.m_x && m_z == other.m_z; }
+
+    Fixed m_x = 0;
+    Fixed m_z = 0;
+};
+
 // One waypoint of a trajectory (the walking behaviour's m_Trajectory, the local search's result).
 // Saved as "m_dir", "m_insideObstancle", "m_speed", "m_status", then the oriented point's
 // "m_diroriented" (the facing again), "m_x", "m_z". The walking behaviour's window is an array
-// of them in the object arena, near the other walkers' windows in huge pages.
-struct BStarStep : public CSerializable, public CArenaObject {
-    bool Serialize(CTextArchive& archive) override;
+// of them in the object arena, near the other walkers' windows in huge pages; without virtual
+// tables a step takes 28 bytes, not 48.
+struct BStarStep : public CArenaObject {
+    bool Serialize(CTextArchive& archive);
 
-    CPoint2D m_pos;
+    CStepPoint m_pos;
     Fixed m_dir = 0;
     int32_t m_status = STEP_FRESH;
     int32_t m_turnSide = TURN_SHORTER;  // not saved
-    bool m_insideObstancle = false;
     int32_t m_speed = 0;
+    bool m_insideObstancle = false;
 };
+// A step as an item of the archive's arrays and lists.
+bool SerializeRecord(CTextArchive& archive, BStarStep& step, int flags);

@@ -2,8 +2,9 @@
 // CStepRing: the walking behaviour's window of planned steps. Every tick the unit walks the
 // first step and plans one more at the end, so the window is a queue; a ring keeps both ends
 // O(1) where a vector moved the whole window down every tick. Indexing, front and back work as
-// on a vector (index 0 is the next step). The storage grows in powers of two and never shrinks
-// while the unit lives, so a walking unit allocates nothing after its first window.
+// on a vector (index 0 is the next step). The storage grows in powers of two, but to exactly a
+// full window rather than past it, and never shrinks while the unit lives, so a walking unit
+// allocates nothing after its first window.
 #include "path/PathStep.h"
 
 #include <cassert>
@@ -101,12 +102,12 @@ public:
     BStarStep& operator[](std::size_t i)
     {
         assert(i < m_Count);
-        return m_Steps[(m_Head + i) & (m_Capacity - 1)];
+        return m_Steps[Slot(i)];
     }
     const BStarStep& operator[](std::size_t i) const
     {
         assert(i < m_Count);
-        return m_Steps[(m_Head + i) & (m_Capacity - 1)];
+        return m_Steps[Slot(i)];
     }
     BStarStep& front() { return (*this)[0]; }
     const BStarStep& front() const { return (*this)[0]; }
@@ -122,21 +123,21 @@ public:
     {
         if (m_Count == m_Capacity)
             Reserve(m_Count + 1);
-        m_Steps[(m_Head + m_Count) & (m_Capacity - 1)] = step;
+        m_Steps[Slot(m_Count)] = step;
         ++m_Count;
     }
     void push_front(const BStarStep& step)
     {
         if (m_Count == m_Capacity)
             Reserve(m_Count + 1);
-        m_Head = (m_Head + m_Capacity - 1) & (m_Capacity - 1);
+        m_Head = m_Head == 0 ? m_Capacity - 1 : m_Head - 1;
         m_Steps[m_Head] = step;
         ++m_Count;
     }
     void pop_front()
     {
         assert(m_Count > 0);
-        m_Head = (m_Head + 1) & (m_Capacity - 1);
+        m_Head = m_Head + 1 == m_Capacity ? 0 : m_Head + 1;
         --m_Count;
     }
     void pop_back()
@@ -168,7 +169,14 @@ public:
     std::vector<BStarStep> ToVector() const { return std::vector<BStarStep>(begin(), end()); }
 
 private:
-    // Grows to the next power of two that holds count steps, the window straightened.
+    // Index i's place in the storage: i and the head both lie below the capacity.
+    std::size_t Slot(std::size_t i) const
+    {
+        const std::size_t at = m_Head + i;
+        return at < m_Capacity ? at : at - m_Capacity;
+    }
+    // Grows to the next power of two that holds count steps, or to a full window when that holds
+    // them, the window straightened.
     void Reserve(std::size_t count)
     {
         if (count <= m_Capacity)
@@ -176,6 +184,8 @@ private:
         std::size_t capacity = m_Capacity ? m_Capacity : kFirstCapacity;
         while (capacity < count)
             capacity *= 2;
+        if (count <= kFullWindow && capacity > kFullWindow)
+            capacity = kFullWindow;
         auto steps = std::make_unique<BStarStep[]>(capacity);
         for (std::size_t i = 0; i < m_Count; ++i)
             steps[i] = (*this)[i];
@@ -184,11 +194,13 @@ private:
         m_Head = 0;
     }
 
-    // Enough for a short walk; a full window (up to 101 steps) grows to 128.
+    // Enough for a short walk; a full window holds up to 101 steps (the step walked and 100
+    // planned), which a unit keeps while it walks: 27 more would be 756 bytes a walker.
     static constexpr std::size_t kFirstCapacity = 8;
+    static constexpr std::size_t kFullWindow = 101;
 
     std::unique_ptr<BStarStep[]> m_Steps;
-    std::size_t m_Capacity = 0;  // 0 or a power of two
+    std::size_t m_Capacity = 0;  // 0, a power of two or a full window
     std::size_t m_Head = 0;
     std::size_t m_Count = 0;
 };

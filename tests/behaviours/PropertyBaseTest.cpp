@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 constexpr int32_t kSentinelTarget = 0x12345;
 
@@ -15,6 +18,25 @@ class CReplyProbe : public CProperty {
 public:
     explicit CReplyProbe(CHandle* owner) : CProperty(owner) {}
     bool Init(const CValueArray*, int32_t, bool) override { return true; }
+};
+
+// Gives the probe its next order, with a reply of its own, as the probe's reply arrives.
+class CReorderProbe : public CProperty {
+public:
+    CReorderProbe(CHandle* owner, CProperty& target, COrder next) : CProperty(owner), m_Target(target), m_Next(std::move(next)) {}
+    bool Init(const CValueArray*, int32_t, bool) override { return true; }
+    int32_t HandleMessage(CMessageBlock& msg) override
+    {
+        m_Received.push_back(msg.Id());
+        if (m_Received.size() == 1)
+            m_Target.SetSuccessMessage(m_Next);
+        return 1;
+    }
+    std::vector<int32_t> m_Received;
+
+private:
+    CProperty& m_Target;
+    COrder m_Next;
 };
 } // namespace
 
@@ -149,6 +171,47 @@ TEST(BehaviourBase, OrderReplies)
     p->SendFaultMessage();
     expected = {{self->GetHID(), PROPERTY_FIGHT_NEAR, "msg", PMSG_FIGHTNEAR_END}};
     EXPECT_EQ(world.journal, expected) << Describe(world.journal);
+}
+
+// The replies are kept apart from the behaviour and only while one waits: a reply saved comes
+// back with the load, one the receiver gives while the last is being sent is kept, and none
+// saved loads as none.
+TEST(BehaviourBase, RepliesComeBackWithTheLoadAndANewOneGivenWhileSendingIsKept)
+{
+    ObjectTestWorld world;
+    CHandle* self = world.Create(GUID_SOLDIER, 1);
+    auto owned = std::make_unique<CReplyProbe>(self);
+    CReplyProbe* p = owned.get();
+    self->SetProperty(PROPERTY_ARMING, std::move(owned));
+    const int32_t first = 1 * 256 + PROPERTY_HEALING;
+    const int32_t second = 2 * 256 + PROPERTY_HEALING;
+    auto receiver = std::make_unique<CReorderProbe>(
+        self, *p, COrder(CMessageBlock(PMSG_ATTACK, {}), CMessageBlock(second, {}), HID_INVALID, std::nullopt, HID_INVALID));
+    CReorderProbe* r = receiver.get();
+    self->SetProperty(PROPERTY_HEALING, std::move(receiver));
+
+    const std::string none = SaveObject(*p);
+    p->SetSuccessMessage(COrder(CMessageBlock(PMSG_ATTACK, {}), CMessageBlock(first, {7}), HID_INVALID,
+                                CMessageBlock(PMSG_FIGHTNEAR_END, {}), HID_INVALID));
+    const std::string held = SaveObject(*p);
+    EXPECT_NE(held, none);
+    CReplyProbe loaded(self);
+    ASSERT_TRUE(LoadObject(held, loaded));
+    EXPECT_EQ(SaveObject(loaded), held);
+    ASSERT_TRUE(loaded.GetSuccessMessage());
+    EXPECT_EQ(loaded.GetSuccessMessage()->Id(), first);
+    EXPECT_FALSE(loaded.GetFaultMessage());
+    ASSERT_TRUE(LoadObject(none, loaded));
+    EXPECT_FALSE(loaded.GetSuccessMessage());
+    EXPECT_EQ(SaveObject(loaded), none);
+
+    p->SendSuccessMessage(); // the receiver gives the next order at once
+    ASSERT_TRUE(p->GetSuccessMessage());
+    EXPECT_EQ(p->GetSuccessMessage()->Id(), second);
+    p->SendSuccessMessage();
+    EXPECT_EQ(r->m_Received, (std::vector<int32_t>{first, second}));
+    EXPECT_FALSE(p->GetSuccessMessage());
+    EXPECT_EQ(SaveObject(*p), none);
 }
 
 TEST(BehaviourBase, LogLinesAreCutAndTagged)

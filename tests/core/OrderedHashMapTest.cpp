@@ -134,6 +134,33 @@ TEST(OrderedHashMap, OwnBucketCountAndHasher)
     EXPECT_EQ(walked, (std::vector<std::pair<int32_t, int32_t>>{{601, 1}, {1, 5}, {3, 2}, {2, 3}}));
 }
 
+// The buckets come with the first entry: before it the map must still answer as an empty map
+// of its bucket count, and an end taken then must still be the end afterwards.
+TEST(OrderedHashMap, AMapWithoutEntriesYetAnswersAsAnEmptyOne)
+{
+    COrderedHashMap<int32_t, int32_t> map;
+    const COrderedHashMap<int32_t, int32_t>& constMap = map;
+    EXPECT_EQ(map.bucket_count(), 17u);
+    EXPECT_EQ(map.bucket(40), 2u);
+    EXPECT_TRUE(map.begin() == map.end());
+    EXPECT_TRUE(constMap.begin() == constMap.end());
+    EXPECT_TRUE(map.find(40) == map.end());
+    EXPECT_EQ(constMap.Lookup(40), nullptr);
+    EXPECT_EQ(map.erase(40), 0u);
+    map.clear();
+    const auto endBefore = map.end();
+    map[40] = 7;
+    EXPECT_TRUE(endBefore == map.end());
+    EXPECT_FALSE(map.begin() == endBefore);
+    EXPECT_EQ(Keys(map), std::vector<int32_t>{40});
+    // A copy of a map without entries yet takes entries of its own.
+    COrderedHashMap<int32_t, int32_t> empty;
+    COrderedHashMap<int32_t, int32_t> copy = empty;
+    copy[1] = 1;
+    EXPECT_TRUE(empty.empty());
+    EXPECT_EQ(Keys(copy), std::vector<int32_t>{1});
+}
+
 TEST(OrderedHashMap, ArchiveWritesInWalkOrderAndReadsBack)
 {
     COrderedHashMap<int32_t, bool> saved;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -218,6 +220,46 @@ TEST(ObjectValues, SaveAndLoadKeepEveryPart)
     EXPECT_EQ(SaveObject(loaded), text);
     EXPECT_EQ(loaded.GetCurrent(VALUE_HITPOINTS), v.GetCurrent(VALUE_HITPOINTS));
     EXPECT_EQ(loaded.GetMax(VALUE_HITPOINTS), 800 - 160 + 15);
+}
+
+// Each value's modifiers are saved as a list of their own in the order they came, whichever
+// values got modifiers in between and whatever was removed; they load back value by value.
+TEST(ObjectValues, ModifiersAreSavedValueByValueInTheOrderTheyCame)
+{
+    CHandleValues v;
+    v.AddModifier(VALUE_ARMOUR, 5, false, 1);
+    v.AddModifier(VALUE_BUILDTIME, 10, true, 2);
+    v.AddModifier(VALUE_SPEED, 20, true, 3);
+    v.AddModifier(VALUE_BUILDTIME, 30, true, 4);
+    v.AddModifier(VALUE_BUILDTIME, 40, false, 5);
+    v.RemoveModifier(VALUE_BUILDTIME, 4);
+    v.AddModifier(VALUE_SPEED, 50, true, 3);
+    const auto item = [](int32_t id, int32_t factor, int32_t value) {
+        return "<ID>" + std::to_string(id) + "</><Factor>" + std::to_string(factor) + "</><Value>" +
+               std::to_string(value) + "</>";
+    };
+    std::string lists = "<m_MaxList><fixedsize>26</>";
+    for (int32_t i = 0; i < VALUE_COUNT; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "i%04d", i);
+        std::string body = "<listsize>0</>";
+        if (i == VALUE_BUILDTIME - VALUE_FIRST)
+            body = "<listsize>2</><i0000>" + item(2, 10, 0) + "</><i0001>" + item(5, 0, 40) + "</>";
+        else if (i == VALUE_SPEED - VALUE_FIRST)
+            body = "<listsize>1</><i0000>" + item(3, 50, 0) + "</>";
+        else if (i == VALUE_ARMOUR - VALUE_FIRST)
+            body = "<listsize>1</><i0000>" + item(1, 0, 5) + "</>";
+        lists += std::string("<") + name + ">" + body + "</>";
+    }
+    lists += "</>";
+    const std::string text = SaveObject(v);
+    EXPECT_NE(text.find(lists), std::string::npos) << text;
+    CHandleValues loaded;
+    ASSERT_TRUE(LoadObject(text, loaded));
+    EXPECT_EQ(SaveObject(loaded), text);
+    EXPECT_EQ(loaded.GetModifier(VALUE_BUILDTIME, 5), 40);
+    EXPECT_EQ(loaded.GetModifier(VALUE_ARMOUR, 1), 5);
+    EXPECT_EQ(loaded.GetModifier(VALUE_BUILDTIME, 4), 0);
 }
 
 // The rates read from a savegame run on the next tick as they ran before it was saved.

@@ -48,6 +48,9 @@ TEST(StepRing, AnswersAsAQueueOfStepsUnderEveryMixOfOperations)
         {"grow while wrapped", "bbbbbbppppbbbbbbbbbbbbbbfb"},
         {"emptied and refilled", "bbbppppbqqbbc" "bbbbbbbbbbbbbbbbb"},
         {"back off and front on alternate", "bbbqfqfqfqbbbbbbbbbb"},
+        // 101 steps, a full window's storage, then wrapped both ways and grown past it.
+        {"a full window walks, wraps and grows", std::string(101, 'b') + std::string(150, 'x') + "pppfffffbbbb"},
+        {"a full window taken from the front", std::string(101, 'b') + "ppp" + std::string(3, 'f') + "fb"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,7 +139,7 @@ TEST(StepRing, AWalkingWindowStopsAllocatingOnceItHasItsSize)
     for (int32_t n = 0; n < 101; ++n)
         ring.push_back(StepAt(n));
     const size_t capacity = ring.capacity();
-    EXPECT_EQ(capacity, 128u);
+    EXPECT_EQ(capacity, 101u);
     for (int32_t n = 0; n < 1000; ++n) {
         ring.pop_front();
         ring.push_back(StepAt(n));

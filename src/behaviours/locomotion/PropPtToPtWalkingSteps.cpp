@@ -106,7 +106,9 @@ int32_t CPropPtToPtWalking::WalkStep(const BStarStep& step)
     }
     // The step is copied: moving the owner may make other behaviours change the step list.
     BStarStep s = step;
-    ClipStepAtQuarry(s.m_pos);
+    CPoint2D clipped = s.m_pos;
+    ClipStepAtQuarry(clipped);
+    s.m_pos = clipped;
     // On a wall the height is the wall walk's, which placing on the ground adds.
     m_Handle->SetPosition(CPoint3D(s.m_pos, 0), m_Handle->HasStatus(STATUS_ONWALL), false);
     m_Handle->SetDirection(s.m_dir);

@@ -82,7 +82,10 @@ void CPropPtToPtWalking::WaitForUnitTick()
     } else if (other) {
         WalkLog("Waiting for %x\n", static_cast<unsigned>(m_WaitForHID));
         CSectorGrid* grid = m_Handle->GetSectorGrid();
-        const CPoint2D* next = m_Trajectory.empty() ? nullptr : &m_Trajectory.front().m_pos;
+        CPoint2D front;
+        if (!m_Trajectory.empty())
+            front = m_Trajectory.front().m_pos;
+        const CPoint2D* next = m_Trajectory.empty() ? nullptr : &front;
         if (grid && (grid->GetOverlapCost(other, m_Handle, nullptr, nullptr, false, false) > 0 ||
                      (next && grid->GetOverlapCost(other, m_Handle, next, nullptr, false, false) > 0)))
             return;
