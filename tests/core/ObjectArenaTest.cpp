@@ -198,14 +198,16 @@ TEST(ObjectArena, ArenaObjectsComeFromTheProcesssArenaAndGoBackByTheirOwnSize)
     CObjectArena& arena = ObjectArena();
     const size_t before = arena.BytesInUse();
     auto derived = std::unique_ptr<ArenaBase>(std::make_unique<ArenaDerived>());
-    const void* first = derived.get();
-    EXPECT_TRUE(arena.Owns(first));
+    // The address as a number: the block is compared after it was freed, never used.
+    const void* firstBlock = derived.get();
+    const uintptr_t first = reinterpret_cast<uintptr_t>(firstBlock);
+    EXPECT_TRUE(arena.Owns(firstBlock));
     EXPECT_EQ(arena.BytesInUse() - before, (sizeof(ArenaDerived) + 63) / 64 * 64);
     derived.reset();
     EXPECT_EQ(arena.BytesInUse(), before);
     // Freed for the derived size, so the next derived object takes the same block.
     derived = std::make_unique<ArenaDerived>();
-    EXPECT_EQ(derived.get(), first);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(derived.get()), first);
     auto plain = std::make_unique<Plain>();
     EXPECT_TRUE(arena.Owns(plain.get()));
     EXPECT_EQ(plain->m_Value, 2);

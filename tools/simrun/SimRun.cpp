@@ -879,20 +879,25 @@ int CSimRun::RunCompareLoads(const SimRunOptions& options, const std::string& sa
         }
         j.run.reset();
     };
+    // The next save's loaded game joins the uninterrupted one where it stands now.
     size_t next = 0;
+    auto join = [&]() {
+        Joined& j = joined[next];
+        j.saveAt = saves[next++];
+        j.run = std::make_unique<CSimRun>();
+        if (!whole.Save(saveFile) || !j.run->StartLoaded(whole, saveFile))
+            return false;
+        j.found = Compare(whole, *j.run, true);
+        if (j.found.step >= 0 || whole.IsDecided() || whole.GetStep() >= options.steps)
+            finish(j);
+        return true;
+    };
     bool stalled = false;
     for (;;) {
         // The loaded games of this step join before it goes on.
-        for (; next < saves.size() && saves[next] <= whole.GetStep(); ++next) {
-            Joined& j = joined[next];
-            j.saveAt = saves[next];
-            j.run = std::make_unique<CSimRun>();
-            if (!whole.Save(saveFile) || !j.run->StartLoaded(whole, saveFile))
+        while (next < saves.size() && saves[next] <= whole.GetStep())
+            if (!join())
                 return 2;
-            j.found = Compare(whole, *j.run, true);
-            if (j.found.step >= 0 || whole.IsDecided() || whole.GetStep() >= options.steps)
-                finish(j);
-        }
         const bool waiting = next < saves.size();
         const bool running = std::any_of(joined.begin(), joined.end(), [](const Joined& j) { return j.run != nullptr; });
         // Past the last step only saves still to come keep the game going, as a single
@@ -920,15 +925,9 @@ int CSimRun::RunCompareLoads(const SimRunOptions& options, const std::string& sa
         }
     }
     // Saves past the game's end (or a stalled game), as the single comparison does, load it there.
-    for (; next < saves.size(); ++next) {
-        Joined& j = joined[next];
-        j.saveAt = saves[next];
-        j.run = std::make_unique<CSimRun>();
-        if (!whole.Save(saveFile) || !j.run->StartLoaded(whole, saveFile))
+    while (next < saves.size())
+        if (!join())
             return 2;
-        j.found = Compare(whole, *j.run, true);
-        finish(j);
-    }
     for (Joined& j : joined)
         if (j.run)
             finish(j);
